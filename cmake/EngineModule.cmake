@@ -1,0 +1,31 @@
+# engine_add_module(<target> SOURCES ...): one object target of the engine library for the
+# calling folder. Its folder becomes a public header folder of the SDK (installed flat under
+# include/engine); every engine header folder is visible to every module, since the engine's
+# classes refer to each other across subsystems, but host libraries stay private to the host layer.
+set_property(GLOBAL PROPERTY ENGINE_PUBLIC_INCLUDE_DIRS "")
+set_property(GLOBAL PROPERTY ENGINE_OBJECT_TARGETS "")
+set_property(GLOBAL PROPERTY ENGINE_HOST_LIBRARIES "")
+
+function(engine_public_headers dir)
+  set_property(GLOBAL APPEND PROPERTY ENGINE_PUBLIC_INCLUDE_DIRS "${dir}")
+endfunction()
+
+function(engine_add_module target)
+  cmake_parse_arguments(M "" "" "SOURCES;HEADER_DIRS" ${ARGN})
+  if(NOT M_HEADER_DIRS)
+    set(M_HEADER_DIRS "${CMAKE_CURRENT_SOURCE_DIR}")
+  endif()
+  foreach(d IN LISTS M_HEADER_DIRS)
+    engine_public_headers("${d}")
+  endforeach()
+  if(NOT M_SOURCES)
+    return()  # a folder whose classes have not landed yet
+  endif()
+  add_library(${target} OBJECT ${M_SOURCES})
+  set_property(GLOBAL APPEND PROPERTY ENGINE_OBJECT_TARGETS ${target})
+  engine_set_warnings(${target})
+  # Resolved at generate time, so modules added later are visible too.
+  target_include_directories(${target} PRIVATE
+    "$<TARGET_PROPERTY:engine,INTERFACE_INCLUDE_DIRECTORIES>")
+  target_compile_definitions(${target} PRIVATE $<$<CONFIG:Debug>:ENGINE_DEBUG=1>)
+endfunction()

@@ -1,0 +1,356 @@
+// Headless (EGL surfaceless + pbuffer) and windowed (SDL2) GL ES 2.0 surfaces.
+#include "HostGLSurface.h"
+
+#include "HostGLExtensions.h"
+#include "HostLog.h"
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <GLES2/gl2.h>
+#include <SDL.h>
+#include <png.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <vector>
+
+namespace engine::host {
+namespace {
+
+GLExtensions g_extensions;
+bool g_extensionsLoaded = false;
+
+// The headless surface: a pbuffer on the surfaceless Mesa platform, so no display server is used.
+class HeadlessSurface final : public HostGLSurface {
+public:
+    ~HeadlessSurface() override {
+        if (display_ != EGL_NO_DISPLAY) {
+            eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+            if (context_ != EGL_NO_CONTEXT) eglDestroyContext(display_, context_);
+            if (surface_ != EGL_NO_SURFACE) eglDestroySurface(display_, surface_);
+            eglTerminate(display_);
+        }
+    }
+
+    bool init(int width, int height) {
+        auto getPlatformDisplay =
+            reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+        if (getPlatformDisplay) {
+            display_ = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+        }
+        if (display_ == EGL_NO_DISPLAY) {
+            hostLog("cannot open the surfaceless EGL display: is Mesa's EGL installed?");
+            return false;
+        }
+        EGLint major = 0, minor = 0;
+        if (!eglInitialize(display_, &major, &minor)) {
+            hostLog("eglInitialize failed (0x%x)", eglGetError());
+            display_ = EGL_NO_DISPLAY;
+            return false;
+        }
+        const EGLint configAttributes[] = {
+            EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT,
+            EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
+            EGL_DEPTH_SIZE, 24, EGL_STENCIL_SIZE, 8, EGL_NONE};
+        EGLConfig config = nullptr;
+        EGLint count = 0;
+        if (!eglChooseConfig(display_, configAttributes, &config, 1, &count) || count == 0) {
+            hostLog("no EGL config with RGBA8, depth 24 and stencil 8 for a pbuffer");
+            return false;
+        }
+        const EGLint surfaceAttributes[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
+        surface_ = eglCreatePbufferSurface(display_, config, surfaceAttributes);
+        if (surface_ == EGL_NO_SURFACE) {
+            hostLog("cannot create a %dx%d pbuffer (0x%x)", width, height, eglGetError());
+            return false;
+        }
+        eglBindAPI(EGL_OPENGL_ES_API);
+        const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
+        context_ = eglCreateContext(display_, config, EGL_NO_CONTEXT, contextAttributes);
+        if (context_ == EGL_NO_CONTEXT) {
+            hostLog("cannot create an OpenGL ES 2.0 context (0x%x)", eglGetError());
+            return false;
+        }
+        width_ = width;
+        height_ = height;
+        return makeCurrent();
+    }
+
+    bool isHeadless() const override { return true; }
+    int width() const override { return width_; }
+    int height() const override { return height_; }
+    bool makeCurrent() override {
+        if (!eglMakeCurrent(display_, surface_, surface_, context_)) {
+            hostLog("eglMakeCurrent failed (0x%x)", eglGetError());
+            return false;
+        }
+        loadGLExtensions();
+        return true;
+    }
+    void swapBuffers() override {
+        // A pbuffer has no back buffer to present; finishing keeps frame timing honest.
+        glFinish();
+    }
+    void pollEvents(const std::function<void(const HostEvent&)>&) override {}
+
+private:
+    EGLDisplay display_ = EGL_NO_DISPLAY;
+    EGLSurface surface_ = EGL_NO_SURFACE;
+    EGLContext context_ = EGL_NO_CONTEXT;
+    int width_ = 0;
+    int height_ = 0;
+};
+
+// The windowed surface: an SDL2 window with an OpenGL ES 2.0 context.
+class WindowSurface final : public HostGLSurface {
+public:
+    ~WindowSurface() override {
+        if (context_) SDL_GL_DeleteContext(context_);
+        if (window_) SDL_DestroyWindow(window_);
+        if (initialised_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    bool init(const SurfaceOptions& options) {
+        SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, "1");
+        SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+        SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            hostLog("cannot open a window: %s", SDL_GetError());
+            return false;
+        }
+        initialised_ = true;
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+        SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
+        window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   options.width, options.height, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+        if (!window_) {
+            hostLog("cannot create a %dx%d window: %s", options.width, options.height, SDL_GetError());
+            return false;
+        }
+        context_ = SDL_GL_CreateContext(window_);
+        if (!context_) {
+            hostLog("cannot create an OpenGL ES 2.0 context: %s", SDL_GetError());
+            return false;
+        }
+        SDL_GL_GetDrawableSize(window_, &width_, &height_);
+        return makeCurrent();
+    }
+
+    bool isHeadless() const override { return false; }
+    int width() const override { return width_; }
+    int height() const override { return height_; }
+    bool makeCurrent() override {
+        if (SDL_GL_MakeCurrent(window_, context_) != 0) {
+            hostLog("cannot make the window's context current: %s", SDL_GetError());
+            return false;
+        }
+        loadGLExtensions();
+        return true;
+    }
+    void swapBuffers() override { SDL_GL_SwapWindow(window_); }
+
+    void pollEvents(const std::function<void(const HostEvent&)>& handler) override {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            HostEvent out;
+            switch (e.type) {
+            case SDL_QUIT:
+                out.type = HostEvent::Type::Quit;
+                handler(out);
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                if (e.button.button != SDL_BUTTON_LEFT) break;
+                out.type = e.type == SDL_MOUSEBUTTONDOWN ? HostEvent::Type::TouchBegan : HostEvent::Type::TouchEnded;
+                mouseDown_ = e.type == SDL_MOUSEBUTTONDOWN;
+                // A press holds the mouse so that a release outside the window still ends the touch.
+                SDL_CaptureMouse(mouseDown_ ? SDL_TRUE : SDL_FALSE);
+                out.x = static_cast<float>(e.button.x);
+                out.y = static_cast<float>(e.button.y);
+                handler(out);
+                break;
+            case SDL_MOUSEMOTION:
+                if (!mouseDown_) break;
+                out.type = HostEvent::Type::TouchMoved;
+                out.x = static_cast<float>(e.motion.x);
+                out.y = static_cast<float>(e.motion.y);
+                handler(out);
+                break;
+            case SDL_FINGERDOWN:
+            case SDL_FINGERMOTION:
+            case SDL_FINGERUP: {
+                out.type = e.type == SDL_FINGERDOWN   ? HostEvent::Type::TouchBegan
+                           : e.type == SDL_FINGERUP   ? HostEvent::Type::TouchEnded
+                                                      : HostEvent::Type::TouchMoved;
+                out.touchId = fingerSlot(e.tfinger.fingerId, e.type == SDL_FINGERUP);
+                out.x = e.tfinger.x * static_cast<float>(width_);
+                out.y = e.tfinger.y * static_cast<float>(height_);
+                handler(out);
+                break;
+            }
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                    if (mouseDown_) {
+                        // A press interrupted by a lost focus is cancelled, not left hanging.
+                        mouseDown_ = false;
+                        SDL_CaptureMouse(SDL_FALSE);
+                        HostEvent cancel;
+                        cancel.type = HostEvent::Type::TouchCancelled;
+                        handler(cancel);
+                    }
+                    out.type = HostEvent::Type::FocusLost;
+                    handler(out);
+                } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+                    out.type = HostEvent::Type::FocusGained;
+                    handler(out);
+                } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                    SDL_GL_GetDrawableSize(window_, &width_, &height_);
+                    out.type = HostEvent::Type::Resized;
+                    out.x = static_cast<float>(width_);
+                    out.y = static_cast<float>(height_);
+                    handler(out);
+                }
+                break;
+            default:
+                break;
+            }
+        }
+    }
+
+private:
+    // SDL finger ids are large; touches are identified by small integers from 1 up (0 is the mouse).
+    int fingerSlot(SDL_FingerID id, bool release) {
+        auto it = fingers_.find(id);
+        int slot;
+        if (it == fingers_.end()) {
+            slot = nextFinger_++;
+            fingers_[id] = slot;
+        } else {
+            slot = it->second;
+        }
+        if (release) fingers_.erase(id);
+        if (fingers_.empty()) nextFinger_ = 1;
+        return slot;
+    }
+
+    SDL_Window* window_ = nullptr;
+    SDL_GLContext context_ = nullptr;
+    bool initialised_ = false;
+    bool mouseDown_ = false;
+    int width_ = 0;
+    int height_ = 0;
+    std::map<SDL_FingerID, int> fingers_;
+    int nextFinger_ = 1;
+};
+
+}  // namespace
+
+const GLExtensions& glExtensions() { return g_extensions; }
+
+void loadGLExtensions() {
+    if (g_extensionsLoaded) return;
+    g_extensionsLoaded = true;
+    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    auto has = [extensions](const char* name) { return extensions && std::strstr(extensions, name) != nullptr; };
+    if (has("GL_OES_vertex_array_object")) {
+        g_extensions.genVertexArraysOES =
+            reinterpret_cast<PFNGLGENVERTEXARRAYSOESPROC>(eglGetProcAddress("glGenVertexArraysOES"));
+        g_extensions.bindVertexArrayOES =
+            reinterpret_cast<PFNGLBINDVERTEXARRAYOESPROC>(eglGetProcAddress("glBindVertexArrayOES"));
+        g_extensions.deleteVertexArraysOES =
+            reinterpret_cast<PFNGLDELETEVERTEXARRAYSOESPROC>(eglGetProcAddress("glDeleteVertexArraysOES"));
+        g_extensions.isVertexArrayOES =
+            reinterpret_cast<PFNGLISVERTEXARRAYOESPROC>(eglGetProcAddress("glIsVertexArrayOES"));
+    }
+    if (has("GL_OES_mapbuffer")) {
+        g_extensions.mapBufferOES = reinterpret_cast<PFNGLMAPBUFFEROESPROC>(eglGetProcAddress("glMapBufferOES"));
+        g_extensions.unmapBufferOES =
+            reinterpret_cast<PFNGLUNMAPBUFFEROESPROC>(eglGetProcAddress("glUnmapBufferOES"));
+    }
+}
+
+bool HostGLSurface::headlessRequested() {
+    const char* headless = std::getenv("ENGINE_HEADLESS");
+    if (headless && std::strcmp(headless, "1") == 0) return true;
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return !(display && *display) && !(wayland && *wayland);
+}
+
+std::unique_ptr<HostGLSurface> HostGLSurface::createHeadless(int width, int height) {
+    auto surface = std::make_unique<HeadlessSurface>();
+    if (!surface->init(width, height)) return nullptr;
+    return surface;
+}
+
+std::unique_ptr<HostGLSurface> HostGLSurface::createWindow(const SurfaceOptions& options) {
+    auto surface = std::make_unique<WindowSurface>();
+    if (!surface->init(options)) return nullptr;
+    return surface;
+}
+
+std::unique_ptr<HostGLSurface> HostGLSurface::create(const SurfaceOptions& options) {
+    if (options.forceHeadless || headlessRequested()) return createHeadless(options.width, options.height);
+    auto window = createWindow(options);
+    if (window) return window;
+    hostLog("falling back to the headless surface");
+    return createHeadless(options.width, options.height);
+}
+
+bool readFramebufferRGBA(int x, int y, int width, int height, unsigned char* out) {
+    if (width <= 0 || height <= 0 || !out) return false;
+    std::vector<unsigned char> rows(static_cast<size_t>(width) * height * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    if (glGetError() != GL_NO_ERROR) return false;
+    const size_t stride = static_cast<size_t>(width) * 4;
+    for (int row = 0; row < height; ++row) {
+        std::memcpy(out + row * stride, rows.data() + (height - 1 - row) * stride, stride);
+    }
+    return true;
+}
+
+bool writeRGBAToPNG(const std::string& path, const unsigned char* rgba, int width, int height) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        hostLog("cannot write '%s'", path.c_str());
+        return false;
+    }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(file);
+        hostLog("cannot encode '%s' as PNG", path.c_str());
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int row = 0; row < height; ++row) {
+        png_write_row(png, const_cast<png_bytep>(rgba + static_cast<size_t>(row) * width * 4));
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(file) == 0;
+}
+
+bool writeFramebufferPNG(const std::string& path, int width, int height) {
+    std::vector<unsigned char> pixels(static_cast<size_t>(width) * height * 4);
+    if (!readFramebufferRGBA(0, 0, width, height, pixels.data())) return false;
+    return writeRGBAToPNG(path, pixels.data(), width, height);
+}
+
+}  // namespace engine::host

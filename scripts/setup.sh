@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build, the game, the tools and the tests need.
+# Idempotent: when nothing is missing it only runs dpkg-query and returns.
+set -euo pipefail
+
+PACKAGES=(
+  # toolchain and test frameworks
+  build-essential cmake ninja-build ccache pkg-config git python3
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # engine dependencies
+  zlib1g-dev libminizip-dev libtinyxml2-dev uthash-dev libjansson-dev
+  libcurl4-openssl-dev libssl-dev ca-certificates openssl
+  libpng-dev libjpeg-dev libtiff-dev libwebp-dev
+  libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-noto-cjk
+  # GL, window, audio
+  libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libgbm1 mesa-utils
+  libsdl2-dev libopenal-dev libopenal1 libsndfile1-dev
+  # display for window tests, content tools
+  xvfb xauth librsvg2-bin lame sox
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "setup: installing ${missing[*]}"
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

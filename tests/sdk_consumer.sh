@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs the SDK from a build tree into a scratch prefix, then builds and runs an outside program
+# against it with find_package(Engine CONFIG REQUIRED).
+set -euo pipefail
+build="$1"
+example="$2"
+work="$build/sdk-consumer-check"
+rm -rf "$work"
+cmake --install "$build" --prefix "$work/prefix" >/dev/null
+flags=()
+cache="$build/CMakeCache.txt"
+# A sanitizer build's library needs the same flags in the program that links it.
+if grep -q '^ENGINE_SANITIZE:BOOL=ON' "$cache"; then
+  flags+=(-DCMAKE_CXX_FLAGS=-fsanitize=address,undefined -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined)
+fi
+cmake -S "$example" -B "$work/build" -DCMAKE_PREFIX_PATH="$work/prefix" "${flags[@]}" >/dev/null
+cmake --build "$work/build" >/dev/null
+"$work/build/sdk_consumer"
