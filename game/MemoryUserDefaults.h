@@ -1,0 +1,23 @@
+// A user-defaults store held in memory: the store of tests and of the level tools, and the
+// game's store until the engine's persistent one is installed.
+#pragma once
+
+#include "UserDefaultsStore.h"
+
+#include <map>
+#include <string>
+
+class MemoryUserDefaults final : public UserDefaultsStore {
+public:
+    int getIntegerForKey(const char* key, int defaultValue) override;
+    void setIntegerForKey(const char* key, int value) override;
+    bool getBoolForKey(const char* key, bool defaultValue) override;
+    void setBoolForKey(const char* key, bool value) override;
+
+    bool hasKey(const std::string& key) const { return ints_.count(key) || bools_.count(key); }
+    void clear();
+
+private:
+    std::map<std::string, int> ints_;
+    std::map<std::string, bool> bools_;
+};

@@ -1,0 +1,13 @@
+// Where the player's values live between runs. The game reads and writes them through this
+// interface; the engine's user-defaults store backs it in the game, an in-memory store in tests.
+#pragma once
+
+class UserDefaultsStore {
+public:
+    virtual ~UserDefaultsStore() = default;
+    // An absent key reads as the default given.
+    virtual int getIntegerForKey(const char* key, int defaultValue) = 0;
+    virtual void setIntegerForKey(const char* key, int value) = 0;
+    virtual bool getBoolForKey(const char* key, bool defaultValue) = 0;
+    virtual void setBoolForKey(const char* key, bool value) = 0;
+};
