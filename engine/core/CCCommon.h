@@ -1,0 +1,24 @@
+// The engine log: every subsystem's diagnostics go through CCLog, and tests observe them through
+// a hook instead of muting the log.
+#pragma once
+
+#include <functional>
+
+namespace engine {
+
+// Longest message CCLog writes; longer messages are cut to this many characters.
+constexpr int kCCMaxLogLength = 16383;
+
+// Writes "Engine: ", the formatted message (at most kCCMaxLogLength characters) and a line break to
+// standard output, then hands the message (without prefix or line break) to the log hook, if any.
+void CCLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Receives every message CCLog writes. Tests use it to check expected diagnostics; the message is
+// still written to standard output.
+using CCLogHook = std::function<void(const char* message)>;
+
+// Installs a hook (an empty one removes it) and returns the one it replaces, so a caller can chain
+// to it and restore it later.
+CCLogHook CCLogSetHook(CCLogHook hook);
+
+}  // namespace engine
