@@ -1,0 +1,172 @@
+// The user-defaults store as a property-list file, written through with an atomic replace.
+#include "HostDefaultsStore.h"
+
+#include <tinyxml2.h>
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <sys/stat.h>
+
+#include "HostFiles.h"
+#include "HostLog.h"
+
+namespace engine::host {
+namespace {
+
+// Reads "<plist><dict><key>k</key><integer>3</integer><key>b</key><true/>...</dict></plist>".
+// Values of other kinds are skipped. Returns false when the text is not such a property list.
+bool parseDefaults(const std::string& path, std::map<std::string, DefaultsValue>& values) {
+    tinyxml2::XMLDocument document;
+    if (document.LoadFile(path.c_str()) != tinyxml2::XML_SUCCESS) {
+        hostLog("cannot read the user defaults '%s': %s; its values are not used", path.c_str(),
+                document.ErrorStr());
+        return false;
+    }
+    const tinyxml2::XMLElement* root = document.RootElement();
+    const tinyxml2::XMLElement* dict = root ? root->FirstChildElement("dict") : nullptr;
+    if (!root || std::strcmp(root->Name(), "plist") != 0 || !dict) {
+        hostLog("cannot read the user defaults '%s': not a property list holding a dictionary; its values are not used",
+                path.c_str());
+        return false;
+    }
+    for (const tinyxml2::XMLElement* key = dict->FirstChildElement("key"); key;
+         key = key->NextSiblingElement("key")) {
+        const tinyxml2::XMLElement* value = key->NextSiblingElement();
+        if (!value || std::strcmp(value->Name(), "key") == 0) continue;
+        const char* name = key->GetText() ? key->GetText() : "";
+        if (std::strcmp(value->Name(), "true") == 0 || std::strcmp(value->Name(), "false") == 0) {
+            values[name] = DefaultsValue{DefaultsValue::Kind::Bool, value->Name()[0] == 't' ? 1 : 0};
+        } else if (std::strcmp(value->Name(), "integer") == 0 && value->GetText()) {
+            values[name] = DefaultsValue{DefaultsValue::Kind::Integer, std::strtoll(value->GetText(), nullptr, 10)};
+        }
+    }
+    return true;
+}
+
+std::string formatDefaults(const std::map<std::string, DefaultsValue>& values) {
+    tinyxml2::XMLPrinter printer;
+    printer.PushDeclaration("xml version=\"1.0\" encoding=\"UTF-8\"");
+    printer.OpenElement("plist");
+    printer.PushAttribute("version", "1.0");
+    printer.OpenElement("dict");
+    for (const auto& [key, value] : values) {
+        printer.OpenElement("key");
+        printer.PushText(key.c_str());
+        printer.CloseElement();
+        if (value.kind == DefaultsValue::Kind::Bool) {
+            printer.OpenElement(value.boolValue() ? "true" : "false");
+            printer.CloseElement();
+        } else {
+            printer.OpenElement("integer");
+            printer.PushText(value.number);
+            printer.CloseElement();
+        }
+    }
+    printer.CloseElement();
+    printer.CloseElement();
+    return std::string(printer.CStr(), static_cast<size_t>(printer.CStrSize() - 1));
+}
+
+std::mutex g_storeMutex;
+DefaultsStore* g_installedStore = nullptr;       // weak: installed by a test
+std::unique_ptr<FileDefaultsStore> g_fileStore;  // owned: made on first use
+
+}  // namespace
+
+FileDefaultsStore::FileDefaultsStore(std::string path) : path_(std::move(path)) {
+    struct stat info {};
+    if (::stat(path_.c_str(), &info) != 0) return;  // nothing stored yet
+    unreadableFile_ = !parseDefaults(path_, values_);
+    if (unreadableFile_) values_.clear();
+}
+
+std::optional<DefaultsValue> FileDefaultsStore::get(const std::string& key) const {
+    const auto found = values_.find(key);
+    if (found == values_.end()) return std::nullopt;
+    return found->second;
+}
+
+bool FileDefaultsStore::setBool(const std::string& key, bool value) {
+    return store(key, DefaultsValue{DefaultsValue::Kind::Bool, value ? 1 : 0});
+}
+
+bool FileDefaultsStore::setInteger(const std::string& key, int64_t value) {
+    return store(key, DefaultsValue{DefaultsValue::Kind::Integer, value});
+}
+
+bool FileDefaultsStore::remove(const std::string& key) {
+    if (values_.erase(key) == 0) return !dirty_ || write();
+    return write();
+}
+
+bool FileDefaultsStore::flush() { return !dirty_ || write(); }
+
+bool FileDefaultsStore::store(const std::string& key, DefaultsValue value) {
+    const auto found = values_.find(key);
+    if (found != values_.end() && found->second.kind == value.kind && found->second.number == value.number) {
+        return !dirty_ || write();
+    }
+    values_[key] = value;
+    return write();
+}
+
+bool FileDefaultsStore::write() {
+    if (unreadableFile_) {
+        // Keep what could not be read for a person to look at, instead of replacing it.
+        const std::string aside = path_ + ".corrupt";
+        if (std::rename(path_.c_str(), aside.c_str()) == 0) {
+            hostLog("the unreadable user defaults were kept as '%s'", aside.c_str());
+        }
+        unreadableFile_ = false;
+    }
+    const std::string text = formatDefaults(values_);
+    dirty_ = !writeFileAtomically(path_, text.data(), text.size());
+    return !dirty_;
+}
+
+std::optional<DefaultsValue> MemoryDefaultsStore::get(const std::string& key) const {
+    const auto found = values_.find(key);
+    if (found == values_.end()) return std::nullopt;
+    return found->second;
+}
+
+bool MemoryDefaultsStore::setBool(const std::string& key, bool value) {
+    values_[key] = DefaultsValue{DefaultsValue::Kind::Bool, value ? 1 : 0};
+    return true;
+}
+
+bool MemoryDefaultsStore::setInteger(const std::string& key, int64_t value) {
+    values_[key] = DefaultsValue{DefaultsValue::Kind::Integer, value};
+    return true;
+}
+
+bool MemoryDefaultsStore::remove(const std::string& key) {
+    values_.erase(key);
+    return true;
+}
+
+std::string defaultsFilePath() { return userDataDirectory() + "UserDefaults.plist"; }
+
+DefaultsStore& defaultsStore() {
+    std::lock_guard<std::mutex> lock(g_storeMutex);
+    if (g_installedStore) return *g_installedStore;
+    if (!g_fileStore) g_fileStore = std::make_unique<FileDefaultsStore>(defaultsFilePath());
+    return *g_fileStore;
+}
+
+void setDefaultsStore(DefaultsStore* store) {
+    std::lock_guard<std::mutex> lock(g_storeMutex);
+    g_installedStore = store;
+}
+
+void purgeDefaultsStore() {
+    std::lock_guard<std::mutex> lock(g_storeMutex);
+    g_fileStore.reset();
+}
+
+}  // namespace engine::host

@@ -1,0 +1,86 @@
+// The user-defaults store: boolean and integer values under text keys that outlive the process.
+// The real store is one XML property list in the user's data folder, written through on every set
+// with an atomic replace, so that no value survives only in memory; tests may install an
+// in-memory store instead.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace engine::host {
+
+// A stored number; a boolean reads as an integer 0 or 1 and an integer reads as true when not 0.
+struct DefaultsValue {
+    enum class Kind { Bool, Integer };
+    Kind kind = Kind::Integer;
+    int64_t number = 0;
+
+    bool boolValue() const { return number != 0; }
+    int intValue() const { return static_cast<int>(number); }
+};
+
+class DefaultsStore {
+public:
+    virtual ~DefaultsStore() = default;
+
+    virtual std::optional<DefaultsValue> get(const std::string& key) const = 0;
+    // Both setters store the value and return whether it reached storage.
+    virtual bool setBool(const std::string& key, bool value) = 0;
+    virtual bool setInteger(const std::string& key, int64_t value) = 0;
+    virtual bool remove(const std::string& key) = 0;
+    // Writes what is not yet in storage (nothing, for a store that writes through).
+    virtual bool flush() = 0;
+};
+
+// The values in one property-list file. The file is read once, when the store is made; a file that
+// cannot be parsed is kept aside as "<name>.corrupt" at the first write rather than overwritten.
+class FileDefaultsStore final : public DefaultsStore {
+public:
+    explicit FileDefaultsStore(std::string path);
+
+    std::optional<DefaultsValue> get(const std::string& key) const override;
+    bool setBool(const std::string& key, bool value) override;
+    bool setInteger(const std::string& key, int64_t value) override;
+    bool remove(const std::string& key) override;
+    bool flush() override;
+
+    const std::string& path() const { return path_; }
+
+private:
+    bool store(const std::string& key, DefaultsValue value);
+    bool write();
+
+    std::string path_;
+    std::map<std::string, DefaultsValue> values_;
+    bool dirty_ = false;          // a write failed; flush tries again
+    bool unreadableFile_ = false;  // the file on disk could not be parsed
+};
+
+class MemoryDefaultsStore final : public DefaultsStore {
+public:
+    std::optional<DefaultsValue> get(const std::string& key) const override;
+    bool setBool(const std::string& key, bool value) override;
+    bool setInteger(const std::string& key, int64_t value) override;
+    bool remove(const std::string& key) override;
+    bool flush() override { return true; }
+
+private:
+    std::map<std::string, DefaultsValue> values_;
+};
+
+// The file the real store uses: "UserDefaults.plist" in the user's data folder.
+std::string defaultsFilePath();
+
+// The store in use: the installed one, else a FileDefaultsStore over defaultsFilePath(), made at
+// the first call.
+DefaultsStore& defaultsStore();
+
+// Installs a store (not owned; it must outlive its use) or, with null, returns to the file store.
+void setDefaultsStore(DefaultsStore* store);
+
+// Drops the file store made by defaultsStore(), so the next call reads the file again.
+void purgeDefaultsStore();
+
+}  // namespace engine::host

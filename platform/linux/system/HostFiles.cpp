@@ -1,0 +1,154 @@
+// Paths of the host and the atomic file replacement.
+#include "HostFiles.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "HostLog.h"
+
+namespace engine::host {
+namespace {
+
+std::mutex g_bundleMutex;
+std::string g_bundleDirectory;  // set by the program's option; empty when not set
+
+std::string withSlash(std::string path) {
+    if (!path.empty() && path.back() != '/') path.push_back('/');
+    return path;
+}
+
+std::string homeDirectory() {
+    const char* home = std::getenv("HOME");
+    if (home && *home) return home;
+    if (const passwd* entry = getpwuid(getuid())) {
+        if (entry->pw_dir) return entry->pw_dir;
+    }
+    return "/tmp";
+}
+
+// An XDG variable counts only when it holds an absolute path; otherwise the fallback under home.
+std::string xdgDirectory(const char* variable, const char* fallbackUnderHome) {
+    const char* value = std::getenv(variable);
+    std::string base = (value && value[0] == '/') ? std::string(value) : homeDirectory() + "/" + fallbackUnderHome;
+    return withSlash(base) + applicationFolderName() + "/";
+}
+
+std::string directoryOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return "./";
+    return path.substr(0, slash + 1);
+}
+
+bool writeAll(int fd, const void* data, size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, bytes, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+const char* applicationFolderName() { return "match-three"; }
+
+std::string userDataDirectory() { return xdgDirectory("XDG_DATA_HOME", ".local/share"); }
+
+std::string userCacheDirectory() { return xdgDirectory("XDG_CACHE_HOME", ".cache"); }
+
+std::string executableDirectory() {
+    std::vector<char> buffer(4096);
+    const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+    if (n <= 0) return "./";
+    return directoryOf(std::string(buffer.data(), static_cast<size_t>(n)));
+}
+
+std::string bundleDirectory() {
+    {
+        std::lock_guard<std::mutex> lock(g_bundleMutex);
+        if (!g_bundleDirectory.empty()) return g_bundleDirectory;
+    }
+    const char* fromEnvironment = std::getenv("ENGINE_BUNDLE");
+    if (fromEnvironment && *fromEnvironment) return withSlash(fromEnvironment);
+    return executableDirectory() + "bundle/";
+}
+
+void setBundleDirectory(const std::string& directory) {
+    std::lock_guard<std::mutex> lock(g_bundleMutex);
+    g_bundleDirectory = withSlash(directory);
+}
+
+bool makeDirectories(const std::string& directory) {
+    if (directory.empty()) return false;
+    std::string partial;
+    size_t position = 0;
+    while (position != std::string::npos) {
+        position = directory.find('/', position + 1);
+        partial = directory.substr(0, position);
+        if (partial.empty()) continue;
+        if (::mkdir(partial.c_str(), 0755) == 0) continue;
+        if (errno != EEXIST) {
+            hostLog("cannot create the folder '%s': %s; check its parent's permissions", partial.c_str(),
+                    std::strerror(errno));
+            return false;
+        }
+        struct stat info {};
+        if (::stat(partial.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+            hostLog("cannot create the folder '%s': a file of that name is in the way; move it", partial.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+bool writeFileAtomically(const std::string& path, const void* data, size_t size) {
+    const std::string folder = directoryOf(path);
+    if (!makeDirectories(folder)) return false;
+
+    std::string temporary = path + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) {
+        hostLog("cannot write '%s': no temporary file beside it (%s); check the folder's permissions and free space",
+                path.c_str(), std::strerror(errno));
+        return false;
+    }
+    // mkstemp makes the file private to the user; the data file is an ordinary file.
+    ::fchmod(fd, 0644);
+    const bool written = writeAll(fd, data, size) && ::fsync(fd) == 0;
+    const int savedErrno = errno;
+    ::close(fd);
+    if (!written) {
+        ::unlink(temporary.c_str());
+        hostLog("cannot write '%s': %s; check the free space", path.c_str(), std::strerror(savedErrno));
+        return false;
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        const int renameErrno = errno;
+        ::unlink(temporary.c_str());
+        hostLog("cannot replace '%s': %s; check the folder's permissions", path.c_str(), std::strerror(renameErrno));
+        return false;
+    }
+    // The rename is durable only once the folder's entry is on disk.
+    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (folderFd >= 0) {
+        ::fsync(folderFd);
+        ::close(folderFd);
+    }
+    return true;
+}
+
+}  // namespace engine::host

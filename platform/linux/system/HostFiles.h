@@ -1,0 +1,40 @@
+// Where the program's files are on this host, and how they are written safely. Folders always end
+// in '/'. The user's folders follow the XDG base-directory rules and are read from the environment
+// at every call, so tests can point them at temporary folders.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace engine::host {
+
+// The folder name of this program under the user's XDG folders.
+const char* applicationFolderName();
+
+// The folder for data that must last: $XDG_DATA_HOME (or ~/.local/share) + the program's folder.
+std::string userDataDirectory();
+
+// The folder for caches: $XDG_CACHE_HOME (or ~/.cache) + the program's folder.
+std::string userCacheDirectory();
+
+// The folder of the running executable.
+std::string executableDirectory();
+
+// The resource bundle: the folder set with setBundleDirectory (the program's option), else the
+// ENGINE_BUNDLE environment variable, else "bundle/" next to the executable.
+std::string bundleDirectory();
+
+// Sets the bundle folder; an empty text restores the search described above.
+void setBundleDirectory(const std::string& directory);
+
+// Creates the folder and every missing parent; true when it exists afterwards.
+bool makeDirectories(const std::string& directory);
+
+// Replaces the file at path with the given bytes so that a reader, even after a crash or a power
+// loss, sees either the old contents or the new ones: a temporary file in the same folder is
+// written and flushed to disk, then renamed over path, and the folder is flushed. The folder is
+// created when missing. False, after logging why, when any step fails; the old file is then
+// untouched.
+bool writeFileAtomically(const std::string& path, const void* data, size_t size);
+
+}  // namespace engine::host

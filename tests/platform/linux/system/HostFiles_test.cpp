@@ -1,0 +1,91 @@
+// The host's folders (XDG, bundle) and the atomic file replacement, on real files.
+#include "HostFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <string>
+#include <vector>
+
+#include "HostLog.h"
+#include "TestFiles.h"
+
+using engine::test::ScopedEnvironment;
+using engine::test::TemporaryDirectory;
+
+namespace {
+
+std::vector<std::string> g_hostMessages;
+void captureHostLog(const char* message) { g_hostMessages.emplace_back(message); }
+
+std::vector<std::string> folderEntries(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..") names.push_back(name);
+        }
+        closedir(dir);
+    }
+    return names;
+}
+
+}  // namespace
+
+TEST(HostFiles, UserFoldersFollowTheXdgVariablesAndFallBackUnderHome) {
+    ScopedEnvironment home("HOME", "/home/player");
+    {
+        ScopedEnvironment data("XDG_DATA_HOME", "/srv/data");
+        ScopedEnvironment cache("XDG_CACHE_HOME", "/srv/cache/");
+        EXPECT_EQ(engine::host::userDataDirectory(), "/srv/data/match-three/");
+        EXPECT_EQ(engine::host::userCacheDirectory(), "/srv/cache/match-three/");
+    }
+    // Unset, empty or relative values do not count.
+    ScopedEnvironment data("XDG_DATA_HOME", "relative/data");
+    ScopedEnvironment cache("XDG_CACHE_HOME", "");
+    EXPECT_EQ(engine::host::userDataDirectory(), "/home/player/.local/share/match-three/");
+    EXPECT_EQ(engine::host::userCacheDirectory(), "/home/player/.cache/match-three/");
+}
+
+TEST(HostFiles, BundleComesFromTheOptionThenTheEnvironmentThenBesideTheExecutable) {
+    ScopedEnvironment unset("ENGINE_BUNDLE", nullptr);
+    engine::host::setBundleDirectory("");
+    const std::string besideExecutable = engine::host::executableDirectory() + "bundle/";
+    EXPECT_EQ(engine::host::bundleDirectory(), besideExecutable);
+    {
+        ScopedEnvironment fromEnvironment("ENGINE_BUNDLE", "/opt/game/bundle");
+        EXPECT_EQ(engine::host::bundleDirectory(), "/opt/game/bundle/");
+        engine::host::setBundleDirectory("/var/bundle");
+        EXPECT_EQ(engine::host::bundleDirectory(), "/var/bundle/");
+        engine::host::setBundleDirectory("");
+        EXPECT_EQ(engine::host::bundleDirectory(), "/opt/game/bundle/");
+    }
+    EXPECT_EQ(engine::host::bundleDirectory(), besideExecutable);
+    EXPECT_EQ(besideExecutable.front(), '/');
+}
+
+TEST(HostFiles, AtomicWriteCreatesFoldersReplacesContentsAndLeavesNoTemporaryFile) {
+    TemporaryDirectory temp;
+    const std::string folder = temp.path() + "a/b/";
+    const std::string path = folder + "state.plist";
+    ASSERT_TRUE(engine::host::writeFileAtomically(path, "first", 5));
+    EXPECT_EQ(engine::test::readTextFile(path), "first");
+    ASSERT_TRUE(engine::host::writeFileAtomically(path, "second, longer", 14));
+    EXPECT_EQ(engine::test::readTextFile(path), "second, longer");
+    ASSERT_TRUE(engine::host::writeFileAtomically(path, "", 0));
+    EXPECT_EQ(engine::test::readTextFile(path), "");
+    EXPECT_EQ(folderEntries(folder), std::vector<std::string>{"state.plist"});
+}
+
+TEST(HostFiles, AtomicWriteThatCannotCreateItsFolderFailsAndSaysWhy) {
+    TemporaryDirectory temp;
+    ASSERT_TRUE(engine::test::writeTextFile(temp.path() + "plain", "not a folder"));
+    g_hostMessages.clear();
+    engine::host::setLogSink(captureHostLog);
+    EXPECT_FALSE(engine::host::writeFileAtomically(temp.path() + "plain/state.plist", "x", 1));
+    engine::host::setLogSink(nullptr);
+    ASSERT_FALSE(g_hostMessages.empty());
+    EXPECT_NE(g_hostMessages.front().find("plain"), std::string::npos) << g_hostMessages.front();
+    EXPECT_EQ(engine::test::readTextFile(temp.path() + "plain"), "not a folder");
+}
