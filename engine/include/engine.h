@@ -2,7 +2,17 @@
 // controls, HTTP, audio, plug-ins and the message bridge, and the host layer beneath them.
 #pragma once
 
+#include "CCFileUtils.h"
+#include "CCFileUtilsLinux.h"
+#include "CCSAXParser.h"
+#include "CCUserDefault.h"
+#include "TypeInfo.h"
+#include "ZipUtils.h"
+#include "base64.h"
+
 #include "HostClock.h"
+#include "HostDefaultsStore.h"
+#include "HostFiles.h"
 #include "HostGLSurface.h"
 #include "HostLog.h"
 #include "HostRandom.h"

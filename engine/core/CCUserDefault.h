@@ -1,0 +1,32 @@
+// The engine's persistent settings: booleans and integers under text keys, kept in the host's
+// user-defaults store. Every set reaches storage at once. Values of the older file-based store
+// ("UserDefault.xml" in the user's cache folder) move over the first time their key is read, and
+// are dropped from that file when their key is written first.
+#pragma once
+
+namespace engine {
+
+class CCUserDefault {
+public:
+    ~CCUserDefault() = default;
+
+    static CCUserDefault* sharedUserDefault();
+    // Deletes the singleton; the next sharedUserDefault makes a new one and looks for the legacy
+    // file afresh.
+    static void purgeSharedUserDefault();
+
+    bool getBoolForKey(const char* key, bool defaultValue);
+    int getIntegerForKey(const char* key);
+    int getIntegerForKey(const char* key, int defaultValue);
+
+    void setBoolForKey(const char* key, bool value);
+    void setIntegerForKey(const char* key, int value);
+
+    // Writes whatever a failed write left pending; the setters already write through.
+    void flush();
+
+private:
+    CCUserDefault() = default;
+};
+
+}  // namespace engine

@@ -1,0 +1,215 @@
+// User defaults on the real store in private XDG folders: values written through at once (one
+// process sets and is killed, another reads), and the one-way migration from the legacy file.
+#include "CCUserDefault.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "CCFileUtils.h"
+#include "HostDefaultsStore.h"
+#include "HostLog.h"
+#include "TestFiles.h"
+
+extern char** environ;
+
+using engine::CCUserDefault;
+
+namespace {
+
+std::vector<std::string> g_hostMessages;
+void captureHostLog(const char* message) { g_hostMessages.emplace_back(message); }
+
+class CCUserDefaultTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetSingletons();
+        defaults_ = CCUserDefault::sharedUserDefault();
+        g_hostMessages.clear();
+        engine::host::setLogSink(captureHostLog);
+    }
+    void TearDown() override {
+        engine::host::setLogSink(nullptr);
+        resetSingletons();
+    }
+
+    static void resetSingletons() {
+        CCUserDefault::purgeSharedUserDefault();
+        engine::host::purgeDefaultsStore();
+        engine::CCFileUtils::purgeFileUtils();
+    }
+
+    // What a new process would find in the store file.
+    std::optional<engine::host::DefaultsValue> storedOnDisk(const std::string& key) const {
+        return engine::host::FileDefaultsStore(engine::host::defaultsFilePath()).get(key);
+    }
+
+    std::string legacyPath() const { return folders_.cacheHome() + "match-three/UserDefault.xml"; }
+    void writeLegacy(const std::string& xml) { ASSERT_TRUE(engine::test::writeTextFile(legacyPath(), xml)); }
+    std::string legacyText() const { return engine::test::readTextFile(legacyPath()).value_or("<no file>"); }
+
+    engine::test::IsolatedUserFolders folders_;
+    CCUserDefault* defaults_ = nullptr;
+};
+
+// Runs the probe with arguments; returns its pid and the read end of its standard output.
+pid_t spawnProbe(const std::vector<std::string>& arguments, int* output) {
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+    std::vector<char*> argv{const_cast<char*>(USER_DEFAULT_PROBE)};
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const int status = posix_spawn(&pid, USER_DEFAULT_PROBE, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeEnds[1]);
+    if (status != 0) {
+        close(pipeEnds[0]);
+        return -1;
+    }
+    *output = pipeEnds[0];
+    return pid;
+}
+
+std::string readLine(int fd) {
+    std::string line;
+    char c;
+    while (read(fd, &c, 1) == 1 && c != '\n') line.push_back(c);
+    return line;
+}
+
+std::string probeGet(const std::string& key) {
+    int output = -1;
+    const pid_t pid = spawnProbe({"get", key}, &output);
+    if (pid < 0) return "<no probe>";
+    const std::string line = readLine(output);
+    close(output);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return line;
+}
+
+}  // namespace
+
+TEST_F(CCUserDefaultTest, DefaultsApplyUntilSetAndEverySetIsOnDiskAtOnce) {
+    EXPECT_EQ(defaults_->getIntegerForKey("coins"), 0);
+    EXPECT_EQ(defaults_->getIntegerForKey("coins", 5), 5);
+    EXPECT_TRUE(defaults_->getBoolForKey("music", true));
+
+    defaults_->setIntegerForKey("coins", 120);
+    defaults_->setBoolForKey("music", false);
+    defaults_->setIntegerForKey("lst", -42);
+    EXPECT_EQ(defaults_->getIntegerForKey("coins", 5), 120);
+    EXPECT_FALSE(defaults_->getBoolForKey("music", true));
+    EXPECT_EQ(defaults_->getIntegerForKey("lst"), -42);
+
+    // No flush has run: the file already holds every value.
+    ASSERT_TRUE(storedOnDisk("coins").has_value());
+    EXPECT_EQ(storedOnDisk("coins")->intValue(), 120);
+    EXPECT_FALSE(storedOnDisk("music")->boolValue());
+    EXPECT_EQ(storedOnDisk("lst")->intValue(), -42);
+    EXPECT_EQ(engine::host::defaultsFilePath(), folders_.dataHome() + "match-three/UserDefaults.plist");
+
+    // Booleans and integers read as each other, as the platform's numbers do.
+    EXPECT_EQ(defaults_->getIntegerForKey("music", 7), 0);
+    EXPECT_TRUE(defaults_->getBoolForKey("coins", false));
+    EXPECT_TRUE(g_hostMessages.empty());
+}
+
+TEST_F(CCUserDefaultTest, AValueSetByAKilledProcessIsReadByTheNextOne) {
+    int output = -1;
+    const pid_t writer = spawnProbe({"set", "coins", "77", "level", "12"}, &output);
+    ASSERT_GT(writer, 0);
+    EXPECT_EQ(readLine(output), "ready");
+    close(output);
+    // SIGKILL: no destructor, no exit handler, no flush runs in the writer.
+    ASSERT_EQ(kill(writer, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(writer, &status, 0), writer);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGKILL);
+
+    EXPECT_EQ(probeGet("coins"), "77");
+    EXPECT_EQ(probeGet("level"), "12");
+    EXPECT_EQ(probeGet("never-set"), "absent");
+    // And this process, reading the same folders afresh, agrees.
+    EXPECT_EQ(defaults_->getIntegerForKey("coins"), 77);
+}
+
+TEST_F(CCUserDefaultTest, ALegacyValueMovesOverAtItsFirstRead) {
+    writeLegacy("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                "<userDefaultRoot><life>3</life><music>true</music><sound>TRUE</sound><coins>40</coins>"
+                "</userDefaultRoot>");
+
+    EXPECT_EQ(defaults_->getIntegerForKey("life", 5), 3);
+    EXPECT_EQ(storedOnDisk("life")->intValue(), 3);
+    EXPECT_EQ(legacyText().find("<life>"), std::string::npos) << legacyText();
+    EXPECT_NE(legacyText().find("<coins>40</coins>"), std::string::npos) << legacyText();
+    // Now answered by the store.
+    EXPECT_EQ(defaults_->getIntegerForKey("life", 5), 3);
+
+    EXPECT_TRUE(defaults_->getBoolForKey("music", false));
+    // Only the exact text "true" is true.
+    EXPECT_FALSE(defaults_->getBoolForKey("sound", true));
+    EXPECT_FALSE(storedOnDisk("sound")->boolValue());
+}
+
+TEST_F(CCUserDefaultTest, SettingALegacyKeyDropsItWithoutReadingIt) {
+    writeLegacy("<root><coins>40</coins><level>9</level></root>");
+    defaults_->setIntegerForKey("coins", 7);
+    EXPECT_EQ(legacyText().find("coins"), std::string::npos) << legacyText();
+    EXPECT_EQ(defaults_->getIntegerForKey("coins"), 7);
+
+    defaults_->setBoolForKey("level", true);
+    EXPECT_TRUE(defaults_->getBoolForKey("level", false));
+    EXPECT_EQ(defaults_->getIntegerForKey("level", 0), 1);
+}
+
+TEST_F(CCUserDefaultTest, AnEmptiedLegacyFileIsDeletedAtTheNextLookup) {
+    writeLegacy("<root><level>9</level></root>");
+    EXPECT_EQ(defaults_->getIntegerForKey("level"), 9);
+    EXPECT_TRUE(engine::test::fileExists(legacyPath()));  // holds an empty root now
+    EXPECT_EQ(defaults_->getIntegerForKey("other", 1), 1);
+    EXPECT_FALSE(engine::test::fileExists(legacyPath()));
+
+    writeLegacy("<root/>");
+    defaults_->setBoolForKey("music", true);
+    EXPECT_FALSE(engine::test::fileExists(legacyPath()));
+}
+
+TEST_F(CCUserDefaultTest, KeysAbsentFromTheLegacyFileLeaveItUntouched) {
+    const std::string legacy = "<root>\n  <coins>40</coins>\n  <empty/>\n</root>\n";
+    writeLegacy(legacy);
+    defaults_->setIntegerForKey("level", 2);
+    EXPECT_EQ(defaults_->getIntegerForKey("level"), 2);
+    EXPECT_EQ(legacyText(), legacy);
+
+    // An entry without a value is dropped and the store answers.
+    defaults_->setIntegerForKey("empty", 8);
+    EXPECT_EQ(defaults_->getIntegerForKey("empty"), 8);
+    EXPECT_EQ(legacyText().find("empty"), std::string::npos);
+}
+
+TEST_F(CCUserDefaultTest, AnUnreadableLegacyFileIsReportedAndTheStoreAnswers) {
+    defaults_->setIntegerForKey("coins", 12);
+    writeLegacy("this is not XML");
+    EXPECT_EQ(defaults_->getIntegerForKey("coins", 5), 12);
+    ASSERT_FALSE(g_hostMessages.empty());
+    EXPECT_EQ(g_hostMessages.back(), "read root node error");
+
+    g_hostMessages.clear();
+    writeLegacy("");
+    EXPECT_EQ(defaults_->getIntegerForKey("coins", 5), 12);
+    ASSERT_FALSE(g_hostMessages.empty());
+    EXPECT_EQ(g_hostMessages.back(), "read root node error");
+    EXPECT_TRUE(engine::test::fileExists(legacyPath()));
+}
