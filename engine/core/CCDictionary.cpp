@@ -2,6 +2,8 @@
 // with exit status -1 (the table's own fatal handler).
 #include "CCDictionary.h"
 
+#include "CCFileUtils.h"
+
 #include "CCArray.h"
 #include "CCDataVisitor.h"
 #include "CCInteger.h"
@@ -31,6 +33,16 @@ CCDictionary* CCDictionary::createWithDictionary(CCDictionary* srcDict) {
     CCObject* pCopy = srcDict->copy();
     pCopy->autorelease();
     return static_cast<CCDictionary*>(pCopy);
+}
+
+CCDictionary* CCDictionary::createWithContentsOfFileRetained(const char* pFileName) {
+    return CCFileUtils::sharedFileUtils()->createCCDictionaryWithContentsOfFile(pFileName ? pFileName : "");
+}
+
+CCDictionary* CCDictionary::createWithContentsOfFile(const char* pFileName) {
+    CCDictionary* pRet = createWithContentsOfFileRetained(pFileName);
+    if (pRet) pRet->autorelease();
+    return pRet;
 }
 
 unsigned int CCDictionary::count() const {

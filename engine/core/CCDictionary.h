@@ -50,6 +50,11 @@ public:
     static CCDictionary* create();
     // A deep copy of srcDict, autoreleased.
     static CCDictionary* createWithDictionary(CCDictionary* srcDict);
+    // The dictionary of a property-list file found through the file utilities; null when the file
+    // cannot be read as one. Owned by the caller.
+    static CCDictionary* createWithContentsOfFileRetained(const char* pFileName);
+    // The same, autoreleased.
+    static CCDictionary* createWithContentsOfFile(const char* pFileName);
 
     unsigned int count() const;
     // The key kind fixed by the first insertion; removals never reset it.

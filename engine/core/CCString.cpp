@@ -2,6 +2,7 @@
 #include "CCString.h"
 
 #include "CCDataVisitor.h"
+#include "CCFileUtils.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -51,6 +52,15 @@ CCString* CCString::createWithData(const unsigned char* pData, unsigned long nLe
     // The text ends at the first zero byte, as a C string does.
     CCString* pRet = CCString::create(pStr);
     std::free(pStr);
+    return pRet;
+}
+
+CCString* CCString::createWithContentsOfFile(const char* pszFileName) {
+    unsigned long size = 0;
+    unsigned char* pData = CCFileUtils::sharedFileUtils()->getFileData(pszFileName, "rb", &size);
+    if (!pData) return nullptr;
+    CCString* pRet = createWithData(pData, size);
+    delete[] pData;
     return pRet;
 }
 

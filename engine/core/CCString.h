@@ -24,6 +24,9 @@ public:
     static CCString* createWithFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
     // A new string of the bytes up to `nLen` or the first zero byte, autoreleased; null for null bytes.
     static CCString* createWithData(const unsigned char* pData, unsigned long nLen);
+    // A new string of a whole file found through the file utilities, autoreleased; null when the
+    // file cannot be read.
+    static CCString* createWithContentsOfFile(const char* pszFileName);
 
     // Formats into a 102400-byte buffer; false (text unchanged) when the buffer cannot be allocated.
     bool initWithFormatAndValist(const char* format, va_list ap) __attribute__((format(printf, 2, 0)));

@@ -2,14 +2,6 @@
 // controls, HTTP, audio, plug-ins and the message bridge, and the host layer beneath them.
 #pragma once
 
-#include "CCFileUtils.h"
-#include "CCFileUtilsLinux.h"
-#include "CCSAXParser.h"
-#include "CCUserDefault.h"
-#include "TypeInfo.h"
-#include "ZipUtils.h"
-#include "base64.h"
-
 #include "HostClock.h"
 #include "HostDefaultsStore.h"
 #include "HostFiles.h"
@@ -26,6 +18,7 @@
 #include "CCDataVisitor.h"
 #include "CCDictionary.h"
 #include "CCDouble.h"
+#include "CCFileUtils.h"
 #include "CCFloat.h"
 #include "CCGeometry.h"
 #include "CCInteger.h"
@@ -33,9 +26,17 @@
 #include "CCPointExtension.h"
 #include "CCPoolManager.h"
 #include "CCPrettyPrinter.h"
+#include "CCSAXParser.h"
 #include "CCScriptSupport.h"
 #include "CCSet.h"
 #include "CCString.h"
+#include "CCUserDefault.h"
+#include "TypeInfo.h"
+#include "ZipUtils.h"
+#include "base64.h"
 #include "ccColorTypes.h"
 #include "ccMacros.h"
 #include "ccPlainArray.h"
+
+// Platform classes of this host
+#include "CCFileUtilsLinux.h"

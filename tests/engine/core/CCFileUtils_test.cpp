@@ -315,3 +315,14 @@ TEST_F(CCFileUtilsTest, ShortOrCorruptZipEntriesGiveNull) {
     patchCentralDirectorySize(zip, "bomb.txt", 0xfffffff0u);
     EXPECT_TRUE(readZip(utils_, zip, "bomb.txt").isNull);
 }
+
+TEST_F(CCFileUtilsTest, StringsAndDictionariesReadWholeFilesThroughTheUtilities) {
+    addFile("Published-iOS/notes.txt", "first line\nsecond");
+    utils_->setSearchPaths({"Published-iOS"});
+    engine::CCString* text = engine::CCString::createWithContentsOfFile("notes.txt");
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text->getCString(), "first line\nsecond");
+    EXPECT_EQ(engine::CCString::createWithContentsOfFile("missing.txt"), nullptr);
+    EXPECT_EQ(engine::CCDictionary::createWithContentsOfFile("missing.plist"), nullptr);
+    EXPECT_EQ(engine::CCDictionary::createWithContentsOfFileRetained(nullptr), nullptr);
+}
