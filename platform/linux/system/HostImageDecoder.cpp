@@ -1,0 +1,365 @@
+// Picture decoding through libpng, libjpeg, libtiff and libwebp into premultiplied RGBA rows.
+#include "HostImageDecoder.h"
+
+#include "HostLog.h"
+
+#include <cstdio>  // jpeglib.h needs FILE declared first
+
+#include <jpeglib.h>
+#include <png.h>
+#include <tiffio.h>
+#include <webp/decode.h>
+
+#include <csetjmp>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace engine::host {
+namespace {
+
+LibraryImageDecoder g_libraryDecoder;
+ImageDecoder* g_decoder = nullptr;
+
+bool sizeAllowed(unsigned long width, unsigned long height, const char* kind) {
+    if (width == 0 || height == 0) {
+        hostLog("cannot decode the %s picture: it is %lux%lu pixels", kind, width, height);
+        return false;
+    }
+    if (width > kMaxImageSide || height > kMaxImageSide) {
+        hostLog("cannot decode the %s picture: it is %lux%lu pixels and the largest side allowed is %u", kind,
+                width, height, kMaxImageSide);
+        return false;
+    }
+    return true;
+}
+
+// Sizes the pixel array; a picture too large for memory is refused instead of ending the process.
+bool allocatePixels(DecodedImage& out, unsigned width, unsigned height) {
+    try {
+        out.rgba.assign(static_cast<size_t>(width) * height * 4, 0);
+    } catch (const std::bad_alloc&) {
+        hostLog("cannot decode a %ux%u picture: out of memory for its pixels", width, height);
+        out.rgba.clear();
+        return false;
+    }
+    out.width = width;
+    out.height = height;
+    return true;
+}
+
+// Rounds to nearest, as the platform's bitmap drawing does.
+void premultiply(std::vector<unsigned char>& rgba) {
+    for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
+        const unsigned a = rgba[i + 3];
+        if (a == 255) continue;
+        for (size_t c = 0; c < 3; ++c) rgba[i + c] = static_cast<unsigned char>((rgba[i + c] * a + 127) / 255);
+    }
+}
+
+// ---- PNG -------------------------------------------------------------------------------------
+
+bool decodePNG(const unsigned char* data, size_t length, DecodedImage& out) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, data, length)) {
+        hostLog("cannot decode the PNG picture: %s", image.message);
+        return false;
+    }
+    // A colour key (tRNS) counts as alpha, as it does for the platform decoder.
+    const bool hasAlpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
+    if (!sizeAllowed(image.width, image.height, "PNG") || !allocatePixels(out, image.width, image.height)) {
+        png_image_free(&image);
+        return false;
+    }
+    image.format = PNG_FORMAT_RGBA;
+    if (!png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr)) {
+        hostLog("cannot decode the PNG picture: %s", image.message);
+        png_image_free(&image);
+        out = DecodedImage{};
+        return false;
+    }
+    out.hasAlpha = hasAlpha;
+    if (hasAlpha) premultiply(out.rgba);
+    out.premultiplied = hasAlpha;
+    return true;
+}
+
+// ---- JPEG ------------------------------------------------------------------------------------
+
+struct JpegErrorManager {
+    jpeg_error_mgr base;  // first, so the library's pointer converts back
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+extern "C" void jpegErrorExit(j_common_ptr info) {
+    auto* errors = reinterpret_cast<JpegErrorManager*>(info->err);
+    errors->base.format_message(info, errors->message);
+    std::longjmp(errors->jump, 1);
+}
+
+extern "C" void jpegSilentMessage(j_common_ptr, int) {}
+
+// CMYK pictures (as written by print software, usually with inverted ink values) become RGB.
+void cmykRowToRGBA(const unsigned char* cmyk, unsigned char* rgba, unsigned width, bool inverted) {
+    for (unsigned x = 0; x < width; ++x) {
+        unsigned c = cmyk[x * 4], m = cmyk[x * 4 + 1], y = cmyk[x * 4 + 2], k = cmyk[x * 4 + 3];
+        if (!inverted) {
+            c = 255 - c;
+            m = 255 - m;
+            y = 255 - y;
+            k = 255 - k;
+        }
+        rgba[x * 4] = static_cast<unsigned char>((c * k + 127) / 255);
+        rgba[x * 4 + 1] = static_cast<unsigned char>((m * k + 127) / 255);
+        rgba[x * 4 + 2] = static_cast<unsigned char>((y * k + 127) / 255);
+        rgba[x * 4 + 3] = 255;
+    }
+}
+
+// Only plain data lives between setjmp and the library calls that may jump back: nothing with a
+// destructor is skipped by the jump.
+bool decodeJPEG(const unsigned char* data, size_t length, DecodedImage& out) {
+    jpeg_decompress_struct info;
+    JpegErrorManager errors;
+    info.err = jpeg_std_error(&errors.base);
+    errors.base.error_exit = jpegErrorExit;
+    errors.base.emit_message = jpegSilentMessage;
+    errors.message[0] = '\0';
+    // Read again after a jump, so kept out of registers.
+    unsigned char* volatile cmykRow = nullptr;
+    if (setjmp(errors.jump)) {
+        hostLog("cannot decode the JPEG picture: %s", errors.message);
+        std::free(cmykRow);
+        jpeg_destroy_decompress(&info);
+        out = DecodedImage{};
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, data, static_cast<unsigned long>(length));
+    jpeg_read_header(&info, TRUE);
+    const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
+    jpeg_start_decompress(&info);
+    const unsigned width = info.output_width;
+    const unsigned height = info.output_height;
+    if (!sizeAllowed(width, height, "JPEG") || !allocatePixels(out, width, height)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    if (cmyk) {
+        cmykRow = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(width) * 4));
+        if (!cmykRow) {
+            hostLog("cannot decode a %ux%u JPEG picture: out of memory", width, height);
+            jpeg_destroy_decompress(&info);
+            out = DecodedImage{};
+            return false;
+        }
+    }
+    const bool inverted = info.saw_Adobe_marker;
+    while (info.output_scanline < height) {
+        unsigned char* row = out.rgba.data() + static_cast<size_t>(info.output_scanline) * width * 4;
+        JSAMPROW target = cmyk ? cmykRow : row;
+        jpeg_read_scanlines(&info, &target, 1);
+        if (cmyk) cmykRowToRGBA(cmykRow, row, width, inverted);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    std::free(cmykRow);
+    out.hasAlpha = false;
+    out.premultiplied = false;
+    return true;
+}
+
+// ---- TIFF ------------------------------------------------------------------------------------
+
+struct MemoryStream {
+    const unsigned char* data;
+    tmsize_t length;
+    tmsize_t position;
+};
+
+extern "C" tmsize_t tiffRead(thandle_t handle, void* buffer, tmsize_t size) {
+    auto* stream = static_cast<MemoryStream*>(handle);
+    tmsize_t left = stream->length - stream->position;
+    tmsize_t count = size < left ? size : left;
+    if (count <= 0) return 0;
+    std::memcpy(buffer, stream->data + stream->position, static_cast<size_t>(count));
+    stream->position += count;
+    return count;
+}
+
+extern "C" tmsize_t tiffWrite(thandle_t, void*, tmsize_t) { return 0; }
+
+extern "C" toff_t tiffSeek(thandle_t handle, toff_t offset, int whence) {
+    auto* stream = static_cast<MemoryStream*>(handle);
+    int64_t base = 0;
+    if (whence == SEEK_CUR) base = stream->position;
+    if (whence == SEEK_END) base = stream->length;
+    int64_t target = base + static_cast<int64_t>(offset);
+    if (target < 0) return static_cast<toff_t>(-1);
+    stream->position = static_cast<tmsize_t>(target);
+    return static_cast<toff_t>(target);
+}
+
+extern "C" int tiffClose(thandle_t) { return 0; }
+extern "C" toff_t tiffSize(thandle_t handle) { return static_cast<toff_t>(static_cast<MemoryStream*>(handle)->length); }
+extern "C" int tiffMap(thandle_t, void**, toff_t*) { return 0; }
+extern "C" void tiffUnmap(thandle_t, void*, toff_t) {}
+
+extern "C" void tiffError(const char* module, const char* format, va_list args) {
+    char message[512];
+    std::vsnprintf(message, sizeof message, format, args);
+    hostLog("TIFF: %s%s%s", module ? module : "", module ? ": " : "", message);
+}
+
+extern "C" void tiffWarning(const char*, const char*, va_list) {}
+
+bool decodeTIFF(const unsigned char* data, size_t length, DecodedImage& out) {
+    static const bool handlersSet = [] {
+        TIFFSetErrorHandler(tiffError);
+        TIFFSetWarningHandler(tiffWarning);
+        return true;
+    }();
+    (void)handlersSet;
+    MemoryStream stream{data, static_cast<tmsize_t>(length), 0};
+    TIFF* tiff = TIFFClientOpen("memory", "rm", &stream, tiffRead, tiffWrite, tiffSeek, tiffClose, tiffSize,
+                                tiffMap, tiffUnmap);
+    if (!tiff) {
+        hostLog("cannot decode the TIFF picture: its header does not read");
+        return false;
+    }
+    uint32_t width = 0, height = 0;
+    TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+    uint16_t extraCount = 0;
+    uint16_t* extraKinds = nullptr;
+    bool hasAlpha = false;
+    if (TIFFGetField(tiff, TIFFTAG_EXTRASAMPLES, &extraCount, &extraKinds) && extraKinds) {
+        for (uint16_t i = 0; i < extraCount; ++i) {
+            if (extraKinds[i] == EXTRASAMPLE_ASSOCALPHA || extraKinds[i] == EXTRASAMPLE_UNASSALPHA) hasAlpha = true;
+        }
+    }
+    if (!sizeAllowed(width, height, "TIFF") || !allocatePixels(out, width, height)) {
+        TIFFClose(tiff);
+        return false;
+    }
+    // The RGBA interface packs each pixel as R, G, B, A from the low byte up and multiplies
+    // straight alpha into the colours itself, so its output is premultiplied either way.
+    auto* raster = reinterpret_cast<uint32_t*>(out.rgba.data());
+    if (!TIFFReadRGBAImageOriented(tiff, width, height, raster, ORIENTATION_TOPLEFT, 0)) {
+        hostLog("cannot decode the TIFF picture: its pixel data does not read");
+        TIFFClose(tiff);
+        out = DecodedImage{};
+        return false;
+    }
+    TIFFClose(tiff);
+    for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i) {
+        const uint32_t p = raster[i];
+        unsigned char* px = out.rgba.data() + i * 4;
+        px[0] = static_cast<unsigned char>(TIFFGetR(p));
+        px[1] = static_cast<unsigned char>(TIFFGetG(p));
+        px[2] = static_cast<unsigned char>(TIFFGetB(p));
+        px[3] = hasAlpha ? static_cast<unsigned char>(TIFFGetA(p)) : 255;
+    }
+    out.hasAlpha = hasAlpha;
+    out.premultiplied = hasAlpha;
+    return true;
+}
+
+// ---- WebP ------------------------------------------------------------------------------------
+
+bool decodeWebPStraight(const unsigned char* data, size_t length, DecodedImage& out) {
+    WebPDecoderConfig config;
+    if (!WebPInitDecoderConfig(&config)) {
+        hostLog("cannot decode the WebP picture: the WebP library does not match its headers");
+        return false;
+    }
+    if (WebPGetFeatures(data, length, &config.input) != VP8_STATUS_OK) {
+        hostLog("cannot decode the WebP picture: its header does not read");
+        return false;
+    }
+    const int width = config.input.width;
+    const int height = config.input.height;
+    if (width <= 0 || height <= 0) {
+        hostLog("cannot decode the WebP picture: it is %dx%d pixels", width, height);
+        return false;
+    }
+    if (!sizeAllowed(static_cast<unsigned long>(width), static_cast<unsigned long>(height), "WebP") ||
+        !allocatePixels(out, static_cast<unsigned>(width), static_cast<unsigned>(height))) {
+        return false;
+    }
+    config.output.colorspace = MODE_RGBA;
+    config.output.is_external_memory = 1;
+    config.output.u.RGBA.rgba = out.rgba.data();
+    config.output.u.RGBA.stride = width * 4;
+    config.output.u.RGBA.size = out.rgba.size();
+    const VP8StatusCode status = WebPDecode(data, length, &config);
+    WebPFreeDecBuffer(&config.output);
+    if (status != VP8_STATUS_OK) {
+        hostLog("cannot decode the WebP picture: decoding failed (status %d)", static_cast<int>(status));
+        out = DecodedImage{};
+        return false;
+    }
+    out.hasAlpha = config.input.has_alpha != 0;
+    out.premultiplied = false;
+    return true;
+}
+
+}  // namespace
+
+ImageKind sniffImage(const unsigned char* data, size_t length) {
+    if (!data) return ImageKind::Unknown;
+    static const unsigned char png[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    if (length >= 8 && std::memcmp(data, png, 8) == 0) return ImageKind::PNG;
+    if (length >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) return ImageKind::JPEG;
+    if (length >= 4 && ((data[0] == 'I' && data[1] == 'I' && data[2] == 42 && data[3] == 0) ||
+                        (data[0] == 'M' && data[1] == 'M' && data[2] == 0 && data[3] == 42))) {
+        return ImageKind::TIFF;
+    }
+    if (length >= 12 && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "WEBP", 4) == 0) {
+        return ImageKind::WebP;
+    }
+    return ImageKind::Unknown;
+}
+
+bool LibraryImageDecoder::decodePicture(const unsigned char* data, size_t length, DecodedImage& out) {
+    out = DecodedImage{};
+    switch (sniffImage(data, length)) {
+        case ImageKind::PNG:
+            return decodePNG(data, length, out);
+        case ImageKind::JPEG:
+            return decodeJPEG(data, length, out);
+        case ImageKind::TIFF:
+            return decodeTIFF(data, length, out);
+        case ImageKind::WebP:
+            // The platform path hands out premultiplied colours whatever the format.
+            if (!decodeWebPStraight(data, length, out)) return false;
+            if (out.hasAlpha) premultiply(out.rgba);
+            out.premultiplied = out.hasAlpha;
+            return true;
+        case ImageKind::Unknown:
+            break;
+    }
+    hostLog("cannot decode %zu bytes: not a PNG, JPEG, TIFF or WebP picture", length);
+    return false;
+}
+
+bool LibraryImageDecoder::decodeWebP(const unsigned char* data, size_t length, DecodedImage& out) {
+    out = DecodedImage{};
+    if (!data || length == 0) {
+        hostLog("cannot decode the WebP picture: no data");
+        return false;
+    }
+    return decodeWebPStraight(data, length, out);
+}
+
+ImageDecoder& imageDecoder() { return g_decoder ? *g_decoder : g_libraryDecoder; }
+
+void setImageDecoder(ImageDecoder* decoder) { g_decoder = decoder; }
+
+}  // namespace engine::host
