@@ -6,8 +6,10 @@
 #include "HostDefaultsStore.h"
 #include "HostFiles.h"
 #include "HostGLSurface.h"
+#include "HostImageDecoder.h"
 #include "HostLog.h"
 #include "HostRandom.h"
+#include "HostTextRenderer.h"
 
 // Engine core
 #include "CCAffineTransform.h"
@@ -37,6 +39,16 @@
 #include "ccColorTypes.h"
 #include "ccMacros.h"
 #include "ccPlainArray.h"
+
+// Rendering
+#include "CCGL.h"
+#include "CCGLProgram.h"
+#include "CCGLStateCache.h"
+#include "CCMatrix4.h"
+#include "CCMatrixStack.h"
+#include "CCShaderCache.h"
+#include "ccShaders.h"
+#include "ccVertexTypes.h"
 
 // Platform classes of this host
 #include "CCFileUtilsLinux.h"

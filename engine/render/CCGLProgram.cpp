@@ -7,6 +7,7 @@
 #include "ccMacros.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -79,6 +80,14 @@ std::string infoLog(GLuint object, bool isProgram) {
     return log;
 }
 
+// The sources are the engine's own constant text, so a program that does not build means a broken
+// GL: the process cannot draw and ends, saying why on the log and on standard error.
+[[noreturn]] void endProcess(const std::string& message) {
+    CCLog("%s", message.c_str());
+    std::fprintf(stderr, "%s\n", message.c_str());
+    std::abort();
+}
+
 }  // namespace
 
 CCGLProgram::CCGLProgram()
@@ -127,10 +136,9 @@ bool CCGLProgram::compileShader(GLuint* shader, GLenum type, const GLchar* sourc
     GLint status = GL_FALSE;
     CC_GL(glGetShaderiv(*shader, GL_COMPILE_STATUS, &status));
     if (!status) {
-        // The sources are the engine's constant text: only a broken GL gets here.
-        CCLog("CCGLProgram::compileShader: the %s shader does not compile: %s\n%s",
-              type == GL_VERTEX_SHADER ? "vertex" : "fragment", infoLog(*shader, false).c_str(), source);
-        std::abort();
+        endProcess(std::string("CCGLProgram::compileShader: the ") +
+                   (type == GL_VERTEX_SHADER ? "vertex" : "fragment") +
+                   " shader does not compile: " + infoLog(*shader, false) + "\n" + source);
     }
     return true;
 }
@@ -148,8 +156,8 @@ bool CCGLProgram::link() {
     GLint status = GL_FALSE;
     CC_GL(glGetProgramiv(m_uProgram, GL_LINK_STATUS, &status));
     if (!status) {
-        CCLog("CCGLProgram::link: program %u does not link: %s", m_uProgram, infoLog(m_uProgram, true).c_str());
-        std::abort();
+        endProcess("CCGLProgram::link: program " + std::to_string(m_uProgram) +
+                   " does not link: " + infoLog(m_uProgram, true));
     }
     return true;
 }

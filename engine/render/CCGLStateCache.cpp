@@ -32,14 +32,14 @@ struct GLStateCache {
 GLStateCache g_state;
 
 void bindVertexArray(GLuint vao) {
-    const auto bind = host::glExtensions().bindVertexArrayOES;
-    if (!bind) {
+    const PFNGLBINDVERTEXARRAYOESPROC glBindVertexArrayOES = host::glExtensions().bindVertexArrayOES;
+    if (!glBindVertexArrayOES) {
         static bool told = false;
         if (!told) CCLog("ccGLBindVAO: GL has no vertex array objects (OES_vertex_array_object); not binding %u", vao);
         told = true;
         return;
     }
-    CC_GL(bind(vao));
+    CC_GL(glBindVertexArrayOES(vao));
 }
 
 void setAttribute(bool wanted, bool& cached, GLuint location) {
