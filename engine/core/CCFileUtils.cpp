@@ -35,7 +35,9 @@ void CCFileUtils::purgeFileUtils() {
 
 CCFileUtils::CCFileUtils() : m_pFilenameLookupDict(nullptr) {}
 
-CCFileUtils::~CCFileUtils() { CC_SAFE_RELEASE(m_pFilenameLookupDict); }
+CCFileUtils::~CCFileUtils() {
+    CC_SAFE_RELEASE(m_pFilenameLookupDict);
+}
 
 long CCFileUtils::getClassTypeInfo() {
     static const long id = detail::typeNameHash("N6engine11CCFileUtilsE");
@@ -48,7 +50,9 @@ bool CCFileUtils::init() {
     return true;
 }
 
-void CCFileUtils::purgeCachedEntries() { m_fullPathCache.clear(); }
+void CCFileUtils::purgeCachedEntries() {
+    m_fullPathCache.clear();
+}
 
 unsigned char* CCFileUtils::getFileData(const char* fileName, const char* mode, unsigned long* size) {
     if (size) *size = 0;
@@ -208,7 +212,9 @@ void CCFileUtils::addSearchResolutionsOrder(const char* order) {
     m_searchResolutionsOrderArray.push_back(order ? order : "");
 }
 
-const std::vector<std::string>& CCFileUtils::getSearchResolutionsOrder() { return m_searchResolutionsOrderArray; }
+const std::vector<std::string>& CCFileUtils::getSearchResolutionsOrder() {
+    return m_searchResolutionsOrderArray;
+}
 
 void CCFileUtils::setSearchPaths(const std::vector<std::string>& searchPaths) {
     bool hasRoot = false;
@@ -222,18 +228,32 @@ void CCFileUtils::setSearchPaths(const std::vector<std::string>& searchPaths) {
     if (!hasRoot) m_searchPathArray.push_back(m_strDefaultResRootPath);
 }
 
-const std::vector<std::string>& CCFileUtils::getSearchPaths() { return m_searchPathArray; }
+const std::vector<std::string>& CCFileUtils::getSearchPaths() {
+    return m_searchPathArray;
+}
 
-bool CCFileUtils::isAbsolutePath(const std::string& path) { return !path.empty() && path[0] == '/'; }
+bool CCFileUtils::isAbsolutePath(const std::string& path) {
+    return !path.empty() && path[0] == '/';
+}
 
-void CCFileUtils::setPopupNotify(bool notify) { s_popupNotify = notify; }
+void CCFileUtils::setPopupNotify(bool notify) {
+    s_popupNotify = notify;
+}
 
-bool CCFileUtils::isPopupNotify() { return s_popupNotify; }
+bool CCFileUtils::isPopupNotify() {
+    return s_popupNotify;
+}
 
-CCDictionary* CCFileUtils::createCCDictionaryWithContentsOfFile(const std::string&) { return nullptr; }
+CCDictionary* CCFileUtils::createCCDictionaryWithContentsOfFile(const std::string&) {
+    return nullptr;
+}
 
-bool CCFileUtils::writeToFile(CCDictionary*, const std::string&) { return false; }
+bool CCFileUtils::writeToFile(CCDictionary*, const std::string&) {
+    return false;
+}
 
-CCArray* CCFileUtils::createCCArrayWithContentsOfFile(const std::string&) { return nullptr; }
+CCArray* CCFileUtils::createCCArrayWithContentsOfFile(const std::string&) {
+    return nullptr;
+}
 
 }  // namespace engine

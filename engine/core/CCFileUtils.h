@@ -83,8 +83,7 @@ public:
     virtual std::string getPathForFilename(const std::string& filename, const std::string& resolutionDirectory,
                                            const std::string& searchPath);
     // directory + filename when that file exists, else empty.
-    virtual std::string getFullPathForDirectoryAndFilename(const std::string& directory,
-                                                           const std::string& filename);
+    virtual std::string getFullPathForDirectoryAndFilename(const std::string& directory, const std::string& filename);
 
     // Property lists; the base class reads and writes none (null, false, null). The containers
     // returned hold one reference owned by the caller (not autoreleased).
@@ -95,10 +94,10 @@ public:
 protected:
     CCFileUtils();
 
-    CCDictionary* m_pFilenameLookupDict;          // retained, or null
+    CCDictionary* m_pFilenameLookupDict;  // retained, or null
     std::vector<std::string> m_searchResolutionsOrderArray;
     std::vector<std::string> m_searchPathArray;
-    std::string m_strDefaultResRootPath;          // empty: relative paths resolve in the bundle
+    std::string m_strDefaultResRootPath;                 // empty: relative paths resolve in the bundle
     std::map<std::string, std::string> m_fullPathCache;  // name as asked -> full path found
 
     static CCFileUtils* s_sharedFileUtils;  // owned; made by the platform subclass

@@ -53,9 +53,13 @@ private:
     CCSAXParser* parser_;  // weak: the parser outlives the walk
 };
 
-bool CCSAXParser::init(const char* /*encoding*/) { return true; }
+bool CCSAXParser::init(const char* /*encoding*/) {
+    return true;
+}
 
-void CCSAXParser::setDelegator(CCSAXDelegator* delegator) { delegator_ = delegator; }
+void CCSAXParser::setDelegator(CCSAXDelegator* delegator) {
+    delegator_ = delegator;
+}
 
 bool CCSAXParser::parse(const char* xmlData, unsigned int dataLength) {
     if (!xmlData || dataLength == 0) return false;

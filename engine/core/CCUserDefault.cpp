@@ -127,7 +127,9 @@ bool CCUserDefault::getBoolForKey(const char* key, bool defaultValue) {
     return stored ? stored->boolValue() : defaultValue;
 }
 
-int CCUserDefault::getIntegerForKey(const char* key) { return getIntegerForKey(key, 0); }
+int CCUserDefault::getIntegerForKey(const char* key) {
+    return getIntegerForKey(key, 0);
+}
 
 int CCUserDefault::getIntegerForKey(const char* key, int defaultValue) {
     CC_FAIL_IF(!key, defaultValue, "no key given; the default %d applies", defaultValue);
@@ -156,6 +158,8 @@ void CCUserDefault::setIntegerForKey(const char* key, int value) {
     host::defaultsStore().setInteger(key, value);
 }
 
-void CCUserDefault::flush() { host::defaultsStore().flush(); }
+void CCUserDefault::flush() {
+    host::defaultsStore().flush();
+}
 
 }  // namespace engine

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "CCFileUtils.h"
+#include "ccMacros.h"
 #include "detail/InflateLimits.h"
 
 namespace engine {
@@ -24,7 +25,9 @@ uint32_t readBigEndian32(const unsigned char* p) {
     return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
 }
 
-uint16_t readBigEndian16(const unsigned char* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+uint16_t readBigEndian16(const unsigned char* p) {
+    return static_cast<uint16_t>((p[0] << 8) | p[1]);
+}
 
 }  // namespace
 
@@ -167,13 +170,13 @@ int ZipUtils::inflateCCZFile(const char* path, unsigned char** out) {
                        readBigEndian16(data + 4) == 0 && readBigEndian16(data + 6) <= 2;
     if (!valid) {
         delete[] data;
-        return -1;
+        CC_FAIL_RETURN(-1, "cannot read '%s': not a zlib CCZ file of version 2 or older", path);
     }
     const uint32_t length = readBigEndian32(data + 12);
     const unsigned long payloadLength = fileLength - kCCZHeaderLength;
     if (length > static_cast<uint32_t>(INT_MAX) || !detail::plausibleInflatedLength(payloadLength, length)) {
         delete[] data;
-        return -1;
+        CC_FAIL_RETURN(-1, "cannot read '%s': its header claims %u bytes, more than its data can hold", path, length);
     }
 
     auto* buffer = static_cast<unsigned char*>(std::malloc(length > 0 ? length : 1));
@@ -188,7 +191,8 @@ int ZipUtils::inflateCCZFile(const char* path, unsigned char** out) {
     // says fails with Z_BUF_ERROR, a shorter one leaves inflated below it.
     if (status != Z_OK || inflated != length) {
         std::free(buffer);
-        return -1;
+        CC_FAIL_RETURN(-1, "cannot read '%s': its data does not inflate to the %u bytes its header gives", path,
+                       length);
     }
     *out = buffer;
     return static_cast<int>(length);

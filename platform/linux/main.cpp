@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--headless") == 0) options.forceHeadless = true;
         else if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc) screenshot = argv[++i];
         else if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) frameLimit = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--bundle") == 0 && i + 1 < argc) engine::host::setBundleDirectory(argv[++i]);
     }
     auto surface = engine::host::HostGLSurface::create(options);
     if (!surface) {

@@ -28,7 +28,9 @@ bool pathExists(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0;
 }
 
-const char* textOf(const XMLElement* element) { return element->GetText() ? element->GetText() : ""; }
+const char* textOf(const XMLElement* element) {
+    return element->GetText() ? element->GetText() : "";
+}
 
 // Numbers arrive as the text a person would write: integers in decimal, reals in the shortest form
 // that reads back to the same value ("0.5", "1e+20").
@@ -179,8 +181,9 @@ bool CCFileUtilsLinux::isFileExist(const std::string& filePath) {
 
 std::string CCFileUtilsLinux::getFullPathForDirectoryAndFilename(const std::string& directory,
                                                                  const std::string& filename) {
-    const std::string path =
-        (!directory.empty() && directory[0] == '/') ? directory + filename : host::bundleDirectory() + directory + filename;
+    const std::string path = (!directory.empty() && directory[0] == '/')
+                                 ? directory + filename
+                                 : host::bundleDirectory() + directory + filename;
     return pathExists(path) ? path : std::string();
 }
 

@@ -3,6 +3,7 @@
 
 #include <tinyxml2.h>
 
+#include <sys/stat.h>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -10,7 +11,6 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <sys/stat.h>
 
 #include "HostFiles.h"
 #include "HostLog.h"
@@ -23,8 +23,7 @@ namespace {
 bool parseDefaults(const std::string& path, std::map<std::string, DefaultsValue>& values) {
     tinyxml2::XMLDocument document;
     if (document.LoadFile(path.c_str()) != tinyxml2::XML_SUCCESS) {
-        hostLog("cannot read the user defaults '%s': %s; its values are not used", path.c_str(),
-                document.ErrorStr());
+        hostLog("cannot read the user defaults '%s': %s; its values are not used", path.c_str(), document.ErrorStr());
         return false;
     }
     const tinyxml2::XMLElement* root = document.RootElement();
@@ -34,8 +33,7 @@ bool parseDefaults(const std::string& path, std::map<std::string, DefaultsValue>
                 path.c_str());
         return false;
     }
-    for (const tinyxml2::XMLElement* key = dict->FirstChildElement("key"); key;
-         key = key->NextSiblingElement("key")) {
+    for (const tinyxml2::XMLElement* key = dict->FirstChildElement("key"); key; key = key->NextSiblingElement("key")) {
         const tinyxml2::XMLElement* value = key->NextSiblingElement();
         if (!value || std::strcmp(value->Name(), "key") == 0) continue;
         const char* name = key->GetText() ? key->GetText() : "";
@@ -104,7 +102,9 @@ bool FileDefaultsStore::remove(const std::string& key) {
     return write();
 }
 
-bool FileDefaultsStore::flush() { return !dirty_ || write(); }
+bool FileDefaultsStore::flush() {
+    return !dirty_ || write();
+}
 
 bool FileDefaultsStore::store(const std::string& key, DefaultsValue value) {
     const auto found = values_.find(key);
@@ -150,7 +150,9 @@ bool MemoryDefaultsStore::remove(const std::string& key) {
     return true;
 }
 
-std::string defaultsFilePath() { return userDataDirectory() + "UserDefaults.plist"; }
+std::string defaultsFilePath() {
+    return userDataDirectory() + "UserDefaults.plist";
+}
 
 DefaultsStore& defaultsStore() {
     std::lock_guard<std::mutex> lock(g_storeMutex);

@@ -54,7 +54,7 @@ private:
 
     std::string path_;
     std::map<std::string, DefaultsValue> values_;
-    bool dirty_ = false;          // a write failed; flush tries again
+    bool dirty_ = false;           // a write failed; flush tries again
     bool unreadableFile_ = false;  // the file on disk could not be parsed
 };
 

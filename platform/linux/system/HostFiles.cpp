@@ -64,11 +64,17 @@ bool writeAll(int fd, const void* data, size_t size) {
 
 }  // namespace
 
-const char* applicationFolderName() { return "match-three"; }
+const char* applicationFolderName() {
+    return "match-three";
+}
 
-std::string userDataDirectory() { return xdgDirectory("XDG_DATA_HOME", ".local/share"); }
+std::string userDataDirectory() {
+    return xdgDirectory("XDG_DATA_HOME", ".local/share");
+}
 
-std::string userCacheDirectory() { return xdgDirectory("XDG_CACHE_HOME", ".cache"); }
+std::string userCacheDirectory() {
+    return xdgDirectory("XDG_CACHE_HOME", ".cache");
+}
 
 std::string executableDirectory() {
     std::vector<char> buffer(4096);

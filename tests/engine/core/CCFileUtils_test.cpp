@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "CCDictionary.h"
-#include "EngineTest.h"
 #include "CCString.h"
+#include "EngineTest.h"
 #include "HostFiles.h"
 #include "TestFiles.h"
 
@@ -80,7 +80,7 @@ TEST_F(CCFileUtilsTest, SearchPathsAreTheOuterLoopAndResolutionsTheInner) {
     addFile("Published-iOS/hd/a.png");
     addFile("Published-iOS/a.png");
     addFile("a.png");
-    addFile("hd/b.png");          // second search path, first resolution
+    addFile("hd/b.png");             // second search path, first resolution
     addFile("Published-iOS/b.png");  // first search path, second resolution: wins
     addFile("c.png");
     addFile("Published-iOS/share/map/hd/3.tmx");
@@ -257,7 +257,8 @@ void patchCentralDirectorySize(const std::string& path, const std::string& name,
     auto bytes = *engine::test::readTextFile(path);
     const std::string signature("PK\x01\x02", 4);
     for (size_t at = bytes.find(signature); at != std::string::npos; at = bytes.find(signature, at + 4)) {
-        const auto nameLength = static_cast<unsigned char>(bytes[at + 28]) | (static_cast<unsigned char>(bytes[at + 29]) << 8);
+        const auto nameLength =
+            static_cast<unsigned char>(bytes[at + 28]) | (static_cast<unsigned char>(bytes[at + 29]) << 8);
         if (bytes.compare(at + 46, static_cast<size_t>(nameLength), name) != 0) continue;
         for (int i = 0; i < 4; ++i) bytes[at + 24 + static_cast<size_t>(i)] = static_cast<char>(size >> (8 * i));
         ASSERT_TRUE(engine::test::writeTextFile(path, bytes));

@@ -23,7 +23,9 @@ using engine::CCUserDefault;
 namespace {
 
 std::vector<std::string> g_hostMessages;
-void captureHostLog(const char* message) { g_hostMessages.emplace_back(message); }
+void captureHostLog(const char* message) {
+    g_hostMessages.emplace_back(message);
+}
 
 class CCUserDefaultTest : public ::testing::Test {
 protected:
@@ -146,9 +148,10 @@ TEST_F(CCUserDefaultTest, AValueSetByAKilledProcessIsReadByTheNextOne) {
 }
 
 TEST_F(CCUserDefaultTest, ALegacyValueMovesOverAtItsFirstRead) {
-    writeLegacy("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                "<userDefaultRoot><life>3</life><music>true</music><sound>TRUE</sound><coins>40</coins>"
-                "</userDefaultRoot>");
+    writeLegacy(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<userDefaultRoot><life>3</life><music>true</music><sound>TRUE</sound><coins>40</coins>"
+        "</userDefaultRoot>");
 
     EXPECT_EQ(defaults_->getIntegerForKey("life", 5), 3);
     EXPECT_EQ(storedOnDisk("life")->intValue(), 3);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "CCFileUtils.h"
+#include "LogCapture.h"
 #include "TestFiles.h"
 
 using engine::ZipUtils;
@@ -221,7 +222,11 @@ TEST_F(ZipUtilsFiles, CCZFilesAreCheckedBeforeAndAfterInflation) {
     };
     for (const auto& c : refused) {
         writeBytes(path, c.file);
+        engine::test::LogCapture log;
         EXPECT_EQ(readCCZ(path), -1) << c.what;
+        if (!c.file.empty()) {
+            EXPECT_TRUE(log.contains("texture.pvr.ccz")) << c.what << ": " << log.joined();
+        }
     }
     EXPECT_EQ(readCCZ(temp_.path() + "missing.ccz"), -1);
 }

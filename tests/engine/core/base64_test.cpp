@@ -16,8 +16,8 @@ struct Decoded {
 
 Decoded decode(const std::string& text) {
     unsigned char* out = reinterpret_cast<unsigned char*>(1);  // must be overwritten
-    const int length =
-        engine::base64Decode(reinterpret_cast<const unsigned char*>(text.data()), static_cast<unsigned>(text.size()), &out);
+    const int length = engine::base64Decode(reinterpret_cast<const unsigned char*>(text.data()),
+                                            static_cast<unsigned>(text.size()), &out);
     Decoded result{length, out != nullptr, out && length > 0 ? std::string(reinterpret_cast<char*>(out), length) : ""};
     delete[] out;
     return result;
@@ -34,10 +34,10 @@ TEST(Base64, DecodesCompletePaddedAndNoisyText) {
         {"TWE=", "Ma"},
         {"TQ==", "M"},
         {"TQ=", "M"},
-        {"TWFuT", "Man"},        // a trailing character without '=' is dropped
-        {"TWFuTW", "Man"},       // so are two or three
+        {"TWFuT", "Man"},               // a trailing character without '=' is dropped
+        {"TWFuTW", "Man"},              // so are two or three
         {"TW\r\nFu IG\tlz", "Man is"},  // line breaks, spaces and tabs are skipped
-        {"TWFu=TWFu", "Man"},    // '=' ends the text
+        {"TWFu=TWFu", "Man"},           // '=' ends the text
         {"SGVsbG8sIHdvcmxkIQ==", "Hello, world!"},
         {"", ""},
     };

@@ -18,7 +18,9 @@ using engine::host::FileDefaultsStore;
 namespace {
 
 std::vector<std::string> g_hostMessages;
-void captureHostLog(const char* message) { g_hostMessages.emplace_back(message); }
+void captureHostLog(const char* message) {
+    g_hostMessages.emplace_back(message);
+}
 
 class HostDefaultsStoreTest : public ::testing::Test {
 protected:
@@ -63,8 +65,8 @@ TEST_F(HostDefaultsStoreTest, EverySetIsOnDiskAtOnceAndReadsBackInANewStore) {
 TEST_F(HostDefaultsStoreTest, BooleansAndIntegersReadAsEachOther) {
     engine::host::MemoryDefaultsStore memory;
     FileDefaultsStore file(path_);
-    for (engine::host::DefaultsStore* store : {static_cast<engine::host::DefaultsStore*>(&memory),
-                                               static_cast<engine::host::DefaultsStore*>(&file)}) {
+    for (engine::host::DefaultsStore* store :
+         {static_cast<engine::host::DefaultsStore*>(&memory), static_cast<engine::host::DefaultsStore*>(&file)}) {
         store->setBool("flag", true);
         store->setInteger("count", 3);
         store->setInteger("zero", 0);

@@ -17,7 +17,9 @@ using engine::test::TemporaryDirectory;
 namespace {
 
 std::vector<std::string> g_hostMessages;
-void captureHostLog(const char* message) { g_hostMessages.emplace_back(message); }
+void captureHostLog(const char* message) {
+    g_hostMessages.emplace_back(message);
+}
 
 std::vector<std::string> folderEntries(const std::string& folder) {
     std::vector<std::string> names;
