@@ -57,6 +57,10 @@ void CCLog(const char* format, ...) {
     }
 }
 
+const char* ccEngineVersion() {
+    return "2.1.4";
+}
+
 CCLogHook CCLogSetHook(CCLogHook hook) {
     std::lock_guard<std::mutex> lock(hookMutex());
     return std::exchange(hookSlot(), std::move(hook));

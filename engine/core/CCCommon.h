@@ -21,4 +21,7 @@ using CCLogHook = std::function<void(const char* message)>;
 // to it and restore it later.
 CCLogHook CCLogSetHook(CCLogHook hook);
 
+// The engine's version text, "2.1.4".
+const char* ccEngineVersion();
+
 }  // namespace engine
