@@ -1,0 +1,211 @@
+// The match-three board as a model without drawing: every cell, candy, flow marker, target slot
+// and counter of a level, and the rules that act on them (set-up, swaps, runs and their badge
+// bonus, removal, falls, diagonal slides, spawns, cascades, move end, judging, boosters, shuffle
+// and hints). Time passes only through the animator: the rules start a motion or sequence there
+// and continue in its completion. The board screen feeds touches and buttons in and shows what
+// the listener and the animator report; the level tools drive the same model headless.
+#pragma once
+
+#include "BoardAnimator.h"
+#include "BoardListener.h"
+#include "BoardMap.h"
+#include "Candy.h"
+#include "FinishInfo.h"
+#include "GuideSteps.h"
+#include "SlotItem.h"
+#include "StageItem.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class GameAnalytics;
+class GameData;
+namespace engine::host {
+class RandomSource;
+}
+
+// The shape found through a candy (its bonus: 3, none, 2, 2, 1).
+enum MatchPower { POWER_NORMAL = 0, POWER_BZ, POWER_CS, POWER_S, POWER_H };
+
+// The booster waiting for a tap on the board.
+enum PropMode { PROP_NONE = 0, PROP_HAMMER = 1, PROP_FRUIT = 2 };
+
+// The control tags of the board's buttons.
+enum GameSceneButtonTag {
+    GAME_BTN_PAUSE = 0,
+    GAME_BTN_HAMMER = 1,
+    GAME_BTN_FRUIT = 2,
+    GAME_BTN_SHUFFLE = 3,
+    GAME_BTN_COINS = 4,
+};
+
+// Where the board's outside services come from; each null entry takes the process default
+// (GameData::sharedGameData, GameAnalytics::shared, engine::host::random). The animator is required.
+struct BoardServices {
+    BoardAnimator* animator = nullptr;
+    BoardListener* listener = nullptr;
+    GameData* gameData = nullptr;
+    GameAnalytics* analytics = nullptr;
+    engine::host::RandomSource* random = nullptr;
+};
+
+class BoardModel {
+public:
+    static constexpr float kCellSize = 40.0f;
+    // The distance a finger must travel, in screen points, before a swipe swaps.
+    static constexpr float kSwipeThreshold = 40.0f;
+
+    explicit BoardModel(const BoardServices& services);
+    ~BoardModel();
+    BoardModel(const BoardModel&) = delete;
+    BoardModel& operator=(const BoardModel&) = delete;
+
+    // ---- Set-up ----
+    // Builds the selected level (GameData::getLevel) from the stage table and the given map; false
+    // (logged) when the level has no usable stage row, and the board then stays empty and closed.
+    bool loadLevel(const BoardMap& map);
+    // Builds a level from an explicit stage row and map.
+    bool loadLevel(const StageItem& stage, const BoardMap& map);
+    // The opening: music, then the level tip; moves are accepted once it ends (onIntroEnd).
+    void onEnter();
+    void onIntroEnd();
+    Candy* addCandy(int x, int y, int type, int value);
+    // A type from the stage's candy list without the excluded ones (flag t - 1 for colour t, and
+    // flag 6 for eggs on boxed cells); see the .cpp for the fall-backs.
+    int randomType(const bool exclusions[8]);
+    static BoardPoint getCellPosition(int x, int y);
+
+    // ---- Input ----
+    // The cell under a touch: the board's lower-left corner on screen and its scale give the
+    // column and row, cut toward zero. The screen converts; the model takes the result.
+    static void cellAtTouch(BoardPoint touch, BoardPoint lowerLeft, float scale, int* column, int* row);
+    // A touch began on that cell (ccTouchesBegan after the conversion).
+    void touchBegan(int column, int row);
+    // The touch is at `current`, having begun at `start` (screen points, GL orientation).
+    void touchMoved(BoardPoint current, BoardPoint start);
+    void onButtonClicked(int tag);
+    void addSteps(int n);
+    void requestQuit();
+    const FinishInfo& getFinishInfo();
+
+    // ---- Swap and match rules ----
+    void swapCandys(Candy* a, Candy* b, bool back);
+    void onSwapEnd(Candy* a, Candy* b);
+    void onSwapBackEnd(Candy* a, Candy* b);
+    bool getResult(Candy* candy, int combo);
+    void addNeighbours(const std::vector<Candy*>& list, std::vector<Candy*>& out);
+    void getNeighbours(Candy* candy, std::vector<Candy*>& out);
+    int getSlotIndex(int type) const;
+
+    // ---- Clearing, falls and cascades ----
+    void removeCandyAt(int x, int y);
+    void popH(int x, int y, std::vector<Candy*>& bonus);
+    void popS(int x, int y, std::vector<Candy*>& bonus);
+    void popHS(int x, int y, std::vector<Candy*>& bonus);
+    void popCS(int x, int y, int type, std::vector<Candy*>& removal);
+    bool dropCandys(int combo);
+    bool dropColumn(int x, int top, int bottom, int combo);
+    void slideCandy(int fromX, int fromY, int toX, int toY, int combo);
+    void onDropEnd(Candy* candy, int combo);
+    bool slideIntoHoles();
+    bool canFillFromAbove(int x, int y) const;
+    void onClearEnd(int combo);
+
+    // ---- Move end, targets and judging ----
+    void useStep();
+    void onMoveEnd();
+    void addIceBonus();
+    void checkBonusTime();
+    bool judgeFinish();
+    void showFinishBar(bool win);
+    void onFinishBarEnd(bool win);
+    void showWinLayer();
+    void showFailLayer();
+    void playAchievement();
+    void updateTargets();
+    void updateStars();
+    // The stars that the current percent earns (0 to 3).
+    int stars() const;
+    // The progress bar's fill, 0 to 100: full at threeStar + 20 percent.
+    float progressPercentage() const;
+
+    // ---- Boosters, shuffle and hints ----
+    bool findSolution();
+    void findSolutionRetry();
+    void promptCandys(Candy* a, Candy* b, Candy* c);
+    void hidePrompt();
+    void shuffleCandys();
+    void onShuffleTipEnd();
+    void showGuide(int guideId);
+
+    // ---- The board's state ----
+    // Cells are addressed x * 9 + y; columns and rows 0 to 7 are used.
+    static int cellIndex(int x, int y) { return x * 9 + y; }
+    static bool onBoard(int x, int y) { return x >= 0 && x < 8 && y >= 0 && y < 8; }
+    Candy* candyAt(int x, int y) const { return onBoard(x, y) ? candys[cellIndex(x, y)] : nullptr; }
+    bool isPlayable(int x, int y) const { return onBoard(x, y) && cellTypes[cellIndex(x, y)] != CELL_EMPTY; }
+    int flowAt(int x, int y) const { return onBoard(x, y) ? flowTypes[cellIndex(x, y)] : FLOW_NONE; }
+    // Whether the board is at rest: no move, cascade, banner or dialog pending.
+    bool isSettled() const { return !isFinish && movingCandys.empty(); }
+
+    Candy* candys[81] = {};
+    int cellTypes[81] = {};
+    int flowTypes[81] = {};
+    // The cell of each column's start marker and end marker, (0, 0) when it has none.
+    BoardPoint columnStart[9];
+    BoardPoint columnEnd[9];
+    Candy* selectedCandy = nullptr;  // weak
+    StageItem stageItem;
+    int leftStep = 0;
+    int lefttime = 120;
+    int percent = 0;
+    int dropSoundCombo = 0;
+    std::vector<Candy*> movingCandys;  // weak, each once
+    std::vector<Candy*> breakCandys;   // weak, each once
+    std::vector<Candy*> bonusCandys;   // weak, each once
+    bool swapping = false;
+    bool isBonusTime = false;
+    bool isFinish = false;
+    Candy* promptedCandys[3] = {};  // weak
+    bool hasShowIn = false;
+    bool hasStarted = false;
+    bool poping = false;
+    std::unique_ptr<GuideSteps> guideLayer;
+    FinishInfo finishInfo;
+    std::vector<SlotItem> slots;
+    int usedStep = 0;
+    int propCount = 0;
+    int propMode = PROP_NONE;
+    // The first and last columns marked by the "start" layer, -1 when none (the screen centres them).
+    int firstColumn = -1;
+    int lastColumn = -1;
+    bool buttonEnabled[5] = {true, true, true, true, true};
+    // Whether loadLevel built a playable level.
+    bool loaded = false;
+    bool movesWarningShown = false;
+
+private:
+    Candy* newCandy(int type, int value);
+    void setCandy(int x, int y, Candy* candy) { candys[cellIndex(x, y)] = candy; }
+    void startFall(Candy* candy, BoardPoint to, bool relative, float seconds, int combo);
+    void buildExclusions(int x, int y, bool exclusions[8]) const;
+    float randomUnit();
+    void playEffect(const std::string& file);
+    void playMusic(const std::string& file, bool loop);
+    void setButtonEnabled(int tag, bool enabled);
+    bool isEndMarker(int x, int y) const;
+    bool offersCandy(int x, int y) const;
+    Candy* matchingOffer(Candy* a, int x, int y) const;
+    void addLineToBonus(int x, int y, bool row, bool column, std::vector<Candy*>& bonus);
+    BoardListener& listener() { return *listener_; }
+
+    BoardAnimator* animator_;          // weak
+    BoardListener* listener_;          // weak, never null
+    GameData* gameData_;               // weak
+    GameAnalytics* analytics_;         // weak
+    engine::host::RandomSource* random_;  // weak
+    // Every candy the board made; kept until the board goes, so completions that still name a
+    // removed candy never reach freed memory.
+    std::vector<std::unique_ptr<Candy>> pool_;
+};
