@@ -59,4 +59,6 @@ public:
     virtual void removeCandy(Candy& candy) = 0;
     // Runs a timed sequence of the board (arg: the win flag or the cascade word) and then `done`.
     virtual void runSequence(BoardSequence sequence, int arg, Callback done) = 0;
+    // The board goes: every motion and sequence stops without its completion.
+    virtual void stopAll() = 0;
 };

@@ -49,7 +49,10 @@ BoardModel::BoardModel(const BoardServices& services)
       analytics_(services.analytics ? services.analytics : GameAnalytics::shared()),
       random_(services.random ? services.random : &engine::host::random()) {}
 
-BoardModel::~BoardModel() = default;
+BoardModel::~BoardModel() {
+    // Completions still pending name this board and its candies.
+    if (animator_) animator_->stopAll();
+}
 
 BoardPoint BoardModel::getCellPosition(int x, int y) {
     return BoardPoint{(x + 0.5f) * kCellSize, (y + 0.5f) * kCellSize};

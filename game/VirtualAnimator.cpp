@@ -136,6 +136,18 @@ void VirtualAnimator::runSequence(BoardSequence sequence, int arg, Callback done
     add(elementFor(nullptr, ++nextSequenceId_, true), std::move(action));
 }
 
+void VirtualAnimator::stopAll() {
+    // From the back, so erasing an emptied element leaves the ones still to visit in place.
+    for (long j = static_cast<long>(elements_.size()) - 1; j >= 0; --j) {
+        Element* e = elements_[j].get();
+        while (!e->actions.empty()) {
+            bool last = e->actions.size() == 1;
+            removeAction(e, e->actions.front().get());
+            if (last) break;  // a non-current element is gone now
+        }
+    }
+}
+
 void VirtualAnimator::removeAction(Element* element, Action* action) {
     auto it = std::find_if(element->actions.begin(), element->actions.end(),
                            [&](const std::shared_ptr<Action>& a) { return a.get() == action; });

@@ -33,6 +33,7 @@ public:
     void placeCandy(Candy&) override {}
     void removeCandy(Candy& candy) override;
     void runSequence(BoardSequence sequence, int arg, Callback done) override;
+    void stopAll() override;
 
     // One frame of dt seconds.
     void step(float dt = kFrameSeconds);

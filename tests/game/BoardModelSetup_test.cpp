@@ -1,0 +1,135 @@
+// Building a level: cells, markers, fixed pieces, random candies and targets.
+#include "BoardTestSupport.h"
+
+namespace {
+
+TEST_F(BoardTest, CellsMarkersAndFixedPiecesComeFromTheMap) {
+    stage.candy = "7,7,7,1";
+    load("S1 S2 _ .i . G . .\n"
+         "4 5 6 B3 .B X . .\n"
+         "K* . . . . . . .\n"
+         ". . . . . . . .\n"
+         ". . . . . . . .\n"
+         ". . . . . . . .\n"
+         ". . . . . . . .\n"
+         "E2 F3 . . . . . .\n");
+    EXPECT_EQ(board->flowAt(0, 7), FLOW_START);
+    EXPECT_EQ(board->flowAt(0, 0), FLOW_END);
+    EXPECT_EQ(board->flowAt(1, 0), FLOW_FRUIT_END);
+    EXPECT_EQ(board->flowAt(5, 7), FLOW_BEGIN);
+    EXPECT_EQ(board->columnStart[1].y, 7);
+    EXPECT_EQ(board->columnEnd[1].y, 0);
+    EXPECT_EQ(board->cellTypes[BoardModel::cellIndex(3, 7)], CELL_ICE) << "ice without a title tile is playable";
+    EXPECT_NE(board->candyAt(3, 7), nullptr);
+    EXPECT_EQ(token(2, 7), "-") << "a candy tile without properties leaves the cell empty";
+    EXPECT_EQ(token(3, 6), "b1") << "the block stays where the candy layer names a colour";
+    EXPECT_EQ(token(4, 6), ".");
+    EXPECT_EQ(board->candyAt(4, 6), nullptr) << "no fixed piece on a cell that is not there";
+    EXPECT_TRUE(log.has("map piece at (4, 6) is on a cell that is not playable: ignored"));
+    EXPECT_EQ(token(5, 6), "x0");
+    EXPECT_EQ(token(0, 5), "1k") << "a boxed cell never draws an egg";
+    EXPECT_EQ(token(0, 7), "1");
+    EXPECT_EQ(token(2, 6), "6");
+    EXPECT_TRUE(log.has("start(0, 7)"));
+    EXPECT_TRUE(log.has("end(0, 0)"));
+    EXPECT_TRUE(log.has("begin(5, 7)"));
+    EXPECT_TRUE(log.has("colorInt(1, 7): 2"));
+    EXPECT_TRUE(log.has("map candy null px: 0, py: 5"));
+    EXPECT_TRUE(log.has("firstColumn: 0, endColumn: 5, minRowIndex: 7, maxRowIndex: 0"));
+    EXPECT_EQ(board->firstColumn, 0);
+    EXPECT_EQ(board->lastColumn, 5);
+}
+
+TEST_F(BoardTest, RandomCellsNeverCompleteALineWithPiecesAlreadyPlaced) {
+    stage.candy = "1,2,3";
+    for (int round = 0; round < 20; ++round) {
+        load(". . 3 . . . . .\n"
+             ". . 3 . . . . .\n"
+             "2 2 * . . . . .\n"
+             ". . . . . . . .\n. . . . . . . .\n. . . . . . . .\n. . . . . . . .\n. . . . . . . .\n");
+        EXPECT_EQ(token(2, 5), "1");
+    }
+}
+
+TEST_F(BoardTest, ExclusionsFallBackInsteadOfLeavingNothing) {
+    load(bottomRows({"1 . . . . . . ."}));
+    bool all[8] = {true, true, true, true, true, true, true, true};
+    board->stageItem.candy = "2,2";
+    EXPECT_EQ(board->randomType(all), 2) << "all excluded: the unfiltered list";
+    board->stageItem.candy = "";
+    for (int i = 0; i < 20; ++i) {
+        int t = board->randomType(all);
+        EXPECT_TRUE(t >= 1 && t <= 6) << t;
+    }
+    board->stageItem.candy = "4,,x";
+    EXPECT_EQ(board->randomType(nullptr), 4) << "pieces that name no number are skipped";
+    // Blocks and breakable pieces beside a random cell have no exclusion flag.
+    stage.candy = "5";
+    load(bottomRows({"B B * X X . . ."}));
+    EXPECT_EQ(token(2, 0), "5");
+}
+
+TEST_F(BoardTest, RandomDrawUsesTheListInOrderWithRepetitions) {
+    load(bottomRows({"1 . . . . . . ."}));
+    board->stageItem.candy = "3,5,5,6";
+    random.pick(0, 4);
+    random.pick(1, 4);
+    random.pick(2, 4);
+    random.pick(3, 4);
+    EXPECT_EQ(board->randomType(nullptr), 3);
+    EXPECT_EQ(board->randomType(nullptr), 5);
+    EXPECT_EQ(board->randomType(nullptr), 5);
+    EXPECT_EQ(board->randomType(nullptr), 6);
+    random.fractions.push_back(0.9999999999);
+    EXPECT_EQ(board->randomType(nullptr), 6) << "the index stays below the list's size";
+}
+
+TEST_F(BoardTest, TargetsBecomeSlotsInTableOrder) {
+    const int targets[8] = {10, 0, 5, 0, 0, 0, 3, 2};
+    std::copy(targets, targets + 8, stage.target);
+    load(bottomRows({"1 2 . . . . . ."}));
+    ASSERT_EQ(board->slots.size(), 4u);
+    const int types[4] = {1, 3, 7, 13};
+    const int required[4] = {10, 5, 3, 2};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(board->slots[i].type, types[i]);
+        EXPECT_EQ(board->slots[i].required, required[i]);
+        EXPECT_EQ(board->slots[i].collected, 0);
+    }
+    EXPECT_EQ(board->getSlotIndex(7), 2);
+    EXPECT_EQ(board->getSlotIndex(2), -1);
+    EXPECT_EQ(board->percent, 0);
+    EXPECT_EQ(board->leftStep, 20);
+}
+
+TEST_F(BoardTest, LevelWithoutStageRowIsNotPlayable) {
+    BoardServices services;
+    services.animator = &animator;
+    services.gameData = &data;
+    services.random = &random;
+    BoardModel model(services);
+    data.setLevel(3);
+    BoardMap map;
+    EXPECT_FALSE(model.loadLevel(map));
+    EXPECT_FALSE(model.loaded);
+    EXPECT_TRUE(log.has("GameScene::onNodeLoaded level: 3"));
+    EXPECT_TRUE(log.has("level 3 is past the stage table (0 rows): it cannot be played"));
+}
+
+TEST_F(BoardTest, OpeningPlaysMusicAndOpensTheBoardAfterTheTip) {
+    load(bottomRows({"1 1 2 1 . . . ."}));
+    board->onEnter();
+    EXPECT_TRUE(listener.has("music sounds/bg2.mp3 loop"));
+    EXPECT_TRUE(log.has("playMusic isOn: 1"));
+    animator.advance(3.4f);
+    EXPECT_FALSE(board->hasShowIn);
+    animator.advance(0.2f);
+    EXPECT_TRUE(board->hasShowIn);
+    EXPECT_TRUE(log.has("promptCandys candy1: 0,0, candy2: 1,0, candy3: 3,0"));
+    data.setMusicOn(false);
+    board->onEnter();
+    EXPECT_TRUE(log.has("playMusic isOn: 0"));
+    EXPECT_EQ(listener.count("music sounds/bg2.mp3 loop"), 1);
+}
+
+}  // namespace
