@@ -69,15 +69,18 @@ TEST_F(BoardTest, FirstSwapOnTheNewestLevelSpendsAHeartEvenWhenUndone) {
 
 TEST_F(BoardTest, OneDragSwapsAtMostOnce) {
     open(withMove({"1 1 2 4 . . . .", "3 5 1 6 . . . .", ". . 5 . . . . ."}));
-    swipe(2, 1, 0, 60);
+    // The dragged candy goes down; the candy it displaces makes the run, so the dragged one stays.
+    Candy* dragged = board->candyAt(2, 2);
+    swipe(2, 2, 0, -60);
     ASSERT_TRUE(animator.runUntilIdle());
     EXPECT_EQ(board->leftStep, 19);
+    EXPECT_EQ(board->candyAt(2, 1), dragged);
     EXPECT_FALSE(board->isFinish);
     // The same finger keeps moving after the move ended: the drag has been used.
     log.lines.clear();
-    board->touchMoved(BoardPoint{100, 180}, BoardPoint{100, 100});
+    board->touchMoved(BoardPoint{100, 20}, BoardPoint{100, 100});
     EXPECT_FALSE(board->isFinish);
-    EXPECT_FALSE(log.has("move up"));
+    EXPECT_FALSE(log.has("move down"));
 }
 
 TEST_F(BoardTest, LastMoveIsCountedBeforeItsMoveEndJudges) {
