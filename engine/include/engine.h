@@ -54,3 +54,8 @@
 
 // Platform classes of this host
 #include "CCFileUtilsLinux.h"
+
+// Scene files, controls and HTTP
+#include "CCHttpClient.h"
+#include "CCHttpRequest.h"
+#include "CCHttpResponse.h"
