@@ -36,7 +36,7 @@ struct HttpResult {
 
 // One libcurl transfer, worker thread only.
 struct HttpTransfer {
-    CURL* curl = nullptr;          // owned by the caller of configureTransfer
+    CURL* curl = nullptr;           // owned by the caller of configureTransfer
     curl_slist* headers = nullptr;  // owned by the caller of configureTransfer
     const CCHttpRequest* request = nullptr;
     const HttpTransferSettings* settings = nullptr;
@@ -155,13 +155,21 @@ CCHttpClient::~CCHttpClient() {
     if (s_pHttpClient == this) s_pHttpClient = nullptr;
 }
 
-void CCHttpClient::scheduleDelivery() { m_bDeliveryPaused = true; }
+void CCHttpClient::scheduleDelivery() {
+    m_bDeliveryPaused = true;
+}
 
-void CCHttpClient::resumeDelivery() { m_bDeliveryPaused = false; }
+void CCHttpClient::resumeDelivery() {
+    m_bDeliveryPaused = false;
+}
 
-void CCHttpClient::pauseDelivery() { m_bDeliveryPaused = true; }
+void CCHttpClient::pauseDelivery() {
+    m_bDeliveryPaused = true;
+}
 
-void CCHttpClient::unscheduleDelivery() { m_bDeliveryPaused = true; }
+void CCHttpClient::unscheduleDelivery() {
+    m_bDeliveryPaused = true;
+}
 
 void CCHttpClient::setTimeoutForConnect(int seconds) {
     std::lock_guard<std::mutex> lock(m_requestQueueMutex);
@@ -296,7 +304,10 @@ void CCHttpClient::performRequest(CCHttpRequest* request, const detail::HttpTran
         result.errorText = m_errorBuffer;
         if (result.errorText.empty()) {
             if (!configured) {
-                result.errorText = "cannot configure the transfer of '" + std::string(request->getUrl()) + "'";
+                // libcurl refuses, for instance, a URL longer than it accepts; the text names
+                // the start of it.
+                result.errorText = "libcurl refused an option for '" + std::string(request->getUrl()).substr(0, 100) +
+                                   "'; check the URL and the client's settings";
             } else if (transfer.performCode != CURLE_OK) {
                 result.errorText = curl_easy_strerror(transfer.performCode);
             }
@@ -343,8 +354,7 @@ bool CCHttpClient::configureTransfer(detail::HttpTransfer& transfer) {
            setOption(curl, CURLOPT_HEADERFUNCTION, static_cast<WriteFunction>(&CCHttpClient::appendBytes)) &&
            setOption(curl, CURLOPT_HEADERDATA, static_cast<void*>(&transfer.result->responseHeader)) &&
            // The progress check lets a client that is being destroyed break off its transfer.
-           setOption(curl, CURLOPT_NOPROGRESS, 0L) &&
-           setOption(curl, CURLOPT_XFERINFOFUNCTION, &checkQuit) &&
+           setOption(curl, CURLOPT_NOPROGRESS, 0L) && setOption(curl, CURLOPT_XFERINFOFUNCTION, &checkQuit) &&
            setOption(curl, CURLOPT_XFERINFODATA, static_cast<void*>(transfer.quit));
 }
 
@@ -359,8 +369,7 @@ bool CCHttpClient::performTransfer(detail::HttpTransfer& transfer) {
 
 size_t CCHttpClient::appendBytes(char* data, size_t size, size_t count, void* bytes) {
     const size_t length = size * count;
-    static_cast<std::vector<char>*>(bytes)->insert(static_cast<std::vector<char>*>(bytes)->end(), data,
-                                                   data + length);
+    static_cast<std::vector<char>*>(bytes)->insert(static_cast<std::vector<char>*>(bytes)->end(), data, data + length);
     return length;
 }
 

@@ -90,7 +90,7 @@ private:
     // idle worker wait without missing a request. Lock order: m_sleepMutex before
     // m_requestQueueMutex; m_responseQueueMutex is never held with another lock. The settings
     // above are written under m_requestQueueMutex, where the worker reads them.
-    CCArray* m_pRequestQueue;                   // retained; each request retained by the queue
+    CCArray* m_pRequestQueue;                          // retained; each request retained by the queue
     std::deque<detail::HttpResult>* m_pResponseQueue;  // owned; each result holds its request's reference
     std::mutex m_requestQueueMutex;
     std::mutex m_responseQueueMutex;

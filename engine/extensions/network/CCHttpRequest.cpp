@@ -8,7 +8,9 @@ namespace engine::extension {
 CCHttpRequest::CCHttpRequest()
     : m_eRequestType(CCHttpRequestType::Unknown), m_pTarget(nullptr), m_pSelector(nullptr), m_pUserData(nullptr) {}
 
-CCHttpRequest::~CCHttpRequest() { CC_SAFE_RELEASE(m_pTarget); }
+CCHttpRequest::~CCHttpRequest() {
+    CC_SAFE_RELEASE(m_pTarget);
+}
 
 void CCHttpRequest::setRequestData(const char* buffer, unsigned int length) {
     if (buffer == nullptr || length == 0) {

@@ -11,6 +11,8 @@ CCHttpResponse::CCHttpResponse(CCHttpRequest* request)
     CC_SAFE_RETAIN(m_pHttpRequest);
 }
 
-CCHttpResponse::~CCHttpResponse() { CC_SAFE_RELEASE(m_pHttpRequest); }
+CCHttpResponse::~CCHttpResponse() {
+    CC_SAFE_RELEASE(m_pHttpRequest);
+}
 
 }  // namespace engine::extension

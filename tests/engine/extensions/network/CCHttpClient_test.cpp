@@ -1,7 +1,7 @@
 // The HTTP client against real servers on 127.0.0.1: plain HTTP and HTTPS with a certificate
 // authority made for this test program, which the client is told to trust.
-#include "CCCommon.h"
 #include "CCHttpClient.h"
+#include "CCCommon.h"
 #include "CCHttpRequest.h"
 #include "CCHttpResponse.h"
 #include "TestCertificateAuthority.h"
@@ -178,7 +178,8 @@ TEST_F(HttpClientTest, EveryMethodCarriesItsHeadersAndBodyOverHttpAndHttps) {
     size_t expected = 0;
     for (TestHttpServer* server : {&plain, &secure}) {
         for (const Case& c : cases) {
-            send(c.type, server->url("/items/1?x=y"), c.method, c.body, {"X-Test: " + std::string(c.method), "Accept: text/plain"});
+            send(c.type, server->url("/items/1?x=y"), c.method, c.body,
+                 {"X-Test: " + std::string(c.method), "Accept: text/plain"});
             ++expected;
         }
     }
@@ -297,7 +298,8 @@ TEST_F(HttpClientTest, TransfersWithoutAStatusFailWithTheReason) {
     EXPECT_TRUE(untrustedServer.requests().empty());
 }
 
-// No text of a failed transfer may reach the response of a later one.
+// No text of a failed transfer may reach the response of a later one, whether the later one
+// completes or is refused before any transfer starts (libcurl refuses a URL of more than 8 MB).
 TEST_F(HttpClientTest, AFailureLeavesNoErrorTextForTheNextResponse) {
     TestHttpServer server([](const TestHttpRequest&) {
         TestHttpReply reply;
@@ -306,12 +308,21 @@ TEST_F(HttpClientTest, AFailureLeavesNoErrorTextForTheNextResponse) {
         return reply;
     });
     RefusingPort refusing;
-    send(CCHttpRequestType::Get, "http://127.0.0.1:" + std::to_string(refusing.port()) + "/", "refused");
+    const std::string refusedUrl = "http://127.0.0.1:" + std::to_string(refusing.port()) + "/";
+    send(CCHttpRequestType::Get, refusedUrl, "refused");
     send(CCHttpRequestType::Get, server.url("/"), "server error");
-    ASSERT_TRUE(runFramesUntilDelivered(2));
-    EXPECT_NE(recorder_->deliveries[0].error, "");
-    EXPECT_EQ(recorder_->deliveries[1].code, 500);
-    EXPECT_EQ(recorder_->deliveries[1].error, "");
+    send(CCHttpRequestType::Get, refusedUrl, "refused again");
+    send(CCHttpRequestType::Get, server.url("/") + std::string(9 << 20, 'a'), "URL too long");
+    ASSERT_TRUE(runFramesUntilDelivered(4));
+    const auto& d = recorder_->deliveries;
+    EXPECT_NE(d[0].error.find("onnect"), std::string::npos) << d[0].error;
+    EXPECT_EQ(d[1].code, 500);
+    EXPECT_EQ(d[1].error, "");
+    EXPECT_FALSE(d[3].succeed);
+    EXPECT_EQ(d[3].code, -1);
+    EXPECT_EQ(d[3].error.find("onnect"), std::string::npos) << d[3].error;
+    EXPECT_NE(d[3].error.find("refused an option"), std::string::npos) << d[3].error;
+    EXPECT_TRUE(server.requests().size() == 1u);
 }
 
 TEST_F(HttpClientTest, RedirectsAreFollowedForGetOnlyAndNeverFromHttpsToHttp) {

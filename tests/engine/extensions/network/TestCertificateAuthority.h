@@ -38,7 +38,7 @@ public:
                                            const std::vector<std::string>& subjectAltNames) const;
 
 private:
-    EVP_PKEY* caKey_ = nullptr;   // owned
+    EVP_PKEY* caKey_ = nullptr;      // owned
     X509* caCertificate_ = nullptr;  // owned
     std::string certificatePem_;
 };

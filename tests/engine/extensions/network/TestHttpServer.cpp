@@ -35,16 +35,26 @@ bool equalsIgnoringCase(const std::string& a, const std::string& b) {
 
 const char* reasonPhrase(int status) {
     switch (status) {
-        case 100: return "Continue";
-        case 200: return "OK";
-        case 201: return "Created";
-        case 301: return "Moved Permanently";
-        case 302: return "Found";
-        case 307: return "Temporary Redirect";
-        case 400: return "Bad Request";
-        case 404: return "Not Found";
-        case 500: return "Internal Server Error";
-        default: return "Status";
+        case 100:
+            return "Continue";
+        case 200:
+            return "OK";
+        case 201:
+            return "Created";
+        case 301:
+            return "Moved Permanently";
+        case 302:
+            return "Found";
+        case 307:
+            return "Temporary Redirect";
+        case 400:
+            return "Bad Request";
+        case 404:
+            return "Not Found";
+        case 500:
+            return "Internal Server Error";
+        default:
+            return "Status";
     }
 }
 
@@ -130,7 +140,8 @@ bool readRequest(Connection& connection, TestHttpRequest& request) {
 SSL_CTX* makeTlsContext(const TestCertificate& certificate) {
     SSL_CTX* context = SSL_CTX_new(TLS_server_method());
     if (context == nullptr) return nullptr;
-    BIO* certificateBio = BIO_new_mem_buf(certificate.certificatePem.data(), static_cast<int>(certificate.certificatePem.size()));
+    BIO* certificateBio =
+        BIO_new_mem_buf(certificate.certificatePem.data(), static_cast<int>(certificate.certificatePem.size()));
     BIO* keyBio = BIO_new_mem_buf(certificate.privateKeyPem.data(), static_cast<int>(certificate.privateKeyPem.size()));
     X509* x509 = PEM_read_bio_X509(certificateBio, nullptr, nullptr, nullptr);
     EVP_PKEY* key = PEM_read_bio_PrivateKey(keyBio, nullptr, nullptr, nullptr);
@@ -272,7 +283,9 @@ void TestHttpServer::serveConnection(int fd) {
     }
 }
 
-RefusingPort::RefusingPort() { fd_ = bindLoopback(port_); }
+RefusingPort::RefusingPort() {
+    fd_ = bindLoopback(port_);
+}
 
 RefusingPort::~RefusingPort() {
     if (fd_ >= 0) close(fd_);
