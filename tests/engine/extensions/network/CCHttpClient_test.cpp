@@ -79,6 +79,9 @@ TestHttpReply echo(const TestHttpRequest& request) {
 class HttpClientTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
+        // The servers are on this machine: a proxy set in the environment must not be asked.
+        setenv("no_proxy", "127.0.0.1,localhost", 1);
+        setenv("NO_PROXY", "127.0.0.1,localhost", 1);
         char pattern[] = "/tmp/engine-http-test-XXXXXX";
         directory_ = mkdtemp(pattern);
         authority_ = std::make_unique<TestCertificateAuthority>("Engine Test CA");
