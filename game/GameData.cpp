@@ -1,6 +1,8 @@
 // The stored player values, the heart rules and the stage table.
 #include "GameData.h"
 
+#include "CCFileUtils.h"
+#include "EngineUserDefaults.h"
 #include "GameLog.h"
 #include "HostClock.h"
 #include "MemoryUserDefaults.h"
@@ -10,8 +12,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -33,7 +33,8 @@ std::string keyWithNumber(const char* prefix, int n) {
 }  // namespace
 
 GameData* GameData::sharedGameData() {
-    static GameData* shared = new GameData();
+    static EngineUserDefaults* engineStore = new EngineUserDefaults();
+    static GameData* shared = new GameData(engineStore);
     return shared;
 }
 
@@ -107,14 +108,15 @@ void GameData::clearStageItems() {
 }
 
 bool GameData::loadStageItems(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    unsigned long size = 0;
+    unsigned char* bytes = engine::CCFileUtils::sharedFileUtils()->getFileData(path.c_str(), "rb", &size);
+    if (!bytes) {
         gameLog("cannot read the stage table '%s': no such readable file; no level can be played", path.c_str());
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return loadStageItemsFromText(text.str());
+    std::string text(reinterpret_cast<const char*>(bytes), size);
+    delete[] bytes;
+    return loadStageItemsFromText(text);
 }
 
 bool GameData::loadStageItemsFromText(const std::string& xml) {

@@ -13,7 +13,8 @@ class UserDefaultsStore;
 
 class GameData {
 public:
-    // The one object of the game, made with an empty stage table on first use; never destroyed.
+    // The one object of the game, over the engine's user defaults, made with an empty stage table
+    // on first use; never destroyed.
     static GameData* sharedGameData();
 
     // A separate object over the given store (not owned); null uses a private in-memory store.
@@ -52,7 +53,8 @@ public:
     bool isPropIntroShown(int guideId);
     void setPropIntroShown(int guideId, bool shown);
 
-    // Reads the stage table file (the text of "share/stage.xml"); false when it cannot be read or
+    // Reads the stage table file ("share/stage.xml", found by the engine's file utilities); false
+    // when it cannot be read or
     // parsed, leaving the table as it was. A successful read replaces the table, so index n
     // always holds level n however often the level map loads it.
     bool loadStageItems(const std::string& path);

@@ -1,20 +1,17 @@
 // The replaceable game log sink.
 #include "GameLog.h"
 
+#include "CCCommon.h"
+
 #include <cstdarg>
 #include <cstdio>
 
 namespace {
-StdoutGameLog g_stdoutLog;
+EngineGameLog g_engineLog;
 GameLog* g_log = nullptr;
 }  // namespace
 
-void StdoutGameLog::write(const std::string& message) {
-    std::fputs("Engine: ", stdout);
-    std::fputs(message.c_str(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
+void EngineGameLog::write(const std::string& message) { engine::CCLog("%s", message.c_str()); }
 
 void setGameLog(GameLog* log) { g_log = log; }
 
@@ -25,5 +22,5 @@ void gameLog(const char* format, ...) {
     va_start(args, format);
     std::vsnprintf(buffer, 16384, format, args);
     va_end(args);
-    (g_log ? *g_log : static_cast<GameLog&>(g_stdoutLog)).write(buffer);
+    (g_log ? *g_log : static_cast<GameLog&>(g_engineLog)).write(buffer);
 }

@@ -1,5 +1,5 @@
 // The game's log. Every game message goes through one replaceable sink so that tests (and the
-// level tools) can read the same lines the game prints; the default writes like the engine log.
+// level tools) can read the same lines the game prints; by default they go to the engine log.
 #pragma once
 
 #include <string>
@@ -11,13 +11,13 @@ public:
     virtual void write(const std::string& message) = 0;
 };
 
-// Prints "Engine: " and the message to standard output, as the engine log does.
-class StdoutGameLog final : public GameLog {
+// Writes through the engine log (standard output with the "Engine: " prefix, and its hook).
+class EngineGameLog final : public GameLog {
 public:
     void write(const std::string& message) override;
 };
 
-// Installs a sink (not owned; it must outlive its use) or, with null, restores the standard one.
+// Installs a sink (not owned; it must outlive its use) or, with null, restores the engine log.
 void setGameLog(GameLog* log);
 
 // printf-style message; at most 16383 characters are kept.

@@ -264,3 +264,27 @@ TEST_F(BoardTest, LeavingALevelAsksOnlyOnceItHasStarted) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BoardModelTouch, CellUnderATouchIsCutTowardZero) {
+    struct Case { float x, y; int column, row; } cases[] = {
+        {100, 100, 2, 2},   // board at (20, 20), scale 1
+        {59.9f, 20, 0, 0},
+        {60, 20, 1, 0},
+        {5, 5, 0, 0},       // less than a cell left of and below the board: still 0
+        {-30, 20, -1, 0},
+        {339, 339, 7, 7},
+    };
+    for (const Case& c : cases) {
+        int column = -9, row = -9;
+        BoardModel::cellAtTouch(BoardPoint{c.x, c.y}, BoardPoint{20, 20}, 1.0f, &column, &row);
+        EXPECT_EQ(column, c.column) << c.x;
+        EXPECT_EQ(row, c.row) << c.y;
+    }
+    int column = 0, row = 0;
+    BoardModel::cellAtTouch(BoardPoint{20 + 0.844f * 40 * 3.5f, 20}, BoardPoint{20, 20}, 0.844f, &column, &row);
+    EXPECT_EQ(column, 3);
+}
+
+}  // namespace

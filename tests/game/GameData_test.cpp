@@ -2,7 +2,9 @@
 #include "GameData.h"
 
 #include "GameTestSupport.h"
+#include "CCFileUtils.h"
 #include "MemoryUserDefaults.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -187,12 +189,13 @@ TEST_F(GameDataTest, UnreadableTablesLeaveTheTableAsItWas) {
     EXPECT_EQ(data.m_stageItems.size(), 5u);
 }
 
-TEST_F(GameDataTest, StageTableIsReadFromAFile) {
-    std::string path = ::testing::TempDir() + "stage_table_test.xml";
-    std::ofstream(path) << kTable;
+TEST_F(GameDataTest, StageTableIsReadThroughTheFileUtilities) {
+    engine::test::TemporaryDirectory dir;
+    std::string path = dir.path() + "stage.xml";
+    ASSERT_TRUE(engine::test::writeTextFile(path, kTable));
     ASSERT_TRUE(data.loadStageItems(path));
     EXPECT_EQ(data.getStageItem(1)->move, 20);
-    std::remove(path.c_str());
+    engine::CCFileUtils::purgeFileUtils();
 }
 
 TEST(GameDataShared, IsOneObjectForTheWholeGame) {

@@ -1,0 +1,13 @@
+// The game's stored values in the engine's user-defaults store: the store GameData uses in the
+// game, so every value a player earns outlives the process.
+#pragma once
+
+#include "UserDefaultsStore.h"
+
+class EngineUserDefaults final : public UserDefaultsStore {
+public:
+    int getIntegerForKey(const char* key, int defaultValue) override;
+    void setIntegerForKey(const char* key, int value) override;
+    bool getBoolForKey(const char* key, bool defaultValue) override;
+    void setBoolForKey(const char* key, bool value) override;
+};
