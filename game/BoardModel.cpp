@@ -1167,6 +1167,40 @@ bool BoardModel::findSolution() {
     return false;
 }
 
+std::vector<BoardSwap> BoardModel::possibleSwaps() const {
+    std::vector<BoardSwap> swaps;
+    Candy* grid[81];
+    std::copy(std::begin(candys), std::end(candys), grid);
+    auto at = [&](int x, int y) -> Candy* { return onBoard(x, y) ? grid[cellIndex(x, y)] : nullptr; };
+    auto makesRun = [&](int x, int y) {
+        Candy* c = at(x, y);
+        auto same = [&](int cx, int cy) {
+            Candy* k = at(cx, cy);
+            return k && !k->isMoving && k->isSameType(c);
+        };
+        int h = 1, v = 1;
+        for (int i = x - 1; same(i, y); --i) ++h;
+        for (int i = x + 1; same(i, y); ++i) ++h;
+        for (int j = y - 1; same(x, j); --j) ++v;
+        for (int j = y + 1; same(x, j); ++j) ++v;
+        return h >= 3 || v >= 3;
+    };
+    for (int x = 0; x < 8; ++x) {
+        for (int y = 0; y < 8; ++y) {
+            const int next[2][2] = {{x + 1, y}, {x, y + 1}};
+            for (const auto& n : next) {
+                Candy* a = at(x, y);
+                Candy* b = at(n[0], n[1]);
+                if (!a || !b || !a->canMove() || !b->canMove() || a->isMoving || b->isMoving) continue;
+                std::swap(grid[cellIndex(x, y)], grid[cellIndex(n[0], n[1])]);
+                if (makesRun(x, y) || makesRun(n[0], n[1])) swaps.push_back(BoardSwap{x, y, n[0], n[1]});
+                std::swap(grid[cellIndex(x, y)], grid[cellIndex(n[0], n[1])]);
+            }
+        }
+    }
+    return swaps;
+}
+
 void BoardModel::promptCandys(Candy* a, Candy* b, Candy* c) {
     hidePrompt();
     Candy* hinted[3] = {a, b, c};

@@ -40,6 +40,11 @@ enum GameSceneButtonTag {
     GAME_BTN_COINS = 4,
 };
 
+// Two neighbouring cells whose candies a player could swap.
+struct BoardSwap {
+    int x1, y1, x2, y2;
+};
+
 // Where the board's outside services come from; each null entry takes the process default
 // (GameData::sharedGameData, GameAnalytics::shared, engine::host::random). The animator is required.
 struct BoardServices {
@@ -138,6 +143,10 @@ public:
     void shuffleCandys();
     void onShuffleTipEnd();
     void showGuide(int guideId);
+    // Every swap of two neighbouring, movable, resting candies that would make a run of three or
+    // more, each pair once (its right or upper neighbour), cells in column order. For the level
+    // tools; the game's own hint search is findSolution.
+    std::vector<BoardSwap> possibleSwaps() const;
 
     // ---- The board's state ----
     // Cells are addressed x * 9 + y; columns and rows 0 to 7 are used.

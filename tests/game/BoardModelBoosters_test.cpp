@@ -277,3 +277,22 @@ TEST(GuideSteps, RowsParseIntoSteps) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BoardTest, PossibleSwapsAreEveryMoveThatMakesARun) {
+    load(bottomRows({". . 1 . . . . .", "1 1 2 1 K1 B . .", "3 4 1 5 1 1 . ."}));
+    auto swaps = board->possibleSwaps();
+    std::vector<std::string> found;
+    for (const BoardSwap& s : swaps) {
+        found.push_back(std::to_string(s.x1) + "," + std::to_string(s.y1) + "-" + std::to_string(s.x2) + "," +
+                        std::to_string(s.y2));
+    }
+    // Into column 2 from the left, from below, from the right or from above, and a 1 moved into
+    // row 0 beside the pair there. The boxed candy and the block never move.
+    EXPECT_EQ(found, (std::vector<std::string>{"1,1-2,1", "2,0-3,0", "2,0-2,1", "2,1-3,1", "2,1-2,2", "3,0-3,1"}));
+    ASSERT_TRUE(board->findSolution());
+    for (Candy* c : board->promptedCandys) EXPECT_TRUE(c->canMove());
+}
+
+}  // namespace
