@@ -28,9 +28,12 @@ enum class BoardSequence {
 inline float sequenceSeconds(BoardSequence sequence) {
     switch (sequence) {
         case BoardSequence::IntroTip:
-        case BoardSequence::FinishBar: return 3.5f;
-        case BoardSequence::ShuffleTip: return 2.0f;
-        case BoardSequence::ComboWord: return 1.0f;
+        case BoardSequence::FinishBar:
+            return 3.5f;
+        case BoardSequence::ShuffleTip:
+            return 2.0f;
+        case BoardSequence::ComboWord:
+            return 1.0f;
     }
     return 0.0f;
 }

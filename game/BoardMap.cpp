@@ -41,17 +41,38 @@ bool BoardMap::fromText(const std::string& text, BoardMap* out, std::string* err
                     return n;
                 };
                 switch (c) {
-                    case '.': cell.title = false; break;
-                    case '*': break;
-                    case 'S': cell.startProperties = cell.start = true; break;
-                    case 'E': cell.startProperties = cell.end = true; break;
-                    case 'F': cell.startProperties = cell.fruitEnd = true; break;
-                    case 'G': cell.startProperties = cell.begin = true; break;
-                    case 'i': cell.iceGid = 4; break;
-                    case 'B': cell.blockGid = 3; break;
-                    case 'X': cell.blockGid = 2; break;
-                    case 'K': cell.blockGid = 7; break;
-                    case '_': cell.candyTile = true; break;
+                    case '.':
+                        cell.title = false;
+                        break;
+                    case '*':
+                        break;
+                    case 'S':
+                        cell.startProperties = cell.start = true;
+                        break;
+                    case 'E':
+                        cell.startProperties = cell.end = true;
+                        break;
+                    case 'F':
+                        cell.startProperties = cell.fruitEnd = true;
+                        break;
+                    case 'G':
+                        cell.startProperties = cell.begin = true;
+                        break;
+                    case 'i':
+                        cell.iceGid = 4;
+                        break;
+                    case 'B':
+                        cell.blockGid = 3;
+                        break;
+                    case 'X':
+                        cell.blockGid = 2;
+                        break;
+                    case 'K':
+                        cell.blockGid = 7;
+                        break;
+                    case '_':
+                        cell.candyTile = true;
+                        break;
                     case 'z':
                         cell.candyTile = true;
                         cell.candySleep = number();

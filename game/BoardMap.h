@@ -8,9 +8,9 @@
 
 // What a cell is (BoardModel::cellTypes).
 enum CellType {
-    CELL_EMPTY = 0,   // no cell: nothing stands or falls there
+    CELL_EMPTY = 0,  // no cell: nothing stands or falls there
     CELL_NORMAL = 1,
-    CELL_ICE = 2,     // adds a badge point to the target candy on it after every move
+    CELL_ICE = 2,  // adds a badge point to the target candy on it after every move
 };
 
 // The markers of the "start" layer (BoardModel::flowTypes).
@@ -31,8 +31,8 @@ struct BoardMapCell {
     bool end = false;
     bool fruitEnd = false;
     bool begin = false;
-    int iceGid = 0;    // 4 makes an ice cell
-    int blockGid = 0;  // 3 a block, 2 a breakable piece, 7 a boxed random candy
+    int iceGid = 0;          // 4 makes an ice cell
+    int blockGid = 0;        // 3 a block, 2 a breakable piece, 7 a boxed random candy
     bool candyTile = false;  // the "candy" layer has a tile: no random candy at the start
     int candyColor = 0;      // its "color" property, 0 when absent
     int candySleep = 0;      // its "sleep" property, 0 when absent

@@ -483,8 +483,8 @@ bool BoardModel::getResult(Candy* c, int combo) {
     const bool found = xRun >= 3 || yRun >= 3;
     if (found) {
         // A sleeping candy makes the whole run count for nothing.
-        bool sleeping = std::any_of(removal.begin(), removal.end(),
-                                    [](const Candy* k) { return k->isNormal() && k->value == 1; });
+        bool sleeping =
+            std::any_of(removal.begin(), removal.end(), [](const Candy* k) { return k->isNormal() && k->value == 1; });
         if (sleeping) {
             for (Candy* k : removal) k->setType(k->type, 1);
         }
@@ -876,8 +876,8 @@ void BoardModel::addIceBonus() {
 }
 
 void BoardModel::checkBonusTime() {
-    bool complete = std::all_of(slots.begin(), slots.end(),
-                                [](const SlotItem& s) { return s.collected >= s.required; });
+    bool complete =
+        std::all_of(slots.begin(), slots.end(), [](const SlotItem& s) { return s.collected >= s.required; });
     gameLog("checkBonusTime finish: %d", complete ? 1 : 0);
     if (complete && !isBonusTime) {
         playAchievement();
@@ -893,8 +893,7 @@ bool BoardModel::judgeFinish() {
     }
     poping = true;
     gameLog("judgeFinish");
-    bool success = std::all_of(slots.begin(), slots.end(),
-                               [](const SlotItem& s) { return s.collected >= s.required; });
+    bool success = std::all_of(slots.begin(), slots.end(), [](const SlotItem& s) { return s.collected >= s.required; });
     int lit = stars();
     std::string eventId = withNumber("game_finish_score_%d", stageItem.stageID);
     gameLog("eventId: %s", eventId.c_str());
@@ -975,7 +974,9 @@ void BoardModel::playAchievement() {
     }
 }
 
-void BoardModel::updateTargets() { updateStars(); }
+void BoardModel::updateTargets() {
+    updateStars();
+}
 
 void BoardModel::updateStars() {
     int collected = 0;
@@ -1229,7 +1230,9 @@ void BoardModel::findSolutionRetry() {
     animator_->runSequence(BoardSequence::ShuffleTip, 0, [this] { onShuffleTipEnd(); });
 }
 
-void BoardModel::onShuffleTipEnd() { shuffleCandys(); }
+void BoardModel::onShuffleTipEnd() {
+    shuffleCandys();
+}
 
 void BoardModel::shuffleCandys() {
     gameLog("shuffleCandys");

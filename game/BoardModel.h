@@ -209,10 +209,10 @@ private:
     void addLineToBonus(int x, int y, bool row, bool column, std::vector<Candy*>& bonus);
     BoardListener& listener() { return *listener_; }
 
-    BoardAnimator* animator_;          // weak
-    BoardListener* listener_;          // weak, never null
-    GameData* gameData_;               // weak
-    GameAnalytics* analytics_;         // weak
+    BoardAnimator* animator_;             // weak
+    BoardListener* listener_;             // weak, never null
+    GameData* gameData_;                  // weak
+    GameAnalytics* analytics_;            // weak
     engine::host::RandomSource* random_;  // weak
     // Every candy the board made; kept until the board goes, so completions that still name a
     // removed candy never reach freed memory.

@@ -13,4 +13,6 @@ GameAnalytics* GameAnalytics::shared() {
     return &fallback;
 }
 
-void GameAnalytics::setShared(GameAnalytics* client) { g_client = client; }
+void GameAnalytics::setShared(GameAnalytics* client) {
+    g_client = client;
+}

@@ -77,12 +77,11 @@ void GameAnalyticsRecorder::onMissionFailed(const std::string& mission, const st
 }
 
 void GameAnalyticsRecorder::onChargeRequest(const std::string& orderId, const std::string& product, double money,
-                                            const std::string& currency, double coins,
-                                            const std::string& paymentType) {
+                                            const std::string& currency, double coins, const std::string& paymentType) {
     if (orderId.empty()) return;
-    record("onChargeRequest", json_pack("{s:s,s:s,s:f,s:s,s:f,s:s}", "orderId", orderId.c_str(), "product",
-                                        product.c_str(), "money", money, "currency", currency.c_str(), "coins",
-                                        coins, "paymentType", paymentType.c_str()));
+    record("onChargeRequest",
+           json_pack("{s:s,s:s,s:f,s:s,s:f,s:s}", "orderId", orderId.c_str(), "product", product.c_str(), "money",
+                     money, "currency", currency.c_str(), "coins", coins, "paymentType", paymentType.c_str()));
 }
 
 void GameAnalyticsRecorder::onChargeSuccess(const std::string& orderId) {

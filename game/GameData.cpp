@@ -42,13 +42,21 @@ GameData::GameData(UserDefaultsStore* store) : ownStore_(new MemoryUserDefaults(
     setStore(store);
 }
 
-GameData::~GameData() { clearStageItems(); }
+GameData::~GameData() {
+    clearStageItems();
+}
 
-void GameData::setStore(UserDefaultsStore* store) { store_ = store ? store : ownStore_.get(); }
+void GameData::setStore(UserDefaultsStore* store) {
+    store_ = store ? store : ownStore_.get();
+}
 
-int GameData::now() { return static_cast<int>(engine::host::clock().nowMicroseconds() / 1000000); }
+int GameData::now() {
+    return static_cast<int>(engine::host::clock().nowMicroseconds() / 1000000);
+}
 
-int GameData::getLife() { return store_->getIntegerForKey("life", kMaxLife); }
+int GameData::getLife() {
+    return store_->getIntegerForKey("life", kMaxLife);
+}
 
 void GameData::setLife(int n) {
     n = std::clamp(n, 0, kMaxLife);
@@ -58,9 +66,13 @@ void GameData::setLife(int n) {
     store_->setIntegerForKey("life", n);
 }
 
-void GameData::addLife(int n) { setLife(getLife() + n); }
+void GameData::addLife(int n) {
+    setLife(getLife() + n);
+}
 
-int GameData::getLifeStartTime() { return store_->getIntegerForKey("lst", 0); }
+int GameData::getLifeStartTime() {
+    return store_->getIntegerForKey("lst", 0);
+}
 
 void GameData::updateLifeCount() {
     int life = getLife();
@@ -80,21 +92,45 @@ void GameData::updateLifeCount() {
     store_->setIntegerForKey("lst", current - elapsed % kLifeSeconds);
 }
 
-int GameData::getCoins() { return store_->getIntegerForKey("coins", 50); }
-void GameData::addCoins(int n) { store_->setIntegerForKey("coins", getCoins() + n); }
-int GameData::getLevel() { return store_->getIntegerForKey("level", 1); }
-void GameData::setLevel(int level) { store_->setIntegerForKey("level", level); }
-int GameData::getMaxLevel() { return store_->getIntegerForKey("ml", 1); }
-void GameData::setMaxLevel(int level) { store_->setIntegerForKey("ml", level); }
-int GameData::getGuideLevel() { return store_->getIntegerForKey("gl", 0); }
-int GameData::getScore(int level) { return store_->getIntegerForKey(keyWithNumber("score", level).c_str(), 0); }
+int GameData::getCoins() {
+    return store_->getIntegerForKey("coins", 50);
+}
+void GameData::addCoins(int n) {
+    store_->setIntegerForKey("coins", getCoins() + n);
+}
+int GameData::getLevel() {
+    return store_->getIntegerForKey("level", 1);
+}
+void GameData::setLevel(int level) {
+    store_->setIntegerForKey("level", level);
+}
+int GameData::getMaxLevel() {
+    return store_->getIntegerForKey("ml", 1);
+}
+void GameData::setMaxLevel(int level) {
+    store_->setIntegerForKey("ml", level);
+}
+int GameData::getGuideLevel() {
+    return store_->getIntegerForKey("gl", 0);
+}
+int GameData::getScore(int level) {
+    return store_->getIntegerForKey(keyWithNumber("score", level).c_str(), 0);
+}
 void GameData::setScore(int level, int percent) {
     store_->setIntegerForKey(keyWithNumber("score", level).c_str(), percent);
 }
-bool GameData::isMusicOn() { return store_->getBoolForKey("music", true); }
-void GameData::setMusicOn(bool on) { store_->setBoolForKey("music", on); }
-bool GameData::isSoundOn() { return store_->getBoolForKey("sound", true); }
-void GameData::setSoundOn(bool on) { store_->setBoolForKey("sound", on); }
+bool GameData::isMusicOn() {
+    return store_->getBoolForKey("music", true);
+}
+void GameData::setMusicOn(bool on) {
+    store_->setBoolForKey("music", on);
+}
+bool GameData::isSoundOn() {
+    return store_->getBoolForKey("sound", true);
+}
+void GameData::setSoundOn(bool on) {
+    store_->setBoolForKey("sound", on);
+}
 bool GameData::isPropIntroShown(int guideId) {
     return store_->getBoolForKey(keyWithNumber("prop_intro_", guideId).c_str(), false);
 }

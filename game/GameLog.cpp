@@ -11,9 +11,13 @@ EngineGameLog g_engineLog;
 GameLog* g_log = nullptr;
 }  // namespace
 
-void EngineGameLog::write(const std::string& message) { engine::CCLog("%s", message.c_str()); }
+void EngineGameLog::write(const std::string& message) {
+    engine::CCLog("%s", message.c_str());
+}
 
-void setGameLog(GameLog* log) { g_log = log; }
+void setGameLog(GameLog* log) {
+    g_log = log;
+}
 
 void gameLog(const char* format, ...) {
     // The same bound as the engine log: a 16385-byte buffer formatted with the bound 16384.

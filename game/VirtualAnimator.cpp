@@ -16,10 +16,14 @@ constexpr int kTagSlide = 104;
 
 int tagOf(CandyMotion motion) {
     switch (motion) {
-        case CandyMotion::Fall: return kTagFall;
-        case CandyMotion::Slide: return kTagSlide;
-        case CandyMotion::Blink: return kTagBlink;
-        case CandyMotion::Swap: return kTagNone;
+        case CandyMotion::Fall:
+            return kTagFall;
+        case CandyMotion::Slide:
+            return kTagSlide;
+        case CandyMotion::Blink:
+            return kTagBlink;
+        case CandyMotion::Swap:
+            return kTagNone;
     }
     return kTagNone;
 }

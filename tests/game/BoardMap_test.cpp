@@ -8,11 +8,12 @@ namespace {
 TEST(BoardMap, ReadsEveryMarkOfAToken) {
     BoardMap map;
     std::string error;
-    ASSERT_TRUE(BoardMap::fromText("S3 . .i B X K* _ z4\n"
-                                   "* * * * * * * *\n* * * * * * * *\n* * * * * * * *\n"
-                                   "* * * * * * * *\n* * * * * * * *\n* * * * * * * *\n"
-                                   "E12 F G * * * * *\n",
-                                   &map, &error))
+    ASSERT_TRUE(
+        BoardMap::fromText("S3 . .i B X K* _ z4\n"
+                           "* * * * * * * *\n* * * * * * * *\n* * * * * * * *\n"
+                           "* * * * * * * *\n* * * * * * * *\n* * * * * * * *\n"
+                           "E12 F G * * * * *\n",
+                           &map, &error))
         << error;
     const BoardMapCell& start = map.at(0, 0);
     EXPECT_TRUE(start.title && start.start && start.startProperties && start.candyTile);

@@ -164,27 +164,40 @@ struct HintCase {
 
 TEST_F(BoardTest, HintSearchFollowsItsCandidateOrder) {
     const HintCase cases[] = {
-        {"pair, above the cell right of it", {". . 1 . . . . .", "1 1 2 . . . . ."}, "0,0, candy2: 1,0, candy3: 2,1",
+        {"pair, above the cell right of it",
+         {". . 1 . . . . .", "1 1 2 . . . . ."},
+         "0,0, candy2: 1,0, candy3: 2,1",
          "findSolution x: 0, y: 0, newx: 2, newy: 1"},
         {"pair, three to the right", {"1 1 2 1 . . . ."}, "0,0, candy2: 1,0, candy3: 3,0", ""},
-        {"pair, above the cell left of it", {"1 . . . . . . .", "2 1 1 . . . . ."}, "1,0, candy2: 2,0, candy3: 0,1",
+        {"pair, above the cell left of it",
+         {"1 . . . . . . .", "2 1 1 . . . . ."},
+         "1,0, candy2: 2,0, candy3: 0,1",
          "findSolution x: 1, y: 0, newx: 0, newy: 1"},
         {"gap in a row", {". 1 . . . . . .", "1 2 1 . . . . ."}, "0,0, candy2: 2,0, candy3: 1,1", ""},
-        {"pair in a column", {"2 1 . . . . . .", "1 . . . . . . .", "1 . . . . . . ."},
-         "0,0, candy2: 0,1, candy3: 1,2", "findSolution x: 0, y: 0, newx: 1, newy: 2"},
-        {"gap in a column", {"1 . . . . . . .", "2 1 . . . . . .", "1 . . . . . . ."},
-         "0,0, candy2: 0,2, candy3: 1,1", ""},
-        {"above wins over below", {". . 1 . . . . .", "1 1 2 . . . . .", ". . 1 . . . . ."},
-         "0,1, candy2: 1,1, candy3: 2,2", "findSolution x: 0, y: 1, newx: 2, newy: 2"},
-        {"columns before rows", {". 3 3 4 3 . . .", "1 . . . . . . .", "2 1 . . . . . .", "1 . . . . . . ."},
-         "0,0, candy2: 0,2, candy3: 1,1", ""},
+        {"pair in a column",
+         {"2 1 . . . . . .", "1 . . . . . . .", "1 . . . . . . ."},
+         "0,0, candy2: 0,1, candy3: 1,2",
+         "findSolution x: 0, y: 0, newx: 1, newy: 2"},
+        {"gap in a column",
+         {"1 . . . . . . .", "2 1 . . . . . .", "1 . . . . . . ."},
+         "0,0, candy2: 0,2, candy3: 1,1",
+         ""},
+        {"above wins over below",
+         {". . 1 . . . . .", "1 1 2 . . . . .", ". . 1 . . . . ."},
+         "0,1, candy2: 1,1, candy3: 2,2",
+         "findSolution x: 0, y: 1, newx: 2, newy: 2"},
+        {"columns before rows",
+         {". 3 3 4 3 . . .", "1 . . . . . . .", "2 1 . . . . . .", "1 . . . . . . ."},
+         "0,0, candy2: 0,2, candy3: 1,1",
+         ""},
     };
     for (const HintCase& c : cases) {
         SCOPED_TRACE(c.name);
         load(bottomRows(c.rows));
         log.lines.clear();
         ASSERT_TRUE(board->findSolution());
-        EXPECT_TRUE(log.has(std::string("promptCandys candy1: ") + c.prompt)) << (log.lines.empty() ? "" : log.lines.back());
+        EXPECT_TRUE(log.has(std::string("promptCandys candy1: ") + c.prompt))
+            << (log.lines.empty() ? "" : log.lines.back());
         if (*c.found) {
             EXPECT_TRUE(log.has(c.found));
         } else {

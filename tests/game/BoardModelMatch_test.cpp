@@ -5,10 +5,10 @@ namespace {
 
 struct ShapeCase {
     const char* name;
-    std::vector<std::string> rows;  // bottom rows of the board
-    int x, y;                       // the examined candy
-    const char* logLine;            // the shape's log line, or "" for a plain run
-    int collected;                  // colour-1 target after the run
+    std::vector<std::string> rows;            // bottom rows of the board
+    int x, y;                                 // the examined candy
+    const char* logLine;                      // the shape's log line, or "" for a plain run
+    int collected;                            // colour-1 target after the run
     std::vector<std::pair<int, int>> badged;  // cells expected to hold a colour-4 badge
     int badge;
 };
@@ -16,18 +16,40 @@ struct ShapeCase {
 TEST_F(BoardTest, EachRunShapeAddsItsBonus) {
     const ShapeCase cases[] = {
         {"plain", {"4 . . . . . . .", "1 1 1 2 . . . ."}, 1, 0, "", 3, {{0, 1}}, 1},
-        {"four in a row", {"4 . . . . . . .", "1 1 1 1 2 4 . ."}, 0, 0, "getResult create POWER_S", 12,
-         {{0, 1}, {5, 0}}, 2},
+        {"four in a row",
+         {"4 . . . . . . .", "1 1 1 1 2 4 . ."},
+         0,
+         0,
+         "getResult create POWER_S",
+         12,
+         {{0, 1}, {5, 0}},
+         2},
         {"four in a column",
          {"4 . . . . . . .", "2 . . . . . . .", "1 . . . . . . .", "1 . . . . . . .", "1 . . . . . . .",
           "1 4 . . . . . ."},
-         0, 0, "getResult create POWER_H", 12, {{0, 5}, {1, 0}}, 2},
-        {"crossing of two threes", {"4 . . . . . . .", "2 . . . . . . .", "1 . . . . . . .", "1 4 . . . . . .",
-                                    "1 1 1 2 4 . . ."},
-         0, 0, "getResult create POWER_BZ", 20, {{0, 4}, {1, 1}, {4, 0}}, 3},
+         0,
+         0,
+         "getResult create POWER_H",
+         12,
+         {{0, 5}, {1, 0}},
+         2},
+        {"crossing of two threes",
+         {"4 . . . . . . .", "2 . . . . . . .", "1 . . . . . . .", "1 4 . . . . . .", "1 1 1 2 4 . . ."},
+         0,
+         0,
+         "getResult create POWER_BZ",
+         20,
+         {{0, 4}, {1, 1}, {4, 0}},
+         3},
         // The column's own candies are not on the row's bonus line: 4 x 3 + 2 x 1.
-        {"four crossing three", {". 1 . . . . . .", ". 1 . . . . . .", "4 1 1 1 1 4 . ."}, 1, 0,
-         "getResult create POWER_S", 14, {{0, 0}, {5, 0}}, 2},
+        {"four crossing three",
+         {". 1 . . . . . .", ". 1 . . . . . .", "4 1 1 1 1 4 . ."},
+         1,
+         0,
+         "getResult create POWER_S",
+         14,
+         {{0, 0}, {5, 0}},
+         2},
         {"six", {"4 . . . . . . .", "1 1 1 1 1 1 2 4"}, 0, 0, "", 6, {{0, 1}}, 1},
     };
     for (const ShapeCase& c : cases) {
@@ -47,8 +69,7 @@ TEST_F(BoardTest, EachRunShapeAddsItsBonus) {
             Candy* k = board->candyAt(cell.first, cell.second);
             ASSERT_NE(k, nullptr);
             EXPECT_EQ(k->count, c.badge) << cell.first << "," << cell.second;
-            EXPECT_TRUE(std::find(board->bonusCandys.begin(), board->bonusCandys.end(), k) !=
-                        board->bonusCandys.end());
+            EXPECT_TRUE(std::find(board->bonusCandys.begin(), board->bonusCandys.end(), k) != board->bonusCandys.end());
         }
         EXPECT_TRUE(listener.has("effect sounds/pop1.wav"));
     }
@@ -152,14 +173,15 @@ TEST_F(BoardTest, PieceRemovedDuringTheStepLeavesTheBreakableList) {
 // except on ice.
 TEST_F(BoardTest, BadgeLastsOnlyWhileMovesTouchItExceptOnIce) {
     stage.target[3] = 50;
-    open(". . . . . . . 5\n"
-         ". . . . . . . 6\n"
-         ". . . . . . . 5\n"
-         ". . . . . . . 5\n"
-         ". . . . . . . .\n"
-         "4 4 . . . . . .\n"
-         "1 1i 2 . 1 1 2 .\n"
-         "3 5 1 . 3 5 1 .\n");
+    open(
+        ". . . . . . . 5\n"
+        ". . . . . . . 6\n"
+        ". . . . . . . 5\n"
+        ". . . . . . . 5\n"
+        ". . . . . . . .\n"
+        "4 4 . . . . . .\n"
+        "1 1i 2 . 1 1 2 .\n"
+        "3 5 1 . 3 5 1 .\n");
     Candy* plain = board->candyAt(0, 2);
     Candy* onIce = board->candyAt(1, 2);
     swipe(2, 0, 0, 60);

@@ -7,7 +7,11 @@ namespace {
 const std::vector<std::string> kOneMove = {"1 1 2 4 . . . .", "3 5 1 6 . . . ."};
 
 TEST_F(BoardTest, SwipeDirectionNeedsMoreThan40PointsAndHorizontalWins) {
-    struct Case { float dx, dy; const char* word; int x, y; } cases[] = {
+    struct Case {
+        float dx, dy;
+        const char* word;
+        int x, y;
+    } cases[] = {
         {41, 60, "move right", 3, 1}, {-41, 0, "move left", 1, 1}, {0, 41, "move up", 2, 2},
         {0, -41, "move down", 2, 0},  {40, 40, nullptr, 0, 0},     {-40, -40, nullptr, 0, 0},
     };
@@ -47,7 +51,10 @@ TEST_F(BoardTest, SwapWithoutARunIsUndoneAndCostsNoMove) {
 }
 
 TEST_F(BoardTest, FirstSwapOnTheNewestLevelSpendsAHeartEvenWhenUndone) {
-    struct Case { int maxLevel; int heartsAfter; } cases[] = {{1, 4}, {3, 5}};
+    struct Case {
+        int maxLevel;
+        int heartsAfter;
+    } cases[] = {{1, 4}, {3, 5}};
     for (const Case& c : cases) {
         store.clear();
         journal.str("");
@@ -201,7 +208,10 @@ TEST_F(BoardTest, PercentAndStars) {
     board->slots[3].collected = 0;
     board->updateStars();
     EXPECT_EQ(board->percent, 100 * 100 / 82) << "the first four targets only";
-    struct Case { int percent; int stars; } cases[] = {{0, 0}, {49, 0}, {50, 1}, {79, 1}, {80, 2}, {100, 3}, {125, 3}};
+    struct Case {
+        int percent;
+        int stars;
+    } cases[] = {{0, 0}, {49, 0}, {50, 1}, {79, 1}, {80, 2}, {100, 3}, {125, 3}};
     for (const Case& c : cases) {
         board->percent = c.percent;
         EXPECT_EQ(board->stars(), c.stars) << c.percent;
@@ -268,13 +278,13 @@ TEST_F(BoardTest, LeavingALevelAsksOnlyOnceItHasStarted) {
 namespace {
 
 TEST(BoardModelTouch, CellUnderATouchIsCutTowardZero) {
-    struct Case { float x, y; int column, row; } cases[] = {
-        {100, 100, 2, 2},   // board at (20, 20), scale 1
-        {59.9f, 20, 0, 0},
-        {60, 20, 1, 0},
-        {5, 5, 0, 0},       // less than a cell left of and below the board: still 0
-        {-30, 20, -1, 0},
-        {339, 339, 7, 7},
+    struct Case {
+        float x, y;
+        int column, row;
+    } cases[] = {
+        {100, 100, 2, 2},                                   // board at (20, 20), scale 1
+        {59.9f, 20, 0, 0}, {60, 20, 1, 0},   {5, 5, 0, 0},  // less than a cell left of and below the board: still 0
+        {-30, 20, -1, 0},  {339, 339, 7, 7},
     };
     for (const Case& c : cases) {
         int column = -9, row = -9;

@@ -18,8 +18,9 @@ TEST_F(BoardTest, HoleUnderABlockIsFilledBySlideThenTheStartColumnSpawns) {
 
 TEST_F(BoardTest, FallsCloseTheColumnAndSpawnsFillItFromTheTop) {
     // One column with its start marker at the top; the bottom candy goes.
-    load("S1 . . . . . . 5\n2 . . . . . . 6\n1 . . . . . . 5\n2 . . . . . . 5\n"
-         "1 . . . . . . .\n2 . . . . . . .\n1 . . . . . . .\n3 . . . . . . .\n");
+    load(
+        "S1 . . . . . . 5\n2 . . . . . . 6\n1 . . . . . . 5\n2 . . . . . . 5\n"
+        "1 . . . . . . .\n2 . . . . . . .\n1 . . . . . . .\n3 . . . . . . .\n");
     board->removeCandyAt(0, 0);
     random.pick(5, 6);  // colour 6
     Candy* top = board->candyAt(0, 7);
@@ -34,8 +35,9 @@ TEST_F(BoardTest, FallsCloseTheColumnAndSpawnsFillItFromTheTop) {
     EXPECT_EQ(board->movingCandys.size(), 8u);
     animator.advance(2.0f / 60);
     ASSERT_TRUE(animator.runUntilIdle());
-    EXPECT_EQ(dump(), "6 . . . . . . 5\n1 . . . . . . 6\n2 . . . . . . 5\n1 . . . . . . 5\n"
-                      "2 . . . . . . .\n1 . . . . . . .\n2 . . . . . . .\n1 . . . . . . .\n");
+    EXPECT_EQ(dump(),
+              "6 . . . . . . 5\n1 . . . . . . 6\n2 . . . . . . 5\n1 . . . . . . 5\n"
+              "2 . . . . . . .\n1 . . . . . . .\n2 . . . . . . .\n1 . . . . . . .\n");
     EXPECT_EQ(listener.count("effect sounds/drop.wav"), 1) << "one landing sound per cascade step";
 }
 
@@ -119,10 +121,11 @@ TEST_F(BoardTest, SpawnsSleepOnStagesOfType2) {
 }
 
 TEST_F(BoardTest, CascadeStepsAreCountedAsCombos) {
-    open(". . . . . . . 5\n. . . . . . . 6\n. . . . . . . 5\n. . . . . . . 5\n. . . . . . . .\n"
-         "5 6 2 4 4 . . .\n"
-         "1 1 3 2 2 4 . .\n"
-         "4 5 1 6 5 . . .\n");
+    open(
+        ". . . . . . . 5\n. . . . . . . 6\n. . . . . . . 5\n. . . . . . . 5\n. . . . . . . .\n"
+        "5 6 2 4 4 . . .\n"
+        "1 1 3 2 2 4 . .\n"
+        "4 5 1 6 5 . . .\n");
     swipe(2, 0, 0, 60);
     ASSERT_TRUE(animator.runUntilIdle());
     EXPECT_TRUE(listener.has("effect sounds/pop1.wav"));

@@ -5,14 +5,15 @@ namespace {
 
 TEST_F(BoardTest, CellsMarkersAndFixedPiecesComeFromTheMap) {
     stage.candy = "7,7,7,1";
-    load("S1 S2 _ .i . G . .\n"
-         "4 5 6 B3 .B X . .\n"
-         "K* . . . . . . .\n"
-         ". . . . . . . .\n"
-         ". . . . . . . .\n"
-         ". . . . . . . .\n"
-         ". . . . . . . .\n"
-         "E2 F3 . . . . . .\n");
+    load(
+        "S1 S2 _ .i . G . .\n"
+        "4 5 6 B3 .B X . .\n"
+        "K* . . . . . . .\n"
+        ". . . . . . . .\n"
+        ". . . . . . . .\n"
+        ". . . . . . . .\n"
+        ". . . . . . . .\n"
+        "E2 F3 . . . . . .\n");
     EXPECT_EQ(board->flowAt(0, 7), FLOW_START);
     EXPECT_EQ(board->flowAt(0, 0), FLOW_END);
     EXPECT_EQ(board->flowAt(1, 0), FLOW_FRUIT_END);
@@ -43,10 +44,11 @@ TEST_F(BoardTest, CellsMarkersAndFixedPiecesComeFromTheMap) {
 TEST_F(BoardTest, RandomCellsNeverCompleteALineWithPiecesAlreadyPlaced) {
     stage.candy = "1,2,3";
     for (int round = 0; round < 20; ++round) {
-        load(". . 3 . . . . .\n"
-             ". . 3 . . . . .\n"
-             "2 2 * . . . . .\n"
-             ". . . . . . . .\n. . . . . . . .\n. . . . . . . .\n. . . . . . . .\n. . . . . . . .\n");
+        load(
+            ". . 3 . . . . .\n"
+            ". . 3 . . . . .\n"
+            "2 2 * . . . . .\n"
+            ". . . . . . . .\n. . . . . . . .\n. . . . . . . .\n. . . . . . . .\n. . . . . . . .\n");
         EXPECT_EQ(token(2, 5), "1");
     }
 }

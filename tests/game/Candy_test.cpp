@@ -31,14 +31,14 @@ TEST(Candy, BadgeNeverGoesBelowZeroAndTellsTheView) {
 }
 
 TEST(Candy, KindComparison) {
-    struct Case { int t1, v1, t2, v2; bool same; } cases[] = {
-        {3, 0, 3, 1, true},     // plain and sleeping of one colour
-        {3, -1, 3, 0, true},    // boxed matches its colour
-        {3, 0, 4, 0, false},
-        {7, 1, 7, 2, false},    // eggs only at the same stage
-        {7, 2, 7, 2, true},
-        {13, 1, 13, 1, true},
-        {100, 0, 100, 0, true}, // blocks of one type
+    struct Case {
+        int t1, v1, t2, v2;
+        bool same;
+    } cases[] = {
+        {3, 0, 3, 1, true},                                                     // plain and sleeping of one colour
+        {3, -1, 3, 0, true},                                                    // boxed matches its colour
+        {3, 0, 4, 0, false},     {7, 1, 7, 2, false},                           // eggs only at the same stage
+        {7, 2, 7, 2, true},      {13, 1, 13, 1, true}, {100, 0, 100, 0, true},  // blocks of one type
         {100, 0, 101, 0, false},
     };
     for (const auto& k : cases) {
@@ -51,17 +51,15 @@ TEST(Candy, KindComparison) {
 }
 
 TEST(Candy, CollectingAndMoving) {
-    struct Case { int type, value; bool collect, move; } cases[] = {
-        {2, 1, true, true},     // sleeping: collectable (the board refuses credit), movable
-        {2, -1, false, false},  // boxed
-        {2, 0, true, true},
-        {7, 1, false, true},    // egg below its last stage
-        {7, 2, true, true},
-        {13, 2, false, false},
-        {13, 3, true, false},
-        {100, 0, false, false},
-        {101, 0, false, false},
-        {102, 0, false, false},
+    struct Case {
+        int type, value;
+        bool collect, move;
+    } cases[] = {
+        {2, 1, true, true},                           // sleeping: collectable (the board refuses credit), movable
+        {2, -1, false, false},                        // boxed
+        {2, 0, true, true},     {7, 1, false, true},  // egg below its last stage
+        {7, 2, true, true},     {13, 2, false, false},  {13, 3, true, false},
+        {100, 0, false, false}, {101, 0, false, false}, {102, 0, false, false},
     };
     for (const auto& k : cases) {
         Candy c(k.type, k.value);

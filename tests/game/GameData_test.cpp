@@ -1,8 +1,8 @@
 // The stored player values, the heart rules and the stage table.
 #include "GameData.h"
 
-#include "GameTestSupport.h"
 #include "CCFileUtils.h"
+#include "GameTestSupport.h"
 #include "MemoryUserDefaults.h"
 #include "TestFiles.h"
 
@@ -50,7 +50,10 @@ TEST_F(GameDataTest, ValuesAreStoredUnderTheirKeysAtOnce) {
 }
 
 TEST_F(GameDataTest, HeartsAreClampedToZeroToFive) {
-    struct Case { int set; int stored; } cases[] = {{7, 5}, {-2, 0}, {3, 3}, {5, 5}, {0, 0}};
+    struct Case {
+        int set;
+        int stored;
+    } cases[] = {{7, 5}, {-2, 0}, {3, 3}, {5, 5}, {0, 0}};
     for (const auto& c : cases) {
         data.setLife(c.set);
         EXPECT_EQ(store.getIntegerForKey("life", -1), c.stored) << "set " << c.set;
@@ -184,8 +187,9 @@ TEST_F(GameDataTest, UnreadableTablesLeaveTheTableAsItWas) {
     ASSERT_TRUE(data.loadStageItemsFromText(kTable));
     EXPECT_FALSE(data.loadStageItemsFromText("<stages><stage></stages>"));
     EXPECT_FALSE(data.loadStageItems("/nonexistent/share/stage.xml"));
-    EXPECT_TRUE(log.has("cannot read the stage table '/nonexistent/share/stage.xml': no such readable file; "
-                        "no level can be played"));
+    EXPECT_TRUE(
+        log.has("cannot read the stage table '/nonexistent/share/stage.xml': no such readable file; "
+                "no level can be played"));
     EXPECT_EQ(data.m_stageItems.size(), 5u);
 }
 
