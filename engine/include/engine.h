@@ -46,10 +46,17 @@
 #include "CCGL.h"
 #include "CCGLProgram.h"
 #include "CCGLStateCache.h"
+#include "CCImage.h"
 #include "CCMatrix4.h"
 #include "CCMatrixStack.h"
 #include "CCShaderCache.h"
+#include "CCTexture2D.h"
+#include "CCTextureCache.h"
+#include "CCTextureETC.h"
+#include "CCTexturePVR.h"
+#include "ccContentScale.h"
 #include "ccShaders.h"
+#include "ccTextTypes.h"
 #include "ccVertexTypes.h"
 
 // Platform classes of this host

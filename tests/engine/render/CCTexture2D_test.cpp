@@ -1,0 +1,250 @@
+// Textures on the real headless driver: premultiplied pictures blend as they should, each pixel
+// format holds the repacked values, rows upload with the right alignment, sizes and failures.
+#include "CCImage.h"
+#include "FakeTextRenderer.h"
+#include "GLCallRecorder.h"
+#include "HostGLSurface.h"
+#include "LogCapture.h"
+#include "RenderTest.h"
+#include "ccContentScale.h"
+
+#include <gtest/gtest.h>
+
+using engine::CCImage;
+using engine::CCTexture2D;
+using engine::test::pixelNear;
+using engine::test::readPixel;
+using Pixel = std::array<uint8_t, 4>;
+
+namespace {
+
+class TextureTest : public engine::test::RenderTest {
+protected:
+    // A texture from raw RGBA pixels through the image path, as decoded pictures take it.
+    CCTexture2D* textureFromPixels(const std::vector<unsigned char>& rgba, int width, int height) {
+        auto* image = new CCImage();
+        EXPECT_TRUE(image->initWithRawData(rgba.data(), width, height, 8));
+        auto* texture = new CCTexture2D();
+        EXPECT_TRUE(texture->initWithImage(image));
+        image->release();
+        return texture;
+    }
+};
+
+// 5- and 6-bit channels widened back to 8 bits as GL does.
+int widen5(int v) { return (v << 3) | (v >> 2); }
+int widen6(int v) { return (v << 2) | (v >> 4); }
+
+}  // namespace
+
+TEST_F(TextureTest, APremultipliedPNGDrawnWithThePremultipliedBlendPairReadsBackAsExpected) {
+    // Top row: orange at half alpha, opaque red; bottom row: clear, opaque blue.
+    const std::vector<unsigned char> rgba = {200, 100, 50, 128, 255, 0, 0, 255, 90, 80, 70, 0, 0, 0, 255, 255};
+    const std::string png = folder_ + "/quad.png";
+    ASSERT_TRUE(engine::host::writeRGBAToPNG(png, rgba.data(), 2, 2));
+    auto* image = new CCImage();
+    ASSERT_TRUE(image->initWithImageFile(png.c_str()));
+    auto* texture = new CCTexture2D();
+    ASSERT_TRUE(texture->initWithImage(image));
+    image->release();
+    EXPECT_TRUE(texture->hasPremultipliedAlpha());
+    EXPECT_EQ(texture->getPixelFormat(), engine::kCCTexture2DPixelFormat_RGBA8888);
+    texture->setAliasTexParameters();
+
+    clear({255, 255, 255, 255});
+    draw(texture, 0.f, 0.f, 200.f, 200.f, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    // (100, 50, 25, 128) over white: each channel + 255 x (1 - 128/255).
+    EXPECT_TRUE(pixelNear(readPixel(50, 150), {227, 177, 152, 255})) << int(readPixel(50, 150)[0]);
+    EXPECT_TRUE(pixelNear(readPixel(150, 150), {255, 0, 0, 255}));
+    EXPECT_TRUE(pixelNear(readPixel(50, 50), {255, 255, 255, 255}));  // clear stays clear
+    EXPECT_TRUE(pixelNear(readPixel(150, 50), {0, 0, 255, 255}));
+    texture->release();
+}
+
+TEST_F(TextureTest, AJPEGBecomesAnOpaqueStraightTexture) {
+    const std::string jpeg = writeFile("photo.jpg", readFixture("opaque.jpg"));
+    auto* image = new CCImage();
+    ASSERT_TRUE(image->initWithImageFile(jpeg.c_str(), engine::kCCImageFormatJPEG));
+    auto* texture = new CCTexture2D();
+    ASSERT_TRUE(texture->initWithImage(image));
+    image->release();
+    EXPECT_FALSE(texture->hasPremultipliedAlpha());
+    clear({0, 0, 0, 255});
+    draw(texture, 0.f, 0.f, 64.f, 64.f, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    EXPECT_TRUE(pixelNear(readPixel(32, 32), {200, 40, 90, 255}, 3));
+    texture->release();
+}
+
+TEST_F(TextureTest, TheDefaultAlphaFormatRepacksDecodedPixels) {
+    // Two pixels: (FF, 80, 10, 7F) and an opaque white with alpha 80 in the second case's test.
+    const std::vector<unsigned char> rgba = {0xFF, 0x80, 0x10, 0x7F, 0xFF, 0xFF, 0xFF, 0x80};
+    struct Case {
+        engine::CCTexture2DPixelFormat format;
+        Pixel first;
+        Pixel second;
+    };
+    const Case cases[] = {
+        // 0xF817: R F, G 8, B 1, A 7.
+        {engine::kCCTexture2DPixelFormat_RGBA4444, {0xFF, 0x88, 0x11, 0x77}, {0xFF, 0xFF, 0xFF, 0x88}},
+        // Alpha 7F has its top bit clear, 80 set.
+        {engine::kCCTexture2DPixelFormat_RGB5A1,
+         {0xFF, static_cast<uint8_t>(widen5(0x80 >> 3)), static_cast<uint8_t>(widen5(0x10 >> 3)), 0},
+         {0xFF, 0xFF, 0xFF, 0xFF}},
+        // Alpha dropped; white stays 0xFFFF.
+        {engine::kCCTexture2DPixelFormat_RGB565,
+         {0xFF, static_cast<uint8_t>(widen6(0x80 >> 2)), static_cast<uint8_t>(widen5(0x10 >> 3)), 0xFF},
+         {0xFF, 0xFF, 0xFF, 0xFF}},
+        {engine::kCCTexture2DPixelFormat_RGB888, {0xFF, 0x80, 0x10, 0xFF}, {0xFF, 0xFF, 0xFF, 0xFF}},
+        // Only the alpha byte is kept; the texture samples as black with that alpha.
+        {engine::kCCTexture2DPixelFormat_A8, {0, 0, 0, 0x7F}, {0, 0, 0, 0x80}},
+        {engine::kCCTexture2DPixelFormat_RGBA8888, {0xFF, 0x80, 0x10, 0x7F}, {0xFF, 0xFF, 0xFF, 0x80}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(engine::ccTexture2DPixelFormatName(c.format));
+        CCTexture2D::setDefaultAlphaPixelFormat(c.format);
+        CCTexture2D* texture = textureFromPixels(rgba, 2, 1);
+        EXPECT_EQ(texture->getPixelFormat(), c.format);
+        texture->setAliasTexParameters();
+        clear({0, 0, 0, 0});
+        draw(texture, 0.f, 0.f, 20.f, 10.f, GL_ONE, GL_ZERO);  // no blending: the texels as stored
+        const Pixel first = readPixel(5, 5), second = readPixel(15, 5);
+        EXPECT_TRUE(pixelNear(first, c.first)) << int(first[0]) << " " << int(first[1]) << " " << int(first[2])
+                                               << " " << int(first[3]);
+        EXPECT_TRUE(pixelNear(second, c.second)) << int(second[0]) << " " << int(second[1]) << " "
+                                                 << int(second[2]) << " " << int(second[3]);
+        texture->release();
+    }
+}
+
+TEST_F(TextureTest, RowsUploadWithTheLargestAlignmentThatDividesThem) {
+    struct Case {
+        engine::CCTexture2DPixelFormat format;
+        unsigned width, height;
+        int bytesPerPixel;
+        GLint alignment;
+    };
+    const Case cases[] = {
+        {engine::kCCTexture2DPixelFormat_RGBA8888, 3, 3, 4, 4},  // 12 bytes a row
+        {engine::kCCTexture2DPixelFormat_RGB888, 3, 3, 3, 1},    // 9
+        {engine::kCCTexture2DPixelFormat_A8, 4, 1, 1, 4},        // 4
+        {engine::kCCTexture2DPixelFormat_A8, 2, 1, 1, 2},        // 2
+        {engine::kCCTexture2DPixelFormat_RGBA8888, 2, 1, 4, 8},  // 8
+        {engine::kCCTexture2DPixelFormat_RGB565, 3, 2, 2, 2},    // 6
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(engine::ccTexture2DPixelFormatName(c.format));
+        std::vector<unsigned char> data(static_cast<size_t>(c.width) * c.height * c.bytesPerPixel, 0);
+        auto* texture = new CCTexture2D();
+        ASSERT_TRUE(texture->initWithData(data.data(), c.format, c.width, c.height,
+                                          engine::CCSize(static_cast<float>(c.width), static_cast<float>(c.height))));
+        GLint alignment = 0;
+        glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+        EXPECT_EQ(alignment, c.alignment);
+        texture->release();
+    }
+
+    // With 9-byte rows packed tightly, the last pixel of the last row is where it should be.
+    std::vector<unsigned char> rgb(27, 0);
+    rgb[24] = 255;  // row 2, column 2: red
+    auto* texture = new CCTexture2D();
+    ASSERT_TRUE(texture->initWithData(rgb.data(), engine::kCCTexture2DPixelFormat_RGB888, 3, 3,
+                                      engine::CCSize(3.f, 3.f)));
+    texture->setAliasTexParameters();
+    clear({0, 0, 0, 255});
+    draw(texture, 0.f, 0.f, 30.f, 30.f, GL_ONE, GL_ZERO);
+    EXPECT_TRUE(pixelNear(readPixel(25, 5), {255, 0, 0, 255}));  // bottom right on screen
+    EXPECT_TRUE(pixelNear(readPixel(15, 5), {0, 0, 0, 255}));
+    texture->release();
+}
+
+TEST_F(TextureTest, SizesAndContentScale) {
+    CCTexture2D* texture = textureFromPixels(std::vector<unsigned char>(100 * 60 * 4, 9), 100, 60);
+    EXPECT_EQ(texture->getPixelsWide(), 100u);
+    EXPECT_EQ(texture->getPixelsHigh(), 60u);
+    EXPECT_FLOAT_EQ(texture->getMaxS(), 1.f);
+    EXPECT_FLOAT_EQ(texture->getMaxT(), 1.f);
+    EXPECT_FLOAT_EQ(texture->getContentSizeInPixels().width, 100.f);
+    EXPECT_FALSE(texture->hasMipmaps());
+    ASSERT_NE(texture->getShaderProgram(), nullptr);
+    EXPECT_EQ(texture->getShaderProgram(),
+              engine::CCShaderCache::sharedShaderCache()->programForKey("ShaderPositionTexture"));
+    EXPECT_FLOAT_EQ(texture->getContentSize().width, 100.f);
+    engine::detail::setContentScaleFactor(2.f);
+    EXPECT_FLOAT_EQ(texture->getContentSize().width, 50.f);
+    EXPECT_FLOAT_EQ(texture->getContentSize().height, 30.f);
+    engine::detail::setContentScaleFactor(1.f);
+    texture->release();
+
+    // Content smaller than the texture covers only part of it.
+    auto* partial = new CCTexture2D();
+    std::vector<unsigned char> data(8 * 4 * 4, 0);
+    ASSERT_TRUE(partial->initWithData(data.data(), engine::kCCTexture2DPixelFormat_RGBA8888, 8, 4,
+                                      engine::CCSize(6.f, 3.f)));
+    EXPECT_FLOAT_EQ(partial->getMaxS(), 0.75f);
+    EXPECT_FLOAT_EQ(partial->getMaxT(), 0.75f);
+    EXPECT_FALSE(partial->hasPremultipliedAlpha());
+    partial->release();
+}
+
+TEST_F(TextureTest, ImagesTooLargeAndUploadsGLRefusesFail) {
+    engine::test::LogCapture log;
+    auto* texture = new CCTexture2D();
+    EXPECT_FALSE(texture->initWithImage(nullptr));
+    const int maxSize = engine::CCConfiguration::sharedConfiguration()->getMaxTextureSize();
+    ASSERT_GT(maxSize, 0);
+    auto* wide = new CCImage();
+    ASSERT_TRUE(wide->initWithRawData(std::vector<unsigned char>((maxSize + 1) * 4, 0).data(), maxSize + 1, 1, 8));
+    EXPECT_FALSE(texture->initWithImage(wide));
+    EXPECT_TRUE(log.contains("larger than GL's largest texture side")) << log.joined();
+    wide->release();
+    EXPECT_EQ(texture->getName(), 0u);
+
+    // Past the GL limit the upload itself is refused: the init fails and leaves no GL texture.
+    engine::test::GLCallRecorder gl;
+    std::vector<unsigned char> row((maxSize + 1) * 4, 0);
+    EXPECT_FALSE(texture->initWithData(row.data(), engine::kCCTexture2DPixelFormat_RGBA8888, maxSize + 1, 1,
+                                       engine::CCSize(static_cast<float>(maxSize + 1), 1.f)));
+    EXPECT_EQ(texture->getName(), 0u);
+    EXPECT_EQ(gl.count("glDeleteTextures"), 1);
+    EXPECT_TRUE(log.contains("GL refused a")) << log.joined();
+    texture->release();
+}
+
+TEST_F(TextureTest, TextSettingsReachTheRendererAsAlignmentCodeAndColourFractions) {
+    engine::test::FakeTextRenderer fonts;
+    engine::ccFontDefinition definition;
+    definition.fontName = "Helvetica";
+    definition.fontSize = 20;
+    definition.alignment = engine::kCCTextAlignmentRight;
+    definition.vertAlignment = engine::kCCVerticalTextAlignmentBottom;
+    definition.dimensions = engine::CCSize(100.7f, 50.9f);  // truncated to 100 by 50
+    definition.fontFillColor = {128, 0, 255};
+    definition.shadow.m_shadowOffset = engine::CCSize(5.f, 5.f);  // ignored: the shadow is off
+    auto* texture = new CCTexture2D();
+    ASSERT_TRUE(texture->initWithString("ab", definition));
+    // Code 0x22: right, and the block at the bottom of the 50-pixel box.
+    EXPECT_EQ(fonts.calls.alignment, engine::host::TextAlignment::Right);
+    EXPECT_FLOAT_EQ(fonts.calls.rect.y, 30.f);
+    EXPECT_EQ(fonts.calls.canvasWidth, 100);
+    EXPECT_EQ(fonts.calls.canvasHeight, 50);
+    EXPECT_NEAR(fonts.calls.style.fill.red, 0.502f, 0.001f);
+    EXPECT_EQ(fonts.calls.style.fill.green, 0.f);
+    EXPECT_EQ(fonts.calls.style.fill.blue, 1.f);
+    EXPECT_FALSE(fonts.calls.style.shadow);
+    EXPECT_EQ(texture->getPixelsWide(), 100u);
+    EXPECT_TRUE(texture->hasPremultipliedAlpha());
+    texture->release();
+
+    definition.vertAlignment = static_cast<engine::CCVerticalTextAlignment>(3);
+    texture = new CCTexture2D();
+    EXPECT_FALSE(texture->initWithString("ab", definition));
+    texture->release();
+}
+
+TEST_F(TextureTest, ETCFilesNeverLoad) {
+    const std::string pkm = writeFile("a.pkm", {'P', 'K', 'M', ' ', '1', '0'});
+    auto* texture = new CCTexture2D();
+    EXPECT_FALSE(texture->initWithETCFile(pkm.c_str()));
+    EXPECT_EQ(texture->getName(), 0u);
+    texture->release();
+}
