@@ -55,7 +55,9 @@ namespace {
 ShaderTimeSource g_timeSource = nullptr;
 }  // namespace
 
-void setShaderTimeSource(ShaderTimeSource source) { g_timeSource = source; }
+void setShaderTimeSource(ShaderTimeSource source) {
+    g_timeSource = source;
+}
 
 }  // namespace detail
 
@@ -163,8 +165,8 @@ bool CCGLProgram::link() {
 }
 
 void CCGLProgram::updateUniforms() {
-    const char* const names[kCCUniform_MAX] = {kCCUniformPMatrix_s, kCCUniformMVMatrix_s, kCCUniformMVPMatrix_s,
-                                               kCCUniformTime_s,    kCCUniformSinTime_s,  kCCUniformCosTime_s,
+    const char* const names[kCCUniform_MAX] = {kCCUniformPMatrix_s,  kCCUniformMVMatrix_s, kCCUniformMVPMatrix_s,
+                                               kCCUniformTime_s,     kCCUniformSinTime_s,  kCCUniformCosTime_s,
                                                kCCUniformRandom01_s, kCCUniformSampler_s};
     for (int i = 0; i < kCCUniform_MAX; ++i) m_uUniforms[i] = CC_GL(glGetUniformLocation(m_uProgram, names[i]));
     m_bUsesTime = m_uUniforms[kCCUniformTime] != -1 || m_uUniforms[kCCUniformSinTime] != -1 ||
@@ -173,7 +175,9 @@ void CCGLProgram::updateUniforms() {
     setUniformLocationWith1i(m_uUniforms[kCCUniformSampler], 0);
 }
 
-void CCGLProgram::use() { ccGLUseProgram(m_uProgram); }
+void CCGLProgram::use() {
+    ccGLUseProgram(m_uProgram);
+}
 
 bool CCGLProgram::updateUniformLocation(GLint location, const GLvoid* data, unsigned int bytes) {
     if (location < 0) return false;

@@ -28,14 +28,14 @@ enum {
     kCCUniform_MAX,
 };
 
-extern const char* const kCCUniformPMatrix_s;     // "CC_PMatrix"
-extern const char* const kCCUniformMVMatrix_s;    // "CC_MVMatrix"
-extern const char* const kCCUniformMVPMatrix_s;   // "CC_MVPMatrix"
-extern const char* const kCCUniformTime_s;        // "CC_Time"
-extern const char* const kCCUniformSinTime_s;     // "CC_SinTime"
-extern const char* const kCCUniformCosTime_s;     // "CC_CosTime"
-extern const char* const kCCUniformRandom01_s;    // "CC_Random01"
-extern const char* const kCCUniformSampler_s;     // "CC_Texture0"
+extern const char* const kCCUniformPMatrix_s;       // "CC_PMatrix"
+extern const char* const kCCUniformMVMatrix_s;      // "CC_MVMatrix"
+extern const char* const kCCUniformMVPMatrix_s;     // "CC_MVPMatrix"
+extern const char* const kCCUniformTime_s;          // "CC_Time"
+extern const char* const kCCUniformSinTime_s;       // "CC_SinTime"
+extern const char* const kCCUniformCosTime_s;       // "CC_CosTime"
+extern const char* const kCCUniformRandom01_s;      // "CC_Random01"
+extern const char* const kCCUniformSampler_s;       // "CC_Texture0"
 extern const char* const kCCUniformAlphaTestValue;  // "CC_alpha_value"
 
 extern const char* const kCCAttributeNameColor;     // "a_color"

@@ -88,7 +88,9 @@ void ccGLBlendFunc(GLenum sfactor, GLenum dfactor) {
     }
 }
 
-void ccGLBindTexture2D(GLuint textureId) { ccGLBindTexture2DToUnit(0, textureId); }
+void ccGLBindTexture2D(GLuint textureId) {
+    ccGLBindTexture2DToUnit(0, textureId);
+}
 
 void ccGLBindTexture2DToUnit(GLuint textureUnit, GLuint textureId) {
     CC_FAIL_IF_VOID(textureUnit >= static_cast<GLuint>(kCCMaxActiveTexture),
@@ -113,7 +115,9 @@ void ccGLBindVAO(GLuint vaoId) {
     bindVertexArray(vaoId);
 }
 
-void ccGLEnable(int flags) { CC_UNUSED_PARAM(flags); }
+void ccGLEnable(int flags) {
+    CC_UNUSED_PARAM(flags);
+}
 
 void ccGLEnableVertexAttribs(unsigned int flags) {
     // Attribute enables recorded in a vertex array object must not be changed by mistake.

@@ -60,7 +60,9 @@ unsigned char* allocatePixels(size_t bytes) {
 CCImage::CCImage()
     : m_nWidth(0), m_nHeight(0), m_nBitsPerComponent(0), m_pData(nullptr), m_bHasAlpha(false), m_bPreMulti(false) {}
 
-CCImage::~CCImage() { delete[] m_pData; }
+CCImage::~CCImage() {
+    delete[] m_pData;
+}
 
 void CCImage::takePixels(unsigned width, unsigned height, unsigned char* pixels) {
     delete[] m_pData;
@@ -111,8 +113,8 @@ bool CCImage::decodeWithHost(const unsigned char* data, size_t length) {
 
 bool CCImage::initWithRawData(const void* pData, int nWidth, int nHeight, int nBitsPerComponent) {
     CC_FAIL_IF(nWidth <= 0 || nHeight <= 0, false, "raw pixels of %dx%d: no picture", nWidth, nHeight);
-    CC_FAIL_IF(nWidth > static_cast<int>(host::kMaxImageSide) || nHeight > static_cast<int>(host::kMaxImageSide),
-               false, "raw pixels of %dx%d: the largest side allowed is %u", nWidth, nHeight, host::kMaxImageSide);
+    CC_FAIL_IF(nWidth > static_cast<int>(host::kMaxImageSide) || nHeight > static_cast<int>(host::kMaxImageSide), false,
+               "raw pixels of %dx%d: the largest side allowed is %u", nWidth, nHeight, host::kMaxImageSide);
     const size_t bytes = static_cast<size_t>(nWidth) * static_cast<size_t>(nHeight) * 4;
     unsigned char* pixels = allocatePixels(bytes);
     CC_FAIL_IF(!pixels, false, "out of memory for %dx%d raw pixels", nWidth, nHeight);
@@ -152,8 +154,7 @@ bool CCImage::initWithString(const char* pText, int nWidth, int nHeight, CCImage
     host::TextRenderer& renderer = host::textRenderer();
     std::unique_ptr<host::HostFont> font = renderer.fontWithName(family, size);
     if (!font) font = renderer.systemFont(size);
-    CC_FAIL_IF(!font, false, "no font '%s' and no system font at size %d: cannot draw the text", family.c_str(),
-               nSize);
+    CC_FAIL_IF(!font, false, "no font '%s' and no system font at size %d: cannot draw the text", family.c_str(), nSize);
 
     const float constraintWidth = static_cast<float>(nWidth);
     const float constraintHeight = static_cast<float>(nHeight);
@@ -194,8 +195,7 @@ bool CCImage::initWithString(const char* pText, int nWidth, int nHeight, CCImage
     CC_FAIL_IF(width == 0 || height == 0, false, "the text \"%.40s\" makes a %lux%lu picture: nothing to draw on",
                pText, width, height);
     CC_FAIL_IF(width > host::kMaxImageSide || height > host::kMaxImageSide, false,
-               "the text makes a %lux%lu picture; the largest side allowed is %u", width, height,
-               host::kMaxImageSide);
+               "the text makes a %lux%lu picture; the largest side allowed is %u", width, height, host::kMaxImageSide);
     unsigned char* pixels = allocatePixels(static_cast<size_t>(width) * height * 4);
     CC_FAIL_IF(!pixels, false, "out of memory for a %lux%lu text picture", width, height);
 

@@ -6,6 +6,8 @@
 
 #include "CCObject.h"
 
+#include <cstddef>
+
 namespace engine {
 
 // The format a caller expects. JPEG, PNG, TIFF and unknown all go to the host decoder, which
@@ -42,8 +44,8 @@ public:
     bool initWithImageFile(const char* strPath, CCImageFormat imageType = kCCImageFormatPNG);
     // Decodes a buffer: WebP and raw pixels by their own paths, anything else through the host
     // decoder. width, height and bitsPerComponent describe raw pixels only.
-    bool initWithImageData(const void* pData, int nDataLen, CCImageFormat eFmt = kCCImageFormatUnknown,
-                           int nWidth = 0, int nHeight = 0, int nBitsPerComponent = 8);
+    bool initWithImageData(const void* pData, int nDataLen, CCImageFormat eFmt = kCCImageFormatUnknown, int nWidth = 0,
+                           int nHeight = 0, int nBitsPerComponent = 8);
     // Copies width x height RGBA pixels; has alpha, not premultiplied.
     bool initWithRawData(const void* pData, int nWidth, int nHeight, int nBitsPerComponent);
     // WebP with straight alpha.
@@ -69,7 +71,7 @@ public:
     bool isPremultipliedAlpha() const { return m_bPreMulti; }
 
 private:
-    bool decodeWithHost(const unsigned char* data, size_t length);
+    bool decodeWithHost(const unsigned char* data, std::size_t length);
     void takePixels(unsigned width, unsigned height, unsigned char* pixels);
 
     unsigned short m_nWidth;

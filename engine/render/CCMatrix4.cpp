@@ -10,7 +10,9 @@ namespace engine {
 namespace {
 
 // Element of row r and column c.
-inline float& at(Matrix4* m, int r, int c) { return m->mat[r + 4 * c]; }
+inline float& at(Matrix4* m, int r, int c) {
+    return m->mat[r + 4 * c];
+}
 
 void swapRows(Matrix4* m, int a, int b) {
     for (int c = 0; c < 4; ++c) std::swap(at(m, a, c), at(m, b, c));
@@ -137,8 +139,8 @@ Matrix4* matrix4PerspectiveProjection(Matrix4* out, float fovY, float aspect, fl
     return out;
 }
 
-Matrix4* matrix4OrthographicProjection(Matrix4* out, float left, float right, float bottom, float top,
-                                       float nearVal, float farVal) {
+Matrix4* matrix4OrthographicProjection(Matrix4* out, float left, float right, float bottom, float top, float nearVal,
+                                       float farVal) {
     std::memset(out->mat, 0, sizeof out->mat);
     out->mat[0] = 2.0f / (right - left);
     out->mat[5] = 2.0f / (top - bottom);
@@ -238,9 +240,13 @@ Vector4* vector4Transform(Vector4* out, const Vector4* v, const Matrix4* m) {
     return vector4Fill(out, result[0], result[1], result[2], result[3]);
 }
 
-float mathSquare(float x) { return x * x; }
+float mathSquare(float x) {
+    return x * x;
+}
 
-float mathDegreesToRadians(float degrees) { return degrees * 0.017453f; }
+float mathDegreesToRadians(float degrees) {
+    return degrees * 0.017453f;
+}
 
 void CCAffineTransformToMatrix4(const CCAffineTransform& t, Matrix4* out) {
     std::memset(out->mat, 0, sizeof out->mat);

@@ -42,8 +42,8 @@ Matrix4* matrix4Translation(Matrix4* out, float x, float y, float z);
 // fovY in degrees. Null, with out unchanged, when zFar equals zNear, the half angle's sine is 0 or
 // aspect is 0.
 Matrix4* matrix4PerspectiveProjection(Matrix4* out, float fovY, float aspect, float zNear, float zFar);
-Matrix4* matrix4OrthographicProjection(Matrix4* out, float left, float right, float bottom, float top,
-                                       float nearVal, float farVal);
+Matrix4* matrix4OrthographicProjection(Matrix4* out, float left, float right, float bottom, float top, float nearVal,
+                                       float farVal);
 Matrix4* matrix4LookAt(Matrix4* out, const Vector3* eye, const Vector3* center, const Vector3* up);
 
 Vector3* vector3Fill(Vector3* out, float x, float y, float z);

@@ -37,28 +37,54 @@ struct BuiltInProgram {
 // Program types 0 to 7, in order. The draw node's program binds its texture coordinate before its
 // colour and spells it "a_texcoord".
 const BuiltInProgram kBuiltIns[] = {
-    {kCCShader_PositionTextureColor, &ccPositionTextureColor_vert, &ccPositionTextureColor_frag,
-     {{kCCAttributeNamePosition, kCCVertexAttrib_Position}, {kCCAttributeNameColor, kCCVertexAttrib_Color},
-      {kCCAttributeNameTexCoord, kCCVertexAttrib_TexCoords}}, 3},
-    {kCCShader_PositionTextureColorAlphaTest, &ccPositionTextureColor_vert, &ccPositionTextureColorAlphaTest_frag,
-     {{kCCAttributeNamePosition, kCCVertexAttrib_Position}, {kCCAttributeNameColor, kCCVertexAttrib_Color},
-      {kCCAttributeNameTexCoord, kCCVertexAttrib_TexCoords}}, 3},
-    {kCCShader_PositionColor, &ccPositionColor_vert, &ccPositionColor_frag,
-     {{kCCAttributeNamePosition, kCCVertexAttrib_Position}, {kCCAttributeNameColor, kCCVertexAttrib_Color}}, 2},
-    {kCCShader_PositionTexture, &ccPositionTexture_vert, &ccPositionTexture_frag,
+    {kCCShader_PositionTextureColor,
+     &ccPositionTextureColor_vert,
+     &ccPositionTextureColor_frag,
+     {{kCCAttributeNamePosition, kCCVertexAttrib_Position},
+      {kCCAttributeNameColor, kCCVertexAttrib_Color},
+      {kCCAttributeNameTexCoord, kCCVertexAttrib_TexCoords}},
+     3},
+    {kCCShader_PositionTextureColorAlphaTest,
+     &ccPositionTextureColor_vert,
+     &ccPositionTextureColorAlphaTest_frag,
+     {{kCCAttributeNamePosition, kCCVertexAttrib_Position},
+      {kCCAttributeNameColor, kCCVertexAttrib_Color},
+      {kCCAttributeNameTexCoord, kCCVertexAttrib_TexCoords}},
+     3},
+    {kCCShader_PositionColor,
+     &ccPositionColor_vert,
+     &ccPositionColor_frag,
+     {{kCCAttributeNamePosition, kCCVertexAttrib_Position}, {kCCAttributeNameColor, kCCVertexAttrib_Color}},
+     2},
+    {kCCShader_PositionTexture,
+     &ccPositionTexture_vert,
+     &ccPositionTexture_frag,
      {{kCCAttributeNamePosition, kCCVertexAttrib_Position}, {kCCAttributeNameTexCoord, kCCVertexAttrib_TexCoords}},
      2},
-    {kCCShader_PositionTexture_uColor, &ccPositionTexture_uColor_vert, &ccPositionTexture_uColor_frag,
+    {kCCShader_PositionTexture_uColor,
+     &ccPositionTexture_uColor_vert,
+     &ccPositionTexture_uColor_frag,
      {{kCCAttributeNamePosition, kCCVertexAttrib_Position}, {kCCAttributeNameTexCoord, kCCVertexAttrib_TexCoords}},
      2},
-    {kCCShader_PositionTextureA8Color, &ccPositionTextureColor_vert, &ccPositionTextureA8Color_frag,
-     {{kCCAttributeNamePosition, kCCVertexAttrib_Position}, {kCCAttributeNameColor, kCCVertexAttrib_Color},
-      {kCCAttributeNameTexCoord, kCCVertexAttrib_TexCoords}}, 3},
-    {kCCShader_Position_uColor, &ccPosition_uColor_vert, &ccPosition_uColor_frag,
-     {{kCCAttributeNamePosition, kCCVertexAttrib_Position}}, 1},
-    {kCCShader_PositionLengthTexureColor, &ccPositionColorLengthTexture_vert, &ccPositionColorLengthTexture_frag,
-     {{kCCAttributeNamePosition, kCCVertexAttrib_Position}, {"a_texcoord", kCCVertexAttrib_TexCoords},
-      {kCCAttributeNameColor, kCCVertexAttrib_Color}}, 3},
+    {kCCShader_PositionTextureA8Color,
+     &ccPositionTextureColor_vert,
+     &ccPositionTextureA8Color_frag,
+     {{kCCAttributeNamePosition, kCCVertexAttrib_Position},
+      {kCCAttributeNameColor, kCCVertexAttrib_Color},
+      {kCCAttributeNameTexCoord, kCCVertexAttrib_TexCoords}},
+     3},
+    {kCCShader_Position_uColor,
+     &ccPosition_uColor_vert,
+     &ccPosition_uColor_frag,
+     {{kCCAttributeNamePosition, kCCVertexAttrib_Position}},
+     1},
+    {kCCShader_PositionLengthTexureColor,
+     &ccPositionColorLengthTexture_vert,
+     &ccPositionColorLengthTexture_frag,
+     {{kCCAttributeNamePosition, kCCVertexAttrib_Position},
+      {"a_texcoord", kCCVertexAttrib_TexCoords},
+      {kCCAttributeNameColor, kCCVertexAttrib_Color}},
+     3},
 };
 
 constexpr int kBuiltInCount = static_cast<int>(sizeof kBuiltIns / sizeof kBuiltIns[0]);
@@ -79,7 +105,9 @@ void CCShaderCache::purgeSharedShaderCache() {
 
 CCShaderCache::CCShaderCache() : m_pPrograms(nullptr) {}
 
-CCShaderCache::~CCShaderCache() { CC_SAFE_RELEASE(m_pPrograms); }
+CCShaderCache::~CCShaderCache() {
+    CC_SAFE_RELEASE(m_pPrograms);
+}
 
 bool CCShaderCache::init() {
     m_pPrograms = new CCDictionary();

@@ -21,7 +21,7 @@ namespace {
 CCTexture2DPixelFormat g_defaultAlphaPixelFormat = kCCTexture2DPixelFormat_Default;
 bool g_pvrHavePremultipliedAlpha = false;
 
-const char* const kFormatNames[] = {"RGBA8888", "RGB888", "RGB565",   "A8",     "I8",
+const char* const kFormatNames[] = {"RGBA8888", "RGB888",   "RGB565", "A8",     "I8",
                                     "AI88",     "RGBA4444", "RGB5A1", "PVRTC4", "PVRTC2"};
 
 struct UploadFormat {
@@ -236,8 +236,7 @@ bool CCTexture2D::initPremultipliedATextureWithImage(CCImage* image, unsigned in
         repack(image->getData(), static_cast<size_t>(width) * height, hasAlpha, format, failed);
     CC_FAIL_IF(failed, false, "out of memory repacking a %ux%u image", width, height);
     const void* pixels = repacked ? static_cast<const void*>(repacked.get()) : image->getData();
-    if (!initWithData(pixels, format, width, height,
-                      CCSize(static_cast<float>(width), static_cast<float>(height)))) {
+    if (!initWithData(pixels, format, width, height, CCSize(static_cast<float>(width), static_cast<float>(height)))) {
         return false;
     }
     m_bHasPremultipliedAlpha = image->isPremultipliedAlpha();
@@ -312,13 +311,18 @@ bool CCTexture2D::initWithETCFile(const char* file) {
 
 void CCTexture2D::setAliasTexParameters() {
     ccGLBindTexture2D(m_uName);
-    CC_GL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, m_bHasMipmaps ? GL_NEAREST_MIPMAP_NEAREST : GL_NEAREST));
+    CC_GL(
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, m_bHasMipmaps ? GL_NEAREST_MIPMAP_NEAREST : GL_NEAREST));
     CC_GL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST));
 }
 
-void CCTexture2D::setDefaultAlphaPixelFormat(CCTexture2DPixelFormat format) { g_defaultAlphaPixelFormat = format; }
+void CCTexture2D::setDefaultAlphaPixelFormat(CCTexture2DPixelFormat format) {
+    g_defaultAlphaPixelFormat = format;
+}
 
-CCTexture2DPixelFormat CCTexture2D::getDefaultAlphaPixelFormat() { return g_defaultAlphaPixelFormat; }
+CCTexture2DPixelFormat CCTexture2D::getDefaultAlphaPixelFormat() {
+    return g_defaultAlphaPixelFormat;
+}
 
 void CCTexture2D::setPVRImagesHavePremultipliedAlpha(bool haveAlphaPremultiplied) {
     g_pvrHavePremultipliedAlpha = haveAlphaPremultiplied;

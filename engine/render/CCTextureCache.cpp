@@ -29,9 +29,8 @@ struct LoaderChoice {
 // The file name's own extension decides, never a folder's name ("sheets.png/a.pvr" is PVR) and
 // never a word inside the name; ".pvr.ccz" and ".pvr.gz" wrap a PVR.
 LoaderChoice chooseLoader(const std::string& fullPath) {
-    std::string name = fullPath.substr(fullPath.find_last_of('/') == std::string::npos
-                                           ? 0
-                                           : fullPath.find_last_of('/') + 1);
+    std::string name =
+        fullPath.substr(fullPath.find_last_of('/') == std::string::npos ? 0 : fullPath.find_last_of('/') + 1);
     std::transform(name.begin(), name.end(), name.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     std::vector<std::string> extensions;
@@ -57,11 +56,15 @@ CCTextureCache* CCTextureCache::sharedTextureCache() {
     return g_sharedTextureCache;
 }
 
-void CCTextureCache::purgeSharedTextureCache() { CC_SAFE_RELEASE_NULL(g_sharedTextureCache); }
+void CCTextureCache::purgeSharedTextureCache() {
+    CC_SAFE_RELEASE_NULL(g_sharedTextureCache);
+}
 
 CCTextureCache::CCTextureCache() : m_pTextures(new CCDictionary()) {}
 
-CCTextureCache::~CCTextureCache() { CC_SAFE_RELEASE(m_pTextures); }
+CCTextureCache::~CCTextureCache() {
+    CC_SAFE_RELEASE(m_pTextures);
+}
 
 CCTexture2D* CCTextureCache::addImage(const char* path) {
     CC_FAIL_IF(!path, nullptr, "no path given");

@@ -42,8 +42,21 @@ const ccPVRTexturePixelFormatInfo kFormats[] = {
     {kPVRTC4RGBA, static_cast<GLenum>(-1), static_cast<GLenum>(-1), 4, true, true, kCCTexture2DPixelFormat_PVRTC4},
 };
 
-enum FormatIndex { BGRA8888, RGBA8888, RGBA4444, RGBA5551, RGB565, RGB888, A8, I8, AI88, PVRTC2RGB, PVRTC2RGBA,
-                   PVRTC4RGB, PVRTC4RGBA };
+enum FormatIndex {
+    BGRA8888,
+    RGBA8888,
+    RGBA4444,
+    RGBA5551,
+    RGB565,
+    RGB888,
+    A8,
+    I8,
+    AI88,
+    PVRTC2RGB,
+    PVRTC2RGBA,
+    PVRTC4RGB,
+    PVRTC4RGBA
+};
 
 struct Version2Type {
     uint32_t pixelType;
@@ -51,7 +64,7 @@ struct Version2Type {
 };
 
 const Version2Type kVersion2Types[] = {
-    {0x1A, BGRA8888}, {0x12, RGBA8888}, {0x10, RGBA4444}, {0x11, RGBA5551},   {0x13, RGB565}, {0x15, RGB888},
+    {0x1A, BGRA8888}, {0x12, RGBA8888}, {0x10, RGBA4444}, {0x11, RGBA5551},   {0x13, RGB565},     {0x15, RGB888},
     {0x1B, A8},       {0x16, I8},       {0x17, AI88},     {0x18, PVRTC2RGBA}, {0x19, PVRTC4RGBA},
 };
 
@@ -68,12 +81,18 @@ struct Version3Type {
 };
 
 const Version3Type kVersion3Types[] = {
-    {channels('b', 'g', 'r', 'a', 8, 8, 8, 8), BGRA8888}, {channels('r', 'g', 'b', 'a', 8, 8, 8, 8), RGBA8888},
-    {channels('r', 'g', 'b', 'a', 4, 4, 4, 4), RGBA4444}, {channels('r', 'g', 'b', 'a', 5, 5, 5, 1), RGBA5551},
-    {channels('r', 'g', 'b', 0, 5, 6, 5, 0), RGB565},     {channels('r', 'g', 'b', 0, 8, 8, 8, 0), RGB888},
-    {channels('a', 0, 0, 0, 8, 0, 0, 0), A8},             {channels('l', 0, 0, 0, 8, 0, 0, 0), I8},
-    {channels('l', 'a', 0, 0, 8, 8, 0, 0), AI88},         {0, PVRTC2RGB},
-    {1, PVRTC2RGBA},                                      {2, PVRTC4RGB},
+    {channels('b', 'g', 'r', 'a', 8, 8, 8, 8), BGRA8888},
+    {channels('r', 'g', 'b', 'a', 8, 8, 8, 8), RGBA8888},
+    {channels('r', 'g', 'b', 'a', 4, 4, 4, 4), RGBA4444},
+    {channels('r', 'g', 'b', 'a', 5, 5, 5, 1), RGBA5551},
+    {channels('r', 'g', 'b', 0, 5, 6, 5, 0), RGB565},
+    {channels('r', 'g', 'b', 0, 8, 8, 8, 0), RGB888},
+    {channels('a', 0, 0, 0, 8, 0, 0, 0), A8},
+    {channels('l', 0, 0, 0, 8, 0, 0, 0), I8},
+    {channels('l', 'a', 0, 0, 8, 8, 0, 0), AI88},
+    {0, PVRTC2RGB},
+    {1, PVRTC2RGBA},
+    {2, PVRTC4RGB},
     {3, PVRTC4RGBA},
 };
 
@@ -82,9 +101,13 @@ uint32_t readU32(const unsigned char* p) {
            static_cast<uint32_t>(p[3]) << 24;
 }
 
-uint64_t readU64(const unsigned char* p) { return static_cast<uint64_t>(readU32(p)) | static_cast<uint64_t>(readU32(p + 4)) << 32; }
+uint64_t readU64(const unsigned char* p) {
+    return static_cast<uint64_t>(readU32(p)) | static_cast<uint64_t>(readU32(p + 4)) << 32;
+}
 
-bool isPowerOfTwo(uint32_t value) { return value != 0 && (value & (value - 1)) == 0; }
+bool isPowerOfTwo(uint32_t value) {
+    return value != 0 && (value & (value - 1)) == 0;
+}
 
 // The size of one level: PVRTC data comes in blocks of 4 by 4 (4 bits a pixel) or 8 by 4 (2 bits)
 // pixels and takes at least 2 by 2 blocks; other formats are plain pixels.
@@ -100,14 +123,15 @@ unsigned int levelSize(const ccPVRTexturePixelFormatInfo& info, unsigned int wid
         widthBlocks = std::max(widthBlocks, 2u);
         heightBlocks = std::max(heightBlocks, 2u);
     }
-    const uint64_t size =
-        static_cast<uint64_t>(widthBlocks) * heightBlocks * (blockWidth * blockHeight * info.bpp / 8);
+    const uint64_t size = static_cast<uint64_t>(widthBlocks) * heightBlocks * (blockWidth * blockHeight * info.bpp / 8);
     return size > UINT32_MAX ? UINT32_MAX : static_cast<unsigned int>(size);
 }
 
 }  // namespace
 
-CCTexturePVR::CCTexturePVR() : m_asMipmaps{} { reset(); }
+CCTexturePVR::CCTexturePVR() : m_asMipmaps{} {
+    reset();
+}
 
 CCTexturePVR::~CCTexturePVR() {
     if (m_uName != 0 && !m_bRetainName) ccGLDeleteTexture(m_uName);
@@ -168,8 +192,8 @@ bool CCTexturePVR::unpackPVRv2(const unsigned char* data, unsigned int len) {
                    CC_PVRMIPMAP_MAX);
         const unsigned int size = levelSize(*info, levelWidth, levelHeight);
         const unsigned int left = dataLength - offset;
-        CC_FAIL_IF(!info->compressed && size > left, false,
-                   "PVR level %u needs %u bytes but only %u are left", m_uNumberOfMipmaps, size, left);
+        CC_FAIL_IF(!info->compressed && size > left, false, "PVR level %u needs %u bytes but only %u are left",
+                   m_uNumberOfMipmaps, size, left);
         const unsigned int packet = std::min(size, left);
         m_asMipmaps[m_uNumberOfMipmaps].address = pixels + offset;
         m_asMipmaps[m_uNumberOfMipmaps].len = packet;
@@ -222,8 +246,8 @@ bool CCTexturePVR::unpackPVRv3(const unsigned char* data, unsigned int len) {
                    "BGRA8888 PVR textures are not supported on this GL");
         const unsigned int size = levelSize(*info, levelWidth, levelHeight);
         const unsigned int left = len - offset;
-        CC_FAIL_IF(!info->compressed && size > left, false, "PVR level %u needs %u bytes but only %u are left",
-                   level, size, left);
+        CC_FAIL_IF(!info->compressed && size > left, false, "PVR level %u needs %u bytes but only %u are left", level,
+                   size, left);
         const unsigned int packet = std::min(size, left);
         m_asMipmaps[level].address = data + offset;
         m_asMipmaps[level].len = packet;
@@ -265,8 +289,8 @@ bool CCTexturePVR::createGLTexture() {
                                mipmap.address));
         }
         const GLenum error = ccGLTakeError();
-        CC_FAIL_IF(error != GL_NO_ERROR, false, "GL refused PVR level %u (%ux%u, %u bytes): error 0x%04X", level,
-                   width, height, mipmap.len, static_cast<unsigned>(error));
+        CC_FAIL_IF(error != GL_NO_ERROR, false, "GL refused PVR level %u (%ux%u, %u bytes): error 0x%04X", level, width,
+                   height, mipmap.len, static_cast<unsigned>(error));
         width = std::max(width >> 1, 1u);
         height = std::max(height >> 1, 1u);
     }

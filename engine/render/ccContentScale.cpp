@@ -6,8 +6,12 @@ namespace {
 float g_contentScaleFactor = 1.0f;
 }  // namespace
 
-float contentScaleFactor() { return g_contentScaleFactor; }
+float contentScaleFactor() {
+    return g_contentScaleFactor;
+}
 
-void setContentScaleFactor(float factor) { g_contentScaleFactor = factor; }
+void setContentScaleFactor(float factor) {
+    g_contentScaleFactor = factor;
+}
 
 }  // namespace engine::detail

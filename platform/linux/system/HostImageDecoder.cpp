@@ -29,8 +29,8 @@ bool sizeAllowed(unsigned long width, unsigned long height, const char* kind) {
         return false;
     }
     if (width > kMaxImageSide || height > kMaxImageSide) {
-        hostLog("cannot decode the %s picture: it is %lux%lu pixels and the largest side allowed is %u", kind,
-                width, height, kMaxImageSide);
+        hostLog("cannot decode the %s picture: it is %lux%lu pixels and the largest side allowed is %u", kind, width,
+                height, kMaxImageSide);
         return false;
     }
     return true;
@@ -193,7 +193,9 @@ extern "C" tmsize_t tiffRead(thandle_t handle, void* buffer, tmsize_t size) {
     return count;
 }
 
-extern "C" tmsize_t tiffWrite(thandle_t, void*, tmsize_t) { return 0; }
+extern "C" tmsize_t tiffWrite(thandle_t, void*, tmsize_t) {
+    return 0;
+}
 
 extern "C" toff_t tiffSeek(thandle_t handle, toff_t offset, int whence) {
     auto* stream = static_cast<MemoryStream*>(handle);
@@ -206,9 +208,15 @@ extern "C" toff_t tiffSeek(thandle_t handle, toff_t offset, int whence) {
     return static_cast<toff_t>(target);
 }
 
-extern "C" int tiffClose(thandle_t) { return 0; }
-extern "C" toff_t tiffSize(thandle_t handle) { return static_cast<toff_t>(static_cast<MemoryStream*>(handle)->length); }
-extern "C" int tiffMap(thandle_t, void**, toff_t*) { return 0; }
+extern "C" int tiffClose(thandle_t) {
+    return 0;
+}
+extern "C" toff_t tiffSize(thandle_t handle) {
+    return static_cast<toff_t>(static_cast<MemoryStream*>(handle)->length);
+}
+extern "C" int tiffMap(thandle_t, void**, toff_t*) {
+    return 0;
+}
 extern "C" void tiffUnmap(thandle_t, void*, toff_t) {}
 
 extern "C" void tiffError(const char* module, const char* format, va_list args) {
@@ -227,8 +235,8 @@ bool decodeTIFF(const unsigned char* data, size_t length, DecodedImage& out) {
     }();
     (void)handlersSet;
     MemoryStream stream{data, static_cast<tmsize_t>(length), 0};
-    TIFF* tiff = TIFFClientOpen("memory", "rm", &stream, tiffRead, tiffWrite, tiffSeek, tiffClose, tiffSize,
-                                tiffMap, tiffUnmap);
+    TIFF* tiff =
+        TIFFClientOpen("memory", "rm", &stream, tiffRead, tiffWrite, tiffSeek, tiffClose, tiffSize, tiffMap, tiffUnmap);
     if (!tiff) {
         hostLog("cannot decode the TIFF picture: its header does not read");
         return false;
@@ -358,8 +366,12 @@ bool LibraryImageDecoder::decodeWebP(const unsigned char* data, size_t length, D
     return decodeWebPStraight(data, length, out);
 }
 
-ImageDecoder& imageDecoder() { return g_decoder ? *g_decoder : g_libraryDecoder; }
+ImageDecoder& imageDecoder() {
+    return g_decoder ? *g_decoder : g_libraryDecoder;
+}
 
-void setImageDecoder(ImageDecoder* decoder) { g_decoder = decoder; }
+void setImageDecoder(ImageDecoder* decoder) {
+    g_decoder = decoder;
+}
 
 }  // namespace engine::host

@@ -47,7 +47,7 @@ bool endsWith(const std::string& text, const std::string& tail) {
 struct FontEntry {
     std::string file;
     int index = 0;
-    std::vector<std::string> families;  // folded
+    std::vector<std::string> families;   // folded
     std::vector<std::string> fullNames;  // folded
     std::string postscriptName;          // folded
     std::string displayFamily;           // first family name as installed
@@ -234,17 +234,17 @@ private:
 
     FT_Library library_ = nullptr;
     std::vector<FontEntry> fonts_;
-    std::map<std::string, FT_Face> faces_;     // file#index -> face (null when it cannot be used)
-    std::map<char32_t, FT_Face> fallbacks_;    // character -> face that has it (null: none)
+    std::map<std::string, FT_Face> faces_;   // file#index -> face (null when it cannot be used)
+    std::map<char32_t, FT_Face> fallbacks_;  // character -> face that has it (null: none)
 };
 
 // Families the game's fonts are known by, mapped to installed families with the same metrics.
 const char* aliasedFamily(const std::string& folded) {
     static const std::pair<const char*, const char*> aliases[] = {
-        {"helvetica", "Liberation Sans"},      {"helveticaneue", "Liberation Sans"},
-        {"arial", "Liberation Sans"},          {"timesnewroman", "Liberation Serif"},
-        {"times", "Liberation Serif"},         {"timesnewromanps", "Liberation Serif"},
-        {"courier", "Liberation Mono"},        {"couriernew", "Liberation Mono"},
+        {"helvetica", "Liberation Sans"},    {"helveticaneue", "Liberation Sans"},
+        {"arial", "Liberation Sans"},        {"timesnewroman", "Liberation Serif"},
+        {"times", "Liberation Serif"},       {"timesnewromanps", "Liberation Serif"},
+        {"courier", "Liberation Mono"},      {"couriernew", "Liberation Mono"},
         {"couriernewps", "Liberation Mono"},
     };
     for (const auto& alias : aliases) {
@@ -372,7 +372,8 @@ void blur(std::vector<float>& values, int width, int height, float size) {
             float sum = 0.f;
             for (int y = -radius; y < height + radius; ++y) {
                 if (y + radius < height) sum += scratch[static_cast<size_t>(y + radius) * width + x];
-                if (y >= 0 && y < height) values[static_cast<size_t>(y) * width + x] = sum / static_cast<float>(2 * radius + 1);
+                if (y >= 0 && y < height)
+                    values[static_cast<size_t>(y) * width + x] = sum / static_cast<float>(2 * radius + 1);
                 if (y - radius >= 0) sum -= scratch[static_cast<size_t>(y - radius) * width + x];
             }
         }
@@ -403,8 +404,7 @@ public:
     float size() const override { return size_; }
     float lineHeight() const override { return lineHeight_; }
 
-    void measure(const std::string& utf8, float maxWidth, float maxHeight, float& width,
-                 float& height) const override {
+    void measure(const std::string& utf8, float maxWidth, float maxHeight, float& width, float& height) const override {
         const std::vector<PlacedGlyph> glyphs = shape(decodeUTF8(utf8));
         const std::vector<Line> lines = layout(glyphs, maxWidth);
         const size_t fitting = linesFitting(lines.size(), maxHeight);
@@ -643,8 +643,12 @@ std::unique_ptr<HostFont> FreeTypeTextRenderer::systemFont(float size) {
     return makeFont(system.findFamily("DejaVu Sans", StyleWish{}), size);
 }
 
-TextRenderer& textRenderer() { return g_renderer ? *g_renderer : g_freeTypeRenderer; }
+TextRenderer& textRenderer() {
+    return g_renderer ? *g_renderer : g_freeTypeRenderer;
+}
 
-void setTextRenderer(TextRenderer* renderer) { g_renderer = renderer; }
+void setTextRenderer(TextRenderer* renderer) {
+    g_renderer = renderer;
+}
 
 }  // namespace engine::host

@@ -37,7 +37,9 @@ const char* const kAllKeys[] = {"ShaderPositionTextureColor",   "ShaderPositionT
                                 "ShaderPositionTexture_uColor", "ShaderPositionTextureA8Color",
                                 "ShaderPosition_uColor",        "ShaderPositionLengthTextureColor"};
 
-GLint attribute(CCGLProgram* program, const char* name) { return glGetAttribLocation(program->getProgram(), name); }
+GLint attribute(CCGLProgram* program, const char* name) {
+    return glGetAttribLocation(program->getProgram(), name);
+}
 
 }  // namespace
 

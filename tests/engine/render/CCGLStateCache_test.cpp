@@ -1,7 +1,7 @@
 // The state cache on the real driver: a state change that would change nothing makes no GL call,
 // a real change reaches GL, and names that GL reuses after a delete are not mistaken for cached.
-#include "CCGL.h"
 #include "CCGLStateCache.h"
+#include "CCGL.h"
 #include "GLCallRecorder.h"
 #include "GLTestEnvironment.h"
 #include "HostGLExtensions.h"

@@ -197,8 +197,8 @@ TEST_F(ImageTest, FontNamesLoseFolderAndExtensionAndFallBackToTheSystemFont) {
 
 TEST_F(ImageTest, RealFontsDrawPremultipliedText) {
     auto* image = new CCImage();
-    ASSERT_TRUE(image->initWithString("Hello 你好", 0, 0, engine::kCCImageAlignCenter, "Helvetica", 24, 1.f, 0.5f,
-                                      0.f));
+    ASSERT_TRUE(
+        image->initWithString("Hello 你好", 0, 0, engine::kCCImageAlignCenter, "Helvetica", 24, 1.f, 0.5f, 0.f));
     // Liberation Sans is 1.149 em from line to line: one line of 24 pixels is 28 high.
     EXPECT_EQ(image->getHeight(), 28);
     EXPECT_GT(image->getWidth(), 100);

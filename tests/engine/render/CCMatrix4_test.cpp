@@ -19,7 +19,9 @@ Matrix4 fromColumns(std::initializer_list<float> values) {
     return m;
 }
 
-bool sameBits(const Matrix4& a, const Matrix4& b) { return std::memcmp(a.mat, b.mat, sizeof a.mat) == 0; }
+bool sameBits(const Matrix4& a, const Matrix4& b) {
+    return std::memcmp(a.mat, b.mat, sizeof a.mat) == 0;
+}
 
 // The product as it must be computed: for column j of the result, the columns of a weighted by
 // column j of b, summed from column 0 up, each product rounded before it is added.
@@ -40,10 +42,10 @@ Matrix4 referenceProduct(const Matrix4& a, const Matrix4& b) {
     return out;
 }
 
-const Matrix4 kA = fromColumns({1.1f, 0.3f, -2.7f, 0.f, 0.7f, 3.3f, 1.9f, 0.f, -1.3f, 0.1f, 0.9f, 0.f, 5.5f, -7.25f,
-                                1.125f, 1.f});
-const Matrix4 kB = fromColumns({0.1f, 1.7f, 0.2f, 0.3f, 2.9f, -0.6f, 1.1f, 0.f, 0.3f, 0.3f, -4.1f, 0.f, 1.f / 3.f,
-                                2.f / 3.f, 0.7f, 1.f});
+const Matrix4 kA =
+    fromColumns({1.1f, 0.3f, -2.7f, 0.f, 0.7f, 3.3f, 1.9f, 0.f, -1.3f, 0.1f, 0.9f, 0.f, 5.5f, -7.25f, 1.125f, 1.f});
+const Matrix4 kB = fromColumns(
+    {0.1f, 1.7f, 0.2f, 0.3f, 2.9f, -0.6f, 1.1f, 0.f, 0.3f, 0.3f, -4.1f, 0.f, 1.f / 3.f, 2.f / 3.f, 0.7f, 1.f});
 
 }  // namespace
 
@@ -129,8 +131,8 @@ TEST(Matrix4, Projections) {
     EXPECT_EQ(out.mat[1], 0.f);
 
     engine::matrix4OrthographicProjection(&out, 0.f, 640.f, 0.f, 960.f, -1024.f, 1024.f);
-    const Matrix4 ortho = fromColumns({2.f / 640.f, 0, 0, 0, 0, 2.f / 960.f, 0, 0, 0, 0, -2.f / 2048.f, 0, -1.f, -1.f,
-                                       -0.f, 1.f});
+    const Matrix4 ortho =
+        fromColumns({2.f / 640.f, 0, 0, 0, 0, 2.f / 960.f, 0, 0, 0, 0, -2.f / 2048.f, 0, -1.f, -1.f, -0.f, 1.f});
     EXPECT_TRUE(sameBits(out, ortho));
 }
 

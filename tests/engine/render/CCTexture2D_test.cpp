@@ -32,8 +32,12 @@ protected:
 };
 
 // 5- and 6-bit channels widened back to 8 bits as GL does.
-int widen5(int v) { return (v << 3) | (v >> 2); }
-int widen6(int v) { return (v << 2) | (v >> 4); }
+int widen5(int v) {
+    return (v << 3) | (v >> 2);
+}
+int widen6(int v) {
+    return (v << 2) | (v >> 4);
+}
 
 }  // namespace
 
@@ -108,10 +112,10 @@ TEST_F(TextureTest, TheDefaultAlphaFormatRepacksDecodedPixels) {
         clear({0, 0, 0, 0});
         draw(texture, 0.f, 0.f, 20.f, 10.f, GL_ONE, GL_ZERO);  // no blending: the texels as stored
         const Pixel first = readPixel(5, 5), second = readPixel(15, 5);
-        EXPECT_TRUE(pixelNear(first, c.first)) << int(first[0]) << " " << int(first[1]) << " " << int(first[2])
-                                               << " " << int(first[3]);
-        EXPECT_TRUE(pixelNear(second, c.second)) << int(second[0]) << " " << int(second[1]) << " "
-                                                 << int(second[2]) << " " << int(second[3]);
+        EXPECT_TRUE(pixelNear(first, c.first))
+            << int(first[0]) << " " << int(first[1]) << " " << int(first[2]) << " " << int(first[3]);
+        EXPECT_TRUE(pixelNear(second, c.second))
+            << int(second[0]) << " " << int(second[1]) << " " << int(second[2]) << " " << int(second[3]);
         texture->release();
     }
 }
@@ -147,8 +151,8 @@ TEST_F(TextureTest, RowsUploadWithTheLargestAlignmentThatDividesThem) {
     std::vector<unsigned char> rgb(27, 0);
     rgb[24] = 255;  // row 2, column 2: red
     auto* texture = new CCTexture2D();
-    ASSERT_TRUE(texture->initWithData(rgb.data(), engine::kCCTexture2DPixelFormat_RGB888, 3, 3,
-                                      engine::CCSize(3.f, 3.f)));
+    ASSERT_TRUE(
+        texture->initWithData(rgb.data(), engine::kCCTexture2DPixelFormat_RGB888, 3, 3, engine::CCSize(3.f, 3.f)));
     texture->setAliasTexParameters();
     clear({0, 0, 0, 255});
     draw(texture, 0.f, 0.f, 30.f, 30.f, GL_ONE, GL_ZERO);
@@ -178,8 +182,8 @@ TEST_F(TextureTest, SizesAndContentScale) {
     // Content smaller than the texture covers only part of it.
     auto* partial = new CCTexture2D();
     std::vector<unsigned char> data(8 * 4 * 4, 0);
-    ASSERT_TRUE(partial->initWithData(data.data(), engine::kCCTexture2DPixelFormat_RGBA8888, 8, 4,
-                                      engine::CCSize(6.f, 3.f)));
+    ASSERT_TRUE(
+        partial->initWithData(data.data(), engine::kCCTexture2DPixelFormat_RGBA8888, 8, 4, engine::CCSize(6.f, 3.f)));
     EXPECT_FLOAT_EQ(partial->getMaxS(), 0.75f);
     EXPECT_FLOAT_EQ(partial->getMaxT(), 0.75f);
     EXPECT_FALSE(partial->hasPremultipliedAlpha());

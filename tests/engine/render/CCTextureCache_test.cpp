@@ -1,7 +1,7 @@
 // The texture cache: one texture per file, the loader picked by the file name's own extension,
 // and entries dropped by key or when nothing else holds them.
-#include "CCImage.h"
 #include "CCTextureCache.h"
+#include "CCImage.h"
 #include "HostGLSurface.h"
 #include "LogCapture.h"
 #include "RenderTest.h"
@@ -28,15 +28,20 @@ protected:
 
     static Bytes pvrFile() {
         Bytes file(52 + 16, 0);
-        file[4] = 2;   // height
-        file[8] = 2;   // width
+        file[4] = 2;      // height
+        file[8] = 2;      // width
         file[16] = 0x12;  // RGBA8888
         file[20] = 16;    // data length
         std::memcpy(&file[44], "PVR!", 4);
         return file;
     }
 
-    CCTextureCache* cache = CCTextureCache::sharedTextureCache();
+    void SetUp() override {
+        RenderTest::SetUp();
+        cache = CCTextureCache::sharedTextureCache();
+    }
+
+    CCTextureCache* cache = nullptr;
 };
 
 }  // namespace
@@ -117,9 +122,11 @@ TEST_F(TextureCacheTest, UIImagesAreCachedUnderTheirKeyOnlyWhenTheyBecomeTexture
 
     CCTexture2D* unkeyed = cache->addUIImage(image, nullptr);
     ASSERT_NE(unkeyed, nullptr);
-    EXPECT_NE(cache->addUIImage(image, nullptr), nullptr);
+    CCTexture2D* another = cache->addUIImage(image, nullptr);
+    EXPECT_NE(another, unkeyed);
     EXPECT_EQ(unkeyed->retainCount(), 1u);  // the caller's
     unkeyed->release();
+    another->release();
     image->release();
     drainPool();
 

@@ -80,7 +80,7 @@ protected:
 
 TEST_F(PVRTest, Version2PVRTCLevelsKeepTheTwoBlockMinimum) {
     pretendPVRTC();
-    const Bytes file = version2(kV2PVRTC4, 256, 256, 43712, 43712);
+    const Bytes file = version2(kV2PVRTC4, 256, 256, 43776, 43776);
     auto* pvr = new CCTexturePVR();
     ASSERT_TRUE(pvr->unpackPVRv2(file.data(), static_cast<unsigned>(file.size())));
     EXPECT_EQ(levels(pvr), (std::vector<unsigned>{32768, 8192, 2048, 512, 128, 32, 32, 32, 32}));
@@ -91,7 +91,7 @@ TEST_F(PVRTest, Version2PVRTCLevelsKeepTheTwoBlockMinimum) {
 }
 
 TEST_F(PVRTest, PVRTCIsNotEvenLookedUpWhereGLLacksIt) {
-    const Bytes file = version2(kV2PVRTC4, 256, 256, 43712, 43712);
+    const Bytes file = version2(kV2PVRTC4, 256, 256, 43776, 43776);
     auto* pvr = new CCTexturePVR();
     EXPECT_FALSE(pvr->unpackPVRv2(file.data(), static_cast<unsigned>(file.size())));
     pvr->release();
@@ -144,12 +144,14 @@ TEST_F(PVRTest, DamagedFilesAreRefused) {
     Bytes v2Short = version2(kV2RGBA8888, 64, 32, 8192, 4096);  // the header promises more than there is
     Bytes v2TooManyLevels = version2(kV2RGBA8888, 1, 1, 17 * 4, 17 * 4);
     Bytes v2ShortLevel = version2(kV2RGBA8888, 64, 32, 4096, 4096);  // level 0 needs 8192
+    Bytes v3LongMetadata = version3(kRGB565, 8, 4, 1, 1000, 64);
+    v3LongMetadata.resize(52 + 100);
     const Case cases[] = {
         {"30 bytes", Bytes(30, 0), nullptr},
         {"v2 data past the end", v2Short, "announces 8192 bytes"},
         {"v2 more than 16 levels", v2TooManyLevels, "more than 16 levels"},
         {"v2 level past the data", v2ShortLevel, "needs 8192 bytes but only 4096"},
-        {"v3 metadata past the end", version3(kRGB565, 8, 4, 1, 1000, 64), "metadata of 1000 bytes"},
+        {"v3 metadata past the end", v3LongMetadata, "metadata of 1000 bytes"},
         {"v3 more than 16 levels", version3(kRGB565, 8, 4, 17, 0, 200), "announces 17 levels"},
         // Three levels promised, the last one short: plain pixels would be read past the end.
         {"v3 short last level", version3(kRGB565, 8, 4, 3, 0, 64 + 16 + 2), "needs 4 bytes but only 2"},
@@ -162,7 +164,9 @@ TEST_F(PVRTest, DamagedFilesAreRefused) {
         auto* pvr = new CCTexturePVR();
         const auto length = static_cast<unsigned>(c.file.size());
         EXPECT_FALSE(pvr->unpackPVRv2(c.file.data(), length) || pvr->unpackPVRv3(c.file.data(), length));
-        if (c.message) EXPECT_TRUE(log.contains(c.message)) << log.joined();
+        if (c.message) {
+            EXPECT_TRUE(log.contains(c.message)) << log.joined();
+        }
         pvr->release();
     }
 }
@@ -170,8 +174,8 @@ TEST_F(PVRTest, DamagedFilesAreRefused) {
 TEST_F(PVRTest, ATextureAdoptsTheUploadedLevels) {
     // 2x2 RGBA8888 with its 1x1 level: red, green / blue, white; then grey.
     Bytes file = version2(kV2RGBA8888, 2, 2, 20, 20);
-    const unsigned char pixels[20] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255,
-                                      128, 128, 128, 255};
+    const unsigned char pixels[20] = {255, 0,   0,   255, 0,   255, 0,   255, 0,   0,
+                                      255, 255, 255, 255, 255, 255, 128, 128, 128, 255};
     std::memcpy(&file[52], pixels, sizeof pixels);
     const std::string path = writeFile("tiles.pvr", file);
     CCTexture2D::setPVRImagesHavePremultipliedAlpha(true);

@@ -47,7 +47,8 @@ public:
 private:
     class Font final : public host::HostFont {
     public:
-        Font(TextCalls& calls, std::string family, float size) : calls_(calls), family_(std::move(family)), size_(size) {}
+        Font(TextCalls& calls, std::string family, float size)
+            : calls_(calls), family_(std::move(family)), size_(size) {}
         const std::string& familyName() const override { return family_; }
         float size() const override { return size_; }
         float lineHeight() const override { return 20.f; }

@@ -29,7 +29,9 @@ using Bytes = std::vector<unsigned char>;
 namespace {
 
 std::vector<std::string> g_messages;
-void captureLog(const char* message) { g_messages.emplace_back(message); }
+void captureLog(const char* message) {
+    g_messages.emplace_back(message);
+}
 
 class HostImageDecoderTest : public ::testing::Test {
 protected:

@@ -16,7 +16,9 @@ using engine::host::TextStyle;
 
 namespace {
 
-engine::host::TextRenderer& renderer() { return engine::host::textRenderer(); }
+engine::host::TextRenderer& renderer() {
+    return engine::host::textRenderer();
+}
 
 struct Picture {
     int width;
