@@ -236,9 +236,7 @@ TEST_F(HostImageDecoderTest, WebPHasStraightAlphaThroughItsOwnPathAndPremultipli
     EXPECT_EQ(pixelAt(image, 0, 0), (Bytes{100, 50, 25, 128}));
 }
 
-TEST_F(HostImageDecoderTest, TheContentDecidesNotTheName) {
-    // The decoder never sees a name; a PNG is read as PNG whatever its first four bytes suggest
-    // to a reader that trusts names, and text is refused with the reason.
+TEST_F(HostImageDecoderTest, BytesThatAreNoPictureAreRefusedWithTheReason) {
     const Bytes text = {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'};
     DecodedImage image;
     EXPECT_FALSE(decoder.decodePicture(text.data(), text.size(), image));
