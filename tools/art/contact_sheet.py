@@ -1,0 +1,186 @@
+#!/usr/bin/env python3
+"""Draws one review picture of the built bundle: every frame of every sprite sheet with its name
+(cut out of its texture by its frame list), a sample line of every bitmap font laid out from its
+.fnt, the character maps and every other picture.
+
+Usage: contact_sheet.py BUNDLE_DIR OUT_PNG
+"""
+import os
+import plistlib
+import re
+import sys
+
+from PIL import Image, ImageDraw, ImageFont
+
+WIDTH = 1600
+CELL_PAD = 10
+LABEL_H = 16
+BG = (58, 46, 82, 255)
+FONT_PATHS = ['/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc', '/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf',
+              '/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf']
+FONT_SAMPLES = ['Level 12  Score 98765  +5  3/20  100%', '做任务，领金币  50金币  每日签到  ¥6']
+
+
+def _font(size):
+    for path in FONT_PATHS:
+        if os.path.exists(path):
+            return ImageFont.truetype(path, size, index=2 if path.endswith('.ttc') else 0)
+    return ImageFont.load_default()
+
+
+def _checker(w, h):
+    out = Image.new('RGBA', (w, h), (120, 120, 128, 255))
+    d = ImageDraw.Draw(out)
+    for y in range(0, h, 8):
+        for x in range((y // 8) % 2 * 8, w, 16):
+            d.rectangle([x, y, x + 7, y + 7], fill=(150, 150, 158, 255))
+    return out
+
+
+def _flow(items, font):
+    rows, row, x, row_h = [], [], CELL_PAD, 0
+    for label, im in items:
+        w = max(im.width, int(font.getlength(label)) + 4)
+        if row and x + w + CELL_PAD > WIDTH:
+            rows.append((row, row_h))
+            row, x, row_h = [], CELL_PAD, 0
+        row.append((label, im, x))
+        x += w + CELL_PAD
+        row_h = max(row_h, im.height + LABEL_H)
+    if row:
+        rows.append((row, row_h))
+    return rows
+
+
+def _thumb(im, limit):
+    if im.width <= limit and im.height <= limit:
+        return im
+    f = limit / max(im.width, im.height)
+    return im.resize((max(1, int(im.width * f)), max(1, int(im.height * f))), Image.LANCZOS)
+
+
+def _rect(text):
+    return [int(float(v)) for v in re.findall(r'-?[\d.]+', text)]
+
+
+def sheet_frames(bundle, plist_path):
+    with open(plist_path, 'rb') as f:
+        data = plistlib.load(f)
+    texture = Image.open(os.path.join(os.path.dirname(plist_path), data['metadata']['textureFileName']))
+    frames = []
+    for name, fr in data['frames'].items():
+        x, y, w, h = _rect(fr['frame'])
+        frames.append((name, texture.convert('RGBA').crop((x, y, x + w, y + h))))
+    return frames, texture.size
+
+
+def _fnt_field(line, name):
+    m = re.search(r'\b%s=("[^"]*"|\S+)' % name, line)
+    return m.group(1) if m else None
+
+
+def render_fnt(path, text):
+    chars, kerning, page, line_h = {}, {}, None, 0
+    with open(path, encoding='utf-8') as f:
+        for line in f:
+            if line.startswith('common lineHeight'):
+                line_h = int(_fnt_field(line, 'lineHeight'))
+            elif line.startswith('page id'):
+                page = Image.open(os.path.join(os.path.dirname(path), _fnt_field(line, 'file').strip('"')))
+            elif line.startswith('char '):
+                vals = {k: int(_fnt_field(line, k)) for k in ('id', 'x', 'y', 'width', 'height', 'xoffset',
+                                                             'yoffset', 'xadvance')}
+                chars[vals['id']] = vals
+            elif line.startswith('kerning first'):
+                kerning[(int(_fnt_field(line, 'first')), int(_fnt_field(line, 'second')))] = int(
+                    _fnt_field(line, 'amount'))
+    page = page.convert('RGBA')
+    pen, prev, placed = 0, None, []
+    for ch in text:
+        c = chars.get(ord(ch))
+        if c is None:
+            continue
+        k = kerning.get((prev, ord(ch)), 0)
+        glyph = page.crop((c['x'], c['y'], c['x'] + c['width'], c['y'] + c['height']))
+        placed.append((glyph, pen + k + c['xoffset'], c['yoffset']))
+        pen += c['xadvance'] + k
+        prev = ord(ch)
+    left = min([0] + [x for _, x, _ in placed])
+    top = min([0] + [y for _, _, y in placed])
+    w = max([pen] + [x + g.width for g, x, _ in placed]) - left
+    h = max([line_h] + [y + g.height for g, _, y in placed]) - top
+    out = Image.new('RGBA', (max(1, w), max(1, h)), (0, 0, 0, 0))
+    for g, x, y in placed:
+        out.alpha_composite(g, (x - left, y - top))
+    return out
+
+
+def collect(bundle):
+    sheets, fonts, images = [], [], []
+    listed_textures = set()
+    for root, _, files in os.walk(bundle):
+        for name in sorted(files):
+            path = os.path.join(root, name)
+            rel = os.path.relpath(path, bundle)
+            if name.endswith('.plist'):
+                with open(path, 'rb') as f:
+                    data = plistlib.load(f)
+                if 'frames' in data:
+                    frames, size = sheet_frames(bundle, path)
+                    sheets.append((rel, frames, size))
+                    listed_textures.add(os.path.join(os.path.dirname(rel), data['metadata']['textureFileName']))
+            elif name.endswith('.fnt'):
+                fonts.append((rel, path))
+                with open(path, encoding='utf-8') as f:
+                    for line in f:
+                        if line.startswith('page id'):
+                            listed_textures.add(os.path.join(os.path.dirname(rel), _fnt_field(line, 'file').strip('"')))
+    for root, _, files in os.walk(bundle):
+        for name in sorted(files):
+            rel = os.path.relpath(os.path.join(root, name), bundle)
+            if name.endswith('.png') and rel not in listed_textures:
+                images.append((rel, Image.open(os.path.join(root, name)).convert('RGBA')))
+    return sorted(sheets), sorted(fonts), sorted(images, key=lambda i: i[0])
+
+
+def draw(bundle, path):
+    title_font, label_font = _font(20), _font(11)
+    sheets, fonts, images = collect(bundle)
+    sections = []
+    for name, frames, size in sheets:
+        sections.append(('%s  (%d frames, texture %d x %d px)' % (name, len(frames), size[0], size[1]),
+                         _flow(frames, label_font)))
+    samples = [('%s: %s' % (name, text), render_fnt(p, text)) for name, p in fonts for text in FONT_SAMPLES]
+    sections.append(('bitmap fonts (sample lines laid out from the .fnt files)', _flow(samples, label_font)))
+    thumbs = [(label, _thumb(im, 240)) for label, im in images]
+    sections.append(('other pictures (shown at most 240 px)', _flow(thumbs, label_font)))
+    height = 10
+    for _, rows in sections:
+        height += 34 + sum(h + CELL_PAD for _, h in rows)
+    out = Image.new('RGBA', (WIDTH, height), BG)
+    d = ImageDraw.Draw(out)
+    y = 10
+    for title, rows in sections:
+        d.text((CELL_PAD, y), title, font=title_font, fill=(255, 255, 255, 255))
+        y += 34
+        for row, row_h in rows:
+            for label, im, x in row:
+                out.paste(_checker(im.width, im.height), (x, y))
+                out.alpha_composite(im, (x, y))
+                d.text((x, y + im.height + 2), label, font=label_font, fill=(230, 230, 230, 255))
+            y += row_h + CELL_PAD
+    os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
+    out.save(path)
+
+
+def main(argv):
+    if len(argv) != 3:
+        print(__doc__, file=sys.stderr)
+        return 2
+    draw(argv[1], argv[2])
+    print('contact sheet: %s' % argv[2])
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv))
