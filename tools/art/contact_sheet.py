@@ -115,6 +115,87 @@ def render_fnt(path, text):
     return out
 
 
+def _frame_lookup(sheets):
+    return {name: im for _, frames, _ in sheets for name, im in frames}
+
+
+def mock_screens(bundle, sheets):
+    """Two 320 x 480 point screens (640 x 960 px) put together from the bundle's pieces as the game
+    would show them, to judge how the art reads at its real size: the board and the level map."""
+    f = _frame_lookup(sheets)
+    scale = 2
+
+    def img(rel):
+        return Image.open(os.path.join(bundle, rel)).convert('RGBA')
+
+    def put(canvas, im, cx, cy):  # centre in points, y from the top
+        canvas.alpha_composite(im, (int(cx * scale - im.width / 2), int(cy * scale - im.height / 2)))
+
+    def bg(rel):
+        im = img(rel)
+        top = (im.height - 960) // 2
+        return im.crop((0, top, 640, top + 960))
+
+    board = bg('game_bg.png')
+    put(board, f['images/top_panel.png'], 160, 38)
+    for i, t in enumerate(['3_0.png', '7_2.png', '13_3.png']):
+        put(board, f['images/target_slot.png'], 40 + 60 * i, 32)
+        put(board, f[t], 40 + 60 * i, 30)
+    put(board, f['images/progress_bg.png'].resize((220, 20)), 250, 62)
+    tiles = img('share/map/tileset.png')
+    light, ice, dark = (tiles.crop((x, 0, x + 80, 80)) for x in (0, 240, 320))
+    layout = ['1 2 3 4 5 6 1 2', '3 e1 4 b 5 6 i2 3', '5 6 k3 1 2 s4 5 6', '2 13 14 15 16 3 4 1',
+              '4 5 6 1 r 2 3 4', '6 1 2 3 4 q 6 1', '1 i3 4 5 6 1 e0 3', '3 4 5 6 1 2 3 4']
+    special = {'e0': '7_0.png', 'e1': '7_1.png', 'b': '100_0.png', 'r': '101_0.png', 'q': '102_0.png',
+               '13': '13_0.png', '14': '13_1.png', '15': '13_2.png', '16': '13_3.png'}
+    ox, oy = 0, 100
+    for r, row in enumerate(layout):
+        for c, cell in enumerate(row.split()):
+            tile = (light if (c + r) % 2 == 0 else dark).copy()
+            tile.putalpha(tile.getchannel('A').point(lambda v: v * 200 // 255))
+            board.alpha_composite(tile, (ox + c * 80, oy * 2 + r * 80))
+            if cell.startswith('i'):
+                board.alpha_composite(ice, (ox + c * 80, oy * 2 + r * 80))
+                cell = cell[1:]
+            box = cell.startswith('k')
+            sleep = cell.startswith('s')
+            if box or sleep:
+                cell = cell[1:]
+            name = special.get(cell, '%s_%d.png' % (cell, 1 if sleep else 0))
+            put(board, f[name], c * 40 + 20, oy + r * 40 + 20)
+            if box:
+                put(board, f['k_bz.png'], c * 40 + 20, oy + r * 40 + 20)
+    badge = f['images/jiaobiao.png']
+    put(board, badge, 1 * 40 + 40 - 7, oy + 40 - 7)
+    put(board, f['images/bottom_panel.png'], 160, 445)
+    for i, b in enumerate(['images/btn_pause.png', 'images/btn_hammer.png', 'images/btn_fruit.png',
+                           'images/btn_shuffle.png', 'images/btn_shop.png']):
+        put(board, f[b], 32 + 64 * i, 448)
+
+    level = bg('level_bg.png')
+    nums = img('share/text_guanka.png')
+    for i in range(12):
+        x, y = (i % 3) * 90 + 70, 130 + (i // 3) * 70
+        if i == 4:
+            put(level, img('level_current_light.png'), x, y)
+        face = f['level/level_1.png' if i < 5 else 'level/level_disable.png'].copy()
+        if i < 5:
+            digits = str(i + 1)
+            w = 46 * len(digits)
+            for k, d in enumerate(digits):
+                cell = nums.crop((int(d) * 46, 0, int(d) * 46 + 46, 60))
+                face.alpha_composite(cell, (64 - w // 2 + 46 * k, 64 - 30 - 10))
+            if i < 4:
+                stars = img('share/x%d.png' % (3 - i % 3))
+                face.alpha_composite(stars, (64 - stars.width // 2, 128 - 34 - stars.height // 2))
+        put(level, face, x, y)
+    for p in range(11):
+        put(level, f['level/ball_sel.png' if p == 0 else 'level/ball_unsel.png'], 90 + p * 15, 420)
+    toast = img('title_bg.png')
+    put(level, toast, 160, 380)
+    return [('mock: board screen, 320 x 480 points', board), ('mock: level map, 320 x 480 points', level)]
+
+
 def collect(bundle):
     sheets, fonts, images = [], [], []
     listed_textures = set()
@@ -146,7 +227,7 @@ def collect(bundle):
 def draw(bundle, path):
     title_font, label_font = _font(20), _font(11)
     sheets, fonts, images = collect(bundle)
-    sections = []
+    sections = [('mock screens put together from the pieces below', _flow(mock_screens(bundle, sheets), label_font))]
     for name, frames, size in sheets:
         sections.append(('%s  (%d frames, texture %d x %d px)' % (name, len(frames), size[0], size[1]),
                          _flow(frames, label_font)))

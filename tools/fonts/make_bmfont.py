@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Makes a bitmap font (.fnt text file plus one PNG page) from installed fonts.
 
-Usage: make_bmfont.py SPEC.json BUNDLE_DIR
+Usage: make_bmfont.py FONT.json BUNDLE_DIR
 
-The spec names the output ("file", without extension, relative to the bundle), the pixel size
+The description names the output ("file", without extension, relative to the bundle), the pixel size
 (content scale 2: a 18-point label needs 36 pixels), the fonts in order of preference with the code
 points each one serves, the characters to cover (printable ASCII and/or text files whose characters
 are all taken) and the style. Kerning pairs of the first font among the covered ASCII letters are

@@ -2,9 +2,9 @@
 """Makes a character map: one row of equal cells, one character per cell in code order, for the
 fixed-width number labels.
 
-Usage: make_charmap.py SPEC.json BUNDLE_DIR
+Usage: make_charmap.py MAP.json BUNDLE_DIR
 
-The spec gives the output file (relative to the bundle), the cell size in points (drawn at content
+The description gives the output file (relative to the bundle), the cell size in points (drawn at content
 scale 2), the characters from the first cell on, the font and the style. Every character is drawn on
 one shared baseline and centred in its cell; the whole set is scaled down together when the widest
 or tallest character would not fit.
