@@ -88,8 +88,8 @@ TEST_F(BundleResolutionTest, SpriteSheetsLoadWithTheirFramesAndTextures) {
         auto* metadata = dynamic_cast<CCDictionary*>(dict->objectForKey("metadata"));
         ASSERT_NE(metadata, nullptr) << sheet;
         EXPECT_EQ(metadata->valueForKey("format")->intValue(), 2) << sheet;
-        const char* texture = utils_->fullPathFromRelativeFile(metadata->valueForKey("textureFileName")->getCString(),
-                                                              sheet.c_str());
+        const char* texture =
+            utils_->fullPathFromRelativeFile(metadata->valueForKey("textureFileName")->getCString(), sheet.c_str());
         EXPECT_TRUE(utils_->isFileExist(utils_->fullPathForFilename(texture))) << sheet << ": " << texture;
         auto* listed = dynamic_cast<CCDictionary*>(dict->objectForKey("frames"));
         ASSERT_NE(listed, nullptr) << sheet;
