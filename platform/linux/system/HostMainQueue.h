@@ -1,0 +1,28 @@
+// Work handed to the main thread, and work run off it. Any thread may post a task to the main
+// queue; the director drains the queue once per frame on the main thread, so a task runs on a
+// later frame, never inline in the call that posted it. Background operations run each on a
+// thread of its own.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+namespace engine::host {
+
+// Queues a task for the main thread. Safe from any thread.
+void postToMainQueue(std::function<void()> task);
+
+// Runs, in posting order, the tasks queued before this call; tasks they post wait for the next
+// drain. Returns how many ran. Main thread only (the director calls it once per frame).
+size_t drainMainQueue();
+
+// Number of tasks waiting.
+size_t pendingMainQueueTasks();
+
+// Starts a task on a new background thread (the stand-in for a new operation queue).
+void runOnOperationQueue(std::function<void()> task);
+
+// Waits until every background task started so far has finished. Also done at process exit.
+void waitForOperationQueues();
+
+}  // namespace engine::host

@@ -1,0 +1,132 @@
+// OpenAL-soft behind the host seam: one shared output device and thin forwarding calls.
+#include "HostOpenAL.h"
+
+#include <AL/al.h>
+#include <AL/alc.h>
+
+#include <mutex>
+
+#include "HostLog.h"
+
+namespace engine::host::al {
+namespace {
+
+static_assert(kFormatMono8 == AL_FORMAT_MONO8 && kFormatMono16 == AL_FORMAT_MONO16 &&
+              kFormatStereo8 == AL_FORMAT_STEREO8 && kFormatStereo16 == AL_FORMAT_STEREO16);
+static_assert(kStateInitial == AL_INITIAL && kStatePlaying == AL_PLAYING && kStatePaused == AL_PAUSED &&
+              kStateStopped == AL_STOPPED);
+static_assert(kInvalidName == AL_INVALID_NAME && kInvalidOperation == AL_INVALID_OPERATION &&
+              kOutOfMemory == AL_OUT_OF_MEMORY && kInvalidValue == AL_INVALID_VALUE && kInvalidEnum == AL_INVALID_ENUM);
+
+std::mutex g_deviceMutex;
+ALCdevice* g_device = nullptr;  // opened by the first acquire, closed by the last release
+int g_deviceUsers = 0;
+
+ALCdevice* toAl(Device* device) { return reinterpret_cast<ALCdevice*>(device); }
+ALCcontext* toAl(Context* context) { return reinterpret_cast<ALCcontext*>(context); }
+
+}  // namespace
+
+Device* acquireDevice() {
+    std::lock_guard<std::mutex> lock(g_deviceMutex);
+    if (!g_device) {
+        g_device = alcOpenDevice(nullptr);
+        if (!g_device) {
+            hostLog("audio: cannot open the default OpenAL output device; sound stays off "
+                    "(ALSOFT_DRIVERS=null gives a silent device)");
+            return nullptr;
+        }
+    }
+    ++g_deviceUsers;
+    return reinterpret_cast<Device*>(g_device);
+}
+
+void releaseDevice(Device* device) {
+    std::lock_guard<std::mutex> lock(g_deviceMutex);
+    if (!device || toAl(device) != g_device || g_deviceUsers == 0) return;
+    if (--g_deviceUsers == 0) {
+        alcCloseDevice(g_device);
+        g_device = nullptr;
+    }
+}
+
+Context* createContext(Device* device, int mixerRateHz) {
+    if (!device) return nullptr;
+    const ALCint attributes[] = {ALC_FREQUENCY, mixerRateHz, 0};
+    return reinterpret_cast<Context*>(alcCreateContext(toAl(device), mixerRateHz > 0 ? attributes : nullptr));
+}
+
+void destroyContext(Context* context) {
+    if (!context) return;
+    if (alcGetCurrentContext() == toAl(context)) alcMakeContextCurrent(nullptr);
+    alcDestroyContext(toAl(context));
+}
+
+bool makeContextCurrent(Context* context) { return alcMakeContextCurrent(toAl(context)) == ALC_TRUE; }
+
+Context* currentContext() { return reinterpret_cast<Context*>(alcGetCurrentContext()); }
+
+Device* contextDevice(Context* context) {
+    return context ? reinterpret_cast<Device*>(alcGetContextsDevice(toAl(context))) : nullptr;
+}
+
+int getError() { return alGetError(); }
+
+void genBuffer(unsigned* buffer) { alGenBuffers(1, buffer); }
+void deleteBuffer(unsigned buffer) { alDeleteBuffers(1, &buffer); }
+void bufferData(unsigned buffer, int format, const void* data, int sizeInBytes, int frequencyHz) {
+    alBufferData(buffer, format, data, sizeInBytes, frequencyHz);
+}
+
+void genSource(unsigned* source) { alGenSources(1, source); }
+void deleteSource(unsigned source) { alDeleteSources(1, &source); }
+void sourceSetBuffer(unsigned source, unsigned buffer) { alSourcei(source, AL_BUFFER, static_cast<ALint>(buffer)); }
+void sourceSetPitch(unsigned source, float pitch) { alSourcef(source, AL_PITCH, pitch); }
+void sourceSetGain(unsigned source, float gain) { alSourcef(source, AL_GAIN, gain); }
+void sourceSetLooping(unsigned source, bool looping) { alSourcei(source, AL_LOOPING, looping ? AL_TRUE : AL_FALSE); }
+void sourceSetPosition(unsigned source, float x, float y, float z) { alSource3f(source, AL_POSITION, x, y, z); }
+
+float sourcePitch(unsigned source) {
+    ALfloat value = 0.0f;
+    alGetSourcef(source, AL_PITCH, &value);
+    return value;
+}
+
+float sourceGain(unsigned source) {
+    ALfloat value = 0.0f;
+    alGetSourcef(source, AL_GAIN, &value);
+    return value;
+}
+
+bool sourceLooping(unsigned source) {
+    ALint value = AL_FALSE;
+    alGetSourcei(source, AL_LOOPING, &value);
+    return value == AL_TRUE;
+}
+
+float sourcePositionX(unsigned source) {
+    ALfloat x = 0.0f, y = 0.0f, z = 0.0f;
+    alGetSource3f(source, AL_POSITION, &x, &y, &z);
+    return x;
+}
+
+int sourceState(unsigned source) {
+    ALint state = AL_INITIAL;
+    alGetSourcei(source, AL_SOURCE_STATE, &state);
+    return state;
+}
+
+void sourcePlay(unsigned source) { alSourcePlay(source); }
+void sourcePause(unsigned source) { alSourcePause(source); }
+void sourceStop(unsigned source) { alSourceStop(source); }
+void sourceRewind(unsigned source) { alSourceRewind(source); }
+
+void setListenerGain(float gain) { alListenerf(AL_GAIN, gain); }
+
+float listenerGain() {
+    ALfloat gain = 0.0f;
+    alGetListenerf(AL_GAIN, &gain);
+    return gain;
+}
+
+}  // namespace engine::host::al

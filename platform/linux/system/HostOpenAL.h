@@ -1,0 +1,73 @@
+// The OpenAL calls of the sound engine, behind the host seam so that the audio folder never sees
+// the library's headers. Each call mirrors one OpenAL call and leaves its error for getError(),
+// exactly as the library does; the numeric values below are the library's own.
+#pragma once
+
+namespace engine::host::al {
+
+// Opaque handles of the library's device and context.
+struct Device;
+struct Context;
+
+// Error codes returned by getError().
+constexpr int kNoError = 0;
+constexpr int kInvalidName = 0xA001;
+constexpr int kInvalidEnum = 0xA002;
+constexpr int kInvalidValue = 0xA003;
+constexpr int kInvalidOperation = 0xA004;
+constexpr int kOutOfMemory = 0xA005;
+
+// PCM formats: mono 8-bit plus 1 for 16-bit samples, plus 2 for two channels. 8-bit samples are
+// unsigned, 16-bit samples signed little-endian.
+constexpr int kFormatMono8 = 0x1100;
+constexpr int kFormatMono16 = 0x1101;
+constexpr int kFormatStereo8 = 0x1102;
+constexpr int kFormatStereo16 = 0x1103;
+
+// Voice states.
+constexpr int kStateInitial = 0x1011;
+constexpr int kStatePlaying = 0x1012;
+constexpr int kStatePaused = 0x1013;
+constexpr int kStateStopped = 0x1014;
+
+// The process's one output device is shared by the effects and the music: the first acquire opens
+// the default device, the last release closes it. Null when no device can be opened.
+Device* acquireDevice();
+void releaseDevice(Device* device);
+
+// A context on the device; mixerRateHz > 0 asks the device to mix at that rate.
+Context* createContext(Device* device, int mixerRateHz);
+void destroyContext(Context* context);
+bool makeContextCurrent(Context* context);
+Context* currentContext();
+Device* contextDevice(Context* context);
+
+int getError();
+
+void genBuffer(unsigned* buffer);
+void deleteBuffer(unsigned buffer);
+void bufferData(unsigned buffer, int format, const void* data, int sizeInBytes, int frequencyHz);
+
+void genSource(unsigned* source);
+void deleteSource(unsigned source);
+// Attaches a buffer to a voice; 0 detaches.
+void sourceSetBuffer(unsigned source, unsigned buffer);
+void sourceSetPitch(unsigned source, float pitch);
+void sourceSetGain(unsigned source, float gain);
+void sourceSetLooping(unsigned source, bool looping);
+void sourceSetPosition(unsigned source, float x, float y, float z);
+float sourcePitch(unsigned source);
+float sourceGain(unsigned source);
+bool sourceLooping(unsigned source);
+// The x component of the voice's position (the pan of a stereo field).
+float sourcePositionX(unsigned source);
+int sourceState(unsigned source);
+void sourcePlay(unsigned source);
+void sourcePause(unsigned source);
+void sourceStop(unsigned source);
+void sourceRewind(unsigned source);
+
+void setListenerGain(float gain);
+float listenerGain();
+
+}  // namespace engine::host::al

@@ -1,0 +1,152 @@
+// Decoding sound files: our WAV reader (shapes, refusals, damaged files) and libsndfile for MP3.
+#include "HostAudioFile.h"
+#include "HostLog.h"
+#include "HostOpenAL.h"
+#include "SoundFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+using engine::host::CDReadAudioFile;
+using engine::host::CDReadCompressedFile;
+using engine::host::CDReadWaveFile;
+using engine::test::WavSpec;
+using engine::test::writeWav;
+namespace al = engine::host::al;
+
+std::vector<std::string> g_log;
+void captureLog(const char* message) { g_log.emplace_back(message); }
+
+class HostAudioFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_log.clear();
+        engine::host::setLogSink(captureLog);
+    }
+    void TearDown() override { engine::host::setLogSink(nullptr); }
+};
+
+TEST_F(HostAudioFileTest, WaveReaderGivesTheFormatRateAndBytesOfEachPcmShape) {
+    struct Case {
+        int channels, bits, rate, frames, format;
+    } cases[] = {
+        {1, 8, 22050, 100, al::kFormatMono8},
+        {1, 16, 44100, 100, al::kFormatMono16},
+        {2, 8, 11025, 100, al::kFormatStereo8},
+        {2, 16, 48000, 100, al::kFormatStereo16},
+    };
+    for (const Case& c : cases) {
+        WavSpec spec;
+        spec.channels = c.channels;
+        spec.bitsPerSample = c.bits;
+        spec.sampleRate = c.rate;
+        spec.frames = c.frames;
+        const std::string path = writeWav("shape" + std::to_string(c.format) + ".wav", spec);
+        auto pcm = CDReadWaveFile(path);
+        ASSERT_TRUE(pcm) << path;
+        EXPECT_EQ(pcm->format, c.format);
+        EXPECT_EQ(pcm->frequency, c.rate);
+        EXPECT_EQ(pcm->data.size(), static_cast<size_t>(c.frames * c.channels * c.bits / 8));
+    }
+}
+
+TEST_F(HostAudioFileTest, SamplesArriveUnchanged) {
+    WavSpec spec;
+    spec.frames = 8;
+    spec.sampleRate = 8;
+    spec.frequencyHz = 2;  // a quarter period per sample: 0, +half, 0, -half, ...
+    auto pcm = CDReadWaveFile(writeWav("samples.wav", spec));
+    ASSERT_TRUE(pcm);
+    const auto* s = reinterpret_cast<const int16_t*>(pcm->data.data());
+    EXPECT_EQ(s[0], 0);
+    EXPECT_EQ(s[1], 16384);
+    EXPECT_EQ(s[3], -16384);
+}
+
+TEST_F(HostAudioFileTest, TwentyFourBitAndForeignFilesAreRefusedWithAReason) {
+    WavSpec deep;
+    deep.bitsPerSample = 24;
+    EXPECT_FALSE(CDReadWaveFile(writeWav("deep.wav", deep)));
+    ASSERT_EQ(g_log.size(), 1u);
+    EXPECT_NE(g_log[0].find("deep.wav"), std::string::npos);
+    EXPECT_NE(g_log[0].find("24-bit"), std::string::npos);
+
+    WavSpec wide;
+    wide.channels = 3;
+    EXPECT_FALSE(CDReadWaveFile(writeWav("wide.wav", wide)));
+
+    const std::string text = engine::test::soundScratchDir() + "/notes.wav";
+    if (std::FILE* f = std::fopen(text.c_str(), "w")) {
+        std::fputs("not a sound at all", f);
+        std::fclose(f);
+    }
+    EXPECT_FALSE(CDReadWaveFile(text));
+    EXPECT_FALSE(CDReadWaveFile(engine::test::soundScratchDir() + "/missing.wav"));
+    EXPECT_EQ(g_log.size(), 4u);
+}
+
+TEST_F(HostAudioFileTest, ADataChunkClaimingMoreThanTheFileHoldsIsReadAsFarAsTheFileGoes) {
+    WavSpec spec;
+    spec.channels = 2;
+    spec.frames = 50;  // 200 bytes on disk
+    spec.claimedDataBytes = 1'000'000;
+    auto pcm = CDReadWaveFile(writeWav("truncated.wav", spec));
+    ASSERT_TRUE(pcm);
+    EXPECT_EQ(pcm->data.size(), 200u);
+
+    // A file cut inside a frame keeps only whole frames.
+    const std::string cut = writeWav("cut.wav", spec);
+    ASSERT_EQ(truncate(cut.c_str(), 44 + 199), 0);
+    pcm = CDReadWaveFile(cut);
+    ASSERT_TRUE(pcm);
+    EXPECT_EQ(pcm->data.size(), 196u);
+}
+
+TEST_F(HostAudioFileTest, TheExtensionChoosesTheReader) {
+    WavSpec spec;
+    const std::string upper = writeWav("LOUD.WAV", spec);
+    const std::string bare = writeWav("bare", spec);
+    EXPECT_TRUE(CDReadAudioFile(upper));
+    EXPECT_TRUE(CDReadAudioFile(bare));
+    // A WAV under another extension goes to libsndfile, which reads it as well.
+    const std::string renamed = writeWav("renamed.snd", spec);
+    auto pcm = CDReadAudioFile(renamed);
+    ASSERT_TRUE(pcm);
+    EXPECT_EQ(pcm->format, al::kFormatMono16);
+    // A 24-bit WAV under another name is converted by libsndfile to 16 bits.
+    WavSpec deep;
+    deep.bitsPerSample = 24;
+    pcm = CDReadAudioFile(writeWav("deep.aiff-like", deep));
+    ASSERT_TRUE(pcm);
+    EXPECT_EQ(pcm->data.size(), static_cast<size_t>(deep.frames) * 2);
+}
+
+TEST_F(HostAudioFileTest, Mp3DecodesThroughLibsndfile) {
+    const std::string mp3 = engine::test::writeMp3("tone.mp3", 0.5, 2);
+    ASSERT_FALSE(mp3.empty()) << "lame is missing";
+    auto pcm = CDReadAudioFile(mp3);
+    ASSERT_TRUE(pcm);
+    EXPECT_EQ(pcm->format, al::kFormatStereo16);
+    EXPECT_EQ(pcm->frequency, 44100);
+    // Encoder padding may add or drop a frame or so around 0.5 s.
+    const double seconds = static_cast<double>(pcm->data.size()) / 4 / 44100;
+    EXPECT_NEAR(seconds, 0.5, 0.06);
+    EXPECT_GT(engine::test::peakLevel(mp3), 0.3);
+
+    const std::string fake = engine::test::soundScratchDir() + "/fake.mp3";
+    if (std::FILE* f = std::fopen(fake.c_str(), "w")) {
+        std::fputs("text", f);
+        std::fclose(f);
+    }
+    EXPECT_FALSE(CDReadCompressedFile(fake));
+    EXPECT_FALSE(g_log.empty());
+}
+
+}  // namespace

@@ -1,0 +1,101 @@
+// Sound-file fixtures for the audio tests.
+#include "SoundFixtures.h"
+
+#include "HostAudioFile.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace engine::test {
+namespace {
+
+void put16(std::vector<unsigned char>& out, uint32_t v) {
+    out.push_back(static_cast<unsigned char>(v & 0xFF));
+    out.push_back(static_cast<unsigned char>((v >> 8) & 0xFF));
+}
+void put32(std::vector<unsigned char>& out, uint32_t v) {
+    put16(out, v & 0xFFFF);
+    put16(out, v >> 16);
+}
+void putTag(std::vector<unsigned char>& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
+
+std::string inScratch(const std::string& name) {
+    return !name.empty() && name[0] == '/' ? name : soundScratchDir() + "/" + name;
+}
+
+}  // namespace
+
+const std::string& soundScratchDir() {
+    static const std::string dir = [] {
+        char pattern[] = "/tmp/engine-sound-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        return std::string(made ? made : "/tmp");
+    }();
+    return dir;
+}
+
+std::string writeWav(const std::string& name, const WavSpec& spec) {
+    const int bytesPerSample = spec.bitsPerSample / 8;
+    std::vector<unsigned char> samples;
+    for (int f = 0; f < spec.frames; ++f) {
+        const double value = 0.5 * std::sin(2.0 * M_PI * spec.frequencyHz * f / spec.sampleRate);
+        for (int c = 0; c < spec.channels; ++c) {
+            if (spec.bitsPerSample == 8) {
+                samples.push_back(static_cast<unsigned char>(128 + std::lround(value * 127)));
+            } else {
+                const int32_t v = static_cast<int32_t>(std::lround(value * ((1 << (spec.bitsPerSample - 1)) - 1)));
+                for (int b = 0; b < bytesPerSample; ++b) samples.push_back(static_cast<unsigned char>((v >> (8 * b)) & 0xFF));
+            }
+        }
+    }
+    const uint32_t dataBytes = static_cast<uint32_t>(samples.size());
+    const uint32_t claimed = spec.claimedDataBytes >= 0 ? static_cast<uint32_t>(spec.claimedDataBytes) : dataBytes;
+    std::vector<unsigned char> file;
+    putTag(file, "RIFF");
+    put32(file, 36 + claimed);
+    putTag(file, "WAVE");
+    putTag(file, "fmt ");
+    put32(file, 16);
+    put16(file, 1);
+    put16(file, static_cast<uint32_t>(spec.channels));
+    put32(file, static_cast<uint32_t>(spec.sampleRate));
+    put32(file, static_cast<uint32_t>(spec.sampleRate * spec.channels * bytesPerSample));
+    put16(file, static_cast<uint32_t>(spec.channels * bytesPerSample));
+    put16(file, static_cast<uint32_t>(spec.bitsPerSample));
+    putTag(file, "data");
+    put32(file, claimed);
+    file.insert(file.end(), samples.begin(), samples.end());
+    const std::string path = inScratch(name);
+    if (std::FILE* out = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(file.data(), 1, file.size(), out);
+        std::fclose(out);
+    }
+    return path;
+}
+
+std::string writeMp3(const std::string& name, double seconds, int channels) {
+    WavSpec spec;
+    spec.channels = channels;
+    spec.frames = static_cast<int>(seconds * spec.sampleRate);
+    const std::string wav = writeWav(name + ".source.wav", spec);
+    const std::string mp3 = inScratch(name);
+    const std::string command = "lame --quiet -b 128 '" + wav + "' '" + mp3 + "'";
+    return std::system(command.c_str()) == 0 ? mp3 : std::string();
+}
+
+double peakLevel(const std::string& path) {
+    // Decoded to 16-bit samples whatever the file's own format (the capture driver writes floats).
+    const std::optional<host::PcmData> pcm = host::CDReadCompressedFile(path);
+    if (!pcm) return -1.0;
+    const auto* samples = reinterpret_cast<const int16_t*>(pcm->data.data());
+    double peak = 0.0;
+    for (size_t i = 0; i < pcm->data.size() / 2; ++i) peak = std::max(peak, std::abs(samples[i]) / 32768.0);
+    return peak;
+}
+
+}  // namespace engine::test
