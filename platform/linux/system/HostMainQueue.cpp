@@ -10,6 +10,9 @@
 namespace engine::host {
 namespace {
 
+// Static initialisation runs on the thread that starts the program.
+const std::thread::id g_mainThread = std::this_thread::get_id();
+
 std::mutex g_mainMutex;
 std::deque<std::function<void()>> g_mainTasks;
 
@@ -50,6 +53,8 @@ size_t drainMainQueue() {
     for (auto& task : batch) task();
     return batch.size();
 }
+
+bool isMainThread() { return std::this_thread::get_id() == g_mainThread; }
 
 size_t pendingMainQueueTasks() {
     std::lock_guard<std::mutex> lock(g_mainMutex);

@@ -16,6 +16,9 @@ void postToMainQueue(std::function<void()> task);
 // drain. Returns how many ran. Main thread only (the director calls it once per frame).
 size_t drainMainQueue();
 
+// True on the process's main thread (the one that started the program).
+bool isMainThread();
+
 // Number of tasks waiting.
 size_t pendingMainQueueTasks();
 

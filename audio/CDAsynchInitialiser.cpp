@@ -1,0 +1,10 @@
+// The background start of the audio manager.
+#include "CDAsynchInitialiser.h"
+
+#include "CDAudioManager.h"
+
+namespace audio {
+
+void CDAsynchInitialiser::main() { CDAudioManager::sharedManager(); }
+
+}  // namespace audio
