@@ -1,7 +1,7 @@
 // Decoding sound files: our WAV reader (shapes, refusals, damaged files) and libsndfile for MP3.
 #include "HostAudioFile.h"
-#include "HostLog.h"
 #include "HostOpenAL.h"
+#include "LogCapture.h"
 #include "SoundFixtures.h"
 
 #include <gtest/gtest.h>
@@ -21,16 +21,11 @@ using engine::test::WavSpec;
 using engine::test::writeWav;
 namespace al = engine::host::al;
 
-std::vector<std::string> g_log;
-void captureLog(const char* message) { g_log.emplace_back(message); }
-
+// Host messages reach the engine log, where the capture sees them.
 class HostAudioFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        g_log.clear();
-        engine::host::setLogSink(captureLog);
-    }
-    void TearDown() override { engine::host::setLogSink(nullptr); }
+    engine::test::LogCapture log;
+    const std::vector<std::string>& messages = log.messages();
 };
 
 TEST_F(HostAudioFileTest, WaveReaderGivesTheFormatRateAndBytesOfEachPcmShape) {
@@ -74,9 +69,9 @@ TEST_F(HostAudioFileTest, TwentyFourBitAndForeignFilesAreRefusedWithAReason) {
     WavSpec deep;
     deep.bitsPerSample = 24;
     EXPECT_FALSE(CDReadWaveFile(writeWav("deep.wav", deep)));
-    ASSERT_EQ(g_log.size(), 1u);
-    EXPECT_NE(g_log[0].find("deep.wav"), std::string::npos);
-    EXPECT_NE(g_log[0].find("24-bit"), std::string::npos);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("deep.wav"), std::string::npos);
+    EXPECT_NE(messages[0].find("24-bit"), std::string::npos);
 
     WavSpec wide;
     wide.channels = 3;
@@ -89,7 +84,7 @@ TEST_F(HostAudioFileTest, TwentyFourBitAndForeignFilesAreRefusedWithAReason) {
     }
     EXPECT_FALSE(CDReadWaveFile(text));
     EXPECT_FALSE(CDReadWaveFile(engine::test::soundScratchDir() + "/missing.wav"));
-    EXPECT_EQ(g_log.size(), 4u);
+    EXPECT_EQ(messages.size(), 4u);
 }
 
 TEST_F(HostAudioFileTest, ADataChunkClaimingMoreThanTheFileHoldsIsReadAsFarAsTheFileGoes) {
@@ -146,7 +141,7 @@ TEST_F(HostAudioFileTest, Mp3DecodesThroughLibsndfile) {
         std::fclose(f);
     }
     EXPECT_FALSE(CDReadCompressedFile(fake));
-    EXPECT_FALSE(g_log.empty());
+    EXPECT_FALSE(messages.empty());
 }
 
 }  // namespace
