@@ -5,6 +5,8 @@
 
 namespace audio {
 
-void CDAsynchInitialiser::main() { CDAudioManager::sharedManager(); }
+void CDAsynchInitialiser::main() {
+    CDAudioManager::sharedManager();
+}
 
 }  // namespace audio

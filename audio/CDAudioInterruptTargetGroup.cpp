@@ -13,7 +13,9 @@ void releaseTarget(CDAudioInterruptProtocol* target) {
 }
 }  // namespace
 
-CDAudioInterruptTargetGroup::CDAudioInterruptTargetGroup() { children_.reserve(32); }
+CDAudioInterruptTargetGroup::CDAudioInterruptTargetGroup() {
+    children_.reserve(32);
+}
 
 CDAudioInterruptTargetGroup::~CDAudioInterruptTargetGroup() {
     for (CDAudioInterruptProtocol* child : children_) releaseTarget(child);

@@ -152,9 +152,13 @@ void CDAudioManager::setMode(int mode) {
     audioSessionSetCategory(category);
 }
 
-bool CDAudioManager::isOtherAudioPlaying() { return AudioSession::shared().isOtherAudioPlaying(); }
+bool CDAudioManager::isOtherAudioPlaying() {
+    return AudioSession::shared().isOtherAudioPlaying();
+}
 
-bool CDAudioManager::isDeviceMuted() { return AudioSession::shared().currentRoute().empty(); }
+bool CDAudioManager::isDeviceMuted() {
+    return AudioSession::shared().currentRoute().empty();
+}
 
 bool CDAudioManager::audioSessionSetCategory(const std::string& category) {
     return AudioSession::shared().setCategory(category);
@@ -190,7 +194,9 @@ void CDAudioManager::setEnabled(bool enabled) {
     for (CDLongAudioSource* channel : audioSourceChannels) channel->setEnabled(enabled);
 }
 
-void CDAudioManager::preloadBackgroundMusic(const std::string& filePath) { backgroundMusic_->load(filePath); }
+void CDAudioManager::preloadBackgroundMusic(const std::string& filePath) {
+    backgroundMusic_->load(filePath);
+}
 
 void CDAudioManager::playBackgroundMusic(const std::string& filePath, bool loop) {
     backgroundMusic_->load(filePath);
@@ -202,16 +208,22 @@ void CDAudioManager::stopBackgroundMusic() {
     if (backgroundMusic_) backgroundMusic_->stop();
 }
 
-void CDAudioManager::pauseBackgroundMusic() { backgroundMusic_->pause(); }
+void CDAudioManager::pauseBackgroundMusic() {
+    backgroundMusic_->pause();
+}
 
-void CDAudioManager::rewindBackgroundMusic() { backgroundMusic_->rewind(); }
+void CDAudioManager::rewindBackgroundMusic() {
+    backgroundMusic_->rewind();
+}
 
 void CDAudioManager::resumeBackgroundMusic() {
     if (!willPlayBackgroundMusic_ || _mute || !backgroundMusic_->paused()) return;
     backgroundMusic_->resume();
 }
 
-bool CDAudioManager::isBackgroundMusicPlaying() { return backgroundMusic_->isPlaying(); }
+bool CDAudioManager::isBackgroundMusicPlaying() {
+    return backgroundMusic_->isPlaying();
+}
 
 void CDAudioManager::setBackgroundMusicCompletionListener(engine::CCObject* listener, CompletionSelector selector) {
     backgroundMusicCompletionListener = listener;
@@ -262,7 +274,9 @@ void CDAudioManager::applicationDidBecomeActive() {
     }
 }
 
-void CDAudioManager::applicationWillTerminate() { stopBackgroundMusic(); }
+void CDAudioManager::applicationWillTerminate() {
+    stopBackgroundMusic();
+}
 
 void CDAudioManager::audioSessionInterrupted() {
     if (_interrupted) return;

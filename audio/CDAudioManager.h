@@ -24,18 +24,18 @@ extern const char* const kCDApplicationWillTerminate;
 
 // Modes: which session category the manager asks for.
 enum CDAudioManagerMode {
-    kCDModeEffectsOnly = 0,                    // ambient; no music of ours
-    kCDModeEffectsAndMusic = 1,               // solo ambient
-    kCDModeMusicUnlessOtherAudio = 2, // solo ambient, or ambient without our music when other audio plays
-    kCDModePlayback = 3,             // playback
-    kCDModePlayAndRecord = 4,             // play and record
+    kCDModeEffectsOnly = 0,            // ambient; no music of ours
+    kCDModeEffectsAndMusic = 1,        // solo ambient
+    kCDModeMusicUnlessOtherAudio = 2,  // solo ambient, or ambient without our music when other audio plays
+    kCDModePlayback = 3,               // playback
+    kCDModePlayAndRecord = 4,          // play and record
 };
 
 // What resigning the application does to the channels.
 enum CDResignBehavior {
     kCDResignDoNothing = 0,
     kCDResignPauseAndResume = 1,  // pause the playing channels and play them on again
-    kCDResignStop = 2,      // stop every channel
+    kCDResignStop = 2,            // stop every channel
 };
 
 class CDAudioManager : public engine::CCObject,
@@ -117,8 +117,8 @@ private:
     void beginInterruption() override { audioSessionInterrupted(); }
     void endInterruption() override { audioSessionResumed(); }
 
-    CDSoundEngine* soundEngine_ = nullptr;          // owned (retained)
-    CDLongAudioSource* backgroundMusic_ = nullptr;  // weak: channel 0 of audioSourceChannels
+    CDSoundEngine* soundEngine_ = nullptr;                       // owned (retained)
+    CDLongAudioSource* backgroundMusic_ = nullptr;               // weak: channel 0 of audioSourceChannels
     CDLongAudioSource* audioSourceChannels[kChannelCount] = {};  // owned (retained)
     std::string _audioSessionCategory;
     int _mode = kCDModeMusicUnlessOtherAudio;

@@ -20,7 +20,9 @@ float CDFloatInterpolator::interpolate(float t) const {
     const float delta = end_ - start_;
     float value;
     switch (interpolationType_) {
-        case kCDInterpolationLinear: value = start_ + delta * t; break;
+        case kCDInterpolationLinear:
+            value = start_ + delta * t;
+            break;
         case kCDInterpolationSCurve: {
             // The cubic in double precision, so the curve is symmetric to the last bit.
             const double td = t;
@@ -36,7 +38,9 @@ float CDFloatInterpolator::interpolate(float t) const {
                 value = start_ + delta * (1.0f - std::pow(2.0f, -10.0f * t));
             }
             break;
-        default: value = 0.0f; break;
+        default:
+            value = 0.0f;
+            break;
     }
     lastValue_ = value;
     return value;

@@ -37,8 +37,8 @@ void CDLongAudioSource::load(const std::string& filePath) {
             audioSourcePlayer_->setDelegate(this);
             if (delegate_) delegate_->cdAudioSourceFileDidChange(this);
         } else {
-            engine::host::hostLog("audio: music '%s' cannot be played (%s); the channel stays silent",
-                                  filePath.c_str(), error.c_str());
+            engine::host::hostLog("audio: music '%s' cannot be played (%s); the channel stays silent", filePath.c_str(),
+                                  error.c_str());
         }
     }
     if (audioSourcePlayer_) {
@@ -76,7 +76,9 @@ void CDLongAudioSource::resume() {
     if (audioSourcePlayer_) audioSourcePlayer_->play();
 }
 
-bool CDLongAudioSource::isPlaying() { return state_ == 1 && audioSourcePlayer_ && audioSourcePlayer_->isPlaying(); }
+bool CDLongAudioSource::isPlaying() {
+    return state_ == 1 && audioSourcePlayer_ && audioSourcePlayer_->isPlaying();
+}
 
 void CDLongAudioSource::setVolume(float volume) {
     volume_ = volume;

@@ -44,18 +44,24 @@ void CDPropertyModifier::setEndValue(float value) {
     if (interpolator_) interpolator_->setEnd(value);
 }
 
-int CDPropertyModifier::interpolationType() const { return interpolator_ ? interpolator_->interpolationType() : 0; }
+int CDPropertyModifier::interpolationType() const {
+    return interpolator_ ? interpolator_->interpolationType() : 0;
+}
 
 void CDPropertyModifier::setInterpolationType(int type) {
     if (interpolator_) interpolator_->setInterpolationType(type);
 }
 
 void CDPropertyModifier::_setTargetProperty(float) {}
-float CDPropertyModifier::_getTargetProperty() { return 0.0f; }
+float CDPropertyModifier::_getTargetProperty() {
+    return 0.0f;
+}
 void CDPropertyModifier::_stopTarget() {}
 
 namespace {
-CDSoundSource* soundSource(engine::CCObject* target) { return dynamic_cast<CDSoundSource*>(target); }
+CDSoundSource* soundSource(engine::CCObject* target) {
+    return dynamic_cast<CDSoundSource*>(target);
+}
 }  // namespace
 
 void CDSoundSourceFader::_setTargetProperty(float value) {

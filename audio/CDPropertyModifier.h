@@ -35,7 +35,7 @@ protected:
     virtual float _getTargetProperty();
     virtual void _stopTarget();
 
-    engine::CCObject* target_ = nullptr;          // retained
+    engine::CCObject* target_ = nullptr;           // retained
     CDFloatInterpolator* interpolator_ = nullptr;  // owned
     float startValue_ = 0.0f;
     float endValue_ = 0.0f;

@@ -5,8 +5,8 @@
 
 #include "CCArray.h"
 #include "CCInteger.h"
-#include "CDBufferLoadRequest.h"
 #include "CDAsynchBufferLoader.h"
+#include "CDBufferLoadRequest.h"
 #include "CDSoundSource.h"
 #include "CDUtilities.h"
 #include "HostAudioFile.h"
@@ -28,17 +28,23 @@ float g_mixerSampleRate = 44100.0f;
 // Bytes per frame relative to a byte: mono 8-bit 1, mono 16-bit and stereo 8-bit 2, stereo 16 4.
 float frameFactor(int format) {
     switch (format) {
-        case al::kFormatMono8: return 1.0f;
+        case al::kFormatMono8:
+            return 1.0f;
         case al::kFormatMono16:
-        case al::kFormatStereo8: return 0.5f;
-        case al::kFormatStereo16: return 0.25f;
-        default: return 0.0f;
+        case al::kFormatStereo8:
+            return 0.5f;
+        case al::kFormatStereo16:
+            return 0.25f;
+        default:
+            return 0.0f;
     }
 }
 
 }  // namespace
 
-void CDSoundEngine::setMixerSampleRate(float sampleRate) { g_mixerSampleRate = sampleRate; }
+void CDSoundEngine::setMixerSampleRate(float sampleRate) {
+    g_mixerSampleRate = sampleRate;
+}
 
 CDSoundEngine::CDSoundEngine() = default;
 
@@ -314,7 +320,9 @@ int CDSoundEngine::bufferState(int soundId) {
     return _bufferInfo[static_cast<size_t>(soundId)].bufferState;
 }
 
-float CDSoundEngine::masterGain() { return mute_ ? _preMuteGain : al::listenerGain(); }
+float CDSoundEngine::masterGain() {
+    return mute_ ? _preMuteGain : al::listenerGain();
+}
 
 void CDSoundEngine::setMasterGain(float gain) {
     if (mute_) {
@@ -349,8 +357,8 @@ void CDSoundEngine::setUpSourceGroups(const int* definitions, int total) {
         int count = std::max(definitions[i], 0);
         // Voices are shared out in order; a group asking for more than is left gets what is left.
         if (offset + count > sourceTotal_) {
-            engine::host::hostLog("audio: source group %d asks for %d voices but only %d are left of %d; it gets %d",
-                                  i, count, sourceTotal_ - offset, sourceTotal_, sourceTotal_ - offset);
+            engine::host::hostLog("audio: source group %d asks for %d voices but only %d are left of %d; it gets %d", i,
+                                  count, sourceTotal_ - offset, sourceTotal_, sourceTotal_ - offset);
             count = sourceTotal_ - offset;
         }
         sourceGroup& group = _sourceGroup[static_cast<size_t>(i)];
@@ -465,7 +473,9 @@ bool CDSoundEngine::_soundSourceAttachToBuffer(CDSoundSource* soundSource, int s
     return true;
 }
 
-void CDSoundEngine::_soundSourcePreRelease(CDSoundSource* soundSource) { _lockSource(soundSource->_sourceIndex, false); }
+void CDSoundEngine::_soundSourcePreRelease(CDSoundSource* soundSource) {
+    _lockSource(soundSource->_sourceIndex, false);
+}
 
 CDSoundSource* CDSoundEngine::soundSourceForSound(int soundId, int sourceGroupId) {
     if (!functioning_) return nullptr;

@@ -117,7 +117,9 @@ void CDSoundSource::setSoundId(int soundId) {
     if (_engine) _engine->_soundSourceAttachToBuffer(this, soundId);
 }
 
-float CDSoundSource::durationInSeconds() { return _engine ? _engine->bufferDurationInSeconds(_soundId) : -1.0f; }
+float CDSoundSource::durationInSeconds() {
+    return _engine ? _engine->bufferDurationInSeconds(_soundId) : -1.0f;
+}
 
 void CDSoundSource::setMute(bool mute) {
     if (mute == mute_) return;

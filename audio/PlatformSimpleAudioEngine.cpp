@@ -60,7 +60,9 @@ void SimpleAudioEngine::preloadBackgroundMusic(const std::string& filePath) {
     if (g_manager) g_manager->preloadBackgroundMusic(filePath);
 }
 
-void SimpleAudioEngine::playBackgroundMusic(const std::string& filePath) { playBackgroundMusic(filePath, true); }
+void SimpleAudioEngine::playBackgroundMusic(const std::string& filePath) {
+    playBackgroundMusic(filePath, true);
+}
 
 void SimpleAudioEngine::playBackgroundMusic(const std::string& filePath, bool loop) {
     if (g_manager) g_manager->playBackgroundMusic(filePath, loop);
@@ -82,9 +84,13 @@ void SimpleAudioEngine::rewindBackgroundMusic() {
     if (g_manager) g_manager->rewindBackgroundMusic();
 }
 
-bool SimpleAudioEngine::isBackgroundMusicPlaying() { return g_manager && g_manager->isBackgroundMusicPlaying(); }
+bool SimpleAudioEngine::isBackgroundMusicPlaying() {
+    return g_manager && g_manager->isBackgroundMusicPlaying();
+}
 
-bool SimpleAudioEngine::willPlayBackgroundMusic() { return g_manager && g_manager->willPlayBackgroundMusic(); }
+bool SimpleAudioEngine::willPlayBackgroundMusic() {
+    return g_manager && g_manager->willPlayBackgroundMusic();
+}
 
 unsigned int SimpleAudioEngine::playEffect(const std::string& filePath, bool loop) {
     return playEffect(filePath, loop, 1.0f, 0.0f, 1.0f);
@@ -149,7 +155,9 @@ void SimpleAudioEngine::setBackgroundMusicVolume(float volume) {
     if (g_manager) g_manager->backgroundMusic()->setVolume(volume);
 }
 
-float SimpleAudioEngine::effectsVolume() { return g_soundEngine ? g_soundEngine->masterGain() : 0.0f; }
+float SimpleAudioEngine::effectsVolume() {
+    return g_soundEngine ? g_soundEngine->masterGain() : 0.0f;
+}
 
 void SimpleAudioEngine::setEffectsVolume(float volume) {
     if (g_soundEngine) g_soundEngine->setMasterGain(volume);

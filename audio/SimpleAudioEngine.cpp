@@ -15,7 +15,9 @@ namespace {
 SimpleAudioEngine* g_sharedEngine = nullptr;
 
 // The platform side always gets a full path, so it never searches the bundle itself.
-std::string fullPath(const char* path) { return detail::fullPathForFilename(path ? path : ""); }
+std::string fullPath(const char* path) {
+    return detail::fullPathForFilename(path ? path : "");
+}
 
 }  // namespace
 
@@ -42,9 +44,13 @@ void SimpleAudioEngine::playBackgroundMusic(const char* pszFilePath, bool bLoop)
     platform::SimpleAudioEngine::sharedEngine()->playBackgroundMusic(fullPath(pszFilePath), bLoop);
 }
 
-void SimpleAudioEngine::stopBackgroundMusic() { platform::SimpleAudioEngine::sharedEngine()->stopBackgroundMusic(); }
+void SimpleAudioEngine::stopBackgroundMusic() {
+    platform::SimpleAudioEngine::sharedEngine()->stopBackgroundMusic();
+}
 
-void SimpleAudioEngine::pauseBackgroundMusic() { platform::SimpleAudioEngine::sharedEngine()->pauseBackgroundMusic(); }
+void SimpleAudioEngine::pauseBackgroundMusic() {
+    platform::SimpleAudioEngine::sharedEngine()->pauseBackgroundMusic();
+}
 
 void SimpleAudioEngine::resumeBackgroundMusic() {
     platform::SimpleAudioEngine::sharedEngine()->resumeBackgroundMusic();
@@ -54,8 +60,12 @@ unsigned int SimpleAudioEngine::playEffect(const char* pszFilePath, bool bLoop) 
     return platform::SimpleAudioEngine::sharedEngine()->playEffect(fullPath(pszFilePath), bLoop);
 }
 
-void SimpleAudioEngine::pauseAllEffects() { platform::SimpleAudioEngine::sharedEngine()->pauseAllEffects(); }
+void SimpleAudioEngine::pauseAllEffects() {
+    platform::SimpleAudioEngine::sharedEngine()->pauseAllEffects();
+}
 
-void SimpleAudioEngine::resumeAllEffects() { platform::SimpleAudioEngine::sharedEngine()->resumeAllEffects(); }
+void SimpleAudioEngine::resumeAllEffects() {
+    platform::SimpleAudioEngine::sharedEngine()->resumeAllEffects();
+}
 
 }  // namespace audio

@@ -2,12 +2,17 @@
 // controls, HTTP, audio, plug-ins and the message bridge, and the host layer beneath them.
 #pragma once
 
+#include "HostAudioFile.h"
+#include "HostAudioSession.h"
 #include "HostClock.h"
 #include "HostDefaultsStore.h"
 #include "HostFiles.h"
 #include "HostGLSurface.h"
 #include "HostImageDecoder.h"
 #include "HostLog.h"
+#include "HostMainQueue.h"
+#include "HostMusicPlayer.h"
+#include "HostOpenAL.h"
 #include "HostRandom.h"
 #include "HostTextRenderer.h"
 
@@ -58,6 +63,23 @@
 #include "ccShaders.h"
 #include "ccTextTypes.h"
 #include "ccVertexTypes.h"
+
+// Audio
+#include "CDAsynchBufferLoader.h"
+#include "CDAsynchInitialiser.h"
+#include "CDAudioInterruptProtocol.h"
+#include "CDAudioInterruptTargetGroup.h"
+#include "CDAudioManager.h"
+#include "CDBufferLoadRequest.h"
+#include "CDBufferManager.h"
+#include "CDFloatInterpolator.h"
+#include "CDLongAudioSource.h"
+#include "CDPropertyModifier.h"
+#include "CDSoundEngine.h"
+#include "CDSoundSource.h"
+#include "CDUtilities.h"
+#include "PlatformSimpleAudioEngine.h"
+#include "SimpleAudioEngine.h"
 
 // Platform classes of this host
 #include "CCFileUtilsLinux.h"

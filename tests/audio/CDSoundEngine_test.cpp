@@ -65,11 +65,11 @@ TEST_F(CDSoundEngineTest, ThirtyThreePlaysCycleThroughTheVoicesAndCutTheOldestSo
 
 TEST_F(CDSoundEngineTest, MarkersTellWhyNothingPlayed) {
     const int id = buffers->bufferForFile(second, true);
-    EXPECT_EQ(play(5), kCDSoundNotPlayed);      // an empty buffer
-    EXPECT_EQ(play(-1), kCDSoundNotPlayed);     // no such buffer
+    EXPECT_EQ(play(5), kCDSoundNotPlayed);   // an empty buffer
+    EXPECT_EQ(play(-1), kCDSoundNotPlayed);  // no such buffer
     EXPECT_EQ(play(1000), kCDSoundNotPlayed);
-    EXPECT_EQ(play(id, 7), kCDNoVoice);         // no such group
-    engine->setSourceGroupEnabled(0, true);     // blocks the group
+    EXPECT_EQ(play(id, 7), kCDNoVoice);      // no such group
+    engine->setSourceGroupEnabled(0, true);  // blocks the group
     EXPECT_EQ(play(id), kCDSoundNotPlayed);
     engine->setSourceGroupEnabled(0, false);
     engine->setEnabled(false);

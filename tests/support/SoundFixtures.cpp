@@ -22,7 +22,9 @@ void put32(std::vector<unsigned char>& out, uint32_t v) {
     put16(out, v & 0xFFFF);
     put16(out, v >> 16);
 }
-void putTag(std::vector<unsigned char>& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
+void putTag(std::vector<unsigned char>& out, const char* tag) {
+    out.insert(out.end(), tag, tag + 4);
+}
 
 std::string inScratch(const std::string& name) {
     return !name.empty() && name[0] == '/' ? name : soundScratchDir() + "/" + name;
@@ -49,7 +51,8 @@ std::string writeWav(const std::string& name, const WavSpec& spec) {
                 samples.push_back(static_cast<unsigned char>(128 + std::lround(value * 127)));
             } else {
                 const int32_t v = static_cast<int32_t>(std::lround(value * ((1 << (spec.bitsPerSample - 1)) - 1)));
-                for (int b = 0; b < bytesPerSample; ++b) samples.push_back(static_cast<unsigned char>((v >> (8 * b)) & 0xFF));
+                for (int b = 0; b < bytesPerSample; ++b)
+                    samples.push_back(static_cast<unsigned char>((v >> (8 * b)) & 0xFF));
             }
         }
     }

@@ -11,8 +11,8 @@ struct WavSpec {
     int channels = 1;
     int bitsPerSample = 16;
     int sampleRate = 44100;
-    int frames = 4410;            // 0.1 s at 44.1 kHz
-    double frequencyHz = 440.0;   // a sine tone at half scale
+    int frames = 4410;              // 0.1 s at 44.1 kHz
+    double frequencyHz = 440.0;     // a sine tone at half scale
     int64_t claimedDataBytes = -1;  // what the data chunk's header says; -1 tells the truth
 };
 

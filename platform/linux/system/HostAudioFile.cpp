@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -23,7 +24,9 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-uint16_t le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint16_t le16(const unsigned char* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 uint32_t le32(const unsigned char* p) {
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
            (static_cast<uint32_t>(p[3]) << 24);
@@ -135,15 +138,24 @@ std::optional<PcmData> CDReadCompressedFile(const std::string& path) {
     }
     if (info.channels < 1 || info.channels > 2) return refuse(path, "more than two channels");
     if (info.samplerate <= 0 || info.frames <= 0) return refuse(path, "no audio frames");
-    const size_t frameBytes = static_cast<size_t>(info.channels) * sizeof(int16_t);
+    const size_t channels = static_cast<size_t>(info.channels);
+    const size_t frameBytes = channels * sizeof(int16_t);
     PcmData pcm;
     pcm.data.assign(static_cast<size_t>(info.frames) * frameBytes, 0);
+    auto* out = reinterpret_cast<int16_t*>(pcm.data.data());
+    // Read as floats in [-1, 1], which libsndfile gives for every format (integer, floating-point
+    // and compressed alike), then convert to 16 bits ourselves.
+    constexpr sf_count_t kBlockFrames = 4096;
+    std::vector<float> block(static_cast<size_t>(kBlockFrames) * channels);
     sf_count_t read = 0;
     while (read < info.frames) {
-        const sf_count_t n = sf_readf_short(
-            file.get(), reinterpret_cast<int16_t*>(pcm.data.data() + static_cast<size_t>(read) * frameBytes),
-            info.frames - read);
+        const sf_count_t n = sf_readf_float(file.get(), block.data(), std::min(kBlockFrames, info.frames - read));
         if (n <= 0) break;
+        for (size_t i = 0; i < static_cast<size_t>(n) * channels; ++i) {
+            // Scaled by 32768 so that 16-bit sources come back exactly.
+            const long sample = std::clamp(std::lrint(block[i] * 32768.0f), -32768L, 32767L);
+            out[static_cast<size_t>(read) * channels + i] = static_cast<int16_t>(sample);
+        }
         read += n;
     }
     if (sf_error(file.get()) != SF_ERR_NO_ERROR) return refuse(path, sf_strerror(file.get()));

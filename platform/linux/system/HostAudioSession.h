@@ -75,7 +75,7 @@ private:
     int activationAttempts_ = 0;
     bool interrupted_ = false;
     std::function<void(double)> retryPause_;
-    std::vector<MusicPlayer*> players_;      // weak: each removes itself when destroyed
+    std::vector<MusicPlayer*> players_;  // weak: each removes itself when destroyed
     std::vector<MusicPlayer*> interruptedPlayers_;
 };
 

@@ -54,7 +54,9 @@ size_t drainMainQueue() {
     return batch.size();
 }
 
-bool isMainThread() { return std::this_thread::get_id() == g_mainThread; }
+bool isMainThread() {
+    return std::this_thread::get_id() == g_mainThread;
+}
 
 size_t pendingMainQueueTasks() {
     std::lock_guard<std::mutex> lock(g_mainMutex);
@@ -68,6 +70,8 @@ void runOnOperationQueue(std::function<void()> task) {
     ops.threads.emplace_back(std::move(task));
 }
 
-void waitForOperationQueues() { operations().joinAll(); }
+void waitForOperationQueues() {
+    operations().joinAll();
+}
 
 }  // namespace engine::host

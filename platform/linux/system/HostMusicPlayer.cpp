@@ -63,11 +63,15 @@ private:
 
 int bytesPerFrame(int format) {
     switch (format) {
-        case AL_FORMAT_MONO8: return 1;
+        case AL_FORMAT_MONO8:
+            return 1;
         case AL_FORMAT_MONO16:
-        case AL_FORMAT_STEREO8: return 2;
-        case AL_FORMAT_STEREO16: return 4;
-        default: return 0;
+        case AL_FORMAT_STEREO8:
+            return 2;
+        case AL_FORMAT_STEREO16:
+            return 4;
+        default:
+            return 0;
     }
 }
 
@@ -130,7 +134,9 @@ MusicPlayer::~MusicPlayer() {
     releaseMusicContext();
 }
 
-bool MusicPlayer::prepareToPlay() { return source_ != 0; }
+bool MusicPlayer::prepareToPlay() {
+    return source_ != 0;
+}
 
 void MusicPlayer::queueForLoops() {
     // A finite number of loops plays the buffer queued that many times over, without gaps;
@@ -172,7 +178,9 @@ void MusicPlayer::pause() {
     playing_ = false;
 }
 
-void MusicPlayer::stop() { pause(); }
+void MusicPlayer::stop() {
+    pause();
+}
 
 bool MusicPlayer::isPlaying() const {
     if (!source_ || !playing_) return false;

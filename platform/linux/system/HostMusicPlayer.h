@@ -72,12 +72,12 @@ private:
     bool ownsContext_ = false;  // holds one use of the shared music context
     unsigned source_ = 0;
     unsigned buffer_ = 0;
-    int queuedPasses_ = 0;   // copies of the buffer on the voice's queue
+    int queuedPasses_ = 0;  // copies of the buffer on the voice's queue
     float volume_ = 1.0f;
     int numberOfLoops_ = 0;
-    bool playing_ = false;   // play was called and neither pause, stop nor the end came since
-    double startTime_ = 0.0;  // where the next play starts while the voice is stopped
-    unsigned generation_ = 0; // bumped by every play, so a stale end check gives up
+    bool playing_ = false;     // play was called and neither pause, stop nor the end came since
+    double startTime_ = 0.0;   // where the next play starts while the voice is stopped
+    unsigned generation_ = 0;  // bumped by every play, so a stale end check gives up
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     MusicPlayerDelegate* delegate_ = nullptr;  // weak
 };

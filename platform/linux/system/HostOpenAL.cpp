@@ -22,8 +22,12 @@ std::mutex g_deviceMutex;
 ALCdevice* g_device = nullptr;  // opened by the first acquire, closed by the last release
 int g_deviceUsers = 0;
 
-ALCdevice* toAl(Device* device) { return reinterpret_cast<ALCdevice*>(device); }
-ALCcontext* toAl(Context* context) { return reinterpret_cast<ALCcontext*>(context); }
+ALCdevice* toAl(Device* device) {
+    return reinterpret_cast<ALCdevice*>(device);
+}
+ALCcontext* toAl(Context* context) {
+    return reinterpret_cast<ALCcontext*>(context);
+}
 
 }  // namespace
 
@@ -32,8 +36,9 @@ Device* acquireDevice() {
     if (!g_device) {
         g_device = alcOpenDevice(nullptr);
         if (!g_device) {
-            hostLog("audio: cannot open the default OpenAL output device; sound stays off "
-                    "(ALSOFT_DRIVERS=null gives a silent device)");
+            hostLog(
+                "audio: cannot open the default OpenAL output device; sound stays off "
+                "(ALSOFT_DRIVERS=null gives a silent device)");
             return nullptr;
         }
     }
@@ -62,29 +67,53 @@ void destroyContext(Context* context) {
     alcDestroyContext(toAl(context));
 }
 
-bool makeContextCurrent(Context* context) { return alcMakeContextCurrent(toAl(context)) == ALC_TRUE; }
+bool makeContextCurrent(Context* context) {
+    return alcMakeContextCurrent(toAl(context)) == ALC_TRUE;
+}
 
-Context* currentContext() { return reinterpret_cast<Context*>(alcGetCurrentContext()); }
+Context* currentContext() {
+    return reinterpret_cast<Context*>(alcGetCurrentContext());
+}
 
 Device* contextDevice(Context* context) {
     return context ? reinterpret_cast<Device*>(alcGetContextsDevice(toAl(context))) : nullptr;
 }
 
-int getError() { return alGetError(); }
+int getError() {
+    return alGetError();
+}
 
-void genBuffer(unsigned* buffer) { alGenBuffers(1, buffer); }
-void deleteBuffer(unsigned buffer) { alDeleteBuffers(1, &buffer); }
+void genBuffer(unsigned* buffer) {
+    alGenBuffers(1, buffer);
+}
+void deleteBuffer(unsigned buffer) {
+    alDeleteBuffers(1, &buffer);
+}
 void bufferData(unsigned buffer, int format, const void* data, int sizeInBytes, int frequencyHz) {
     alBufferData(buffer, format, data, sizeInBytes, frequencyHz);
 }
 
-void genSource(unsigned* source) { alGenSources(1, source); }
-void deleteSource(unsigned source) { alDeleteSources(1, &source); }
-void sourceSetBuffer(unsigned source, unsigned buffer) { alSourcei(source, AL_BUFFER, static_cast<ALint>(buffer)); }
-void sourceSetPitch(unsigned source, float pitch) { alSourcef(source, AL_PITCH, pitch); }
-void sourceSetGain(unsigned source, float gain) { alSourcef(source, AL_GAIN, gain); }
-void sourceSetLooping(unsigned source, bool looping) { alSourcei(source, AL_LOOPING, looping ? AL_TRUE : AL_FALSE); }
-void sourceSetPosition(unsigned source, float x, float y, float z) { alSource3f(source, AL_POSITION, x, y, z); }
+void genSource(unsigned* source) {
+    alGenSources(1, source);
+}
+void deleteSource(unsigned source) {
+    alDeleteSources(1, &source);
+}
+void sourceSetBuffer(unsigned source, unsigned buffer) {
+    alSourcei(source, AL_BUFFER, static_cast<ALint>(buffer));
+}
+void sourceSetPitch(unsigned source, float pitch) {
+    alSourcef(source, AL_PITCH, pitch);
+}
+void sourceSetGain(unsigned source, float gain) {
+    alSourcef(source, AL_GAIN, gain);
+}
+void sourceSetLooping(unsigned source, bool looping) {
+    alSourcei(source, AL_LOOPING, looping ? AL_TRUE : AL_FALSE);
+}
+void sourceSetPosition(unsigned source, float x, float y, float z) {
+    alSource3f(source, AL_POSITION, x, y, z);
+}
 
 float sourcePitch(unsigned source) {
     ALfloat value = 0.0f;
@@ -116,12 +145,22 @@ int sourceState(unsigned source) {
     return state;
 }
 
-void sourcePlay(unsigned source) { alSourcePlay(source); }
-void sourcePause(unsigned source) { alSourcePause(source); }
-void sourceStop(unsigned source) { alSourceStop(source); }
-void sourceRewind(unsigned source) { alSourceRewind(source); }
+void sourcePlay(unsigned source) {
+    alSourcePlay(source);
+}
+void sourcePause(unsigned source) {
+    alSourcePause(source);
+}
+void sourceStop(unsigned source) {
+    alSourceStop(source);
+}
+void sourceRewind(unsigned source) {
+    alSourceRewind(source);
+}
 
-void setListenerGain(float gain) { alListenerf(AL_GAIN, gain); }
+void setListenerGain(float gain) {
+    alListenerf(AL_GAIN, gain);
+}
 
 float listenerGain() {
     ALfloat gain = 0.0f;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -115,12 +116,27 @@ TEST_F(HostAudioFileTest, TheExtensionChoosesTheReader) {
     auto pcm = CDReadAudioFile(renamed);
     ASSERT_TRUE(pcm);
     EXPECT_EQ(pcm->format, al::kFormatMono16);
+    EXPECT_EQ(pcm->data, CDReadWaveFile(renamed)->data);  // 16-bit samples come back exactly
     // A 24-bit WAV under another name is converted by libsndfile to 16 bits.
     WavSpec deep;
     deep.bitsPerSample = 24;
     pcm = CDReadAudioFile(writeWav("deep.aiff-like", deep));
     ASSERT_TRUE(pcm);
     EXPECT_EQ(pcm->data.size(), static_cast<size_t>(deep.frames) * 2);
+}
+
+TEST_F(HostAudioFileTest, FloatingPointFilesAreScaledBySndfileAndRefusedByTheWaveReader) {
+    const std::string path = engine::test::soundScratchDir() + "/float.wav";
+    const std::string command =
+        "sox -n -r 22050 -c 1 -e floating-point -b 32 '" + path + "' synth 0.1 sine 440 vol 0.5";
+    ASSERT_EQ(std::system(command.c_str()), 0) << "sox is missing";
+    auto pcm = CDReadCompressedFile(path);
+    ASSERT_TRUE(pcm);
+    EXPECT_EQ(pcm->format, al::kFormatMono16);
+    EXPECT_EQ(pcm->frequency, 22050);
+    EXPECT_NEAR(engine::test::peakLevel(path), 0.5, 0.02);
+    EXPECT_FALSE(CDReadWaveFile(path));
+    EXPECT_NE(messages.back().find("not linear PCM"), std::string::npos);
 }
 
 TEST_F(HostAudioFileTest, Mp3DecodesThroughLibsndfile) {

@@ -1,8 +1,8 @@
 // The music player and the audio session: playing, pausing, seeking, the end of a track on the
 // main queue, and interruptions. OpenAL runs its null driver, which plays in real time.
+#include "HostMusicPlayer.h"
 #include "HostAudioSession.h"
 #include "HostMainQueue.h"
-#include "HostMusicPlayer.h"
 #include "SoundFixtures.h"
 
 #include <gtest/gtest.h>
