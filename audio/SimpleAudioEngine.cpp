@@ -1,8 +1,6 @@
 // The engine side of the audio facade.
 #include "SimpleAudioEngine.h"
 
-#include <cctype>
-#include <cstdint>
 #include <string>
 
 #include "PlatformSimpleAudioEngine.h"
@@ -27,16 +25,7 @@ SimpleAudioEngine* SimpleAudioEngine::sharedEngine() {
 }
 
 long SimpleAudioEngine::getClassTypeInfo() {
-    // Hash of the class's mangled type name: each step multiplies by 16777619 (32-bit wrap) and
-    // xors in the next character, upper-cased.
-    static const long id = [] {
-        uint32_t hash = 0;
-        for (const char* c = "N5audio17SimpleAudioEngineE"; *c; ++c) {
-            const auto upper = static_cast<uint32_t>(std::toupper(static_cast<unsigned char>(*c)));
-            hash = (hash * 16777619u) ^ upper;
-        }
-        return static_cast<long>(hash);
-    }();
+    static const long id = engine::detail::typeNameHash("N5audio17SimpleAudioEngineE");
     return id;
 }
 

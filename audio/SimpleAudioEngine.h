@@ -3,15 +3,20 @@
 // call, with the name resolved to a full path, to the platform side of the audio engine.
 #pragma once
 
+#include "TypeInfo.h"
+
 namespace audio {
 
-class SimpleAudioEngine {
+// The class-identifier interface, shared with the engine's singletons.
+using TypeInfo = engine::TypeInfo;
+
+class SimpleAudioEngine : public TypeInfo {
 public:
     // The one instance, made on the first call and kept for the life of the process.
     static SimpleAudioEngine* sharedEngine();
 
     // A 32-bit hash of the class's type name.
-    virtual long getClassTypeInfo();
+    long getClassTypeInfo() override;
 
     // Plays the file as background music, endlessly when loop is set. Playing the file that is
     // already loaded starts it again from the beginning; another file replaces it.

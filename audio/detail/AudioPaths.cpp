@@ -1,29 +1,17 @@
-// Path resolution of the audio engine.
+// Path resolution of the audio engine, through the engine's file utilities and the host's bundle.
 #include "detail/AudioPaths.h"
 
-#include <sys/stat.h>
-
-#include <cstdlib>
+#include "CCFileUtils.h"
+#include "HostFiles.h"
 
 namespace audio::detail {
-namespace {
-bool isFile(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-}  // namespace
 
 std::string fullPathForFilename(const std::string& name) {
-    if (name.empty() || name[0] == '/') return name;
-    const std::string inBundle = bundleDirectory() + name;
-    return isFile(inBundle) ? inBundle : name;
+    return engine::CCFileUtils::sharedFileUtils()->fullPathForFilename(name.c_str());
 }
 
 std::string bundleDirectory() {
-    const char* bundle = std::getenv("ENGINE_BUNDLE");
-    std::string dir = bundle && *bundle ? bundle : "./";
-    if (dir.back() != '/') dir += '/';
-    return dir;
+    return engine::host::bundleDirectory();
 }
 
 }  // namespace audio::detail

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "CCFileUtils.h"
 #include "CDAudioManager.h"
 #include "EngineTest.h"
 #include "HostAudioSession.h"
@@ -34,6 +35,8 @@ protected:
         host::waitForOperationQueues();
         host::drainMainQueue();
         host::AudioSession::shared().resetForTesting();
+        // The file utilities keep what they found; the next test may lay out other files.
+        CCFileUtils::purgeFileUtils();
         EngineTest::TearDown();
     }
 
