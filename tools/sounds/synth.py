@@ -41,6 +41,15 @@ def env_ad(n, attack, decay_tau):
     return a * np.exp(-np.maximum(0, t - attack) / decay_tau)
 
 
+def lowpass(x, k):
+    y = np.zeros_like(x)
+    acc = 0.0
+    for i in range(len(x)):
+        acc += k * (x[i] - acc)
+        y[i] = acc
+    return y
+
+
 def fade_tail(x, seconds=0.01):
     n = min(len(x), int(seconds * RATE))
     if n:
@@ -84,14 +93,9 @@ def sweep(f0, f1, seconds, shape='sine'):
     return np.sin(ph) if shape == 'sine' else np.sign(np.sin(ph)) * 0.6
 
 
-def noise(seconds, rng, lowpass=0.3):
-    x = rng.standard_normal(int(seconds * RATE))
-    y = np.zeros_like(x)
-    acc = 0.0
-    for i in range(len(x)):  # one-pole low-pass; lowpass near 1 keeps more highs
-        acc += lowpass * (x[i] - acc)
-        y[i] = acc
-    return y
+def noise(seconds, rng, brightness=0.3):
+    """White noise through a one-pole low-pass; brightness near 1 keeps more of the highs."""
+    return lowpass(rng.standard_normal(int(seconds * RATE)), brightness)
 
 
 def mix(length, parts):
@@ -149,15 +153,6 @@ def fx_bonk(p, rng):
     a = sweep(330, 260, 0.12, 'square') * env_ad(int(0.12 * RATE), 0.003, 0.05)
     b = sweep(260, 190, 0.16, 'square') * env_ad(int(0.16 * RATE), 0.003, 0.07)
     return lowpass(mix(0.32, [(0, a, 0.45), (0.12, b, 0.45)]), 0.25)
-
-
-def lowpass(x, k):
-    y = np.zeros_like(x)
-    acc = 0.0
-    for i in range(len(x)):
-        acc += k * (x[i] - acc)
-        y[i] = acc
-    return y
 
 
 def fx_whoosh(p, rng):
