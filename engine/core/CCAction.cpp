@@ -20,14 +20,18 @@ CCObject* CCAction::copyWithZone(CCZone* pZone) {
 
 void CCAction::update(float t) {}
 
-bool CCAction::isDone() { return true; }
+bool CCAction::isDone() {
+    return true;
+}
 
 void CCAction::startWithTarget(CCNode* pTarget) {
     m_pOriginalTarget = pTarget;
     m_pTarget = pTarget;
 }
 
-void CCAction::stop() { m_pTarget = nullptr; }
+void CCAction::stop() {
+    m_pTarget = nullptr;
+}
 
 void CCAction::step(float dt) {}
 

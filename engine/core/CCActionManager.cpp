@@ -15,10 +15,10 @@ namespace engine {
 namespace detail {
 
 struct ActionHashElement {
-    ccArray* actions;  // owned; made with capacity 4 for the first action, doubled when full
-    CCNode* target;    // retained by the manager
-    int actionIndex;   // position of the action being stepped
-    CCAction* currentAction;  // weak
+    ccArray* actions;            // owned; made with capacity 4 for the first action, doubled when full
+    CCNode* target;              // retained by the manager
+    int actionIndex;             // position of the action being stepped
+    CCAction* currentAction;     // weak
     bool currentActionSalvaged;  // the stepping action was removed; it is released when its step returns
     bool paused;
     UT_hash_handle hh;

@@ -48,11 +48,11 @@ private:
     void deleteHashElement(detail::ActionHashElement* pElement);
     void releaseTarget(CCNode* pTarget);
 
-    detail::ActionHashElement* m_pTargets;         // owned; each element retains its target
-    detail::ActionHashElement* m_pCurrentTarget;   // weak: the element being advanced
-    bool m_bCurrentTargetSalvaged;                 // the current element lost its last action meanwhile
-    bool m_bUpdating;                              // true while update walks the elements
-    std::vector<CCNode*> m_deferredReleases;       // targets let go during update, released when it ends
+    detail::ActionHashElement* m_pTargets;        // owned; each element retains its target
+    detail::ActionHashElement* m_pCurrentTarget;  // weak: the element being advanced
+    bool m_bCurrentTargetSalvaged;                // the current element lost its last action meanwhile
+    bool m_bUpdating;                             // true while update walks the elements
+    std::vector<CCNode*> m_deferredReleases;      // targets let go during update, released when it ends
 };
 
 }  // namespace engine

@@ -3,7 +3,6 @@
 
 #include "CCDictionary.h"
 #include "CCDirector.h"
-#include "CCGL.h"
 #include "CCInteger.h"
 #include "CCSet.h"
 #include "CCTouch.h"
@@ -15,13 +14,25 @@
 #include <cmath>
 #include <cstring>
 
+// The view's only GL calls, kept together so that they can move behind the GL state layer's
+// header in one step: the OpenGL ES 2.0 entry points with their GL types spelled out.
+extern "C" {
+void glViewport(int x, int y, int width, int height);
+void glScissor(int x, int y, int width, int height);
+unsigned char glIsEnabled(unsigned int cap);
+void glGetFloatv(unsigned int pname, float* params);
+}
+
 namespace engine {
 namespace {
+
+constexpr unsigned int kGLScissorBox = 0x0C10;
+constexpr unsigned int kGLScissorTest = 0x0C11;
 
 // The touch slots exist once per process, whatever number of views there is: bit i of the mask
 // is set while slot i holds a touch.
 unsigned int s_indexBitsUsed = 0;
-CCTouch* s_pTouches[kCCMaxTouches] = {};  // each slot owns one reference to its touch
+CCTouch* s_pTouches[kCCMaxTouches] = {};        // each slot owns one reference to its touch
 CCDictionary* s_pTouchesIntegerDict = nullptr;  // owned: platform touch id -> CCInteger slot number
 
 CCDictionary* touchIdMap() {
@@ -42,7 +53,9 @@ int takeUnusedIndex() {
     return -1;
 }
 
-void freeIndex(int index) { s_indexBitsUsed &= ~(1u << index); }
+void freeIndex(int index) {
+    s_indexBitsUsed &= ~(1u << index);
+}
 
 // The slot of a platform touch id, or -1 when the id is not known.
 int slotOfId(int id) {
@@ -102,17 +115,21 @@ void CCEGLViewProtocol::setDesignResolutionSize(float width, float height, Resol
     // The drawn area is centred in the frame.
     float viewPortW = m_obDesignResolutionSize.width * m_fScaleX;
     float viewPortH = m_obDesignResolutionSize.height * m_fScaleY;
-    m_obViewPortRect.setRect((m_obScreenSize.width - viewPortW) / 2, (m_obScreenSize.height - viewPortH) / 2,
-                             viewPortW, viewPortH);
+    m_obViewPortRect.setRect((m_obScreenSize.width - viewPortW) / 2, (m_obScreenSize.height - viewPortH) / 2, viewPortW,
+                             viewPortH);
 
     m_eResolutionPolicy = resolutionPolicy;
 
     CCDirector::sharedDirector()->m_obWinSizeInPoints = getDesignResolutionSize();
 }
 
-const CCSize& CCEGLViewProtocol::getDesignResolutionSize() const { return m_obDesignResolutionSize; }
+const CCSize& CCEGLViewProtocol::getDesignResolutionSize() const {
+    return m_obDesignResolutionSize;
+}
 
-const CCSize& CCEGLViewProtocol::getFrameSize() const { return m_obScreenSize; }
+const CCSize& CCEGLViewProtocol::getFrameSize() const {
+    return m_obScreenSize;
+}
 
 void CCEGLViewProtocol::setFrameSize(float width, float height) {
     m_obDesignResolutionSize = m_obScreenSize = CCSize(width, height);
@@ -133,25 +150,30 @@ CCPoint CCEGLViewProtocol::getVisibleOrigin() const {
     return CCPointZero;
 }
 
-void CCEGLViewProtocol::setTouchDelegate(EGLTouchDelegate* pDelegate) { m_pDelegate = pDelegate; }
+void CCEGLViewProtocol::setTouchDelegate(EGLTouchDelegate* pDelegate) {
+    m_pDelegate = pDelegate;
+}
 
 void CCEGLViewProtocol::setViewPortInPoints(float x, float y, float w, float h) {
-    glViewport(static_cast<GLint>(x * m_fScaleX + m_obViewPortRect.origin.x),
-               static_cast<GLint>(y * m_fScaleY + m_obViewPortRect.origin.y), static_cast<GLsizei>(w * m_fScaleX),
-               static_cast<GLsizei>(h * m_fScaleY));
+    // Each value is truncated toward zero.
+    glViewport(static_cast<int>(x * m_fScaleX + m_obViewPortRect.origin.x),
+               static_cast<int>(y * m_fScaleY + m_obViewPortRect.origin.y), static_cast<int>(w * m_fScaleX),
+               static_cast<int>(h * m_fScaleY));
 }
 
 void CCEGLViewProtocol::setScissorInPoints(float x, float y, float w, float h) {
-    glScissor(static_cast<GLint>(x * m_fScaleX + m_obViewPortRect.origin.x),
-              static_cast<GLint>(y * m_fScaleY + m_obViewPortRect.origin.y), static_cast<GLsizei>(w * m_fScaleX),
-              static_cast<GLsizei>(h * m_fScaleY));
+    glScissor(static_cast<int>(x * m_fScaleX + m_obViewPortRect.origin.x),
+              static_cast<int>(y * m_fScaleY + m_obViewPortRect.origin.y), static_cast<int>(w * m_fScaleX),
+              static_cast<int>(h * m_fScaleY));
 }
 
-bool CCEGLViewProtocol::isScissorEnabled() { return glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE; }
+bool CCEGLViewProtocol::isScissorEnabled() {
+    return glIsEnabled(kGLScissorTest) != 0;
+}
 
 CCRect CCEGLViewProtocol::getScissorRect() {
-    GLfloat params[4] = {};
-    glGetFloatv(GL_SCISSOR_BOX, params);
+    float params[4] = {};
+    glGetFloatv(kGLScissorBox, params);
     float x = (params[0] - m_obViewPortRect.origin.x) / m_fScaleX;
     float y = (params[1] - m_obViewPortRect.origin.y) / m_fScaleY;
     float w = params[2] / m_fScaleX;

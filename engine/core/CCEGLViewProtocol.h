@@ -71,8 +71,8 @@ public:
     ResolutionPolicy getResolutionPolicy() const { return m_eResolutionPolicy; }
 
 protected:
-    EGLTouchDelegate* m_pDelegate;  // weak: the touch dispatcher, owned by the director
-    CCSize m_obScreenSize;          // the frame, in pixels
+    EGLTouchDelegate* m_pDelegate;    // weak: the touch dispatcher, owned by the director
+    CCSize m_obScreenSize;            // the frame, in pixels
     CCSize m_obDesignResolutionSize;  // in points
     CCRect m_obViewPortRect;          // in pixels, centred in the frame
     char m_szViewName[50];

@@ -8,8 +8,8 @@ namespace engine {
 
 // Where the keyboard was and will be, and how long its animation takes.
 struct CCIMEKeyboardNotificationInfo {
-    CCRect begin;    // points
-    CCRect end;      // points
+    CCRect begin;           // points
+    CCRect end;             // points
     float duration = 0.0f;  // seconds
 };
 

@@ -21,7 +21,9 @@ CCNotificationCenter::CCNotificationCenter() : m_pObservers(CCArray::createWithC
     m_pObservers->retain();
 }
 
-CCNotificationCenter::~CCNotificationCenter() { m_pObservers->release(); }
+CCNotificationCenter::~CCNotificationCenter() {
+    m_pObservers->release();
+}
 
 CCNotificationCenter* CCNotificationCenter::sharedNotificationCenter() {
     if (s_pSharedNotifCenter == nullptr) {
@@ -30,7 +32,9 @@ CCNotificationCenter* CCNotificationCenter::sharedNotificationCenter() {
     return s_pSharedNotifCenter;
 }
 
-void CCNotificationCenter::purgeNotificationCenter() { CC_SAFE_RELEASE_NULL(s_pSharedNotifCenter); }
+void CCNotificationCenter::purgeNotificationCenter() {
+    CC_SAFE_RELEASE_NULL(s_pSharedNotifCenter);
+}
 
 bool CCNotificationCenter::observerExisted(CCObject* pTarget, const char* pszName) {
     CCObject* pObject = nullptr;

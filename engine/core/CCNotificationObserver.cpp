@@ -6,8 +6,8 @@
 
 namespace engine {
 
-CCNotificationObserver::CCNotificationObserver(CCObject* pTarget, NotificationHandler pfnSelector,
-                                               const char* pszName, CCObject* pObject)
+CCNotificationObserver::CCNotificationObserver(CCObject* pTarget, NotificationHandler pfnSelector, const char* pszName,
+                                               CCObject* pObject)
     : m_pTarget(pTarget), m_pfnSelector(pfnSelector), m_pszName(nullptr), m_pObject(pObject), m_nHandler(0) {
     const char* pszText = pszName != nullptr ? pszName : "";
     size_t uLength = std::strlen(pszText);
@@ -15,18 +15,32 @@ CCNotificationObserver::CCNotificationObserver(CCObject* pTarget, NotificationHa
     std::memcpy(m_pszName, pszText, uLength);
 }
 
-CCNotificationObserver::~CCNotificationObserver() { std::free(m_pszName); }
+CCNotificationObserver::~CCNotificationObserver() {
+    std::free(m_pszName);
+}
 
-CCObject* CCNotificationObserver::getTarget() { return m_pTarget; }
+CCObject* CCNotificationObserver::getTarget() {
+    return m_pTarget;
+}
 
-NotificationHandler CCNotificationObserver::getSelector() { return m_pfnSelector; }
+NotificationHandler CCNotificationObserver::getSelector() {
+    return m_pfnSelector;
+}
 
-const char* CCNotificationObserver::getName() { return m_pszName; }
+const char* CCNotificationObserver::getName() {
+    return m_pszName;
+}
 
-CCObject* CCNotificationObserver::getObject() { return m_pObject; }
+CCObject* CCNotificationObserver::getObject() {
+    return m_pObject;
+}
 
-int CCNotificationObserver::getHandler() { return m_nHandler; }
+int CCNotificationObserver::getHandler() {
+    return m_nHandler;
+}
 
-void CCNotificationObserver::setHandler(int nHandler) { m_nHandler = nHandler; }
+void CCNotificationObserver::setHandler(int nHandler) {
+    m_nHandler = nHandler;
+}
 
 }  // namespace engine

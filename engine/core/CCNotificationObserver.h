@@ -12,8 +12,7 @@ using NotificationHandler = void (CCObject::*)(CCObject*);
 class CCNotificationObserver : public CCObject {
 public:
     // Copies the name; a null name is kept as an empty one.
-    CCNotificationObserver(CCObject* pTarget, NotificationHandler pfnSelector, const char* pszName,
-                           CCObject* pObject);
+    CCNotificationObserver(CCObject* pTarget, NotificationHandler pfnSelector, const char* pszName, CCObject* pObject);
     ~CCNotificationObserver() override;
 
     virtual CCObject* getTarget();
@@ -26,7 +25,7 @@ public:
 private:
     CCObject* m_pTarget;  // weak: the target removes its observer before it dies
     NotificationHandler m_pfnSelector;
-    char* m_pszName;     // owned copy
+    char* m_pszName;      // owned copy
     CCObject* m_pObject;  // weak
     int m_nHandler;       // a script handler id; 0 (no script engine exists)
 };

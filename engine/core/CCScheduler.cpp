@@ -34,10 +34,10 @@ struct SchedulerUpdateHashElement {
 };
 
 struct SchedulerTimerHashElement {
-    ccArray* timers;  // owned; made on first use, capacity 10
-    CCObject* target;  // retained by the scheduler
-    int timerIndex;  // position of the timer being ticked
-    CCTimer* currentTimer;    // weak
+    ccArray* timers;            // owned; made on first use, capacity 10
+    CCObject* target;           // retained by the scheduler
+    int timerIndex;             // position of the timer being ticked
+    CCTimer* currentTimer;      // weak
     bool currentTimerSalvaged;  // the running timer was unscheduled; it is released when its tick returns
     bool paused;
     UT_hash_handle hh;
@@ -109,8 +109,8 @@ void CCScheduler::scheduleSelector(ScheduleHandler pfnSelector, CCObject* pTarge
     scheduleSelector(pfnSelector, pTarget, fInterval, kCCRepeatForever, 0.0f, bPaused);
 }
 
-void CCScheduler::scheduleSelector(ScheduleHandler pfnSelector, CCObject* pTarget, float fInterval,
-                                   unsigned int repeat, float delay, bool bPaused) {
+void CCScheduler::scheduleSelector(ScheduleHandler pfnSelector, CCObject* pTarget, float fInterval, unsigned int repeat,
+                                   float delay, bool bPaused) {
     CC_FAIL_IF_VOID(pfnSelector == nullptr || pTarget == nullptr,
                     "a timer needs a selector and a target (target %p); nothing scheduled",
                     static_cast<void*>(pTarget));
@@ -324,7 +324,9 @@ void CCScheduler::unscheduleAllWithMinPriority(int nMinPriority) {
         }
     }
     if (nMinPriority <= 0) {
-        DL_FOREACH(m_pUpdates0List, pEntry) { updateTargets.add(pEntry->target); }
+        DL_FOREACH(m_pUpdates0List, pEntry) {
+            updateTargets.add(pEntry->target);
+        }
     }
     DL_FOREACH(m_pUpdatesPosList, pEntry) {
         if (pEntry->priority >= nMinPriority) updateTargets.add(pEntry->target);
@@ -338,7 +340,9 @@ void CCScheduler::unscheduleAllWithMinPriority(int nMinPriority) {
     }
 }
 
-void CCScheduler::unscheduleAll() { unscheduleAllWithMinPriority(kCCPrioritySystem); }
+void CCScheduler::unscheduleAll() {
+    unscheduleAllWithMinPriority(kCCPrioritySystem);
+}
 
 void CCScheduler::pauseTarget(CCObject* pTarget) {
     CC_FAIL_IF_VOID(pTarget == nullptr, "cannot pause a null target");

@@ -65,15 +65,15 @@ private:
     void appendIn(detail::SchedulerListEntry** ppList, CCObject* pTarget, bool bPaused);
 
     float m_fTimeScale;
-    detail::SchedulerListEntry* m_pUpdatesNegList;  // owned: priority < 0, ascending
-    detail::SchedulerListEntry* m_pUpdates0List;    // owned: priority 0, in order of scheduling
-    detail::SchedulerListEntry* m_pUpdatesPosList;  // owned: priority > 0, ascending
+    detail::SchedulerListEntry* m_pUpdatesNegList;          // owned: priority < 0, ascending
+    detail::SchedulerListEntry* m_pUpdates0List;            // owned: priority 0, in order of scheduling
+    detail::SchedulerListEntry* m_pUpdatesPosList;          // owned: priority > 0, ascending
     detail::SchedulerUpdateHashElement* m_pHashForUpdates;  // owned; each retains its target
     detail::SchedulerTimerHashElement* m_pHashForTimers;    // owned; each retains its target
     detail::SchedulerTimerHashElement* m_pCurrentTarget;    // weak: the element whose timers are ticking
-    bool m_bCurrentTargetSalvaged;  // the current element lost its last timer while ticking
-    bool m_bUpdateHashLocked;       // true while update runs: update entries are only marked for deletion
-    CCArray* m_pScriptHandlerEntries;  // retained; stays null (no script engine exists)
+    bool m_bCurrentTargetSalvaged;                          // the current element lost its last timer while ticking
+    bool m_bUpdateHashLocked;                   // true while update runs: update entries are only marked for deletion
+    CCArray* m_pScriptHandlerEntries;           // retained; stays null (no script engine exists)
     std::vector<CCObject*> m_deferredReleases;  // targets let go during a tick, released when it ends
 };
 

@@ -8,7 +8,9 @@ namespace engine {
 
 CCTargetedTouchHandler::CCTargetedTouchHandler() : m_bSwallowsTouches(false), m_pClaimedTouches(nullptr) {}
 
-CCTargetedTouchHandler::~CCTargetedTouchHandler() { CC_SAFE_RELEASE(m_pClaimedTouches); }
+CCTargetedTouchHandler::~CCTargetedTouchHandler() {
+    CC_SAFE_RELEASE(m_pClaimedTouches);
+}
 
 CCTargetedTouchHandler* CCTargetedTouchHandler::handlerWithDelegate(CCTouchDelegate* pDelegate, int nPriority,
                                                                     bool bSwallow) {

@@ -18,7 +18,9 @@ CCArray* handlerSnapshot(CCArray* pHandlers) {
     CCArray* pSnapshot = new CCArray();
     pSnapshot->initWithCapacity(pHandlers->count());
     CCObject* pObject = nullptr;
-    CCARRAY_FOREACH(pHandlers, pObject) { pSnapshot->addObject(pObject); }
+    CCARRAY_FOREACH(pHandlers, pObject) {
+        pSnapshot->addObject(pObject);
+    }
     return pSnapshot;
 }
 

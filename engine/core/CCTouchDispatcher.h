@@ -67,7 +67,7 @@ private:
     bool m_bLocked;                // a batch is being delivered
     bool m_bToAdd;
     bool m_bToRemove;
-    CCArray* m_pHandlersToAdd;         // retained: additions queued during a batch
+    CCArray* m_pHandlersToAdd;          // retained: additions queued during a batch
     ccValueArray* m_pHandlersToRemove;  // owned: delegates whose removal is queued (not retained)
     bool m_bToQuit;                     // removal of every delegate queued
     bool m_bDispatchEvents;

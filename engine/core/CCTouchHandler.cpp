@@ -7,7 +7,9 @@
 namespace engine {
 namespace {
 
-CCObject* asObject(CCTouchDelegate* pDelegate) { return dynamic_cast<CCObject*>(pDelegate); }
+CCObject* asObject(CCTouchDelegate* pDelegate) {
+    return dynamic_cast<CCObject*>(pDelegate);
+}
 
 }  // namespace
 
@@ -23,7 +25,8 @@ bool CCTouchHandler::initWithDelegate(CCTouchDelegate* pDelegate, int nPriority)
     CC_FAIL_IF(pDelegate == nullptr, false, "a touch handler needs a delegate");
     CCObject* pObject = asObject(pDelegate);
     // The handler keeps its delegate alive through the delegate's reference count.
-    CC_FAIL_IF(pObject == nullptr, false, "touch delegate %p is not a CCObject; derive it from CCObject (as layers are)",
+    CC_FAIL_IF(pObject == nullptr, false,
+               "touch delegate %p is not a CCObject; derive it from CCObject (as layers are)",
                static_cast<void*>(pDelegate));
     pObject->retain();
     if (m_pDelegate != nullptr) {

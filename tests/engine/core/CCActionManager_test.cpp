@@ -18,6 +18,17 @@ namespace {
 
 using Log = std::vector<std::string>;
 
+// Wraps a hook so that it runs on the first call only; the hook stays in place, since clearing
+// it from inside itself would destroy the running closure.
+std::function<void()> once(std::function<void()> hook) {
+    return [hook, done = false]() mutable {
+        if (!done) {
+            done = true;
+            hook();
+        }
+    };
+}
+
 // An action that logs its steps and stop, is done after a given number of steps, and can run a
 // hook from inside its step.
 class ScriptedAction : public CCAction {
@@ -137,10 +148,7 @@ TEST_F(ActionManagerTest, RemovingAnEarlierActionDoesNotSkipTheNextOne) {
     ScriptedAction* a2 = action("a2");
     for (ScriptedAction* a : {a0, a1, a2}) manager->addAction(a, n, false);
     log.clear();
-    a1->onStep = [&] {
-        a1->onStep = nullptr;
-        manager->removeAction(a0);
-    };
+    a1->onStep = once([&] { manager->removeAction(a0); });
     manager->update(0.1f);
     manager->update(0.1f);
     EXPECT_EQ(log, (Log{"a0", "a1", "a2", "a1", "a2"}));
@@ -173,16 +181,12 @@ TEST_F(ActionManagerTest, ActionsAddedWhileSteppingJoinByHashOrder) {
     ScriptedAction* earlier = action("earlier");
     // From the second element: one for its own node (appended, stepped this frame) and one for the
     // first element, which has had its turn and waits for the next frame.
-    b->onStep = [&] {
-        b->onStep = nullptr;
+    b->onStep = once([&] {
         manager->addAction(same, second, false);
         manager->addAction(earlier, first, false);
-    };
+    });
     // From the first element, for the second: stepped in this frame.
-    a->onStep = [&] {
-        a->onStep = nullptr;
-        manager->addAction(later, second, false);
-    };
+    a->onStep = once([&] { manager->addAction(later, second, false); });
     log.clear();
     manager->update(0.1f);
     EXPECT_EQ(log, (Log{"a", "later.start", "b", "same.start", "earlier.start", "later", "same"}));

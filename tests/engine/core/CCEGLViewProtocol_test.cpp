@@ -93,9 +93,15 @@ protected:
         DirectorFixture::TearDown();
     }
 
-    void begin(std::vector<int> ids, float x = 0.0f, float y = 0.0f) { report(&CCEGLViewProtocol::handleTouchesBegin, ids, x, y); }
-    void move(std::vector<int> ids, float x = 0.0f, float y = 0.0f) { report(&CCEGLViewProtocol::handleTouchesMove, ids, x, y); }
-    void end(std::vector<int> ids, float x = 0.0f, float y = 0.0f) { report(&CCEGLViewProtocol::handleTouchesEnd, ids, x, y); }
+    void begin(std::vector<int> ids, float x = 0.0f, float y = 0.0f) {
+        report(&CCEGLViewProtocol::handleTouchesBegin, ids, x, y);
+    }
+    void move(std::vector<int> ids, float x = 0.0f, float y = 0.0f) {
+        report(&CCEGLViewProtocol::handleTouchesMove, ids, x, y);
+    }
+    void end(std::vector<int> ids, float x = 0.0f, float y = 0.0f) {
+        report(&CCEGLViewProtocol::handleTouchesEnd, ids, x, y);
+    }
     void cancel(std::vector<int> ids) { report(&CCEGLViewProtocol::handleTouchesCancel, ids, 0.0f, 0.0f); }
 
     TestView view;
@@ -149,22 +155,70 @@ TEST_P(DesignResolution, MapsTheFrameToTheGamesDesignSize) {
 
 INSTANTIATE_TEST_SUITE_P(
     Policies, DesignResolution,
-    ::testing::Values(
-        PolicyCase{"FixedWidthPhone", {640, 960}, kResolutionFixedWidth, 2, 2, {320, 480}, {0, 0, 640, 960},
-                   {320, 480}, {0, 0}},
-        PolicyCase{"FixedWidthTallPhone", {640, 1136}, kResolutionFixedWidth, 2, 2, {320, 568}, {0, 0, 640, 1136},
-                   {320, 568}, {0, 0}},
-        // 1024 / 2.4 = 426.7, rounded up: the drawn area overhangs the frame by 0.8 pixels.
-        PolicyCase{"FixedWidthTablet", {768, 1024}, kResolutionFixedWidth, 2.4f, 2.4f, {320, 427},
-                   {0, -0.4f, 768, 1024.8f}, {320, 427}, {0, 0}},
-        PolicyCase{"ShowAllTallPhone", {640, 1136}, kResolutionShowAll, 2, 2, {320, 480}, {0, 88, 640, 960},
-                   {320, 480}, {0, 0}},
-        PolicyCase{"NoBorderTallPhone", {640, 1136}, kResolutionNoBorder, 1136.0f / 480, 1136.0f / 480, {320, 480},
-                   {-58.667f, 0, 757.333f, 1136}, {270.423f, 480}, {24.789f, 0}},
-        PolicyCase{"FixedHeightTallPhone", {640, 1136}, kResolutionFixedHeight, 1136.0f / 480, 1136.0f / 480,
-                   {271, 480}, {-0.683f, 0, 641.367f, 1136}, {271, 480}, {0, 0}},
-        PolicyCase{"ExactFitTallPhone", {640, 1136}, kResolutionExactFit, 2, 1136.0f / 480, {320, 480},
-                   {0, 0, 640, 1136}, {320, 480}, {0, 0}}),
+    ::testing::Values(PolicyCase{"FixedWidthPhone",
+                                 {640, 960},
+                                 kResolutionFixedWidth,
+                                 2,
+                                 2,
+                                 {320, 480},
+                                 {0, 0, 640, 960},
+                                 {320, 480},
+                                 {0, 0}},
+                      PolicyCase{"FixedWidthTallPhone",
+                                 {640, 1136},
+                                 kResolutionFixedWidth,
+                                 2,
+                                 2,
+                                 {320, 568},
+                                 {0, 0, 640, 1136},
+                                 {320, 568},
+                                 {0, 0}},
+                      // 1024 / 2.4 = 426.7, rounded up: the drawn area overhangs the frame by 0.8 pixels.
+                      PolicyCase{"FixedWidthTablet",
+                                 {768, 1024},
+                                 kResolutionFixedWidth,
+                                 2.4f,
+                                 2.4f,
+                                 {320, 427},
+                                 {0, -0.4f, 768, 1024.8f},
+                                 {320, 427},
+                                 {0, 0}},
+                      PolicyCase{"ShowAllTallPhone",
+                                 {640, 1136},
+                                 kResolutionShowAll,
+                                 2,
+                                 2,
+                                 {320, 480},
+                                 {0, 88, 640, 960},
+                                 {320, 480},
+                                 {0, 0}},
+                      PolicyCase{"NoBorderTallPhone",
+                                 {640, 1136},
+                                 kResolutionNoBorder,
+                                 1136.0f / 480,
+                                 1136.0f / 480,
+                                 {320, 480},
+                                 {-58.667f, 0, 757.333f, 1136},
+                                 {270.423f, 480},
+                                 {24.789f, 0}},
+                      PolicyCase{"FixedHeightTallPhone",
+                                 {640, 1136},
+                                 kResolutionFixedHeight,
+                                 1136.0f / 480,
+                                 1136.0f / 480,
+                                 {271, 480},
+                                 {-0.683f, 0, 641.367f, 1136},
+                                 {271, 480},
+                                 {0, 0}},
+                      PolicyCase{"ExactFitTallPhone",
+                                 {640, 1136},
+                                 kResolutionExactFit,
+                                 2,
+                                 1136.0f / 480,
+                                 {320, 480},
+                                 {0, 0, 640, 1136},
+                                 {320, 480},
+                                 {0, 0}}),
     [](const ::testing::TestParamInfo<PolicyCase>& info) { return std::string(info.param.name); });
 
 TEST_F(GLViewTest, ZeroDesignSizeChangesNothing) {

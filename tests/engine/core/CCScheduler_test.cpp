@@ -18,6 +18,17 @@ namespace {
 
 using Log = std::vector<std::string>;
 
+// Wraps a hook so that it runs on the first call only; the hook stays in place, since clearing
+// it from inside itself would destroy the running closure.
+std::function<void()> once(std::function<void()> hook) {
+    return [hook, done = false]() mutable {
+        if (!done) {
+            done = true;
+            hook();
+        }
+    };
+}
+
 // A target that writes its per-frame updates and timer firings into a shared log, and can run a
 // hook from inside either callback.
 class Recorder : public CCObject {
@@ -96,8 +107,8 @@ TEST_F(SchedulerTest, UpdatesRunByPriorityWithTheActionManagerFirst) {
     director->getActionManager()->addAction(action, node, false);
 
     // Scheduled in this order; equal priorities keep the order of scheduling.
-    const std::vector<std::pair<const char*, int>> registrations = {
-        {"A", 5}, {"B", 5}, {"C", -1}, {"D", 0}, {"E", -1}, {"F", 2}, {"G", 0}, {"H", -100}};
+    const std::vector<std::pair<const char*, int>> registrations = {{"A", 5},  {"B", 5}, {"C", -1}, {"D", 0},
+                                                                    {"E", -1}, {"F", 2}, {"G", 0},  {"H", -100}};
     for (const auto& [name, priority] : registrations) {
         scheduler->scheduleUpdateForTarget(make(name), priority, false);
     }
@@ -145,20 +156,19 @@ TEST_P(TimerArithmetic, FiresOnTheExpectedTicks) {
     EXPECT_EQ(fired, c.firingTicks);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Timers, TimerArithmetic,
-    ::testing::Values(
-        // The first tick only starts the clock.
-        TimerCase{"EveryTick", 0.0f, kCCRepeatForever, 0.0f, 0.25f, 5, {2, 3, 4, 5}},
-        // 0.4 + 0.4 + 0.4 reaches 1 on the fourth tick; the surplus is dropped.
-        TimerCase{"IntervalDropsSurplus", 1.0f, kCCRepeatForever, 0.0f, 0.4f, 10, {4, 7, 10}},
-        TimerCase{"RepeatTwoFiresThreeTimes", 0.5f, 2, 0.0f, 0.5f, 10, {2, 3, 4}},
-        TimerCase{"RepeatZeroFiresOnce", 0.0f, 0, 0.0f, 0.5f, 6, {2}},
-        // 0.375 + 0.375 passes the delay with 0.25 left over, which counts toward the interval.
-        TimerCase{"DelayCarriesItsSurplus", 1.0f, 3, 0.5f, 0.375f, 14, {3, 5, 8, 11}},
-        // Run for ever with a delay: the delayed firing, then every interval.
-        TimerCase{"ForeverAfterDelay", 0.5f, kCCRepeatForever, 1.0f, 0.5f, 7, {3, 4, 5, 6, 7}}),
-    [](const ::testing::TestParamInfo<TimerCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Timers, TimerArithmetic,
+                         ::testing::Values(
+                             // The first tick only starts the clock.
+                             TimerCase{"EveryTick", 0.0f, kCCRepeatForever, 0.0f, 0.25f, 5, {2, 3, 4, 5}},
+                             // 0.4 + 0.4 + 0.4 reaches 1 on the fourth tick; the surplus is dropped.
+                             TimerCase{"IntervalDropsSurplus", 1.0f, kCCRepeatForever, 0.0f, 0.4f, 10, {4, 7, 10}},
+                             TimerCase{"RepeatTwoFiresThreeTimes", 0.5f, 2, 0.0f, 0.5f, 10, {2, 3, 4}},
+                             TimerCase{"RepeatZeroFiresOnce", 0.0f, 0, 0.0f, 0.5f, 6, {2}},
+                             // 0.375 + 0.375 passes the delay with 0.25 left over, which counts toward the interval.
+                             TimerCase{"DelayCarriesItsSurplus", 1.0f, 3, 0.5f, 0.375f, 14, {3, 5, 8, 11}},
+                             // Run for ever with a delay: the delayed firing, then every interval.
+                             TimerCase{"ForeverAfterDelay", 0.5f, kCCRepeatForever, 1.0f, 0.5f, 7, {3, 4, 5, 6, 7}}),
+                         [](const ::testing::TestParamInfo<TimerCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SchedulerTest, TimerPassesTheAccumulatedTime) {
     Recorder* r = make("r");
@@ -259,10 +269,7 @@ TEST_F(SchedulerTest, TimerAddedDuringItsTargetsTickRunsInTheSameTick) {
     Recorder* r = make("r");
     scheduler->scheduleSelector(kTick, r, 0.0f, false);
     tick(0.1f);  // starts the clock of tick
-    r->onTick = [&] {
-        r->onTick = nullptr;
-        scheduler->scheduleSelector(kTock, r, 0.0f, false);
-    };
+    r->onTick = once([&] { scheduler->scheduleSelector(kTock, r, 0.0f, false); });
     tick(0.1f);
     // The new timer is appended behind the running one and takes its first (clock-starting) tick.
     tick(0.1f);
@@ -288,11 +295,10 @@ TEST_F(SchedulerTest, RescheduleDuringTheTickKeepsTheOldPriority) {
     Recorder* b = make("B");
     scheduler->scheduleUpdateForTarget(b, -1, false);
     scheduler->scheduleUpdateForTarget(a, 3, false);
-    a->onUpdate = [&] {
-        a->onUpdate = nullptr;
+    a->onUpdate = once([&] {
         scheduler->unscheduleUpdateForTarget(a);
         scheduler->scheduleUpdateForTarget(a, -5, false);
-    };
+    });
     tick(0.1f, 2);
     EXPECT_EQ(log, (Log{"B", "A", "B", "A"}));
     EXPECT_EQ(a->retainCount(), 2u);
@@ -307,11 +313,10 @@ TEST_F(SchedulerTest, UpdateScheduledDuringTheTick) {
     // B is the last entry when it runs, so an entry appended then waits for the next tick; one
     // inserted into a list not walked yet runs in this tick.
     Recorder* late = make("late");
-    b->onUpdate = [&] {
-        b->onUpdate = nullptr;
+    b->onUpdate = once([&] {
         scheduler->scheduleUpdateForTarget(late, 0, false);
         scheduler->scheduleUpdateForTarget(c, 1, false);
-    };
+    });
     tick(0.1f, 2);
     EXPECT_EQ(log, (Log{"A", "B", "C", "A", "B", "late", "C"}));
 }

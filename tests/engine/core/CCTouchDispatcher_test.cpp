@@ -94,10 +94,18 @@ protected:
         CCSet* set = new CCSet();
         for (int slot : slots) set->addObject(touches[slot]);
         switch (phase) {
-            case kCCTouchBegan: dispatcher->touchesBegan(set, nullptr); break;
-            case kCCTouchMoved: dispatcher->touchesMoved(set, nullptr); break;
-            case kCCTouchEnded: dispatcher->touchesEnded(set, nullptr); break;
-            default: dispatcher->touchesCancelled(set, nullptr); break;
+            case kCCTouchBegan:
+                dispatcher->touchesBegan(set, nullptr);
+                break;
+            case kCCTouchMoved:
+                dispatcher->touchesMoved(set, nullptr);
+                break;
+            case kCCTouchEnded:
+                dispatcher->touchesEnded(set, nullptr);
+                break;
+            default:
+                dispatcher->touchesCancelled(set, nullptr);
+                break;
         }
         set->release();
     }
@@ -246,8 +254,10 @@ TEST_F(TouchDispatcherTest, RegistrationChangesWithinOneBatch) {
     Delegate* joiner = make("joiner");
     dispatcher->addTargetedDelegate(host, 0, false);
     dispatcher->addStandardDelegate(returning, 0);
+    bool changed = false;
     host->onBegan = [&](CCTouch*) {
-        host->onBegan = nullptr;
+        if (changed) return;
+        changed = true;
         // Registered and unregistered: ends up not registered.
         dispatcher->addTargetedDelegate(transient, -1, false);
         dispatcher->removeDelegate(transient);
