@@ -4,6 +4,7 @@
 #include "CCActionManager.h"
 #include "CCEGLViewProtocol.h"
 #include "CCKeypadDispatcher.h"
+#include "CCMatrixStack.h"
 #include "CCNotificationCenter.h"
 #include "CCPoolManager.h"
 #include "CCScheduler.h"
@@ -135,6 +136,34 @@ CCSize CCDirector::getVisibleSize() const {
 
 CCPoint CCDirector::getVisibleOrigin() const {
     return m_pobOpenGLView != nullptr ? m_pobOpenGLView->getVisibleOrigin() : CCPointZero;
+}
+
+Matrix4 CCDirector::getClipTransform() {
+    Matrix4 projection;
+    Matrix4 modelView;
+    matrixGet(GL_PROJECTION, &projection);
+    matrixGet(GL_MODELVIEW, &modelView);
+    Matrix4 clip;
+    matrix4Multiply(&clip, &projection, &modelView);
+    return clip;
+}
+
+CCPoint CCDirector::convertToGL(const CCPoint& uiPoint) {
+    CC_FAIL_IF(m_pobOpenGLView == nullptr, uiPoint,
+               "cannot convert (%g, %g) without a GL view; set one with setOpenGLView first", uiPoint.x, uiPoint.y);
+    Matrix4 transform = getClipTransform();
+    Matrix4 inverse;
+    CC_FAIL_IF(matrix4Inverse(&inverse, &transform) == nullptr, uiPoint,
+               "cannot convert (%g, %g): the projection times the model-view matrix has no inverse", uiPoint.x,
+               uiPoint.y);
+
+    // The depth at which the model-view origin lands in clip space: converted points lie on z = 0.
+    float zClip = transform.mat[14] / transform.mat[15];
+    const CCSize& glSize = m_pobOpenGLView->getDesignResolutionSize();
+    Vector3 clipCoord = {2.0f * uiPoint.x / glSize.width - 1.0f, 1.0f - 2.0f * uiPoint.y / glSize.height, zClip};
+    Vector3 glCoord;
+    vector3TransformCoord(&glCoord, &clipCoord, &inverse);
+    return CCPoint(glCoord.x, glCoord.y);
 }
 
 }  // namespace engine

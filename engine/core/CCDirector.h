@@ -3,6 +3,7 @@
 #pragma once
 
 #include "CCGeometry.h"
+#include "CCMatrix4.h"
 #include "CCObject.h"
 
 namespace engine {
@@ -51,6 +52,12 @@ public:
     CCSize getVisibleSize() const;
     CCPoint getVisibleOrigin() const;
     float getContentScaleFactor() const { return m_fContentScaleFactor; }
+
+    // A point of the GL view (points, origin top left) in GL coordinates (origin bottom left),
+    // through the current projection and model-view matrices. Needs a GL view.
+    CCPoint convertToGL(const CCPoint& uiPoint);
+    // The projection matrix times the model-view matrix.
+    Matrix4 getClipTransform();
 
 private:
     // The view adopts a new design resolution as the window size.

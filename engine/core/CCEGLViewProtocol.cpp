@@ -3,6 +3,7 @@
 
 #include "CCDictionary.h"
 #include "CCDirector.h"
+#include "CCGL.h"
 #include "CCInteger.h"
 #include "CCSet.h"
 #include "CCTouch.h"
@@ -14,20 +15,8 @@
 #include <cmath>
 #include <cstring>
 
-// The view's only GL calls, kept together so that they can move behind the GL state layer's
-// header in one step: the OpenGL ES 2.0 entry points with their GL types spelled out.
-extern "C" {
-void glViewport(int x, int y, int width, int height);
-void glScissor(int x, int y, int width, int height);
-unsigned char glIsEnabled(unsigned int cap);
-void glGetFloatv(unsigned int pname, float* params);
-}
-
 namespace engine {
 namespace {
-
-constexpr unsigned int kGLScissorBox = 0x0C10;
-constexpr unsigned int kGLScissorTest = 0x0C11;
 
 // The touch slots exist once per process, whatever number of views there is: bit i of the mask
 // is set while slot i holds a touch.
@@ -156,24 +145,24 @@ void CCEGLViewProtocol::setTouchDelegate(EGLTouchDelegate* pDelegate) {
 
 void CCEGLViewProtocol::setViewPortInPoints(float x, float y, float w, float h) {
     // Each value is truncated toward zero.
-    glViewport(static_cast<int>(x * m_fScaleX + m_obViewPortRect.origin.x),
-               static_cast<int>(y * m_fScaleY + m_obViewPortRect.origin.y), static_cast<int>(w * m_fScaleX),
-               static_cast<int>(h * m_fScaleY));
+    CC_GL(glViewport(static_cast<GLint>(x * m_fScaleX + m_obViewPortRect.origin.x),
+                     static_cast<GLint>(y * m_fScaleY + m_obViewPortRect.origin.y), static_cast<GLsizei>(w * m_fScaleX),
+                     static_cast<GLsizei>(h * m_fScaleY)));
 }
 
 void CCEGLViewProtocol::setScissorInPoints(float x, float y, float w, float h) {
-    glScissor(static_cast<int>(x * m_fScaleX + m_obViewPortRect.origin.x),
-              static_cast<int>(y * m_fScaleY + m_obViewPortRect.origin.y), static_cast<int>(w * m_fScaleX),
-              static_cast<int>(h * m_fScaleY));
+    CC_GL(glScissor(static_cast<GLint>(x * m_fScaleX + m_obViewPortRect.origin.x),
+                    static_cast<GLint>(y * m_fScaleY + m_obViewPortRect.origin.y), static_cast<GLsizei>(w * m_fScaleX),
+                    static_cast<GLsizei>(h * m_fScaleY)));
 }
 
 bool CCEGLViewProtocol::isScissorEnabled() {
-    return glIsEnabled(kGLScissorTest) != 0;
+    return CC_GL(glIsEnabled(GL_SCISSOR_TEST)) == GL_TRUE;
 }
 
 CCRect CCEGLViewProtocol::getScissorRect() {
-    float params[4] = {};
-    glGetFloatv(kGLScissorBox, params);
+    GLfloat params[4] = {};
+    CC_GL(glGetFloatv(GL_SCISSOR_BOX, params));
     float x = (params[0] - m_obViewPortRect.origin.x) / m_fScaleX;
     float y = (params[1] - m_obViewPortRect.origin.y) / m_fScaleY;
     float w = params[2] / m_fScaleX;

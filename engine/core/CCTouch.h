@@ -22,6 +22,11 @@ public:
     CCPoint getPreviousLocationInView() const { return m_prevPoint; }
     CCPoint getStartLocationInView() const { return m_startPoint; }
 
+    // GL coordinates: points from the bottom left, through the director's projection.
+    CCPoint getLocation() const;
+    CCPoint getPreviousLocation() const;
+    CCPoint getStartLocation() const;
+
 private:
     int m_nId;
     bool m_startPointCaptured;

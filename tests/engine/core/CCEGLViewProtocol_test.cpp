@@ -3,6 +3,7 @@
 #include "CCEGLViewProtocol.h"
 
 #include "CCDirector.h"
+#include "CCMatrixStack.h"
 #include "CCSet.h"
 #include "CCTouch.h"
 #include "CCTouchDelegate.h"
@@ -406,6 +407,79 @@ TEST_F(GLViewTest, EndedTouchLivesOnWhileAHandlerHoldsIt) {
     EXPECT_EQ(keeper.kept->retainCount(), 1u);
     EXPECT_TRUE(keeper.kept->getLocationInView().equals(CCPoint(30, 40)));
     keeper.kept->release();
+}
+
+// The matrices the director sets for its 2D and 3D projections of a w × h window.
+void loadProjection(bool threeD, float w, float h) {
+    Matrix4 projection;
+    Matrix4 modelView;
+    matrix4Identity(&modelView);
+    if (threeD) {
+        float zEye = h / 1.1566f;
+        matrix4PerspectiveProjection(&projection, 60, w / h, 0.1f, zEye * 2);
+        Vector3 eye = {w / 2, h / 2, zEye};
+        Vector3 center = {w / 2, h / 2, 0};
+        Vector3 up = {0, 1, 0};
+        matrix4LookAt(&modelView, &eye, &center, &up);
+    } else {
+        matrix4OrthographicProjection(&projection, 0, w, 0, h, -1024, 1024);
+    }
+    matrixMode(GL_PROJECTION);
+    matrixLoadIdentity();
+    matrixMultiply(&projection);
+    matrixMode(GL_MODELVIEW);
+    matrixLoadIdentity();
+    matrixMultiply(&modelView);
+}
+
+TEST_F(GLViewTest, TouchLocationsInGLCoordinatesUnderBothProjections) {
+    auto* owned = new TestView(true);
+    owned->setFrameSize(640, 1136);
+    owned->setDesignResolutionSize(320, 480, kResolutionShowAll);
+    director->setOpenGLView(owned);
+    owned->setTouchDelegate(&recorder);
+
+    struct Touch {
+        float pixelX, pixelY;  // in the frame, origin top left
+        CCPoint gl;
+    };
+    const std::vector<Touch> touches = {
+        {0, 88, {0, 480}},      // top left of the drawn area
+        {640, 1048, {320, 0}},  // bottom right
+        {320, 568, {160, 240}},
+        {100, 288, {50, 380}},
+    };
+    for (bool threeD : {false, true}) {
+        SCOPED_TRACE(threeD ? "3D" : "2D");
+        // The 3D eye stands at h / 1.1566, a little short of h / (2 tan 30 degrees), so its plane
+        // z = 0 shows 99.8% of the window: points near the edges land within half a point.
+        const float tolerance = threeD ? 0.5f : 1e-3f;
+        loadProjection(threeD, 320, 480);
+        for (const Touch& t : touches) {
+            int id = 1;
+            float x = t.pixelX, y = t.pixelY;
+            struct Catcher : EGLTouchDelegate {
+                void touchesBegan(CCSet* touches, CCEvent*) override {
+                    caught = static_cast<CCTouch*>(touches->anyObject());
+                    caught->retain();
+                }
+                void touchesMoved(CCSet*, CCEvent*) override {}
+                void touchesEnded(CCSet*, CCEvent*) override {}
+                void touchesCancelled(CCSet*, CCEvent*) override {}
+                CCTouch* caught = nullptr;
+            } catcher;
+            owned->setTouchDelegate(&catcher);
+            owned->handleTouchesBegin(1, &id, &x, &y);
+            owned->handleTouchesEnd(1, &id, &x, &y);
+            CCTouch* touch = catcher.caught;
+            ASSERT_NE(touch, nullptr);
+            EXPECT_NEAR(touch->getLocation().x, t.gl.x, tolerance);
+            EXPECT_NEAR(touch->getLocation().y, t.gl.y, tolerance);
+            EXPECT_NEAR(touch->getStartLocation().y, t.gl.y, tolerance);
+            touch->release();
+        }
+    }
+    matrixFreeAll();
 }
 
 TEST_F(GLViewTest, TouchesReachTheDirectorsDispatcher) {
