@@ -1,0 +1,94 @@
+// An array of textured quads over one texture, kept in a vertex buffer with a 16-bit index buffer
+// and a vertex array object, and drawn with one draw call.
+#pragma once
+
+#include "CCGL.h"
+#include "CCObject.h"
+#include "ccVertexTypes.h"
+
+namespace engine {
+
+class CCTexture2D;
+
+// Quads are indexed with unsigned 16-bit indices, four vertices each: 65536 / 4 quads at most.
+constexpr unsigned int kCCTextureAtlasMaxQuads = 16384;
+
+class CCTextureAtlas : public CCObject {
+public:
+    CCTextureAtlas();
+    // Stops listening, deletes the GL objects, frees the arrays and releases the texture.
+    ~CCTextureAtlas() override;
+
+    // An autoreleased atlas over the texture cache's texture of the file; null when the file does
+    // not load or the capacity is refused.
+    static CCTextureAtlas* create(const char* file, unsigned int capacity);
+    // An autoreleased atlas over the texture; null when the capacity is refused.
+    static CCTextureAtlas* createWithTexture(CCTexture2D* texture, unsigned int capacity);
+
+    bool initWithFile(const char* file, unsigned int capacity);
+    // Room for `capacity` quads, none in use; retains the texture and makes the GL buffers. False,
+    // with an empty atlas, when the capacity passes kCCTextureAtlasMaxQuads or memory runs out.
+    bool initWithTexture(CCTexture2D* texture, unsigned int capacity);
+
+    virtual unsigned int getTotalQuads();
+    virtual unsigned int getCapacity();
+    virtual CCTexture2D* getTexture();
+    // Retains the new texture and releases the old one.
+    virtual void setTexture(CCTexture2D* texture);
+    // The quad array; marks the atlas dirty, since the caller may write into it.
+    virtual ccV3F_C4B_T2F_Quad* getQuads();
+    // The atlas takes the array over (it must hold capacity quads, allocated with malloc).
+    virtual void setQuads(ccV3F_C4B_T2F_Quad* quads);
+
+    // The two triangles of every quad: 4i, 4i+1, 4i+2 and 4i+3, 4i+2, 4i+1.
+    void setupIndices();
+    // Makes the vertex array object and the two buffers and fills them.
+    void setupVBOandVAO();
+    // Refills both buffers with every quad and index up to the capacity.
+    void mapBuffers();
+    // After the GL context was lost: new GL objects, and the quads uploaded again.
+    void listenBackToForeground(CCObject* obj);
+
+    // Copies the quad to place `index` (below the capacity); the total grows to cover it.
+    void updateQuad(ccV3F_C4B_T2F_Quad* quad, unsigned int index);
+    // Moves the quads from `index` up one place and copies the quad there. Needs room for one more.
+    void insertQuad(ccV3F_C4B_T2F_Quad* quad, unsigned int index);
+    // Moves the quads after `index` (below the total) down one place.
+    void removeQuadAtIndex(unsigned int index);
+    void removeAllQuads();
+    // A new capacity; the total is cut to it. False when the capacity passes
+    // kCCTextureAtlasMaxQuads or memory runs out: the atlas then keeps its quads and capacity.
+    bool resizeCapacity(unsigned int newCapacity);
+    void increaseTotalQuadsWith(unsigned int amount);
+
+    // Every quad in use, with one draw call.
+    void drawQuads();
+    // `n` quads from `start`, with one draw call; the vertex buffer is refilled (with the quads up
+    // to start + n) first when something wrote to the quads since the last draw.
+    void drawNumberOfQuads(unsigned int n, unsigned int start);
+
+    // 6 per quad of the capacity.
+    const GLushort* getIndices() const { return m_pIndices; }
+    bool isDirty() const { return m_bDirty; }
+    void setDirty(bool dirty) { m_bDirty = dirty; }
+
+private:
+    // Points the three vertex attributes at buffer 0 (the layout of ccV3F_C4B_T2F).
+    void setAttributePointers();
+    // Sends the first n quads to the bound vertex buffer, which it re-specifies first: through a
+    // write-only mapping where GL has one and it works, else with glBufferData.
+    void uploadQuads(unsigned int n);
+    void freeArrays();
+
+    GLushort* m_pIndices;     // owned (malloc): 6 per quad of the capacity
+    GLuint m_uVAOname;        // 0 when GL has no vertex array objects
+    GLuint m_pBuffersVBO[2];  // 0: quads, 1: indices
+    bool m_bDirty;            // the vertex buffer must be refilled before the next draw
+    unsigned int m_uTotalQuads;
+    unsigned int m_uCapacity;
+    CCTexture2D* m_pTexture;       // retained
+    ccV3F_C4B_T2F_Quad* m_pQuads;  // owned (malloc): capacity quads
+    bool m_bListening;             // registered for the come-to-foreground event
+};
+
+}  // namespace engine
