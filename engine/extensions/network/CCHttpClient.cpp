@@ -6,6 +6,8 @@
 
 #include "CCArray.h"
 #include "CCCommon.h"
+#include "CCDirector.h"
+#include "CCScheduler.h"
 #include "ccMacros.h"
 
 #include <curl/curl.h>
@@ -127,6 +129,7 @@ void CCHttpClient::purgeSharedHttpClient() {
 CCHttpClient::CCHttpClient()
     : m_nTimeoutForConnect(30),
       m_nTimeoutForRead(60),
+      m_pScheduler(nullptr),
       m_nPendingCount(0),
       m_bWorkerStarted(false),
       m_bDeliveryPaused(true),
@@ -152,23 +155,38 @@ CCHttpClient::~CCHttpClient() {
         delete m_pResponseQueue;
         m_pResponseQueue = nullptr;
     }
+    CC_SAFE_RELEASE(m_pScheduler);
     if (s_pHttpClient == this) s_pHttpClient = nullptr;
 }
 
+// The delivery callback runs every frame while it is resumed; it stays registered, paused,
+// whenever no response is pending, so an idle client costs the frame loop nothing.
 void CCHttpClient::scheduleDelivery() {
-    m_bDeliveryPaused = true;
+    m_pScheduler = CCDirector::sharedDirector()->getScheduler();
+    CC_SAFE_RETAIN(m_pScheduler);
+    if (m_pScheduler == nullptr) {
+        CCLog("CCHttpClient: the director has no scheduler; responses cannot be delivered");
+        return;
+    }
+    m_pScheduler->scheduleSelector(static_cast<ScheduleHandler>(&CCHttpClient::deliverNextResponse), this, 0, false);
+    pauseDelivery();
 }
 
 void CCHttpClient::resumeDelivery() {
     m_bDeliveryPaused = false;
+    if (m_pScheduler != nullptr) m_pScheduler->resumeTarget(this);
 }
 
 void CCHttpClient::pauseDelivery() {
     m_bDeliveryPaused = true;
+    if (m_pScheduler != nullptr) m_pScheduler->pauseTarget(this);
 }
 
 void CCHttpClient::unscheduleDelivery() {
     m_bDeliveryPaused = true;
+    if (m_pScheduler == nullptr) return;
+    m_pScheduler->unscheduleSelector(static_cast<ScheduleHandler>(&CCHttpClient::deliverNextResponse), this);
+    CC_SAFE_RELEASE_NULL(m_pScheduler);
 }
 
 void CCHttpClient::setTimeoutForConnect(int seconds) {

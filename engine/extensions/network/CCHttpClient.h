@@ -15,6 +15,7 @@
 
 namespace engine {
 class CCArray;
+class CCScheduler;
 }  // namespace engine
 
 namespace engine::extension {
@@ -27,8 +28,9 @@ struct HttpTransferSettings;
 
 class CCHttpClient : public CCObject {
 public:
-    // The client, made on the first call, which must be on the main thread. Not autoreleased: the
-    // instance lives until purgeSharedHttpClient.
+    // The client, made on the first call, which must be on the main thread; its delivery is
+    // registered with the director's scheduler. Not autoreleased: the instance lives until
+    // purgeSharedHttpClient.
     static CCHttpClient* sharedHttpClient();
     // Stops the worker (a transfer in progress is broken off), drops the responses not yet
     // delivered without calling their targets, and destroys the client. Main thread only.
@@ -81,6 +83,7 @@ private:
     std::string m_sCaCertificateFile;
 
     // Main thread only.
+    CCScheduler* m_pScheduler;  // retained: the director's scheduler when the client was made
     int m_nPendingCount;
     bool m_bWorkerStarted;
     bool m_bDeliveryPaused;

@@ -2,8 +2,10 @@
 // authority made for this test program, which the client is told to trust.
 #include "CCHttpClient.h"
 #include "CCCommon.h"
+#include "CCDirector.h"
 #include "CCHttpRequest.h"
 #include "CCHttpResponse.h"
+#include "CCScheduler.h"
 #include "TestCertificateAuthority.h"
 #include "TestHttpServer.h"
 
@@ -104,6 +106,7 @@ protected:
         CCHttpClient::purgeSharedHttpClient();
         EXPECT_EQ(recorder_->retainCount(), 1u) << "a request still holds the target";
         recorder_->release();
+        engine::CCDirector::sharedDirector()->purgeDirector();
     }
 
     // Sends a request of `type` to `url`; the client keeps it alive until delivery.
@@ -120,10 +123,10 @@ protected:
         request->release();
     }
 
-    // One frame of the main loop, as far as the client is concerned.
+    // One frame of the main loop, as far as the client is concerned: the scheduler's tick.
     void tick() {
         ++frame_;
-        if (!client_->isDeliveryPaused()) client_->deliverNextResponse(1.0f / 60);
+        engine::CCDirector::sharedDirector()->getScheduler()->update(1.0f / 60);
     }
 
     // Runs frames (a few milliseconds apart) until `count` responses have been delivered.
@@ -160,6 +163,9 @@ TEST_F(HttpClientTest, DefaultsAreThirtySecondsToConnectAndSixtyForTheTransfer) 
     EXPECT_EQ(client_->getTimeoutForConnect(), 30);
     EXPECT_EQ(client_->getTimeoutForRead(), 60);
     EXPECT_EQ(CCHttpClient::sharedHttpClient(), client_);
+    // Held by the accessor and by the scheduler, whose delivery callback waits paused.
+    EXPECT_EQ(client_->retainCount(), 2u);
+    EXPECT_TRUE(client_->isDeliveryPaused());
 }
 
 // Every method, with headers and a body, over plain HTTP and over TLS.
@@ -232,7 +238,9 @@ TEST_F(HttpClientTest, TwoRequestsSentInOneFrameAreDeliveredOnTwoFramesInOrder) 
     EXPECT_EQ(seen[0].target, "/first");
     EXPECT_EQ(seen[1].target, "/second");
 
-    tick();
+    // The delivery callback's first frame only starts its clock; from then on every frame
+    // delivers at most one response.
+    for (int i = 0; i < 3 && recorder_->deliveries.empty(); ++i) tick();
     ASSERT_EQ(recorder_->deliveries.size(), 1u);
     EXPECT_EQ(recorder_->deliveries[0].tag, "first");
     EXPECT_FALSE(client_->isDeliveryPaused());
@@ -242,6 +250,8 @@ TEST_F(HttpClientTest, TwoRequestsSentInOneFrameAreDeliveredOnTwoFramesInOrder) 
     EXPECT_EQ(recorder_->deliveries[1].frame, recorder_->deliveries[0].frame + 1);
     EXPECT_EQ(client_->getPendingCount(), 0);
     EXPECT_TRUE(client_->isDeliveryPaused());
+    tick();
+    EXPECT_EQ(recorder_->deliveries.size(), 2u);
 }
 
 TEST_F(HttpClientTest, NotFoundIsDeliveredWithItsBodyAsAFailure) {
@@ -400,6 +410,38 @@ TEST_F(HttpClientTest, SendingNullStartsTheWorkerButQueuesNothing) {
     send(CCHttpRequestType::Get, server.url("/after"), "after");
     ASSERT_TRUE(runFramesUntilDelivered(1));
     EXPECT_TRUE(recorder_->deliveries[0].succeed);
+}
+
+// Purges the client from inside its own delivery, as a game leaving for good might.
+class Purger : public CCObject {
+public:
+    void onResponse(CCHttpClient*, CCHttpResponse* response) {
+        code = response->getResponseCode();
+        CCHttpClient::purgeSharedHttpClient();
+    }
+    int code = 0;
+};
+
+TEST_F(HttpClientTest, AHandlerMayPurgeTheClientThatCallsIt) {
+    TestHttpServer server(echo);
+    auto* purger = new Purger();
+    auto* request = new CCHttpRequest();
+    request->setRequestType(CCHttpRequestType::Get);
+    request->setUrl(server.url("/bye").c_str());
+    request->setResponseCallback(purger, static_cast<HttpResponseHandler>(&Purger::onResponse));
+    client_->send(request);
+    request->release();
+    send(CCHttpRequestType::Get, server.url("/dropped"), "dropped");
+    ASSERT_TRUE(waitFor([&] { return server.requests().size() == 2; }));
+    for (int i = 0; i < 500 && purger->code == 0; ++i) {
+        tick();
+        std::this_thread::sleep_for(2ms);
+    }
+    EXPECT_EQ(purger->code, 200);
+    EXPECT_EQ(purger->retainCount(), 1u);
+    purger->release();
+    tick();
+    EXPECT_TRUE(recorder_->deliveries.empty());
 }
 
 // Destroying the client ends the worker at once, even in the middle of a transfer, and lets go
