@@ -57,7 +57,7 @@ static_assert(CURL_ERROR_SIZE == 256, "the client's error buffer is sized for li
 CCHttpClient* s_pHttpClient = nullptr;  // owned: destroyed by purgeSharedHttpClient
 bool s_bCurlInitialised = false;
 
-// Redirects to other hosts can never be sent beyond a bounded chain.
+// A chain of redirects is cut off after this many, so no server can keep a transfer bouncing.
 constexpr long kMaxRedirects = 10;
 
 template <typename T>
