@@ -382,8 +382,9 @@ void CCNode::addChildWithZOrder(CCNode* child, int zOrder) {
 }
 
 void CCNode::addChildWithZOrderAndTag(CCNode* child, int zOrder, int tag) {
-    CC_FAIL_IF_VOID(child == nullptr, "cannot add a null child (z-order %d, tag %d) to node %p; pass a node made by create",
-                    zOrder, tag, static_cast<void*>(this));
+    CC_FAIL_IF_VOID(child == nullptr,
+                    "cannot add a null child (z-order %d, tag %d) to node %p; pass a node made by create", zOrder, tag,
+                    static_cast<void*>(this));
     CC_FAIL_IF_VOID(child == this, "cannot add node %p (tag %d) to itself", static_cast<void*>(this), tag);
     // A second parent would leave the child in two child lists with one parent pointer.
     CC_FAIL_IF_VOID(child->m_pParent != nullptr,
@@ -507,9 +508,9 @@ void CCNode::sortAllChildren() {
             int j = i - 1;
             while (j >= 0) {
                 auto* before = static_cast<CCNode*>(x[j]);
-                const bool smaller = moving->m_nZOrder < before->m_nZOrder ||
-                                     (moving->m_nZOrder == before->m_nZOrder &&
-                                      moving->m_uOrderOfArrival < before->m_uOrderOfArrival);
+                const bool smaller =
+                    moving->m_nZOrder < before->m_nZOrder ||
+                    (moving->m_nZOrder == before->m_nZOrder && moving->m_uOrderOfArrival < before->m_uOrderOfArrival);
                 if (!smaller) {
                     break;
                 }
@@ -903,9 +904,9 @@ CCAffineTransform CCNode::nodeToParentTransform() {
     m_sTransform = CCAffineTransformMake(cy * m_fScaleX, sy * m_fScaleX, -sx * m_fScaleY, cx * m_fScaleY, x, y);
 
     if (needsSkew) {
-        const CCAffineTransform skew = CCAffineTransformMake(1.0f, std::tan(CC_DEGREES_TO_RADIANS(m_fSkewY)),
-                                                             std::tan(CC_DEGREES_TO_RADIANS(m_fSkewX)), 1.0f,
-                                                             0.0f, 0.0f);
+        const CCAffineTransform skew =
+            CCAffineTransformMake(1.0f, std::tan(CC_DEGREES_TO_RADIANS(m_fSkewY)),
+                                  std::tan(CC_DEGREES_TO_RADIANS(m_fSkewX)), 1.0f, 0.0f, 0.0f);
         m_sTransform = CCAffineTransformConcat(skew, m_sTransform);
         if (hasAnchor) {
             m_sTransform = CCAffineTransformTranslate(m_sTransform, -ax, -ay);

@@ -273,9 +273,9 @@ protected:
     CCArray* m_pChildren;  // retained; the array retains the children
     CCNode* m_pParent;     // weak: the parent retains this node
     int m_nTag;
-    void* m_pUserData;                // weak: never touched by the node
-    CCObject* m_pUserObject;          // retained
-    CCGLProgram* m_pShaderProgram;    // retained
+    void* m_pUserData;              // weak: never touched by the node
+    CCObject* m_pUserObject;        // retained
+    CCGLProgram* m_pShaderProgram;  // retained
     int m_eGLServerState;
     unsigned int m_uOrderOfArrival;
     CCScheduler* m_pScheduler;          // retained
@@ -286,9 +286,9 @@ protected:
     bool m_bVisible;
     bool m_bIgnoreAnchorPointForPosition;
     bool m_bReorderChildDirty;
-    int m_nScriptHandler;        // 0: no script engine is ever installed
-    int m_nUpdateScriptHandler;  // 0 likewise
-    int m_eScriptType;           // the installed script engine's kind; always none
+    int m_nScriptHandler;                         // 0: no script engine is ever installed
+    int m_nUpdateScriptHandler;                   // 0 likewise
+    int m_eScriptType;                            // the installed script engine's kind; always none
     CCComponentContainer* m_pComponentContainer;  // owned: made in the constructor, deleted in the destructor
 };
 

@@ -16,8 +16,8 @@ namespace engine {
 namespace {
 
 using test::EventLog;
-using test::RecordingNode;
 using test::occurrences;
+using test::RecordingNode;
 
 // Logs "<name>.enter", "<name>.exit" and "<name>.update" and checks who owns it at each call.
 class RecordingComponent : public CCComponent {
@@ -168,8 +168,8 @@ TEST_F(ComponentTest, AComponentThatRemovesItselfWhileUpdatingIsNotFreedUnderThe
     };
     log.clear();
     frame();
-    EXPECT_EQ(log, (EventLog{"node.update", "self.update", "self.exit", "other.exit", "self.destroyed",
-                             "other.destroyed"}));
+    EXPECT_EQ(log,
+              (EventLog{"node.update", "self.update", "self.exit", "other.exit", "self.destroyed", "other.destroyed"}));
     owner->onExit();
     owner->cleanup();
 }

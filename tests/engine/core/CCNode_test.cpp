@@ -23,9 +23,9 @@ namespace engine {
 namespace {
 
 using test::EventLog;
-using test::RecordingNode;
 using test::filtered;
 using test::occurrences;
+using test::RecordingNode;
 
 // Exposes the dirty flags that the setters manage.
 class DirtyProbe : public CCNode {
@@ -391,8 +391,8 @@ TEST_F(NodeTest, EnterRunsChildrenFirstAndExitRunsTheParentFirst) {
     root->onEnterTransitionDidFinish();
     EXPECT_EQ(log, (EventLog{"a1.enter", "a.enter", "b.enter", "root.enter", "a1.enterDone", "a.enterDone",
                              "b.enterDone", "root.enterDone"}));
-    for (CCNode* n : {static_cast<CCNode*>(root), static_cast<CCNode*>(a), static_cast<CCNode*>(b),
-                      static_cast<CCNode*>(a1)}) {
+    for (CCNode* n :
+         {static_cast<CCNode*>(root), static_cast<CCNode*>(a), static_cast<CCNode*>(b), static_cast<CCNode*>(a1)}) {
         EXPECT_TRUE(n->isRunning());
     }
 
@@ -524,9 +524,9 @@ TEST_F(NodeTest, WalksStaySafeWhenACallbackRemovesNodes) {
         bool selfToo;       // `a` also removes itself
     };
     const std::vector<Case> cases = {
-        {"enter", "enter", false},     {"enter", "enter", true},     {"enterDone", "enterDone", false},
-        {"exitStart", "exitStart", false}, {"exit", "exit", false},  {"exit", "exit", true},
-        {"cleanup", "cleanup", false}, {"removeAll", "exit", false}, {"removeAll", "exit", true},
+        {"enter", "enter", false},         {"enter", "enter", true},     {"enterDone", "enterDone", false},
+        {"exitStart", "exitStart", false}, {"exit", "exit", false},      {"exit", "exit", true},
+        {"cleanup", "cleanup", false},     {"removeAll", "exit", false}, {"removeAll", "exit", true},
         {"removeAll", "cleanup", false},
     };
     for (const Case& c : cases) {
@@ -783,8 +783,8 @@ TEST_F(NodeTest, UpdateTransformReachesEveryDescendantInChildOrder) {
     a->addChild(a1);
     root->updateTransform();
     EXPECT_EQ(log, (EventLog{"root", "a", "a1", "b"}));
-    for (CCNode* n : {static_cast<CCNode*>(a), static_cast<CCNode*>(b), static_cast<CCNode*>(a1),
-                      static_cast<CCNode*>(root)}) {
+    for (CCNode* n :
+         {static_cast<CCNode*>(a), static_cast<CCNode*>(b), static_cast<CCNode*>(a1), static_cast<CCNode*>(root)}) {
         n->release();
     }
 }

@@ -91,10 +91,10 @@ TEST_F(NodeTransformTest, RotationXAndRotationYTurnTheAxesTheAlgorithmNames) {
     node->setRotationY(60);
     const float rx = -30.0f * kDegrees;
     const float ry = -60.0f * kDegrees;
-    EXPECT_THAT(node->nodeToParentTransform(),
-                TransformNear(CCAffineTransformMake(std::cos(ry) * 2, std::sin(ry) * 2, -std::sin(rx) * 3,
-                                                    std::cos(rx) * 3, 0, 0),
-                              0));
+    EXPECT_THAT(
+        node->nodeToParentTransform(),
+        TransformNear(
+            CCAffineTransformMake(std::cos(ry) * 2, std::sin(ry) * 2, -std::sin(rx) * 3, std::cos(rx) * 3, 0, 0), 0));
 }
 
 TEST_F(NodeTransformTest, SkewWithAnAnchorAppliesTheAnchorAfterTheSkew) {
@@ -124,14 +124,14 @@ TEST_F(NodeTransformTest, TheAnchorPointAlwaysLandsOnThePosition) {
         bool ignoreAnchor;
     };
     const std::vector<Case> cases = {
-        {1, 1, 0, 0, 0, 0, false},    {2, 0.5f, 0, 0, 0, 0, false}, {1, 1, 30, 30, 0, 0, false},
+        {1, 1, 0, 0, 0, 0, false},    {2, 0.5f, 0, 0, 0, 0, false},     {1, 1, 30, 30, 0, 0, false},
         {1, 1, 30, -70, 0, 0, false}, {1.5f, 2, 135, 135, 0, 0, false}, {1, 1, 0, 0, 20, 0, false},
-        {1, 1, 0, 0, 0, -35, false},  {2, 3, 45, 45, 10, 25, false}, {2, 3, 45, 45, 10, 25, true},
+        {1, 1, 0, 0, 0, -35, false},  {2, 3, 45, 45, 10, 25, false},    {2, 3, 45, 45, 10, 25, true},
         {1, 1, 90, 90, 0, 0, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "scale " << c.scaleX << "," << c.scaleY << " rotation " << c.rotationX
-                                        << "," << c.rotationY << " skew " << c.skewX << "," << c.skewY
+        SCOPED_TRACE(testing::Message() << "scale " << c.scaleX << "," << c.scaleY << " rotation " << c.rotationX << ","
+                                        << c.rotationY << " skew " << c.skewX << "," << c.skewY
                                         << (c.ignoreAnchor ? " ignoring the anchor" : ""));
         CCNode* node = CCNode::create();
         node->setPosition(CCPoint(100, 50));
@@ -168,8 +168,7 @@ TEST_F(NodeTransformTest, TheInverseIsCachedUntilTheGeometryChanges) {
     CCNode* node = CCNode::create();
     node->setPosition(CCPoint(30, 40));
     node->setScale(2);
-    EXPECT_THAT(CCPointApplyAffineTransform(CCPoint(32, 44), node->parentToNodeTransform()),
-                PointNear(CCPoint(1, 2)));
+    EXPECT_THAT(CCPointApplyAffineTransform(CCPoint(32, 44), node->parentToNodeTransform()), PointNear(CCPoint(1, 2)));
     node->setPosition(CCPoint(0, 0));
     EXPECT_THAT(CCPointApplyAffineTransform(CCPoint(2, 4), node->parentToNodeTransform()), PointNear(CCPoint(1, 2)));
     node->setRotation(90);
