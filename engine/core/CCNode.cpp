@@ -55,16 +55,22 @@ private:
 };
 
 // Keeps a node alive for the length of a scope, so a walk survives callbacks that drop the last
-// outside reference to the node doing the walk.
+// outside reference to the node doing the walk. An object already being destroyed (a subclass
+// destructor that removes its children) has no reference left to keep, and must not be deleted
+// a second time by the closing release.
 class KeepAlive {
 public:
-    explicit KeepAlive(CCObject* object) : m_pObject(object) { m_pObject->retain(); }
-    ~KeepAlive() { m_pObject->release(); }
+    explicit KeepAlive(CCObject* object) : m_pObject(object->retainCount() > 0 ? object : nullptr) {
+        if (m_pObject != nullptr) m_pObject->retain();
+    }
+    ~KeepAlive() {
+        if (m_pObject != nullptr) m_pObject->release();
+    }
     KeepAlive(const KeepAlive&) = delete;
     KeepAlive& operator=(const KeepAlive&) = delete;
 
 private:
-    CCObject* m_pObject;  // retained for the scope
+    CCObject* m_pObject;  // retained for the scope; null for an object in its destructor
 };
 
 }  // namespace

@@ -639,6 +639,19 @@ TEST_F(NodeTest, DestroyingAParentLeavesSurvivingChildrenParentlessWithoutCallba
     child->release();
 }
 
+TEST_F(NodeTest, ASubclassMayRemoveItsChildrenInItsDestructor) {
+    struct Tidy : RecordingNode {
+        using RecordingNode::RecordingNode;
+        ~Tidy() override { removeAllChildrenWithCleanup(true); }
+    };
+    auto* parent = new Tidy("parent", &log);
+    auto* child = new RecordingNode("child", &log);
+    parent->addChild(child);
+    child->release();
+    parent->release();
+    EXPECT_EQ(log, (EventLog{"child.cleanup", "child.destroyed", "parent.destroyed"}));
+}
+
 TEST_F(NodeTest, RetainedMembersAreSwappedRetainFirst) {
     CCNode* node = CCNode::create();
     auto* object = new CCObject();
