@@ -113,9 +113,12 @@ void BoardModel::buildExclusions(int x, int y, bool exclusions[8]) const {
     for (const auto& p : pairs) {
         Candy* far = candyAt(p[0], p[1]);
         Candy* near = candyAt(p[2], p[3]);
-        // Only colours are drawn at random, so only colour pairs exclude anything; blocks and
+        // Colours and eggs are drawn at random, so their pairs exclude the type (an egg pair of
+        // one stage would otherwise complete a run of eggs on the first board); blocks and
         // breakable pieces have no flag.
-        if (far && near && far->type == near->type && far->isNormal()) exclusions[far->type - 1] = true;
+        if (far && near && far->type == near->type && far->type >= 1 && far->type <= 8) {
+            exclusions[far->type - 1] = true;
+        }
     }
 }
 

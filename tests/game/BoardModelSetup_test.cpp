@@ -53,6 +53,14 @@ TEST_F(BoardTest, RandomCellsNeverCompleteALineWithPiecesAlreadyPlaced) {
     }
 }
 
+TEST_F(BoardTest, APairOfEggsKeepsARandomEggFromCompletingARun) {
+    stage.candy = "7,2";
+    for (int round = 0; round < 20; ++round) {
+        load(bottomRows({"7 7 * . . . . ."}));
+        EXPECT_EQ(token(2, 0), "2");
+    }
+}
+
 TEST_F(BoardTest, ExclusionsFallBackInsteadOfLeavingNothing) {
     load(bottomRows({"1 . . . . . . ."}));
     bool all[8] = {true, true, true, true, true, true, true, true};
