@@ -301,7 +301,7 @@ LevelGenerator::Level LevelGenerator::layout(int level, int variant) {
 bool LevelGenerator::calibrate(int level, Level& out, int seeds, int threads, std::string* note) {
     const Band b = band(level);
     // The aim moves between the band's edges: every fifth level is a harder one.
-    const int aim = level % 5 == 0 ? std::max(b.low + 5, b.aim - 10) : b.aim;
+    const int aim = level % 5 == 0 ? std::max(b.low + 12, b.aim - 8) : b.aim;
     const int longGame = 70;
     for (int round = 0; round < 6; ++round) {
         std::vector<LevelBot::Game> games(static_cast<size_t>(seeds));
@@ -336,6 +336,8 @@ bool LevelGenerator::calibrate(int level, Level& out, int seeds, int threads, st
                 break;
             }
         }
+        // One move fewer may be nearer the aim while still well inside the band.
+        if (moves > 5 && rateAt(moves - 1) >= b.low + 8 && aim - rateAt(moves - 1) < rateAt(moves) - aim) --moves;
         double scale = 1.0;
         // Levels ask for 12 to 35 moves; targets are scaled until the band's move count is there.
         if (moves < 0) {
@@ -344,6 +346,9 @@ bool LevelGenerator::calibrate(int level, Level& out, int seeds, int threads, st
             scale = std::max(0.5, 30.0 / moves);
         } else if (moves < 12) {
             scale = std::min(2.0, 18.0 / moves);
+        } else if (b.high < 100 && rateAt(moves) > b.high - 6) {
+            // One move more jumps past the band: a finer grain comes from larger targets.
+            scale = 1.3;
         }
         if (level <= 4) {
             // The tutorials keep their targets; they get at least ten moves.

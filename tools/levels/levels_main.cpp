@@ -120,6 +120,15 @@ int generate(const Options& o) {
                 continue;
             }
             ok = LevelGenerator::calibrate(level, l, seeds, o.threads, &note);
+            if (ok) {
+                // A second look on the seeds of the bands table (1 to 200; calibration plays others)
+                // keeps a calibration that was lucky out.
+                const LevelGenerator::Band band = LevelGenerator::band(level);
+                double rate = LevelBot::run(l.stage, l.map, LevelBot::POLICY_GREEDY, 1, 200, o.threads).winRate();
+                note += ", check " + std::to_string(static_cast<int>(rate + 0.5)) + "%";
+                ok = level <= 4 || (rate >= band.low + 5 && rate <= band.high - 5) ||
+                     (band.high == 100 && rate >= band.low + 5);
+            }
             if (ok) best = l;
         }
         std::printf("level %3d: %s%s\n", level, ok ? "" : "FAILED ", note.c_str());
@@ -216,7 +225,7 @@ int bot(const Options& o) {
         }
         std::fflush(stdout);
     }
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("%ld simulated moves in %.1f s on %d threads (%.0f moves a second)\n", moves, seconds, o.threads,
                 moves / std::max(seconds, 1e-9));
     if (!o.table.empty()) {
@@ -227,8 +236,12 @@ int bot(const Options& o) {
             << o.firstSeed + static_cast<uint32_t>(seeds) - 1
             << " through the game's own board model. The band is the win rate the greedy player must reach;"
                " calibration (`levels generate`) chose the moves and star thresholds for it. Stars % are the"
-               " one-, two- and three-star thresholds in percent of the targets.\n\n"
-            << table.str();
+               " one-, two- and three-star thresholds in percent of the targets. The longest cascade is the"
+               " highest combo number a run reached (the pop sounds that tell it stop at 12). A soft-lock is a"
+               " board that never rests or shuffles for ever, a playable cell left empty at rest, a target that"
+               " can no longer be met, or a tutorial hand move that is not a valid swap.\n\n"
+            << table.str() << "\n" << moves << " simulated moves in " << static_cast<int>(seconds + 0.5) << " s on "
+            << o.threads << " threads of a shared machine; `levels speed` measures one thread.\n";
         LevelWriter::writeFile(o.table, doc.str());
     }
     std::printf("%d passed, %d failed\n", o.to - o.from + 1 - problems, problems);
