@@ -78,6 +78,7 @@
 #include "ccPlainArray.h"
 
 // Rendering
+#include "CCBlendProtocol.h"
 #include "CCGL.h"
 #include "CCGLProgram.h"
 #include "CCGLStateCache.h"
@@ -85,10 +86,13 @@
 #include "CCMatrix4.h"
 #include "CCMatrixStack.h"
 #include "CCShaderCache.h"
+#include "CCSprite.h"
+#include "CCSpriteBatchNode.h"
 #include "CCSpriteFrame.h"
 #include "CCSpriteFrameCache.h"
 #include "CCTexture2D.h"
 #include "CCTextureAtlas.h"
+#include "CCTextureProtocol.h"
 #include "CCTextureCache.h"
 #include "CCTextureETC.h"
 #include "CCTexturePVR.h"

@@ -3,6 +3,7 @@
 
 #include "CCGLProgram.h"
 #include "CCGLStateCache.h"
+#include "CCNotificationCenter.h"
 #include "CCTexture2D.h"
 #include "CCTextureCache.h"
 #include "HostGLExtensions.h"
@@ -33,6 +34,9 @@ namespace {
 constexpr std::size_t kQuadBytes = sizeof(ccV3F_C4B_T2F_Quad);
 constexpr std::size_t kIndexBytesPerQuad = 6 * sizeof(GLushort);
 
+// Posted when the application returns from the background with a new GL context.
+constexpr const char* kComeToForeground = "event_come_to_foreground";
+
 // A new zeroed block through the replaceable allocator; null on failure (or for zero bytes).
 void* allocateZeroed(std::size_t bytes) {
     if (bytes == 0) return nullptr;
@@ -55,6 +59,9 @@ CCTextureAtlas::CCTextureAtlas()
       m_bListening(false) {}
 
 CCTextureAtlas::~CCTextureAtlas() {
+    if (m_bListening) {
+        CCNotificationCenter::sharedNotificationCenter()->removeObserver(this, kComeToForeground);
+    }
     if (m_pBuffersVBO[0] != 0 || m_pBuffersVBO[1] != 0) {
         CC_GL(glDeleteBuffers(2, m_pBuffersVBO));
     }
@@ -114,6 +121,12 @@ bool CCTextureAtlas::initWithTexture(CCTexture2D* texture, unsigned int capacity
         CC_FAIL_RETURN(false, "out of memory for %u quads; ask for a smaller capacity", capacity);
     }
 
+    if (!m_bListening) {
+        CCNotificationCenter::sharedNotificationCenter()->addObserver(
+            this, static_cast<NotificationHandler>(&CCTextureAtlas::listenBackToForeground), kComeToForeground,
+            nullptr);
+        m_bListening = true;
+    }
     setupIndices();
     setupVBOandVAO();
     m_bDirty = true;

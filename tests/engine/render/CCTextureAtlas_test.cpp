@@ -3,6 +3,7 @@
 // something changed (mapped, or with glBufferData when mapping fails), and what one draw shows.
 #include "CCTextureAtlas.h"
 
+#include "CCNotificationCenter.h"
 #include "GLCallRecorder.h"
 #include "HostGLExtensions.h"
 #include "LogCapture.h"
@@ -80,6 +81,7 @@ protected:
         detail::setAtlasReallocator(nullptr);
         g_refuse = false;
         CC_SAFE_RELEASE_NULL(texture_);
+        CCNotificationCenter::purgeNotificationCenter();
         RenderTest::TearDown();
     }
 
@@ -317,6 +319,8 @@ TEST_F(TextureAtlasTest, WithoutVertexArrayObjectsTheAttributesAreSetForEachDraw
 
 TEST_F(TextureAtlasTest, BackToForegroundMakesNewBuffersAndUploadsAgain) {
     CCTextureAtlas* a = atlas(4);
+    CCNotificationCenter* centre = CCNotificationCenter::sharedNotificationCenter();
+    EXPECT_TRUE(centre->observerExisted(a, "event_come_to_foreground"));
     ccV3F_C4B_T2F_Quad red = quad(10, 10, 40, 40, {255, 0, 0, 255});
     a->updateQuad(&red, 0);
     drawInPixels(a);
@@ -326,6 +330,7 @@ TEST_F(TextureAtlasTest, BackToForegroundMakesNewBuffersAndUploadsAgain) {
     drawInPixels(a);
     EXPECT_TRUE(test::pixelNear(test::readPixel(15, 15), {255, 0, 0, 255}));
     a->release();
+    EXPECT_FALSE(centre->observerExisted(a, "event_come_to_foreground"));
 }
 
 }  // namespace
