@@ -49,8 +49,8 @@ bool decodeLayer(const tinyxml2::XMLElement* layer, unsigned gids[64], std::stri
                                              static_cast<unsigned>(std::strlen(text)), &decoded);
     if (decodedLength <= 0) return fail(error, what + " data is not valid base64");
     unsigned char* inflated = nullptr;
-    int length = engine::ZipUtils::inflateMemoryWithHint(decoded, static_cast<unsigned>(decodedLength), &inflated,
-                                                         64 * 4);
+    int length =
+        engine::ZipUtils::inflateMemoryWithHint(decoded, static_cast<unsigned>(decodedLength), &inflated, 64 * 4);
     delete[] decoded;
     if (length != 64 * 4) {
         delete[] inflated;

@@ -62,8 +62,9 @@ public:
     }
 
     size_t shuffleCount() const {
-        return static_cast<size_t>(std::count_if(animator.sequences.begin(), animator.sequences.end(),
-                                                 [](const auto& s) { return s.sequence == BoardSequence::ShuffleTip; }));
+        return static_cast<size_t>(
+            std::count_if(animator.sequences.begin(), animator.sequences.end(),
+                          [](const auto& s) { return s.sequence == BoardSequence::ShuffleTip; }));
     }
 
     // Swipes from the first cell toward the second; false when no swap started.
@@ -194,7 +195,9 @@ double progress(const BoardModel& board) {
     return sum;
 }
 
-std::string cellText(int x, int y) { return "(" + std::to_string(x) + "," + std::to_string(y) + ")"; }
+std::string cellText(int x, int y) {
+    return "(" + std::to_string(x) + "," + std::to_string(y) + ")";
+}
 
 // The board's state after a move has come to rest: a playable cell without a candy, or a target
 // that the pieces left can no longer meet.
@@ -335,8 +338,8 @@ LevelBot::Game LevelBot::play(const StageItem& stageIn, const BoardMap& map, Pol
         bool rested = session.settle();
         game.shuffles += session.shufflesThisMove;
         if (!rested) {
-            game.softLock = session.shufflesThisMove > 10 ? "the board shuffles for ever"
-                                                          : "the board does not come to rest";
+            game.softLock =
+                session.shufflesThisMove > 10 ? "the board shuffles for ever" : "the board does not come to rest";
             break;
         }
         game.movesUsed = board.usedStep;

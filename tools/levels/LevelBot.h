@@ -25,7 +25,7 @@ public:
 
     struct Game {
         bool won = false;
-        int percent = 0;     // at the judging (zero moves left)
+        int percent = 0;  // at the judging (zero moves left)
         int movesUsed = 0;
         int shuffles = 0;
         int longestCascade = 0;  // the highest combo number a run reached

@@ -2,15 +2,15 @@
 #include "LevelGenerator.h"
 
 #include "Candy.h"
+#include "HostRandom.h"
 #include "LevelBot.h"
 #include "LevelValidator.h"
-#include "HostRandom.h"
 
 #include <algorithm>
-#include <initializer_list>
+#include <atomic>
 #include <cmath>
 #include <functional>
-#include <atomic>
+#include <initializer_list>
 #include <thread>
 #include <vector>
 
@@ -117,7 +117,9 @@ LevelGenerator::Level tutorial(int level) {
     switch (level) {
         case 1:
             // Swipe (2,4) right: a column of three at x = 3. Then swipe (4,1) up: a row at y = 1.
-            for (const Fixed& f : std::initializer_list<Fixed>{{3, 3, 1}, {3, 5, 1}, {2, 4, 1}, {3, 4, 2}, {3, 1, 3}, {5, 1, 3}, {4, 2, 3}, {4, 1, 4}}) fixed.push_back(f);
+            for (const Fixed& f : std::initializer_list<Fixed>{
+                     {3, 3, 1}, {3, 5, 1}, {2, 4, 1}, {3, 4, 2}, {3, 1, 3}, {5, 1, 3}, {4, 2, 3}, {4, 1, 4}})
+                fixed.push_back(f);
             // No candy that lands in column 3 can complete a row, so the first move's cascade stays
             // in that column and the second demonstration stays valid.
             for (int y = 3; y <= 7; ++y) differ.insert(differ.end(), {{1, y, 2, y}, {2, y, 4, y}, {4, y, 5, y}});
@@ -127,19 +129,24 @@ LevelGenerator::Level tutorial(int level) {
             break;
         case 2:
             // Swipe (6,5) right: a column of four at x = 7.
-            for (const Fixed& f : std::initializer_list<Fixed>{{7, 3, 1}, {7, 4, 1}, {7, 6, 1}, {6, 5, 1}, {7, 5, 2}}) fixed.push_back(f);
+            for (const Fixed& f : std::initializer_list<Fixed>{{7, 3, 1}, {7, 4, 1}, {7, 6, 1}, {6, 5, 1}, {7, 5, 2}})
+                fixed.push_back(f);
             target[0] = 15;
             target[1] = 15;
             break;
         case 3:
             // Swipe (3,3) right: a row and a column of three cross at (3,3).
-            for (const Fixed& f : std::initializer_list<Fixed>{{1, 3, 1}, {2, 3, 1}, {3, 2, 1}, {3, 4, 1}, {4, 3, 1}, {3, 3, 2}}) fixed.push_back(f);
+            for (const Fixed& f :
+                 std::initializer_list<Fixed>{{1, 3, 1}, {2, 3, 1}, {3, 2, 1}, {3, 4, 1}, {4, 3, 1}, {3, 3, 2}})
+                fixed.push_back(f);
             target[0] = 18;
             target[3] = 15;
             break;
         default:
             // Swipe (3,1) up: a row of five at y = 1.
-            for (const Fixed& f : std::initializer_list<Fixed>{{1, 1, 1}, {2, 1, 1}, {4, 1, 1}, {5, 1, 1}, {3, 2, 1}, {3, 1, 2}}) fixed.push_back(f);
+            for (const Fixed& f :
+                 std::initializer_list<Fixed>{{1, 1, 1}, {2, 1, 1}, {4, 1, 1}, {5, 1, 1}, {3, 2, 1}, {3, 1, 2}})
+                fixed.push_back(f);
             target[0] = 20;
             target[4] = 15;
             break;
@@ -232,7 +239,8 @@ LevelGenerator::Level LevelGenerator::layout(int level, int variant) {
             if (level > introduced[i]) known.push_back(i);
         }
         int count = known.empty() ? 0 : 1 + rng.below(std::min<int>(2, static_cast<int>(known.size())));
-        for (int k = 0; k < count; ++k) use[known[static_cast<size_t>(rng.below(static_cast<int>(known.size())))]] = true;
+        for (int k = 0; k < count; ++k)
+            use[known[static_cast<size_t>(rng.below(static_cast<int>(known.size())))]] = true;
     }
 
     bool taken[8][8] = {};
@@ -250,7 +258,8 @@ LevelGenerator::Level LevelGenerator::layout(int level, int variant) {
     };
     const double hard = std::min(1.0, level / 120.0);
     int cookies = 0;
-    if (use[COOKIE]) cookies = place(3 + rng.below(3 + static_cast<int>(3 * hard)), [](BoardMapCell& c) { c.blockGid = 2; });
+    if (use[COOKIE])
+        cookies = place(3 + rng.below(3 + static_cast<int>(3 * hard)), [](BoardMapCell& c) { c.blockGid = 2; });
     if (use[STONE]) place(2 + rng.below(4), [](BoardMapCell& c) { c.blockGid = 3; });
     if (use[BOX]) place(2 + rng.below(4), [](BoardMapCell& c) { c.blockGid = 7; });
     if (use[BANDED]) {
@@ -311,8 +320,8 @@ bool LevelGenerator::calibrate(int level, Level& out, int seeds, int threads, st
         std::atomic<int> next{0};
         auto worker = [&] {
             for (int i = next++; i < seeds; i = next++) {
-                games[static_cast<size_t>(i)] =
-                    LevelBot::play(out.stage, out.map, LevelBot::POLICY_GREEDY, 1000 + static_cast<uint32_t>(i), longGame);
+                games[static_cast<size_t>(i)] = LevelBot::play(out.stage, out.map, LevelBot::POLICY_GREEDY,
+                                                               1000 + static_cast<uint32_t>(i), longGame);
             }
         };
         for (int t = 1; t < threads; ++t) pool.emplace_back(worker);
@@ -358,7 +367,8 @@ bool LevelGenerator::calibrate(int level, Level& out, int seeds, int threads, st
         if (scale != 1.0) {
             // Retarget: colour and egg amounts scale; cookies stay at the map's count.
             for (int i = 0; i < 7; ++i) {
-                if (out.stage.target[i] > 0) out.stage.target[i] = std::max(1, static_cast<int>(out.stage.target[i] * scale));
+                if (out.stage.target[i] > 0)
+                    out.stage.target[i] = std::max(1, static_cast<int>(out.stage.target[i] * scale));
             }
             continue;
         }

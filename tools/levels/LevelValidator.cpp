@@ -28,7 +28,9 @@ public:
     void write(const std::string&) override {}
 };
 
-std::string cellText(int x, int y) { return "(" + std::to_string(x) + "," + std::to_string(y) + ")"; }
+std::string cellText(int x, int y) {
+    return "(" + std::to_string(x) + "," + std::to_string(y) + ")";
+}
 
 bool isInteger(const char* text) {
     if (!text || !*text) return false;
@@ -83,13 +85,15 @@ std::vector<std::string> LevelValidator::validateStageTable(const std::string& x
             continue;
         }
         for (const tinyxml2::XMLElement* e = stage->FirstChildElement(); e; e = e->NextSiblingElement()) {
-            if (std::none_of(std::begin(names), std::end(names), [&](const char* n) { return !std::strcmp(n, e->Name()); })) {
+            if (std::none_of(std::begin(names), std::end(names),
+                             [&](const char* n) { return !std::strcmp(n, e->Name()); })) {
                 problems.push_back(where + ": unknown value \"" + e->Name() + "\"");
             }
         }
         for (const char* name : {"stageID", "move", "oneStar", "twoStar", "threeStar", "stageType"}) {
             const tinyxml2::XMLElement* e = stage->FirstChildElement(name);
-            if (!e || !isInteger(e->GetText())) problems.push_back(where + ": \"" + name + "\" is missing or not a number");
+            if (!e || !isInteger(e->GetText()))
+                problems.push_back(where + ": \"" + name + "\" is missing or not a number");
         }
         const tinyxml2::XMLElement* id = stage->FirstChildElement("stageID");
         if (id && isInteger(id->GetText()) && std::atoi(id->GetText()) != position) {
@@ -100,7 +104,8 @@ std::vector<std::string> LevelValidator::validateStageTable(const std::string& x
         if (target && target->GetText()) {
             std::istringstream in(target->GetText());
             for (std::string piece; std::getline(in, piece, ',');) {
-                if (!isInteger(piece.c_str())) problems.push_back(where + ": target value \"" + piece + "\" is not a number");
+                if (!isInteger(piece.c_str()))
+                    problems.push_back(where + ": target value \"" + piece + "\" is not a number");
                 ++count;
             }
         }
@@ -147,7 +152,8 @@ std::vector<std::string> LevelValidator::validateLevel(int level, const StageIte
     }
     if (targets < 1 || targets > 4) problem(std::to_string(targets) + " targets; a level has one to four");
     for (int i = 0; i < 6; ++i) {
-        if (stage.target[i] > 0 && !listed(i + 1)) problem("colour " + std::to_string(i + 1) + " is a target but never drawn");
+        if (stage.target[i] > 0 && !listed(i + 1))
+            problem("colour " + std::to_string(i + 1) + " is a target but never drawn");
     }
     if (stage.target[6] > 0 && !listed(TYPE_EGG)) problem("eggs are a target but never drawn");
 
@@ -247,7 +253,8 @@ std::vector<std::string> LevelValidator::validateFolder(const std::string& folde
     bool parsed = data.loadStageItemsFromText(text.str());
     if (!parsed) return problems;
     for (int level = 1; level <= kLevels; ++level) {
-        const StageItem* stage = level < static_cast<int>(data.m_stageItems.size()) ? data.m_stageItems[level] : nullptr;
+        const StageItem* stage =
+            level < static_cast<int>(data.m_stageItems.size()) ? data.m_stageItems[level] : nullptr;
         if (!stage) {
             problems.push_back("level " + std::to_string(level) + ": no usable stage row");
             continue;

@@ -27,11 +27,11 @@ public:
         GID_END = 8,
         GID_FRUIT_END = 9,
         GID_BEGIN = 10,
-        GID_COLOR_1 = 11,  // to 16: colours 1 to 6 ("color")
-        GID_SLEEP_1 = 17,  // to 22: sleeping colours 1 to 6 ("sleep")
-        GID_EGG = 23,      // "color" 7
+        GID_COLOR_1 = 11,       // to 16: colours 1 to 6 ("color")
+        GID_SLEEP_1 = 17,       // to 22: sleeping colours 1 to 6 ("sleep")
+        GID_EGG = 23,           // "color" 7
         GID_CANDY_COOKIE = 24,  // "color" 13
-        GID_STONE_1 = 25,  // to 27: stones with 1 to 3 hits left ("color" 100 to 102)
+        GID_STONE_1 = 25,       // to 27: stones with 1 to 3 hits left ("color" 100 to 102)
         GID_COUNT = 27,
     };
 

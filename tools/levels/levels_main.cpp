@@ -111,11 +111,15 @@ int generate(const Options& o) {
         bool ok = false;
         for (int variant = 0; variant < 8 && !ok; ++variant) {
             LevelGenerator::Level l = LevelGenerator::layout(level, variant);
-            if (!LevelValidator::validateLevel(level, [&] {
-                    StageItem s = l.stage;
-                    s.move = 1, s.oneStar = 100, s.twoStar = 110, s.threeStar = 120;
-                    return s;
-                }(), l.map, 4).empty()) {
+            if (!LevelValidator::validateLevel(
+                     level,
+                     [&] {
+                         StageItem s = l.stage;
+                         s.move = 1, s.oneStar = 100, s.twoStar = 110, s.threeStar = 120;
+                         return s;
+                     }(),
+                     l.map, 4)
+                     .empty()) {
                 note = "layout invalid";
                 continue;
             }
@@ -172,7 +176,8 @@ int bot(const Options& o) {
     std::ostringstream table;
     table << "| level | band % | moves | stars % | targets |";
     for (auto p : policies) table << " " << LevelBot::policyName(p) << " win % |";
-    table << " % at 0 moves (min/p10/p50/p90/max) | max shuffles | longest cascade | soft-locks |\n|---|---|---|---|---|";
+    table
+        << " % at 0 moves (min/p10/p50/p90/max) | max shuffles | longest cascade | soft-locks |\n|---|---|---|---|---|";
     for (size_t i = 0; i < policies.size(); ++i) table << "---|";
     table << "---|---|---|---|\n";
     int problems = 0;
@@ -199,10 +204,11 @@ int bot(const Options& o) {
             char rate[16];
             std::snprintf(rate, sizeof rate, "%.1f", r.winRate());
             table << " " << rate << " |";
-            std::printf("level %3d %-7s win %5.1f%%  percent %d/%d/%d/%d/%d  shuffles max %d  cascade %d  soft-locks %d %s\n",
-                        level, LevelBot::policyName(p), r.winRate(), r.percentile[0], r.percentile[1], r.percentile[2],
-                        r.percentile[3], r.percentile[4], r.maxShuffles, r.longestCascade, r.softLocks,
-                        r.firstSoftLock.c_str());
+            std::printf(
+                "level %3d %-7s win %5.1f%%  percent %d/%d/%d/%d/%d  shuffles max %d  cascade %d  soft-locks %d %s\n",
+                level, LevelBot::policyName(p), r.winRate(), r.percentile[0], r.percentile[1], r.percentile[2],
+                r.percentile[3], r.percentile[4], r.maxShuffles, r.longestCascade, r.softLocks,
+                r.firstSoftLock.c_str());
             if (r.softLocks && firstLock.empty()) firstLock = r.firstSoftLock;
             softLocks += r.softLocks;
             if (p == LevelBot::POLICY_GREEDY || policies.size() == 1) {
@@ -240,8 +246,10 @@ int bot(const Options& o) {
                " highest combo number a run reached (the pop sounds that tell it stop at 12). A soft-lock is a"
                " board that never rests or shuffles for ever, a playable cell left empty at rest, a target that"
                " can no longer be met, or a tutorial hand move that is not a valid swap.\n\n"
-            << table.str() << "\n" << moves << " simulated moves in " << static_cast<int>(seconds + 0.5) << " s on "
-            << o.threads << " threads of a shared machine; `levels speed` measures one thread.\n";
+            << table.str() << "\n"
+            << moves << " moves played in " << static_cast<int>(seconds + 0.5) << " s on " << o.threads
+            << " threads of a shared machine (the rollout policy's trial moves not counted); `levels speed`"
+               " measures the model on one thread.\n";
         LevelWriter::writeFile(o.table, doc.str());
     }
     std::printf("%d passed, %d failed\n", o.to - o.from + 1 - problems, problems);
@@ -259,7 +267,8 @@ int main(int argc, char** argv) {
         setGameLog(&silent);
         BoardMap map;
         std::string text;
-        for (int r = 0; r < 8; ++r) text += r == 0 ? "S S S S S S S S\n" : r == 7 ? "E E E E E E E E\n" : "* * * * * * * *\n";
+        for (int r = 0; r < 8; ++r)
+            text += r == 0 ? "S S S S S S S S\n" : r == 7 ? "E E E E E E E E\n" : "* * * * * * * *\n";
         BoardMap::fromText(text, &map);
         StageItem stage;
         stage.stageID = 50;
@@ -271,7 +280,8 @@ int main(int argc, char** argv) {
         stage.target[0] = 500;
         auto start = std::chrono::steady_clock::now();
         long moves = 0;
-        for (uint32_t seed = 1; seed <= 50; ++seed) moves += LevelBot::play(stage, map, LevelBot::POLICY_GREEDY, seed).movesUsed;
+        for (uint32_t seed = 1; seed <= 50; ++seed)
+            moves += LevelBot::play(stage, map, LevelBot::POLICY_GREEDY, seed).movesUsed;
         double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         std::printf("%ld moves in %.2f s on one thread: %.0f simulated moves a second\n", moves, seconds,
                     moves / seconds);

@@ -1,6 +1,6 @@
 // The validator: a sound level passes, and each kind of fault is named.
-#include "LevelGenerator.h"
 #include "LevelValidator.h"
+#include "LevelGenerator.h"
 #include "LevelWriter.h"
 
 #include <gtest/gtest.h>
@@ -58,24 +58,29 @@ TEST(LevelValidator, NamesEachFault) {
         std::function<void(Level&)> fault;
     } cases[] = {
         {"are not rising", [](Level& l) { l.stage.twoStar = 100; }},
-        {"5 targets", [](Level& l) { l.stage.target[1] = l.stage.target[2] = l.stage.target[3] = l.stage.target[4] = 5; }},
+        {"5 targets",
+         [](Level& l) { l.stage.target[1] = l.stage.target[2] = l.stage.target[3] = l.stage.target[4] = 5; }},
         {"0 targets", [](Level& l) { l.stage.target[0] = 0; }},
         {"colour 6 is a target but never drawn", [](Level& l) { l.stage.target[5] = 10; }},
         {"eggs are a target but never drawn", [](Level& l) { l.stage.target[6] = 2; }},
         {"fewer than five colours", [](Level& l) { l.stage.candy = "1,2,3,4"; }},
-        {"a cookie target of 3 with 1 cookies", [](Level& l) {
+        {"a cookie target of 3 with 1 cookies",
+         [](Level& l) {
              l.stage.target[7] = 3;
              l.map.at(3, 4).blockGid = 2;
          }},
-        {"column 2 has playable cells but no START", [](Level& l) {
+        {"column 2 has playable cells but no START",
+         [](Level& l) {
              l.map.at(2, 0).start = false;
              l.map.at(2, 0).startProperties = false;
          }},
-        {"a fixed piece on a cell that is not playable", [](Level& l) {
+        {"a fixed piece on a cell that is not playable",
+         [](Level& l) {
              l.map.at(5, 5).title = false;
              l.map.at(5, 5).blockGid = 3;
          }},
-        {"already has a run", [](Level& l) {
+        {"already has a run",
+         [](Level& l) {
              for (int x = 0; x < 3; ++x) {
                  l.map.at(x, 4).candyTile = true;
                  l.map.at(x, 4).candyColor = 2;

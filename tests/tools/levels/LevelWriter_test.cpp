@@ -1,8 +1,8 @@
 // The level files: what the writers put down, the board-map loader reads back, cell for cell;
 // and the loader refuses maps the board would read differently.
+#include "LevelWriter.h"
 #include "BoardMapLoader.h"
 #include "GameData.h"
-#include "LevelWriter.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
@@ -71,7 +71,8 @@ TEST(LevelWriter, MapHasTheLayersTilesetAndEncodingTheGameReads) {
     bool startTile = false;
     for (auto* t = set->FirstChildElement("tile"); t; t = t->NextSiblingElement("tile")) {
         auto* p = t->FirstChildElement("properties")->FirstChildElement("property");
-        if (t->IntAttribute("id") + 1 == LevelWriter::GID_START) startTile = !std::strcmp(p->Attribute("name"), "start");
+        if (t->IntAttribute("id") + 1 == LevelWriter::GID_START)
+            startTile = !std::strcmp(p->Attribute("name"), "start");
     }
     EXPECT_TRUE(startTile);
     std::string names;
