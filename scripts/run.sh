@@ -6,5 +6,5 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 build="${BUILD_DIR:-build/release}"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DENGINE_BUILD_TESTS=OFF -DENGINE_BUILD_BENCH=OFF
-cmake --build "$build" -j "$(nproc)" --target game
+cmake --build "$build" -j "$(nproc)"
 exec "$build/bin/game" "$@"
