@@ -46,7 +46,9 @@ CCObject* CCCallFuncN::copyWithZone(CCZone* pZone) {
 
 void CCCallFuncN::execute() {
     if (m_pCallFuncN != nullptr) {
-        (m_pSelectorTarget->*m_pCallFuncN)(m_pTarget);
+        CCObject* pSelectorTarget = m_pSelectorTarget;
+        CCNode* pNode = m_pTarget;
+        (pSelectorTarget->*m_pCallFuncN)(pNode);
     }
 }
 

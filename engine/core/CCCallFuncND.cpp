@@ -44,7 +44,9 @@ CCObject* CCCallFuncND::copyWithZone(CCZone* pZone) {
 
 void CCCallFuncND::execute() {
     if (m_pCallFuncND != nullptr) {
-        (m_pSelectorTarget->*m_pCallFuncND)(m_pTarget, m_pData);
+        CCObject* pSelectorTarget = m_pSelectorTarget;
+        CCNode* pNode = m_pTarget;
+        (pSelectorTarget->*m_pCallFuncND)(pNode, m_pData);
     }
 }
 

@@ -1,8 +1,8 @@
 // The instant action that makes its node invisible.
 #include "CCHide.h"
 
-#include "CCShow.h"
 #include "CCNode.h"
+#include "CCShow.h"
 #include "ccMacros.h"
 
 namespace engine {

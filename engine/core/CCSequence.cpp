@@ -51,8 +51,10 @@ CCSequence* CCSequence::createWithArray(CCArray* arrayOfActions) {
     CCFiniteTimeAction* pPrev = nullptr;
     for (unsigned int i = 0; i < count; ++i) {
         auto* pNow = dynamic_cast<CCFiniteTimeAction*>(arrayOfActions->objectAtIndex(i));
-        CC_FAIL_IF(pNow == nullptr, nullptr, "element %u is not a finite-time action; only such actions can follow "
-                                             "each other", i);
+        CC_FAIL_IF(pNow == nullptr, nullptr,
+                   "element %u is not a finite-time action; only such actions can follow "
+                   "each other",
+                   i);
         pPrev = pPrev == nullptr ? pNow : createWithTwoActions(pPrev, pNow);
     }
     if (count == 1) {

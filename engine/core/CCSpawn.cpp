@@ -47,8 +47,8 @@ CCSpawn* CCSpawn::create(CCFiniteTimeAction* pAction1, ...) {
 }
 
 bool CCSpawn::initWithTwoActions(CCFiniteTimeAction* pAction1, CCFiniteTimeAction* pAction2) {
-    CC_FAIL_IF(pAction1 == nullptr || pAction2 == nullptr, false,
-               "the %s action is null; a spawn needs two actions", pAction1 == nullptr ? "first" : "second");
+    CC_FAIL_IF(pAction1 == nullptr || pAction2 == nullptr, false, "the %s action is null; a spawn needs two actions",
+               pAction1 == nullptr ? "first" : "second");
 
     const float d1 = pAction1->getDuration();
     const float d2 = pAction2->getDuration();

@@ -49,8 +49,8 @@ void CCTintTo::startWithTarget(CCNode* pTarget) {
 
 void CCTintTo::update(float t) {
     if (auto* pRGBA = dynamic_cast<CCRGBAProtocol*>(m_pTarget)) {
-        pRGBA->setColor(ccc3(channelAt(m_from.r, m_to.r, t), channelAt(m_from.g, m_to.g, t),
-                             channelAt(m_from.b, m_to.b, t)));
+        pRGBA->setColor(
+            ccc3(channelAt(m_from.r, m_to.r, t), channelAt(m_from.g, m_to.g, t), channelAt(m_from.b, m_to.b, t)));
     }
 }
 
