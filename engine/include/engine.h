@@ -12,9 +12,14 @@
 #include "HostLog.h"
 #include "HostMainQueue.h"
 #include "HostMusicPlayer.h"
+#include "HostObject.h"
 #include "HostOpenAL.h"
 #include "HostRandom.h"
+#include "HostRuntime.h"
 #include "HostTextRenderer.h"
+#include "ServicesConfig.h"
+#include "ServicesJournal.h"
+#include "SimulatedAnalytics.h"
 
 // Engine core
 #include "CCAccelerometerDelegate.h"
@@ -163,6 +168,16 @@
 #include "CDUtilities.h"
 #include "PlatformSimpleAudioEngine.h"
 #include "SimpleAudioEngine.h"
+
+// Plug-ins
+#include "PluginFactory.h"
+#include "PluginManager.h"
+#include "PluginParam.h"
+#include "PluginProtocol.h"
+#include "ProtocolAds.h"
+#include "ProtocolAnalytics.h"
+#include "ProtocolIAP.h"
+#include "ProtocolSocial.h"
 
 // Platform classes of this host
 #include "CCFileUtilsLinux.h"

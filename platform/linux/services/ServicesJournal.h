@@ -1,0 +1,31 @@
+// The journal of calls to the simulated platform services: one JSON object per line,
+// {"seq": n, "service": "...", "call": "...", "args": {...}}, appended as each call happens, so
+// tests and end-to-end runs can check what the game asked of the platform.
+#pragma once
+
+#include <jansson.h>
+
+#include <string>
+#include <vector>
+
+namespace engine::host {
+
+class ServicesJournal {
+public:
+    // The journal file: the setting made with setPath, else the environment variable
+    // ENGINE_SERVICES_JOURNAL, else "services-journal.jsonl" in the working folder.
+    static std::string path();
+    // An empty path goes back to the environment variable or the default.
+    static void setPath(const std::string& path);
+
+    // Appends one line. `args` is borrowed and may be null (written as an empty object).
+    static void record(const char* service, const char* call, json_t* args);
+
+    // The lines written so far, parsed (new references, owned by the caller); lines that do not
+    // parse are skipped.
+    static std::vector<json_t*> entries();
+    // Empties the journal file.
+    static void clear();
+};
+
+}  // namespace engine::host

@@ -1,0 +1,82 @@
+// The services journal and configuration: where they live, one line per call, and how a missing
+// or broken configuration file reads.
+#include "ServicesJournal.h"
+#include "ServicesConfig.h"
+
+#include "LogCapture.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+using namespace engine;
+
+namespace {
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(ServicesJournal, LocationFromSettingThenEnvironmentThenDefault) {
+    test::TemporaryDirectory dir;
+    {
+        test::ScopedEnvironment unset("ENGINE_SERVICES_JOURNAL", nullptr);
+        EXPECT_EQ(host::ServicesJournal::path(), "services-journal.jsonl");
+    }
+    test::ScopedEnvironment env("ENGINE_SERVICES_JOURNAL", (dir.path() + "env.jsonl").c_str());
+    EXPECT_EQ(host::ServicesJournal::path(), dir.path() + "env.jsonl");
+    host::ServicesJournal::setPath(dir.path() + "set.jsonl");
+    EXPECT_EQ(host::ServicesJournal::path(), dir.path() + "set.jsonl");
+    host::ServicesJournal::setPath("");
+    EXPECT_EQ(host::ServicesJournal::path(), dir.path() + "env.jsonl");
+}
+
+TEST(ServicesJournal, OneCompactAsciiLinePerCall) {
+    test::TemporaryDirectory dir;
+    host::ServicesJournal::setPath(dir.path() + "j.jsonl");
+    json_t* args = json_pack("{s:s}", "text", "心");
+    host::ServicesJournal::record("store", "buy", args);
+    host::ServicesJournal::record("store", "restore", nullptr);
+    json_decref(args);
+
+    const std::string text = readAll(dir.path() + "j.jsonl");
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2);
+    EXPECT_NE(text.find("\"service\":\"store\",\"call\":\"buy\",\"args\":{\"text\":\"\\u5FC3\"}"), std::string::npos)
+        << text;
+    std::vector<json_t*> entries = host::ServicesJournal::entries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_STREQ(json_string_value(json_object_get(entries[1], "call")), "restore");
+    EXPECT_EQ(json_integer_value(json_object_get(entries[1], "seq")),
+              json_integer_value(json_object_get(entries[0], "seq")) + 1);
+    for (json_t* e : entries) json_decref(e);
+
+    host::ServicesJournal::clear();
+    EXPECT_TRUE(host::ServicesJournal::entries().empty());
+    host::ServicesJournal::setPath("");
+}
+
+TEST(ServicesConfig, SectionsOfTheFile) {
+    test::TemporaryDirectory dir;
+    test::LogCapture log;
+    host::ServicesConfig::setPath(dir.path() + "missing.json");
+    EXPECT_EQ(json_object_size(host::ServicesConfig::section("store")), 0u);
+    EXPECT_TRUE(log.messages().empty()) << log.joined();
+
+    std::ofstream(dir.path() + "c.json") << R"({"store": {"delaySeconds": 2}, "ads": 3})";
+    host::ServicesConfig::setPath(dir.path() + "c.json");
+    EXPECT_EQ(json_integer_value(json_object_get(host::ServicesConfig::section("store"), "delaySeconds")), 2);
+    EXPECT_EQ(json_object_size(host::ServicesConfig::section("ads")), 0u);
+
+    std::ofstream(dir.path() + "bad.json") << "{ not json";
+    host::ServicesConfig::setPath(dir.path() + "bad.json");
+    EXPECT_EQ(json_object_size(host::ServicesConfig::section("store")), 0u);
+    EXPECT_TRUE(log.contains("bad.json")) << log.joined();
+    host::ServicesConfig::setPath("");
+}
+
+}  // namespace
