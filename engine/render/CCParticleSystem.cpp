@@ -193,6 +193,7 @@ bool CCParticleSystem::initWithDictionary(CCDictionary* dict, const char* dirnam
     // The texture always comes from the definition's own folder, whatever folder its name says.
     const std::string dir = dirname != nullptr ? dirname : "";
     std::string textureName = stringFor(dict, "textureFileName");
+    const bool named = !textureName.empty();
     const size_t slash = textureName.rfind('/');
     if (slash != std::string::npos) {
         if (textureName.compare(0, slash + 1, dir) != 0) textureName = dir + textureName.substr(slash + 1);
@@ -201,7 +202,7 @@ bool CCParticleSystem::initWithDictionary(CCDictionary* dict, const char* dirnam
     }
 
     CCTexture2D* texture = nullptr;
-    if (!textureName.empty()) {
+    if (named) {
         CCFileUtils* files = CCFileUtils::sharedFileUtils();
         const bool notify = files->isPopupNotify();
         files->setPopupNotify(false);
@@ -227,12 +228,12 @@ bool CCParticleSystem::initWithDictionary(CCDictionary* dict, const char* dirnam
     const int inflatedLength = ZipUtils::inflateMemory(decoded, static_cast<unsigned int>(decodedLength), &inflated);
     delete[] decoded;
     if (inflated == nullptr || inflatedLength <= 0) {
-        free(inflated);
+        delete[] inflated;
         return false;
     }
     auto* image = new CCImage();
     const bool decodedImage = image->initWithImageData(inflated, inflatedLength, kCCImageFormatUnknown);
-    free(inflated);
+    delete[] inflated;
     if (!decodedImage) {
         image->release();
         return false;

@@ -56,7 +56,9 @@ CCParticleSystemQuad* CCParticleSystemQuad::create() {
         system->autorelease();
         return system;
     }
-    delete system;
+    // A failed initialisation may already have scheduled the update, which retained the system.
+    system->unscheduleUpdate();
+    system->release();
     return nullptr;
 }
 
@@ -66,7 +68,9 @@ CCParticleSystemQuad* CCParticleSystemQuad::createWithFile(const char* plistFile
         system->autorelease();
         return system;
     }
-    delete system;
+    // A failed initialisation may already have scheduled the update, which retained the system.
+    system->unscheduleUpdate();
+    system->release();
     return nullptr;
 }
 
@@ -311,7 +315,7 @@ void CCParticleSystemQuad::setTotalParticles(unsigned int total) {
         CC_FAIL_IF_VOID(particles == nullptr || (ownArrays && (quads == nullptr || indices == nullptr)),
                         "could not grow the particle pool to %u; it keeps %u particles", total,
                         m_uAllocatedParticles);
-        memset(m_pParticles, 0, total * sizeof(ccParticle));
+        memset(static_cast<void*>(m_pParticles), 0, total * sizeof(ccParticle));
         if (ownArrays) {
             memset(m_pQuads, 0, total * sizeof(ccV3F_C4B_T2F_Quad));
             memset(m_pIndices, 0, total * kIndicesPerQuad * sizeof(GLushort));
