@@ -29,9 +29,13 @@ float randomMinus1To1() {
     return 2.0f * (draw * (1.0f / 2147483648.0f)) - 1.0f;
 }
 
-float varied(float value, float variance) { return value + variance * randomMinus1To1(); }
+float varied(float value, float variance) {
+    return value + variance * randomMinus1To1();
+}
 
-float clamp01(float value) { return std::min(1.0f, std::max(0.0f, value)); }
+float clamp01(float value) {
+    return std::min(1.0f, std::max(0.0f, value));
+}
 
 int intFor(CCDictionary* dict, const char* key) {
     const CCString* value = dict->valueForKey(key);
@@ -59,7 +63,9 @@ ccColor4F colorFor(CCDictionary* dict, const char* prefix) {
                      floatFor(dict, (p + "Blue").c_str()), floatFor(dict, (p + "Alpha").c_str())};
 }
 
-bool sameBlend(ccBlendFunc a, ccBlendFunc b) { return a.src == b.src && a.dst == b.dst; }
+bool sameBlend(ccBlendFunc a, ccBlendFunc b) {
+    return a.src == b.src && a.dst == b.dst;
+}
 
 }  // namespace
 
@@ -121,7 +127,9 @@ CCParticleSystem::~CCParticleSystem() {
     CC_SAFE_RELEASE(m_pTexture);
 }
 
-bool CCParticleSystem::init() { return initWithTotalParticles(150); }
+bool CCParticleSystem::init() {
+    return initWithTotalParticles(150);
+}
 
 bool CCParticleSystem::initWithFile(const char* plistFile) {
     if (plistFile == nullptr) return false;
@@ -347,7 +355,9 @@ void CCParticleSystem::stopSystem() {
     m_fEmitCounter = 0;
 }
 
-bool CCParticleSystem::isFull() { return m_uParticleCount == m_uTotalParticles; }
+bool CCParticleSystem::isFull() {
+    return m_uParticleCount == m_uTotalParticles;
+}
 
 ccParticle* CCParticleSystem::getParticle(unsigned int index) {
     return index < m_uAllocatedParticles ? &m_pParticles[index] : nullptr;
@@ -441,7 +451,9 @@ void CCParticleSystem::update(float dt) {
     if (m_pBatchNode == nullptr) postStep();
 }
 
-void CCParticleSystem::updateWithNoTime() { update(0.0f); }
+void CCParticleSystem::updateWithNoTime() {
+    update(0.0f);
+}
 
 void CCParticleSystem::updateQuadWithParticle(ccParticle* particle, const CCPoint& newPosition) {
     CC_UNUSED_PARAM(particle);
@@ -480,7 +492,9 @@ void CCParticleSystem::setRotation(float fRotation) {
     CCNode::setRotation(fRotation);
 }
 
-CCParticleBatchNode* CCParticleSystem::getBatchNode() { return m_pBatchNode; }
+CCParticleBatchNode* CCParticleSystem::getBatchNode() {
+    return m_pBatchNode;
+}
 void CCParticleSystem::setBatchNode(CCParticleBatchNode* batchNode) {
     if (m_pBatchNode == batchNode) return;
     m_pBatchNode = batchNode;
@@ -490,52 +504,144 @@ void CCParticleSystem::setBatchNode(CCParticleBatchNode* batchNode) {
         }
     }
 }
-unsigned int CCParticleSystem::getAtlasIndex() { return m_uAtlasIndex; }
-void CCParticleSystem::setAtlasIndex(unsigned int index) { m_uAtlasIndex = index; }
-unsigned int CCParticleSystem::getParticleCount() { return m_uParticleCount; }
-float CCParticleSystem::getDuration() { return m_fDuration; }
-void CCParticleSystem::setDuration(float duration) { m_fDuration = duration; }
-const CCPoint& CCParticleSystem::getSourcePosition() { return m_tSourcePosition; }
-void CCParticleSystem::setSourcePosition(const CCPoint& position) { m_tSourcePosition = position; }
-const CCPoint& CCParticleSystem::getPosVar() { return m_tPosVar; }
-void CCParticleSystem::setPosVar(const CCPoint& posVar) { m_tPosVar = posVar; }
-float CCParticleSystem::getLife() { return m_fLife; }
-void CCParticleSystem::setLife(float life) { m_fLife = life; }
-float CCParticleSystem::getLifeVar() { return m_fLifeVar; }
-void CCParticleSystem::setLifeVar(float lifeVar) { m_fLifeVar = lifeVar; }
-float CCParticleSystem::getAngle() { return m_fAngle; }
-void CCParticleSystem::setAngle(float angle) { m_fAngle = angle; }
-float CCParticleSystem::getAngleVar() { return m_fAngleVar; }
-void CCParticleSystem::setAngleVar(float angleVar) { m_fAngleVar = angleVar; }
-const CCPoint& CCParticleSystem::getGravity() { return m_tGravity; }
-void CCParticleSystem::setGravity(const CCPoint& gravity) { m_tGravity = gravity; }
-float CCParticleSystem::getSpeed() { return m_fSpeed; }
-void CCParticleSystem::setSpeed(float speed) { m_fSpeed = speed; }
-float CCParticleSystem::getSpeedVar() { return m_fSpeedVar; }
-void CCParticleSystem::setSpeedVar(float speedVar) { m_fSpeedVar = speedVar; }
-float CCParticleSystem::getTangentialAccel() { return m_fTangentialAccel; }
-void CCParticleSystem::setTangentialAccel(float accel) { m_fTangentialAccel = accel; }
-float CCParticleSystem::getTangentialAccelVar() { return m_fTangentialAccelVar; }
-void CCParticleSystem::setTangentialAccelVar(float accelVar) { m_fTangentialAccelVar = accelVar; }
-float CCParticleSystem::getRadialAccel() { return m_fRadialAccel; }
-void CCParticleSystem::setRadialAccel(float accel) { m_fRadialAccel = accel; }
-float CCParticleSystem::getRadialAccelVar() { return m_fRadialAccelVar; }
-void CCParticleSystem::setRadialAccelVar(float accelVar) { m_fRadialAccelVar = accelVar; }
-bool CCParticleSystem::getRotationIsDir() { return m_bRotationIsDir; }
-void CCParticleSystem::setRotationIsDir(bool rotationIsDir) { m_bRotationIsDir = rotationIsDir; }
-float CCParticleSystem::getStartRadius() { return m_fStartRadius; }
-void CCParticleSystem::setStartRadius(float radius) { m_fStartRadius = radius; }
-float CCParticleSystem::getStartRadiusVar() { return m_fStartRadiusVar; }
-void CCParticleSystem::setStartRadiusVar(float radiusVar) { m_fStartRadiusVar = radiusVar; }
-float CCParticleSystem::getEndRadius() { return m_fEndRadius; }
-void CCParticleSystem::setEndRadius(float radius) { m_fEndRadius = radius; }
-float CCParticleSystem::getEndRadiusVar() { return m_fEndRadiusVar; }
-void CCParticleSystem::setEndRadiusVar(float radiusVar) { m_fEndRadiusVar = radiusVar; }
-float CCParticleSystem::getRotatePerSecond() { return m_fRotatePerSecond; }
-void CCParticleSystem::setRotatePerSecond(float degrees) { m_fRotatePerSecond = degrees; }
-float CCParticleSystem::getRotatePerSecondVar() { return m_fRotatePerSecondVar; }
-void CCParticleSystem::setRotatePerSecondVar(float degrees) { m_fRotatePerSecondVar = degrees; }
-bool CCParticleSystem::isActive() { return m_bIsActive; }
+unsigned int CCParticleSystem::getAtlasIndex() {
+    return m_uAtlasIndex;
+}
+void CCParticleSystem::setAtlasIndex(unsigned int index) {
+    m_uAtlasIndex = index;
+}
+unsigned int CCParticleSystem::getParticleCount() {
+    return m_uParticleCount;
+}
+float CCParticleSystem::getDuration() {
+    return m_fDuration;
+}
+void CCParticleSystem::setDuration(float duration) {
+    m_fDuration = duration;
+}
+const CCPoint& CCParticleSystem::getSourcePosition() {
+    return m_tSourcePosition;
+}
+void CCParticleSystem::setSourcePosition(const CCPoint& position) {
+    m_tSourcePosition = position;
+}
+const CCPoint& CCParticleSystem::getPosVar() {
+    return m_tPosVar;
+}
+void CCParticleSystem::setPosVar(const CCPoint& posVar) {
+    m_tPosVar = posVar;
+}
+float CCParticleSystem::getLife() {
+    return m_fLife;
+}
+void CCParticleSystem::setLife(float life) {
+    m_fLife = life;
+}
+float CCParticleSystem::getLifeVar() {
+    return m_fLifeVar;
+}
+void CCParticleSystem::setLifeVar(float lifeVar) {
+    m_fLifeVar = lifeVar;
+}
+float CCParticleSystem::getAngle() {
+    return m_fAngle;
+}
+void CCParticleSystem::setAngle(float angle) {
+    m_fAngle = angle;
+}
+float CCParticleSystem::getAngleVar() {
+    return m_fAngleVar;
+}
+void CCParticleSystem::setAngleVar(float angleVar) {
+    m_fAngleVar = angleVar;
+}
+const CCPoint& CCParticleSystem::getGravity() {
+    return m_tGravity;
+}
+void CCParticleSystem::setGravity(const CCPoint& gravity) {
+    m_tGravity = gravity;
+}
+float CCParticleSystem::getSpeed() {
+    return m_fSpeed;
+}
+void CCParticleSystem::setSpeed(float speed) {
+    m_fSpeed = speed;
+}
+float CCParticleSystem::getSpeedVar() {
+    return m_fSpeedVar;
+}
+void CCParticleSystem::setSpeedVar(float speedVar) {
+    m_fSpeedVar = speedVar;
+}
+float CCParticleSystem::getTangentialAccel() {
+    return m_fTangentialAccel;
+}
+void CCParticleSystem::setTangentialAccel(float accel) {
+    m_fTangentialAccel = accel;
+}
+float CCParticleSystem::getTangentialAccelVar() {
+    return m_fTangentialAccelVar;
+}
+void CCParticleSystem::setTangentialAccelVar(float accelVar) {
+    m_fTangentialAccelVar = accelVar;
+}
+float CCParticleSystem::getRadialAccel() {
+    return m_fRadialAccel;
+}
+void CCParticleSystem::setRadialAccel(float accel) {
+    m_fRadialAccel = accel;
+}
+float CCParticleSystem::getRadialAccelVar() {
+    return m_fRadialAccelVar;
+}
+void CCParticleSystem::setRadialAccelVar(float accelVar) {
+    m_fRadialAccelVar = accelVar;
+}
+bool CCParticleSystem::getRotationIsDir() {
+    return m_bRotationIsDir;
+}
+void CCParticleSystem::setRotationIsDir(bool rotationIsDir) {
+    m_bRotationIsDir = rotationIsDir;
+}
+float CCParticleSystem::getStartRadius() {
+    return m_fStartRadius;
+}
+void CCParticleSystem::setStartRadius(float radius) {
+    m_fStartRadius = radius;
+}
+float CCParticleSystem::getStartRadiusVar() {
+    return m_fStartRadiusVar;
+}
+void CCParticleSystem::setStartRadiusVar(float radiusVar) {
+    m_fStartRadiusVar = radiusVar;
+}
+float CCParticleSystem::getEndRadius() {
+    return m_fEndRadius;
+}
+void CCParticleSystem::setEndRadius(float radius) {
+    m_fEndRadius = radius;
+}
+float CCParticleSystem::getEndRadiusVar() {
+    return m_fEndRadiusVar;
+}
+void CCParticleSystem::setEndRadiusVar(float radiusVar) {
+    m_fEndRadiusVar = radiusVar;
+}
+float CCParticleSystem::getRotatePerSecond() {
+    return m_fRotatePerSecond;
+}
+void CCParticleSystem::setRotatePerSecond(float degrees) {
+    m_fRotatePerSecond = degrees;
+}
+float CCParticleSystem::getRotatePerSecondVar() {
+    return m_fRotatePerSecondVar;
+}
+void CCParticleSystem::setRotatePerSecondVar(float degrees) {
+    m_fRotatePerSecondVar = degrees;
+}
+bool CCParticleSystem::isActive() {
+    return m_bIsActive;
+}
 bool CCParticleSystem::isBlendAdditive() {
     return m_tBlendFunc.src == GL_SRC_ALPHA && m_tBlendFunc.dst == GL_ONE;
 }
@@ -548,35 +654,93 @@ void CCParticleSystem::setBlendAdditive(bool additive) {
         m_tBlendFunc = ccBlendFunc{GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA};
     }
 }
-float CCParticleSystem::getStartSize() { return m_fStartSize; }
-void CCParticleSystem::setStartSize(float size) { m_fStartSize = size; }
-float CCParticleSystem::getStartSizeVar() { return m_fStartSizeVar; }
-void CCParticleSystem::setStartSizeVar(float sizeVar) { m_fStartSizeVar = sizeVar; }
-float CCParticleSystem::getEndSize() { return m_fEndSize; }
-void CCParticleSystem::setEndSize(float size) { m_fEndSize = size; }
-float CCParticleSystem::getEndSizeVar() { return m_fEndSizeVar; }
-void CCParticleSystem::setEndSizeVar(float sizeVar) { m_fEndSizeVar = sizeVar; }
-const ccColor4F& CCParticleSystem::getStartColor() { return m_tStartColor; }
-void CCParticleSystem::setStartColor(const ccColor4F& color) { m_tStartColor = color; }
-const ccColor4F& CCParticleSystem::getStartColorVar() { return m_tStartColorVar; }
-void CCParticleSystem::setStartColorVar(const ccColor4F& color) { m_tStartColorVar = color; }
-const ccColor4F& CCParticleSystem::getEndColor() { return m_tEndColor; }
-void CCParticleSystem::setEndColor(const ccColor4F& color) { m_tEndColor = color; }
-const ccColor4F& CCParticleSystem::getEndColorVar() { return m_tEndColorVar; }
-void CCParticleSystem::setEndColorVar(const ccColor4F& color) { m_tEndColorVar = color; }
-float CCParticleSystem::getStartSpin() { return m_fStartSpin; }
-void CCParticleSystem::setStartSpin(float spin) { m_fStartSpin = spin; }
-float CCParticleSystem::getStartSpinVar() { return m_fStartSpinVar; }
-void CCParticleSystem::setStartSpinVar(float spinVar) { m_fStartSpinVar = spinVar; }
-float CCParticleSystem::getEndSpin() { return m_fEndSpin; }
-void CCParticleSystem::setEndSpin(float spin) { m_fEndSpin = spin; }
-float CCParticleSystem::getEndSpinVar() { return m_fEndSpinVar; }
-void CCParticleSystem::setEndSpinVar(float spinVar) { m_fEndSpinVar = spinVar; }
-float CCParticleSystem::getEmissionRate() { return m_fEmissionRate; }
-void CCParticleSystem::setEmissionRate(float rate) { m_fEmissionRate = rate; }
-unsigned int CCParticleSystem::getTotalParticles() { return m_uTotalParticles; }
-void CCParticleSystem::setTotalParticles(unsigned int total) { m_uTotalParticles = total; }
-CCTexture2D* CCParticleSystem::getTexture() { return m_pTexture; }
+float CCParticleSystem::getStartSize() {
+    return m_fStartSize;
+}
+void CCParticleSystem::setStartSize(float size) {
+    m_fStartSize = size;
+}
+float CCParticleSystem::getStartSizeVar() {
+    return m_fStartSizeVar;
+}
+void CCParticleSystem::setStartSizeVar(float sizeVar) {
+    m_fStartSizeVar = sizeVar;
+}
+float CCParticleSystem::getEndSize() {
+    return m_fEndSize;
+}
+void CCParticleSystem::setEndSize(float size) {
+    m_fEndSize = size;
+}
+float CCParticleSystem::getEndSizeVar() {
+    return m_fEndSizeVar;
+}
+void CCParticleSystem::setEndSizeVar(float sizeVar) {
+    m_fEndSizeVar = sizeVar;
+}
+const ccColor4F& CCParticleSystem::getStartColor() {
+    return m_tStartColor;
+}
+void CCParticleSystem::setStartColor(const ccColor4F& color) {
+    m_tStartColor = color;
+}
+const ccColor4F& CCParticleSystem::getStartColorVar() {
+    return m_tStartColorVar;
+}
+void CCParticleSystem::setStartColorVar(const ccColor4F& color) {
+    m_tStartColorVar = color;
+}
+const ccColor4F& CCParticleSystem::getEndColor() {
+    return m_tEndColor;
+}
+void CCParticleSystem::setEndColor(const ccColor4F& color) {
+    m_tEndColor = color;
+}
+const ccColor4F& CCParticleSystem::getEndColorVar() {
+    return m_tEndColorVar;
+}
+void CCParticleSystem::setEndColorVar(const ccColor4F& color) {
+    m_tEndColorVar = color;
+}
+float CCParticleSystem::getStartSpin() {
+    return m_fStartSpin;
+}
+void CCParticleSystem::setStartSpin(float spin) {
+    m_fStartSpin = spin;
+}
+float CCParticleSystem::getStartSpinVar() {
+    return m_fStartSpinVar;
+}
+void CCParticleSystem::setStartSpinVar(float spinVar) {
+    m_fStartSpinVar = spinVar;
+}
+float CCParticleSystem::getEndSpin() {
+    return m_fEndSpin;
+}
+void CCParticleSystem::setEndSpin(float spin) {
+    m_fEndSpin = spin;
+}
+float CCParticleSystem::getEndSpinVar() {
+    return m_fEndSpinVar;
+}
+void CCParticleSystem::setEndSpinVar(float spinVar) {
+    m_fEndSpinVar = spinVar;
+}
+float CCParticleSystem::getEmissionRate() {
+    return m_fEmissionRate;
+}
+void CCParticleSystem::setEmissionRate(float rate) {
+    m_fEmissionRate = rate;
+}
+unsigned int CCParticleSystem::getTotalParticles() {
+    return m_uTotalParticles;
+}
+void CCParticleSystem::setTotalParticles(unsigned int total) {
+    m_uTotalParticles = total;
+}
+CCTexture2D* CCParticleSystem::getTexture() {
+    return m_pTexture;
+}
 void CCParticleSystem::setTexture(CCTexture2D* texture) {
     if (m_pTexture == texture) return;
     CC_SAFE_RETAIN(texture);
@@ -584,19 +748,37 @@ void CCParticleSystem::setTexture(CCTexture2D* texture) {
     m_pTexture = texture;
     updateBlendFunc();
 }
-ccBlendFunc CCParticleSystem::getBlendFunc() { return m_tBlendFunc; }
+ccBlendFunc CCParticleSystem::getBlendFunc() {
+    return m_tBlendFunc;
+}
 void CCParticleSystem::setBlendFunc(ccBlendFunc blendFunc) {
     if (sameBlend(m_tBlendFunc, blendFunc)) return;
     m_tBlendFunc = blendFunc;
     updateBlendFunc();
 }
-bool CCParticleSystem::getOpacityModifyRGB() { return m_bOpacityModifyRGB; }
-void CCParticleSystem::setOpacityModifyRGB(bool modify) { m_bOpacityModifyRGB = modify; }
-int CCParticleSystem::getPositionType() { return m_ePositionType; }
-void CCParticleSystem::setPositionType(int type) { m_ePositionType = type; }
-bool CCParticleSystem::isAutoRemoveOnFinish() { return m_bIsAutoRemoveOnFinish; }
-void CCParticleSystem::setAutoRemoveOnFinish(bool autoRemove) { m_bIsAutoRemoveOnFinish = autoRemove; }
-int CCParticleSystem::getEmitterMode() { return m_nEmitterMode; }
-void CCParticleSystem::setEmitterMode(int mode) { m_nEmitterMode = mode; }
+bool CCParticleSystem::getOpacityModifyRGB() {
+    return m_bOpacityModifyRGB;
+}
+void CCParticleSystem::setOpacityModifyRGB(bool modify) {
+    m_bOpacityModifyRGB = modify;
+}
+int CCParticleSystem::getPositionType() {
+    return m_ePositionType;
+}
+void CCParticleSystem::setPositionType(int type) {
+    m_ePositionType = type;
+}
+bool CCParticleSystem::isAutoRemoveOnFinish() {
+    return m_bIsAutoRemoveOnFinish;
+}
+void CCParticleSystem::setAutoRemoveOnFinish(bool autoRemove) {
+    m_bIsAutoRemoveOnFinish = autoRemove;
+}
+int CCParticleSystem::getEmitterMode() {
+    return m_nEmitterMode;
+}
+void CCParticleSystem::setEmitterMode(int mode) {
+    m_nEmitterMode = mode;
+}
 
 }  // namespace engine

@@ -5,6 +5,7 @@
 
 #include "CCGeometry.h"
 #include "CCNode.h"
+#include "CCTextureProtocol.h"
 #include "ccColorTypes.h"
 #include "ccVertexTypes.h"
 
@@ -52,7 +53,7 @@ constexpr float kCCParticleDurationInfinity = -1;
 constexpr float kCCParticleStartSizeEqualToEndSize = -1;
 constexpr float kCCParticleStartRadiusEqualToEndRadius = -1;
 
-class CCParticleSystem : public CCNode {
+class CCParticleSystem : public CCNode, public CCTextureProtocol {
 public:
     CCParticleSystem();
     ~CCParticleSystem() override;
@@ -147,11 +148,11 @@ public:
     virtual unsigned int getTotalParticles();
     // A plain store here; the quad renderer reallocates.
     virtual void setTotalParticles(unsigned int total);
-    virtual CCTexture2D* getTexture();
+    CCTexture2D* getTexture() override;
     // Retains the new texture (null clears it), releases the old, then updateBlendFunc.
-    virtual void setTexture(CCTexture2D* texture);
-    virtual ccBlendFunc getBlendFunc();
-    virtual void setBlendFunc(ccBlendFunc blendFunc);
+    void setTexture(CCTexture2D* texture) override;
+    ccBlendFunc getBlendFunc() override;
+    void setBlendFunc(ccBlendFunc blendFunc) override;
     virtual bool getOpacityModifyRGB();
     virtual void setOpacityModifyRGB(bool modify);
     virtual int getPositionType();

@@ -259,8 +259,8 @@ void CCParticleSystemQuad::updateQuadWithParticle(ccParticle* particle, const CC
 void CCParticleSystemQuad::postStep() {
     if (m_pQuads == nullptr || m_pBuffersVBO[0] == 0) return;
     CC_GL(glBindBuffer(GL_ARRAY_BUFFER, m_pBuffersVBO[0]));
-    CC_GL(glBufferSubData(GL_ARRAY_BUFFER, 0,
-                          static_cast<GLsizeiptr>(m_uTotalParticles * sizeof(ccV3F_C4B_T2F_Quad)), m_pQuads));
+    CC_GL(glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(m_uTotalParticles * sizeof(ccV3F_C4B_T2F_Quad)),
+                          m_pQuads));
     CC_GL(glBindBuffer(GL_ARRAY_BUFFER, 0));
 }
 
@@ -313,8 +313,7 @@ void CCParticleSystemQuad::setTotalParticles(unsigned int total) {
         if (indices != nullptr) m_pIndices = indices;
         const bool ownArrays = m_pBatchNode == nullptr;
         CC_FAIL_IF_VOID(particles == nullptr || (ownArrays && (quads == nullptr || indices == nullptr)),
-                        "could not grow the particle pool to %u; it keeps %u particles", total,
-                        m_uAllocatedParticles);
+                        "could not grow the particle pool to %u; it keeps %u particles", total, m_uAllocatedParticles);
         memset(static_cast<void*>(m_pParticles), 0, total * sizeof(ccParticle));
         if (ownArrays) {
             memset(m_pQuads, 0, total * sizeof(ccV3F_C4B_T2F_Quad));

@@ -164,8 +164,8 @@ TEST_F(ParticleQuadTest, DrawsEveryParticleOfTheLastUpdateWithOneDrawCall) {
 }
 
 TEST_F(ParticleQuadTest, BlendPairsReadBackForAdditivePremultipliedAndStraightTextures) {
-    CCTexture2D* premultiplied = CCTextureCache::sharedTextureCache()->addImage(
-        writePNG("half.png", {255, 255, 255, 128}).c_str());
+    CCTexture2D* premultiplied =
+        CCTextureCache::sharedTextureCache()->addImage(writePNG("half.png", {255, 255, 255, 128}).c_str());
     ASSERT_NE(premultiplied, nullptr);
     struct Case {
         const char* name;
@@ -192,8 +192,8 @@ TEST_F(ParticleQuadTest, BlendPairsReadBackForAdditivePremultipliedAndStraightTe
         clear({100, 0, 0, 255});
         system->draw();
         EXPECT_TRUE(test::pixelNear(test::readPixel(320, 480), c.expected, 3))
-            << c.name << ": " << int(test::readPixel(320, 480)[0]) << "," << int(test::readPixel(320, 480)[1])
-            << "," << int(test::readPixel(320, 480)[2]);
+            << c.name << ": " << int(test::readPixel(320, 480)[0]) << "," << int(test::readPixel(320, 480)[1]) << ","
+            << int(test::readPixel(320, 480)[2]);
     }
 }
 

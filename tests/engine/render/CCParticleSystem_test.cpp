@@ -388,8 +388,8 @@ TEST_F(ParticleSystemTest, AContinuousEmitterWithAutoRemoveLeavesAtItsFirstEmpty
 }
 
 TEST_F(ParticleSystemTest, BlendPairsFollowTheTexturesAlpha) {
-    CCTexture2D* premultiplied = CCTextureCache::sharedTextureCache()->addImage(
-        writePNG("soft.png", {255, 255, 255, 128}).c_str());
+    CCTexture2D* premultiplied =
+        CCTextureCache::sharedTextureCache()->addImage(writePNG("soft.png", {255, 255, 255, 128}).c_str());
     ASSERT_NE(premultiplied, nullptr);
     ASSERT_TRUE(premultiplied->hasPremultipliedAlpha());
     CCTexture2D* straight = straightTexture({255, 255, 255, 128});
@@ -505,8 +505,7 @@ TEST_F(ParticleDefinitionTest, ReadsEveryGravityKeyAndTheTextureBesideTheFile) {
     EXPECT_EQ(system->getTangentialAccelVar(), 4.0f);
     EXPECT_TRUE(system->getRotationIsDir());
     ASSERT_NE(system->getTexture(), nullptr);
-    EXPECT_EQ(system->getTexture(),
-              CCTextureCache::sharedTextureCache()->addImage((folder_ + "/fx/star.png").c_str()));
+    EXPECT_EQ(system->getTexture(), CCTextureCache::sharedTextureCache()->addImage((folder_ + "/fx/star.png").c_str()));
     EXPECT_FALSE(system->getOpacityModifyRGB()) << "an additive pair leaves the colours straight";
     // The texture coordinates cover the whole texture.
     EXPECT_EQ(system->getQuads()[9].br.texCoords.u, 1.0f);
@@ -525,11 +524,10 @@ TEST_F(ParticleDefinitionTest, TheTextureIsAlwaysTakenFromTheDefinitionsFolder) 
 }
 
 TEST_F(ParticleDefinitionTest, ReadsRadiusKeysAndRejectsOtherEmitterTypes) {
-    Definition radius = {{"maxParticles", "20"},     {"particleLifespan", "4"}, {"emitterType", "1"},
-                         {"maxRadius", "80"},        {"maxRadiusVariance", "5"}, {"minRadius", "12"},
+    Definition radius = {{"maxParticles", "20"},     {"particleLifespan", "4"},        {"emitterType", "1"},
+                         {"maxRadius", "80"},        {"maxRadiusVariance", "5"},       {"minRadius", "12"},
                          {"rotatePerSecond", "180"}, {"rotatePerSecondVariance", "30"}};
-    CCParticleSystemQuad* system =
-        CCParticleSystemQuad::createWithFile(writeDefinition("ring.plist", radius).c_str());
+    CCParticleSystemQuad* system = CCParticleSystemQuad::createWithFile(writeDefinition("ring.plist", radius).c_str());
     ASSERT_NE(system, nullptr);
     EXPECT_EQ(system->getEmitterMode(), kCCParticleModeRadius);
     EXPECT_EQ(system->getStartRadius(), 80.0f);

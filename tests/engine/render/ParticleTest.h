@@ -99,8 +99,7 @@ protected:
 
     // Writes a definition as an XML property list and returns its full path.
     std::string writeDefinition(const std::string& name, const Definition& values) const {
-        std::string text =
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n";
+        std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n";
         for (const auto& [key, value] : values) {
             char* end = nullptr;
             std::strtod(value.c_str(), &end);
@@ -138,7 +137,6 @@ protected:
         texture->autorelease();
         return texture;
     }
-
 
     host::SeededRandom random_{20261214};
     // The same sequence, for computing what the system must have drawn.
