@@ -6,7 +6,9 @@
 
 namespace engine {
 
+class CCGridGrabber;
 class CCNode;
+class CCTexture2D;
 
 class CCGridBase : public CCObject {
 public:
@@ -17,6 +19,17 @@ public:
     bool isActive() const { return m_bActive; }
     virtual void setActive(bool bActive);
 
+    // The texture the node is drawn into (retained) and the grabber that binds it as a frame
+    // buffer (retained). A concrete effect sets both up; without a grabber nothing is redirected.
+    CCTexture2D* getTexture() const { return m_pTexture; }
+    void setTexture(CCTexture2D* texture);
+    CCGridGrabber* getGrabber() const { return m_pGrabber; }
+    void setGrabber(CCGridGrabber* grabber);
+
+    // An orthographic projection over the window in pixels, the model-view set to identity: the
+    // grid texture is filled pixel for pixel.
+    void set2DProjection();
+
     // Called by the node's visit before its transform and subtree are drawn.
     virtual void beforeDraw();
     // Called at the end of the node's visit, with the node.
@@ -26,6 +39,8 @@ public:
 
 protected:
     bool m_bActive;
+    CCTexture2D* m_pTexture;    // retained
+    CCGridGrabber* m_pGrabber;  // retained
 };
 
 }  // namespace engine

@@ -1,0 +1,114 @@
+// Drawing on the real driver: a fixture that maps one point to one pixel over the whole headless
+// surface, and a node that fills its content rectangle in one opaque colour.
+#pragma once
+
+#include "CCDirector.h"
+#include "CCEGLViewProtocol.h"
+#include "CCGLProgram.h"
+#include "CCGLStateCache.h"
+#include "CCMatrixStack.h"
+#include "CCNode.h"
+#include "CCShaderCache.h"
+#include "GLTestEnvironment.h"
+#include "NodeFixture.h"
+
+#include <GLES2/gl2.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+
+namespace engine::test {
+
+using Pixel = std::array<uint8_t, 4>;
+
+class SolidNode : public CCNode {
+public:
+    explicit SolidNode(Pixel color) : m_color(color) {
+        setShaderProgram(CCShaderCache::sharedShaderCache()->programForKey(kCCShader_Position_uColor));
+    }
+
+    void draw() override {
+        CCGLProgram* program = getShaderProgram();
+        program->use();
+        program->setUniformsForBuiltins();
+        program->setUniformLocationWith4f(glGetUniformLocation(program->getProgram(), "u_color"), m_color[0] / 255.0f,
+                                          m_color[1] / 255.0f, m_color[2] / 255.0f, m_color[3] / 255.0f);
+        ccGLEnableVertexAttribs(kCCVertexAttribFlag_Position);
+        const CCSize& size = getContentSize();
+        const GLfloat corners[] = {0, 0, size.width, 0, size.width, size.height, 0, size.height};
+        glVertexAttribPointer(kCCVertexAttrib_Position, 2, GL_FLOAT, GL_FALSE, 0, corners);
+        glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+    }
+
+    // New, autoreleased, anchored at its lower-left corner.
+    static SolidNode* make(Pixel color, CCSize size, CCPoint position = CCPoint(0, 0)) {
+        auto* node = new SolidNode(color);
+        node->autorelease();
+        node->setContentSize(size);
+        node->setPosition(position);
+        return node;
+    }
+
+private:
+    Pixel m_color;
+};
+
+// The director's view over the headless surface: one point per pixel.
+class HeadlessView : public CCEGLViewProtocol {
+public:
+    void end() override { delete this; }
+    bool isOpenGLReady() override { return true; }
+    void swapBuffers() override {}
+    void setIMEKeyboardState(bool) override {}
+};
+
+class DrawFixture : public NodeFixture {
+protected:
+    void SetUp() override {
+        NodeFixture::SetUp();
+        ASSERT_NE(glSurface(), nullptr);
+        auto* view = new HeadlessView();
+        view->setFrameSize(kSurfaceWidth, kSurfaceHeight);
+        view->setDesignResolutionSize(kSurfaceWidth, kSurfaceHeight, kResolutionExactFit);
+        director->setOpenGLView(view);
+        ccGLInvalidateStateCache();
+        glViewport(0, 0, kSurfaceWidth, kSurfaceHeight);
+        Matrix4 ortho;
+        matrix4OrthographicProjection(&ortho, 0, kSurfaceWidth, 0, kSurfaceHeight, -1024, 1024);
+        matrixMode(GL_PROJECTION);
+        matrixLoadIdentity();
+        matrixMultiply(&ortho);
+        matrixMode(GL_MODELVIEW);
+        matrixLoadIdentity();
+        ccGLBlendFunc(GL_ONE, GL_ZERO);
+    }
+    void TearDown() override {
+        ccGLEnableVertexAttribs(kCCVertexAttribFlag_None);
+        ccGLBindVAO(0);
+        matrixMode(GL_PROJECTION);
+        matrixLoadIdentity();
+        matrixMode(GL_MODELVIEW);
+        matrixLoadIdentity();
+        CCShaderCache::purgeSharedShaderCache();
+        NodeFixture::TearDown();
+        ccGLInvalidateStateCache();
+    }
+
+    // Clears colour and stencil, then draws the tree.
+    static void frame(CCNode* root, Pixel background = {0, 0, 0, 255}) {
+        glClearColor(background[0] / 255.0f, background[1] / 255.0f, background[2] / 255.0f, background[3] / 255.0f);
+        glClearStencil(0);
+        glStencilMask(0xFF);
+        glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        root->visit();
+    }
+    static ::testing::AssertionResult at(int x, int y, const Pixel& expected, int tolerance = 1) {
+        const Pixel actual = readPixel(x, y);
+        if (pixelNear(actual, expected, tolerance)) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << int(actual[0]) << ","
+                                             << int(actual[1]) << "," << int(actual[2]) << "," << int(actual[3]);
+    }
+};
+
+}  // namespace engine::test
