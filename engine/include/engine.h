@@ -97,6 +97,7 @@
 #include "CCPointExtension.h"
 #include "CCPoolManager.h"
 #include "CCPrettyPrinter.h"
+#include "CCProgressTimer.h"
 #include "CCRGBAProtocol.h"
 #include "CCRepeatForever.h"
 #include "CCRotateBy.h"
