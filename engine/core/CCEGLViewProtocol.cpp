@@ -109,7 +109,12 @@ void CCEGLViewProtocol::setDesignResolutionSize(float width, float height, Resol
 
     m_eResolutionPolicy = resolutionPolicy;
 
-    CCDirector::sharedDirector()->m_obWinSizeInPoints = getDesignResolutionSize();
+    CCDirector* director = CCDirector::sharedDirector();
+    director->m_obWinSizeInPoints = getDesignResolutionSize();
+    // The labels are placed and scaled by the design size, and the viewport and projection follow
+    // the window size.
+    director->createStatsLabel();
+    director->setGLDefaultValues();
 }
 
 const CCSize& CCEGLViewProtocol::getDesignResolutionSize() const {
