@@ -422,8 +422,8 @@ void CCDirector::resume() {
 float CCDirector::secondsSinceLastUpdate() const {
     cc_timeval now;
     ccGetTimeOfDay(&now);
-    const float dt = static_cast<float>((now.tv_sec - m_pLastUpdate->tv_sec) +
-                                        (now.tv_usec - m_pLastUpdate->tv_usec) / 1000000.0f);
+    const float dt =
+        static_cast<float>((now.tv_sec - m_pLastUpdate->tv_sec) + (now.tv_usec - m_pLastUpdate->tv_usec) / 1000000.0f);
     return dt < 0.0f ? 0.0f : dt;
 }
 

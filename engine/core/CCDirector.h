@@ -176,9 +176,9 @@ protected:
     cc_timeval* m_pLastUpdate;  // owned
     ccDirectorProjection m_eProjection;
     CCSize m_obWinSizeInPoints;
-    float m_fContentScaleFactor;  // pixels per point
-    char* m_pszFPS;               // owned: 10 bytes for the labels' text
-    CCNode* m_pNotificationNode;  // retained
+    float m_fContentScaleFactor;                // pixels per point
+    char* m_pszFPS;                             // owned: 10 bytes for the labels' text
+    CCNode* m_pNotificationNode;                // retained
     CCDirectorDelegate* m_pProjectionDelegate;  // weak
 };
 

@@ -82,9 +82,9 @@ protected:
     bool m_bTouchEnabled;
     bool m_bAccelerometerEnabled;
     bool m_bKeypadEnabled;
-    CCTouchScriptHandlerEntry* m_pScriptTouchHandlerEntry;   // retained; never set without scripts
-    CCScriptHandlerEntry* m_pScriptKeypadHandlerEntry;       // retained; likewise
-    CCScriptHandlerEntry* m_pScriptAccelerateHandlerEntry;   // retained; likewise
+    CCTouchScriptHandlerEntry* m_pScriptTouchHandlerEntry;  // retained; never set without scripts
+    CCScriptHandlerEntry* m_pScriptKeypadHandlerEntry;      // retained; likewise
+    CCScriptHandlerEntry* m_pScriptAccelerateHandlerEntry;  // retained; likewise
 
 private:
     int m_nTouchPriority;

@@ -53,10 +53,9 @@ LanguageType CCApplication::languageFromLocale(const char* locale) {
         const char* code;
         LanguageType language;
     } kLanguages[] = {
-        {"en", kLanguageEnglish},   {"zh", kLanguageChinese},   {"fr", kLanguageFrench},
-        {"it", kLanguageItalian},   {"de", kLanguageGerman},    {"es", kLanguageSpanish},
-        {"ru", kLanguageRussian},   {"ko", kLanguageKorean},    {"ja", kLanguageJapanese},
-        {"hu", kLanguageHungarian}, {"pt", kLanguagePortuguese}, {"ar", kLanguageArabic},
+        {"en", kLanguageEnglish},  {"zh", kLanguageChinese},   {"fr", kLanguageFrench},     {"it", kLanguageItalian},
+        {"de", kLanguageGerman},   {"es", kLanguageSpanish},   {"ru", kLanguageRussian},    {"ko", kLanguageKorean},
+        {"ja", kLanguageJapanese}, {"hu", kLanguageHungarian}, {"pt", kLanguagePortuguese}, {"ar", kLanguageArabic},
     };
     for (const auto& entry : kLanguages) {
         if (code == entry.code) {

@@ -1,0 +1,176 @@
+// The director's frame loop in a running engine world on the real headless driver: scene
+// switching, delta times on the virtual clock, pausing, both projections converting touches
+// alike, and the end that purges everything.
+#include "CCDirector.h"
+
+#include "CCActionManager.h"
+#include "CCApplication.h"
+#include "CCDirectorCaller.h"
+#include "CCDisplayLinkDirector.h"
+#include "CCImage.h"
+#include "CCScene.h"
+#include "CCScheduler.h"
+#include "CCTexture2D.h"
+#include "CCTextureCache.h"
+#include "CCTouch.h"
+#include "EngineWorld.h"
+#include "HostMainQueue.h"
+#include "NodeFixture.h"
+#include "ccContentScale.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace engine {
+namespace {
+
+class DirectorFrameTest : public test::EngineWorld {
+protected:
+    // A scene holding one recording node, so the node's life cycle shows the scene's.
+    CCScene* recordingScene(const std::string& name) {
+        CCScene* scene = CCScene::create();
+        scene->addChild(test::RecordingNode::make(name, &log));
+        return scene;
+    }
+
+    test::EventLog log;
+};
+
+TEST_F(DirectorFrameTest, ScenesSwitchAtTheNextFrameWithCleanupOnlyOnReplace) {
+    director->runWithScene(recordingScene("a"));
+    EXPECT_EQ(director->getRunningScene(), nullptr) << "the first scene enters at the next frame";
+    EXPECT_FALSE(director->isSendCleanupToScene());
+    runFrames(1);
+    EXPECT_EQ(test::filtered(log, "."), (test::EventLog{"a.enter", "a.enterDone"}));
+
+    log.clear();
+    director->replaceScene(recordingScene("b"));
+    EXPECT_TRUE(log.empty());
+    runFrames(1);
+    // The old scene is released before the new one enters; nothing else held it.
+    EXPECT_EQ(log,
+              (test::EventLog{"a.exitStart", "a.exit", "a.cleanup", "a.destroyed", "b.enter", "b.enterDone", "b"}));
+    EXPECT_EQ(director->getTotalFrames(), 2u);
+}
+
+TEST_F(DirectorFrameTest, DeltaTimesFollowTheClockAndNeverGoBack) {
+    director->runWithScene(CCScene::create());
+    runFrames(1);
+    EXPECT_NEAR(director->getDeltaTime(), 1 / 60.0f, 1e-4);
+    clock.advanceSeconds(-1.0);
+    director->mainLoop();
+    EXPECT_EQ(director->getDeltaTime(), 0.0f);
+    clock.advanceSeconds(0.5);
+    director->mainLoop();
+    EXPECT_NEAR(director->getDeltaTime(), 0.5f, 1e-4) << "there is no upper limit";
+}
+
+TEST_F(DirectorFrameTest, APausedDirectorDrawsFourFramesASecondWithNoTimersOrActions) {
+    CCScene* scene = recordingScene("s");
+    int ticks = 0;
+    struct Ticker : CCObject {
+        int* count = nullptr;
+        void update(float) override { ++*count; }
+    } ticker;
+    ticker.count = &ticks;
+    director->getScheduler()->scheduleUpdateForTarget(&ticker, 0, false);
+    director->runWithScene(scene);
+    runFrames(2);
+    EXPECT_EQ(ticks, 2);
+
+    director->pause();
+    director->pause();  // keeps the first saved interval
+    EXPECT_EQ(CCDirectorCaller::sharedDirectorCaller()->getInterval(), 15);
+    log.clear();
+    const int64_t start = clock.nowMicroseconds();
+    int frames = 0;
+    while (clock.nowMicroseconds() - start < 1'000'000) {
+        runFrames(1);
+        ++frames;
+    }
+    EXPECT_EQ(frames, 4);
+    EXPECT_EQ(test::occurrences(log, "s"), 4) << "paused frames are still drawn";
+    EXPECT_EQ(ticks, 2) << "nothing advances while paused";
+
+    clock.advanceSeconds(10);
+    director->resume();
+    EXPECT_EQ(CCDirectorCaller::sharedDirectorCaller()->getInterval(), 1);
+    runFrames(1);
+    EXPECT_EQ(ticks, 3);
+    EXPECT_NEAR(director->getDeltaTime(), 1 / 60.0f, 1e-4) << "the first delta counts from resume";
+    director->getScheduler()->unscheduleUpdateForTarget(&ticker);
+}
+
+TEST_F(DirectorFrameTest, BothProjectionsConvertATouchAlike) {
+    director->runWithScene(CCScene::create());
+    runFrames(1);
+    const CCPoint probes[] = {{0, 0}, {160, 240}, {37.5f, 412.25f}, {320, 480}};
+    // The 3D eye distance (height / 1.1566) is a little off the exact one for 60 degrees, so that
+    // projection lands up to half a point away at the window's edges.
+    const float tolerance = 0.5f;
+    for (ccDirectorProjection kind : {kCCDirectorProjection2D, kCCDirectorProjection3D}) {
+        director->setProjection(kind);
+        for (const CCPoint& p : probes) {
+            const CCPoint gl = director->convertToGL(p);
+            EXPECT_NEAR(gl.x, p.x, tolerance) << "projection " << kind;
+            EXPECT_NEAR(gl.y, 480 - p.y, tolerance) << "projection " << kind;
+        }
+        // A touch at the top left of the view is at (0, design height).
+        auto* touch = new CCTouch();
+        touch->setTouchInfo(0, 0, 0);
+        EXPECT_NEAR(touch->getLocation().x, 0.0f, tolerance);
+        EXPECT_NEAR(touch->getLocation().y, 480.0f, tolerance);
+        touch->release();
+    }
+}
+
+TEST_F(DirectorFrameTest, StatisticsDigitsAreCachedAsA256By32Texture) {
+    // Asking the cache under the digits' key returns what the director put there.
+    auto* probe = new CCImage();
+    const unsigned char transparent[4] = {};
+    probe->initWithRawData(transparent, 1, 1, 8);
+    CCTexture2D* digits = CCTextureCache::sharedTextureCache()->addUIImage(probe, "cc_fps_images");
+    probe->release();
+    ASSERT_NE(digits, nullptr);
+    EXPECT_EQ(digits->getPixelsWide(), 256u);
+    EXPECT_EQ(digits->getPixelsHigh(), 32u);
+    EXPECT_EQ(digits->getPixelFormat(), kCCTexture2DPixelFormat_RGBA4444);
+    EXPECT_EQ(CCTexture2D::getDefaultAlphaPixelFormat(), kCCTexture2DPixelFormat_RGBA8888) << "format restored";
+    EXPECT_EQ(CC_CONTENT_SCALE_FACTOR(), 2.0f);
+}
+
+TEST_F(DirectorFrameTest, EndDrainsThePoolPurgesEverythingAndStopsTheDriver) {
+    director->runWithScene(recordingScene("s"));
+    runFrames(1);
+    log.clear();
+    int posted = 0;
+    host::postToMainQueue([&posted] { ++posted; });
+    runFrames(1);
+    EXPECT_EQ(posted, 1) << "work posted to the main thread runs once a frame";
+
+    CCDirector* old = director;
+    director->end();
+    log.clear();
+    runFrames(1);  // the purging frame draws nothing
+    EXPECT_EQ(log, (test::EventLog{"s.exitStart", "s.exit", "s.cleanup", "s.destroyed"}));
+    EXPECT_FALSE(CCDirectorCaller::isLooping());
+    EXPECT_FALSE(CCDirectorCaller::advanceFrame(clock));
+
+    // A new director starts afresh; it is a display-link director.
+    CCDirector* fresh = CCDirector::sharedDirector();
+    EXPECT_NE(dynamic_cast<CCDisplayLinkDirector*>(fresh), nullptr);
+    EXPECT_EQ(fresh->getRunningScene(), nullptr);
+    EXPECT_EQ(fresh->getTotalFrames(), 0u);
+    (void)old;
+    director = fresh;
+}
+
+TEST(DirectorTypeInfo, IsTheHashOfTheMangledName) {
+    CCDirector* director = CCDirector::sharedDirector();
+    EXPECT_EQ(director->getClassTypeInfo(), detail::typeNameHash("N6engine10CCDirectorE"));
+    director->purgeDirector();
+}
+
+}  // namespace
+}  // namespace engine

@@ -1,0 +1,58 @@
+// The clean-world fixture.
+#include "EngineWorld.h"
+
+#include "CCDirectorCaller.h"
+#include "CCGLStateCache.h"
+#include "CCObject.h"
+#include "CCPoolManager.h"
+#include "GLTestEnvironment.h"
+#include "detail/CCTouchSlots.h"
+
+namespace engine::test {
+
+void EngineWorld::SetUp() {
+    ASSERT_NE(glSurface(), nullptr);
+    CCPoolManager::purgePoolManager();
+    m_liveAtStart = detail::liveObjectCount();
+    host::setClock(&clock);
+    ccGLInvalidateStateCache();
+
+    m_platformView = std::make_unique<LinuxGLView>(glSurface());
+    m_application = std::make_unique<WorldApplication>();
+
+    director = CCDirector::sharedDirector();
+    view = CCEGLView::sharedOpenGLView();
+    // The view outlives every director: give it this program's surface and a fresh design.
+    view->setFrameSize(static_cast<float>(kSurfaceWidth), static_cast<float>(kSurfaceHeight));
+    director->setOpenGLView(view);
+    view->setDesignResolutionSize(320, 480, kResolutionFixedWidth);
+    director->setContentScaleFactor(2.0f);
+}
+
+void EngineWorld::TearDown() {
+    if (director != nullptr) {
+        endNow();
+    }
+    // Touch slots outlive directors by design; a test that left a touch down must not leak it.
+    detail::resetTouchSlots();
+    CCDirectorCaller::destroy();
+    m_application.reset();
+    m_platformView.reset();
+    host::setClock(nullptr);
+    CCPoolManager::purgePoolManager();
+    EXPECT_EQ(detail::liveObjectCount(), m_liveAtStart) << "objects made by the test are still alive";
+}
+
+void EngineWorld::runFrames(int n) {
+    for (int i = 0; i < n; ++i) {
+        ASSERT_TRUE(CCDirectorCaller::advanceFrame(clock)) << "the frame driver stopped at frame " << i;
+    }
+}
+
+void EngineWorld::endNow() {
+    director->end();
+    director->mainLoop();
+    director = nullptr;
+}
+
+}  // namespace engine::test
