@@ -47,12 +47,17 @@ std::string integerText(const char* text) {
 
 std::string realText(const char* text) {
     const double value = std::strtod(text, nullptr);
+    // The shortest text that reads back as the same value, written without an exponent where
+    // one is possible: at precision 1, 10 would print as "1e+01", which reads as 1 by intValue.
+    std::string shortest;
     char buffer[40];
     for (int precision = 1; precision <= 17; ++precision) {
         std::snprintf(buffer, sizeof buffer, "%.*g", precision, value);
-        if (std::strtod(buffer, nullptr) == value) break;
+        if (std::strtod(buffer, nullptr) != value) continue;
+        if (!std::strchr(buffer, 'e')) return buffer;
+        if (shortest.empty()) shortest = buffer;
     }
-    return buffer;
+    return shortest.empty() ? std::string(buffer) : shortest;
 }
 
 CCDictionary* readDictionary(const XMLElement* element);

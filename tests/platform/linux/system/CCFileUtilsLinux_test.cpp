@@ -54,6 +54,10 @@ const char* kSpriteSheet = R"(<?xml version="1.0" encoding="UTF-8"?>
         <real>2.0</real>
         <key>tenth</key>
         <real>0.1</real>
+        <key>ten</key>
+        <real>10</real>
+        <key>count</key>
+        <real>250.0</real>
         <key>big</key>
         <real>1e20</real>
         <key>created</key>
@@ -137,14 +141,17 @@ TEST_F(CCFileUtilsLinuxTest, APropertyListReadsIntoContainersWithNumbersAsText) 
     EXPECT_EQ(text(metadata, "format"), "2");
     EXPECT_EQ(text(metadata, "scale"), "2");
     EXPECT_EQ(text(metadata, "tenth"), "0.1");
+    // Whole numbers read as plain digits, so intValue sees the whole value.
+    EXPECT_EQ(text(metadata, "ten"), "10");
+    EXPECT_EQ(text(metadata, "count"), "250");
     EXPECT_EQ(text(metadata, "big"), "1e+20");
     EXPECT_EQ(metadata->objectForKey("created"), nullptr);
     EXPECT_EQ(text(metadata, "empty"), "");
     // Keys keep the file's order.
     CCArray* keys = metadata->allKeys();
-    ASSERT_EQ(keys->count(), 6u);
+    ASSERT_EQ(keys->count(), 8u);
     EXPECT_EQ(text(keys, 0), "format");
-    EXPECT_EQ(text(keys, 5), "empty");
+    EXPECT_EQ(text(keys, 7), "empty");
     root->release();
 
     // The dictionary factory of the containers reads through the same path.
