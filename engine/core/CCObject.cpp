@@ -11,7 +11,12 @@ namespace {
 // Main thread only, like every reference count.
 unsigned int g_objectCount = 0;
 unsigned int g_liveObjects = 0;
+detail::ObjectDestroyedHook g_destroyedHook = nullptr;
 }  // namespace
+
+void detail::setObjectDestroyedHook(ObjectDestroyedHook hook) {
+    g_destroyedHook = hook;
+}
 
 unsigned int detail::liveObjectCount() {
     return g_liveObjects;
@@ -27,6 +32,9 @@ CCObject::CCObject() : m_uID(++g_objectCount), m_nScriptObjectID(0), m_uReferenc
 
 CCObject::~CCObject() {
     --g_liveObjects;
+    if (g_destroyedHook != nullptr) {
+        g_destroyedHook(this);
+    }
     // A pool must never keep a pointer to a dead object.
     if (m_uAutoReleaseCount > 0) {
         CCPoolManager::sharedPoolManager()->removeObject(this);

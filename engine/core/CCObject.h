@@ -70,6 +70,12 @@ protected:
 namespace detail {
 // Objects constructed and not yet destroyed; tests use it to check that nothing is left alive.
 unsigned int liveObjectCount();
+
+// Called with each object as its destruction ends (only its address may be used); lets holders of
+// weak pointers, such as the message bridge's callback list, forget targets that go away. Null
+// removes the hook. Main thread only.
+using ObjectDestroyedHook = void (*)(CCObject* object);
+void setObjectDestroyedHook(ObjectDestroyedHook hook);
 }  // namespace detail
 
 }  // namespace engine

@@ -192,6 +192,11 @@
 #include "PlatformSimpleAudioEngine.h"
 #include "SimpleAudioEngine.h"
 
+// Message bridge
+#include "LinuxNDKHelper.h"
+#include "NDKCallback.h"
+#include "NDKHelper.h"
+
 // Plug-ins
 #include "PluginFactory.h"
 #include "PluginManager.h"
