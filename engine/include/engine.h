@@ -163,6 +163,7 @@
 #include "CCSpriteBatchNode.h"
 #include "CCSpriteFrame.h"
 #include "CCSpriteFrameCache.h"
+#include "CCBMFontConfiguration.h"
 #include "CCTMXLayerInfo.h"
 #include "CCTMXMapInfo.h"
 #include "CCTMXObjectGroup.h"
@@ -178,6 +179,7 @@
 #include "ccDrawCallCount.h"
 #include "ccShaders.h"
 #include "ccTextTypes.h"
+#include "ccUTF8.h"
 #include "ccVertexTypes.h"
 
 // Audio
