@@ -1,10 +1,14 @@
-// TMX map -> BoardMap, over tinyxml2 and the engine's base64 and zlib helpers.
+// TMX map -> BoardMap, over the engine's tile-map reader. A small listener stands between the SAX
+// parser and the map info: it hands every event on, and notes what the map info does not keep (the
+// attributes as written, each layer's encoding), so the loader stays as strict as the board needs.
 #include "BoardMapLoader.h"
 
-#include "ZipUtils.h"
-#include "base64.h"
-
-#include <tinyxml2.h>
+#include "CCArray.h"
+#include "CCDictionary.h"
+#include "CCSAXParser.h"
+#include "CCString.h"
+#include "CCTMXMapInfo.h"
+#include "ccMacros.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -22,110 +26,128 @@ bool fail(std::string* error, const std::string& message) {
     return false;
 }
 
-int attributeInt(const tinyxml2::XMLElement* e, const char* name) {
-    const char* value = e->Attribute(name);
-    return value ? std::atoi(value) : 0;
+const char* attribute(const char** atts, const char* name) {
+    for (const char** a = atts; a && a[0] && a[1]; a += 2) {
+        if (std::strcmp(a[0], name) == 0) return a[1];
+    }
+    return nullptr;
 }
 
-// The 64 GIDs of one layer, row by row from the top; false when its data is not base64 zlib of
-// exactly 8 x 8 little-endian GIDs.
-bool decodeLayer(const tinyxml2::XMLElement* layer, unsigned gids[64], std::string* error) {
-    const char* name = layer->Attribute("name");
-    const std::string what = std::string("layer \"") + (name ? name : "") + "\"";
-    if (attributeInt(layer, "width") != 8 || attributeInt(layer, "height") != 8) {
-        return fail(error, what + " is not 8 x 8 tiles");
-    }
-    const tinyxml2::XMLElement* data = layer->FirstChildElement("data");
-    if (!data) return fail(error, what + " has no data");
-    const char* encoding = data->Attribute("encoding");
-    const char* compression = data->Attribute("compression");
-    if (!encoding || std::strcmp(encoding, "base64") != 0 || !compression || std::strcmp(compression, "zlib") != 0) {
-        return fail(error, what + " data is not base64 with zlib compression");
-    }
-    const char* text = data->GetText();
-    if (!text) return fail(error, what + " data is empty");
-    unsigned char* decoded = nullptr;
-    int decodedLength = engine::base64Decode(reinterpret_cast<const unsigned char*>(text),
-                                             static_cast<unsigned>(std::strlen(text)), &decoded);
-    if (decodedLength <= 0) return fail(error, what + " data is not valid base64");
-    unsigned char* inflated = nullptr;
-    int length =
-        engine::ZipUtils::inflateMemoryWithHint(decoded, static_cast<unsigned>(decodedLength), &inflated, 64 * 4);
-    delete[] decoded;
-    if (length != 64 * 4) {
-        delete[] inflated;
-        return fail(error, what + " data does not inflate to 64 tiles (" + std::to_string(length) + " bytes)");
-    }
-    for (int i = 0; i < 64; ++i) {
-        const unsigned char* p = inflated + i * 4;
-        gids[i] = static_cast<unsigned>(p[0]) | static_cast<unsigned>(p[1]) << 8 | static_cast<unsigned>(p[2]) << 16 |
-                  static_cast<unsigned>(p[3]) << 24;
-    }
-    delete[] inflated;
-    return true;
-}
+// What the written map said, beyond the records the map info keeps.
+struct WrittenLayer {
+    bool hasName = false;
+    bool hasData = false;
+    bool hasText = false;
+    std::string encoding;
+    std::string compression;
+};
 
-}  // namespace
+class StrictListener : public engine::CCSAXDelegator {
+public:
+    explicit StrictListener(engine::CCTMXMapInfo* info) : info_(info) {}
+    virtual ~StrictListener() = default;
 
-bool BoardMapLoader::load(const std::string& path, BoardMap* out, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return fail(error, "cannot read " + path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!fromText(text.str(), out, error)) {
-        if (error) *error = path + ": " + *error;
-        return false;
+    void startElement(void* ctx, const char* name, const char** atts) override {
+        const bool root = depth_++ == 0;
+        if (root) {
+            rootName = name;
+            const char* o = attribute(atts, "orientation");
+            orientation = o ? o : "";
+        }
+        if (std::strcmp(name, "tileset") == 0) {
+            if (attribute(atts, "source")) {
+                externalTileset = true;
+                return;  // never read: the levels keep their tilesets inline
+            }
+            tilesetHasImage.push_back(false);
+        } else if (std::strcmp(name, "image") == 0 && !tilesetHasImage.empty()) {
+            tilesetHasImage.back() = true;
+        } else if (std::strcmp(name, "layer") == 0) {
+            WrittenLayer layer;
+            layer.hasName = attribute(atts, "name") != nullptr;
+            layers.push_back(layer);
+        } else if (std::strcmp(name, "data") == 0 && !layers.empty()) {
+            const char* e = attribute(atts, "encoding");
+            const char* c = attribute(atts, "compression");
+            layers.back().hasData = true;
+            layers.back().encoding = e ? e : "";
+            layers.back().compression = c ? c : "";
+            inData_ = true;
+        }
+        info_->startElement(ctx, name, atts);
     }
-    return true;
-}
+    void endElement(void* ctx, const char* name) override {
+        --depth_;
+        if (std::strcmp(name, "data") == 0) inData_ = false;
+        info_->endElement(ctx, name);
+    }
+    void textHandler(void* ctx, const char* s, int len) override {
+        if (inData_ && len > 0 && !layers.empty()) layers.back().hasText = true;
+        info_->textHandler(ctx, s, len);
+    }
 
-bool BoardMapLoader::fromText(const std::string& xml, BoardMap* out, std::string* error) {
-    tinyxml2::XMLDocument document;
-    if (document.Parse(xml.data(), xml.size()) != tinyxml2::XML_SUCCESS) {
-        return fail(error, std::string("not XML: ") + document.ErrorStr());
+    std::string rootName;
+    std::string orientation;
+    bool externalTileset = false;
+    std::vector<bool> tilesetHasImage;
+    std::vector<WrittenLayer> layers;
+
+private:
+    engine::CCTMXMapInfo* info_;  // weak: owned by the loader
+    int depth_ = 0;
+    bool inData_ = false;
+};
+
+// The board from a map the parser has read into info; false with a message when the map is not
+// one the board reads as its author meant.
+bool readMap(engine::CCTMXMapInfo* info, const StrictListener& written, BoardMap* out, std::string* error) {
+    using engine::CCDictionary;
+    using engine::CCTMXLayerInfo;
+    if (written.rootName != "map") return fail(error, "the root element is not \"map\"");
+    if (written.orientation != "orthogonal") return fail(error, "the map is not orthogonal");
+    if (info->getMapSize().width != 8.0f || info->getMapSize().height != 8.0f) {
+        return fail(error, "the map is not 8 x 8");
     }
-    const tinyxml2::XMLElement* map = document.RootElement();
-    if (!map || std::strcmp(map->Name(), "map") != 0) return fail(error, "the root element is not \"map\"");
-    const char* orientation = map->Attribute("orientation");
-    if (!orientation || std::strcmp(orientation, "orthogonal") != 0) return fail(error, "the map is not orthogonal");
-    if (attributeInt(map, "width") != 8 || attributeInt(map, "height") != 8) return fail(error, "the map is not 8 x 8");
-    if (attributeInt(map, "tilewidth") != 80 || attributeInt(map, "tileheight") != 80) {
+    if (info->getTileSize().width != 80.0f || info->getTileSize().height != 80.0f) {
         return fail(error, "the map's tiles are not 80 x 80 pixels");
+    }
+    if (written.externalTileset) return fail(error, "external tilesets are not used by the levels");
+    if (written.tilesetHasImage.empty()) return fail(error, "the map has no tileset");
+    for (bool hasImage : written.tilesetHasImage) {
+        if (!hasImage) return fail(error, "a tileset has no image");
     }
 
     // Tile properties by GID, over every tileset of the map.
     std::map<unsigned, TileProperties> properties;
-    int tilesets = 0;
-    for (const tinyxml2::XMLElement* set = map->FirstChildElement("tileset"); set;
-         set = set->NextSiblingElement("tileset")) {
-        ++tilesets;
-        if (set->Attribute("source")) return fail(error, "external tilesets are not used by the levels");
-        const unsigned first = static_cast<unsigned>(attributeInt(set, "firstgid"));
-        if (!set->FirstChildElement("image")) return fail(error, "a tileset has no image");
-        for (const tinyxml2::XMLElement* tile = set->FirstChildElement("tile"); tile;
-             tile = tile->NextSiblingElement("tile")) {
-            TileProperties& p = properties[first + static_cast<unsigned>(attributeInt(tile, "id"))];
-            const tinyxml2::XMLElement* list = tile->FirstChildElement("properties");
-            for (const tinyxml2::XMLElement* e = list ? list->FirstChildElement("property") : nullptr; e;
-                 e = e->NextSiblingElement("property")) {
-                const char* name = e->Attribute("name");
-                const char* value = e->Attribute("value");
-                if (name) p[name] = value ? value : "";
-            }
+    engine::CCDictElement* tile = nullptr;
+    CCDICT_FOREACH(info->getTileProperties(), tile) {
+        TileProperties& p = properties[static_cast<unsigned>(tile->getIntKey())];
+        engine::CCDictElement* property = nullptr;
+        CCDICT_FOREACH(dynamic_cast<CCDictionary*>(tile->getObject()), property) {
+            auto* value = dynamic_cast<engine::CCString*>(property->getObject());
+            p[property->getStrKey()] = value ? value->getCString() : "";
         }
     }
-    if (tilesets == 0) return fail(error, "the map has no tileset");
 
     std::map<std::string, std::vector<unsigned>> layers;
-    for (const tinyxml2::XMLElement* layer = map->FirstChildElement("layer"); layer;
-         layer = layer->NextSiblingElement("layer")) {
-        const char* name = layer->Attribute("name");
-        if (!name) return fail(error, "a layer has no name");
-        unsigned gids[64];
-        if (!decodeLayer(layer, gids, error)) return false;
-        layers[name].assign(gids, gids + 64);
+    engine::CCArray* infos = info->getLayers();
+    for (unsigned i = 0; i < infos->count() && i < written.layers.size(); ++i) {
+        auto* layer = static_cast<CCTMXLayerInfo*>(infos->objectAtIndex(i));
+        const WrittenLayer& w = written.layers[i];
+        if (!w.hasName) return fail(error, "a layer has no name");
+        const std::string what = "layer \"" + layer->m_sName + "\"";
+        if (layer->m_tLayerSize.width != 8.0f || layer->m_tLayerSize.height != 8.0f) {
+            return fail(error, what + " is not 8 x 8 tiles");
+        }
+        if (!w.hasData) return fail(error, what + " has no data");
+        if (w.encoding != "base64" || w.compression != "zlib") {
+            return fail(error, what + " data is not base64 with zlib compression");
+        }
+        if (!w.hasText) return fail(error, what + " data is empty");
+        if (!layer->m_pTiles) return fail(error, what + " data does not inflate to 64 tiles");
+        layers[layer->m_sName].assign(layer->m_pTiles, layer->m_pTiles + 64);
     }
-    for (const char* name : kLayerNames) {
+    for (const char* name : BoardMapLoader::kLayerNames) {
         if (!layers.count(name)) return fail(error, std::string("the map has no layer \"") + name + "\"");
     }
 
@@ -160,4 +182,31 @@ bool BoardMapLoader::fromText(const std::string& xml, BoardMap* out, std::string
     }
     *out = board;
     return true;
+}
+
+}  // namespace
+
+bool BoardMapLoader::load(const std::string& path, BoardMap* out, std::string* error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return fail(error, "cannot read " + path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (!fromText(text.str(), out, error)) {
+        if (error) *error = path + ": " + *error;
+        return false;
+    }
+    return true;
+}
+
+bool BoardMapLoader::fromText(const std::string& xml, BoardMap* out, std::string* error) {
+    auto* info = new engine::CCTMXMapInfo();
+    info->internalInit(nullptr, nullptr);
+    StrictListener listener(info);
+    engine::CCSAXParser parser;
+    parser.init("UTF-8");
+    parser.setDelegator(&listener);
+    const bool parsed = parser.parse(xml.data(), static_cast<unsigned>(xml.size()));
+    const bool read = parsed && readMap(info, listener, out, error);
+    info->release();
+    return parsed ? read : fail(error, "not XML: the text is not well-formed (the engine log says where)");
 }
