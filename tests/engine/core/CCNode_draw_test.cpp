@@ -8,6 +8,7 @@
 #include "CCMatrixStack.h"
 #include "CCShaderCache.h"
 #include "GLTestEnvironment.h"
+#include "DrawFixture.h"
 #include "NodeFixture.h"
 
 #include <GLES2/gl2.h>
@@ -21,38 +22,7 @@ namespace {
 
 using Pixel = std::array<uint8_t, 4>;
 
-// Fills its content rectangle with one colour through the uniform-colour program.
-class SolidNode : public CCNode {
-public:
-    explicit SolidNode(Pixel color) : m_color(color) {
-        setShaderProgram(CCShaderCache::sharedShaderCache()->programForKey(kCCShader_Position_uColor));
-    }
-
-    void draw() override {
-        CCGLProgram* program = getShaderProgram();
-        program->use();
-        program->setUniformsForBuiltins();
-        program->setUniformLocationWith4f(glGetUniformLocation(program->getProgram(), "u_color"), m_color[0] / 255.0f,
-                                          m_color[1] / 255.0f, m_color[2] / 255.0f, m_color[3] / 255.0f);
-        ccGLEnableVertexAttribs(kCCVertexAttribFlag_Position);
-        const CCSize& size = getContentSize();
-        const GLfloat corners[] = {0, 0, size.width, 0, size.width, size.height, 0, size.height};
-        glVertexAttribPointer(kCCVertexAttrib_Position, 2, GL_FLOAT, GL_FALSE, 0, corners);
-        glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
-    }
-
-    static SolidNode* make(Pixel color, CCSize size, CCPoint anchor, CCPoint position) {
-        auto* node = new SolidNode(color);
-        node->autorelease();
-        node->setContentSize(size);
-        node->setAnchorPoint(anchor);
-        node->setPosition(position);
-        return node;
-    }
-
-private:
-    Pixel m_color;
-};
+using test::SolidNode;
 
 const Pixel kBlack = {0, 0, 0, 255};
 const Pixel kRed = {255, 0, 0, 255};

@@ -50,6 +50,13 @@ public:
         return node;
     }
 
+    // The same with an anchor point of its own.
+    static SolidNode* make(Pixel color, CCSize size, CCPoint anchor, CCPoint position) {
+        SolidNode* node = make(color, size, position);
+        node->setAnchorPoint(anchor);
+        return node;
+    }
+
 private:
     Pixel m_color;
 };
