@@ -1,18 +1,12 @@
 // Colour and opacity of a layer and their cascade to RGBA children, as an RGBA node has them.
 #include "CCLayerRGBA.h"
 
+#include "detail/RGBACascade.h"
+
 #include "CCArray.h"
 #include "ccMacros.h"
 
 namespace engine {
-namespace {
-
-// real x parent / 255 in double precision, truncated toward zero.
-GLubyte multiplyChannel(GLubyte real, GLubyte parent) {
-    return static_cast<GLubyte>(real * parent / 255.0);
-}
-
-}  // namespace
 
 CCLayerRGBA::CCLayerRGBA()
     : m_cDisplayedOpacity(255),
@@ -56,25 +50,15 @@ GLubyte CCLayerRGBA::getDisplayedOpacity() {
 void CCLayerRGBA::setOpacity(GLubyte opacity) {
     m_cDisplayedOpacity = m_cRealOpacity = opacity;
     if (m_bCascadeOpacityEnabled) {
-        GLubyte parentOpacity = 255;
-        auto* parent = dynamic_cast<CCRGBAProtocol*>(m_pParent);
-        if (parent != nullptr && parent->isCascadeOpacityEnabled()) {
-            parentOpacity = parent->getDisplayedOpacity();
-        }
-        updateDisplayedOpacity(parentOpacity);
+        updateDisplayedOpacity(detail::parentDisplayedOpacity(m_pParent));
     }
 }
 
 void CCLayerRGBA::updateDisplayedOpacity(GLubyte parentOpacity) {
-    m_cDisplayedOpacity = multiplyChannel(m_cRealOpacity, parentOpacity);
+    m_cDisplayedOpacity = detail::cascadeChannel(m_cRealOpacity, parentOpacity);
     if (m_bCascadeOpacityEnabled) {
-        CCObject* child = nullptr;
-        CCARRAY_FOREACH(m_pChildren, child) {
-            auto* rgba = dynamic_cast<CCRGBAProtocol*>(child);
-            if (rgba != nullptr) {
-                rgba->updateDisplayedOpacity(m_cDisplayedOpacity);
-            }
-        }
+        // A child without colour stops the cascade for its whole subtree.
+        detail::cascadeOpacityToChildren(m_pChildren, m_cDisplayedOpacity);
     }
 }
 
@@ -97,27 +81,16 @@ const ccColor3B& CCLayerRGBA::getDisplayedColor() {
 void CCLayerRGBA::setColor(const ccColor3B& color) {
     m_tDisplayedColor = m_tRealColor = color;
     if (m_bCascadeColorEnabled) {
-        ccColor3B parentColor = ccWHITE;
-        auto* parent = dynamic_cast<CCRGBAProtocol*>(m_pParent);
-        if (parent != nullptr && parent->isCascadeColorEnabled()) {
-            parentColor = parent->getDisplayedColor();
-        }
-        updateDisplayedColor(parentColor);
+        updateDisplayedColor(detail::parentDisplayedColor(m_pParent));
     }
 }
 
 void CCLayerRGBA::updateDisplayedColor(const ccColor3B& parentColor) {
-    m_tDisplayedColor.r = multiplyChannel(m_tRealColor.r, parentColor.r);
-    m_tDisplayedColor.g = multiplyChannel(m_tRealColor.g, parentColor.g);
-    m_tDisplayedColor.b = multiplyChannel(m_tRealColor.b, parentColor.b);
+    m_tDisplayedColor.r = detail::cascadeChannel(m_tRealColor.r, parentColor.r);
+    m_tDisplayedColor.g = detail::cascadeChannel(m_tRealColor.g, parentColor.g);
+    m_tDisplayedColor.b = detail::cascadeChannel(m_tRealColor.b, parentColor.b);
     if (m_bCascadeColorEnabled) {
-        CCObject* child = nullptr;
-        CCARRAY_FOREACH(m_pChildren, child) {
-            auto* rgba = dynamic_cast<CCRGBAProtocol*>(child);
-            if (rgba != nullptr) {
-                rgba->updateDisplayedColor(m_tDisplayedColor);
-            }
-        }
+        detail::cascadeColorToChildren(m_pChildren, m_tDisplayedColor);
     }
 }
 
