@@ -6,6 +6,7 @@
 #include "CCMenuItemImage.h"
 #include "CCTouchDispatcher.h"
 #include "DrawFixture.h"
+#include "detail/CCTouchSlots.h"
 
 #include <functional>
 #include <string>
@@ -45,6 +46,8 @@ protected:
     void TearDown() override {
         root->onExit();
         root->release();
+        // The view's touch slots live once per process; the next test starts with none.
+        detail::resetTouchSlots();
         DrawFixture::TearDown();
     }
 
@@ -174,8 +177,10 @@ TEST_F(MenuTest, RemovingThePressedItemLeavesNothingForTheTouchEndToActivate) {
         }
         EXPECT_EQ(menu->getSelectedItem(), nullptr);
         EXPECT_EQ(menu->getState(), kCCMenuStateTrackingTouch) << "still tracking the touch";
-        move(320, 300);
-        end(320, 300);
+        // Where the pressed item was: nothing is there any more.
+        const float y = all ? 280.0f : 480.0f;
+        move(322, y);
+        end(322, y);
         EXPECT_TRUE(target.activated.empty());
         EXPECT_EQ(menu->getState(), kCCMenuStateWaiting);
     }
