@@ -1,6 +1,9 @@
 // Sprites: a textured, coloured quad drawn alone or through a sprite batch node.
 #include "CCSprite.h"
 
+#include "CCAnimation.h"
+#include "CCAnimationCache.h"
+#include "CCAnimationFrame.h"
 #include "CCArray.h"
 #include "CCGLProgram.h"
 #include "CCGLStateCache.h"
@@ -313,6 +316,20 @@ CCSpriteFrame* CCSprite::displayFrame() {
         m_pobTexture, rectInPixels(m_obRect), m_bRectRotated,
         CCPoint(m_obUnflippedOffsetPositionFromCenter.x * s, m_obUnflippedOffsetPositionFromCenter.y * s),
         CCSize(m_obContentSize.width * s, m_obContentSize.height * s));
+}
+
+void CCSprite::setDisplayFrameWithAnimationName(const char* animationName, int frameIndex) {
+    CC_FAIL_IF_VOID(animationName == nullptr, "no animation named; the sprite keeps its frame");
+    CCAnimation* animation = CCAnimationCache::sharedAnimationCache()->animationByName(animationName);
+    CC_FAIL_IF_VOID(animation == nullptr,
+                    "no animation named %s in the animation cache; load its animation file first", animationName);
+    CCArray* frames = animation->getFrames();
+    const unsigned int count = frames != nullptr ? frames->count() : 0;
+    CC_FAIL_IF_VOID(frameIndex < 0 || static_cast<unsigned int>(frameIndex) >= count,
+                    "animation %s has %u frames, no frame %d; the sprite keeps its frame", animationName, count,
+                    frameIndex);
+    auto* frame = static_cast<CCAnimationFrame*>(frames->objectAtIndex(static_cast<unsigned int>(frameIndex)));
+    setDisplayFrame(frame->getSpriteFrame());
 }
 
 void CCSprite::setFlipX(bool bFlipX) {

@@ -111,6 +111,9 @@ public:
     virtual bool isFrameDisplayed(CCSpriteFrame* pFrame);
     // A new autoreleased frame of what the sprite shows.
     virtual CCSpriteFrame* displayFrame();
+    // Shows frame `frameIndex` of the cached animation `animationName`; an unknown name or an
+    // index past the last frame is logged and changes nothing.
+    virtual void setDisplayFrameWithAnimationName(const char* animationName, int frameIndex);
     virtual bool isDirty();
     virtual void setDirty(bool bDirty);
     // The texture coordinates of the four corners for the rectangle (points).

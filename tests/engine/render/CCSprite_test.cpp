@@ -3,6 +3,10 @@
 // draw puts on the real surface.
 #include "CCSprite.h"
 
+#include "CCAnimation.h"
+#include "CCAnimationCache.h"
+#include "CCAnimationFrame.h"
+#include "CCArray.h"
 #include "CCSpriteFrame.h"
 #include "GLCallRecorder.h"
 #include "GeometryMatchers.h"
@@ -188,6 +192,31 @@ TEST_F(SpriteStandAloneTest, AFrameShownIsTheFrameReadBack) {
     EXPECT_THAT(back->getOffsetInPixels(), PointNear(CCPoint(1, 2)));
     EXPECT_THAT(back->getOriginalSizeInPixels(), SizeNear(CCSize(36, 36)));
     EXPECT_EQ(back->getTexture(), texture);
+}
+
+TEST_F(SpriteStandAloneTest, AFrameOfANamedAnimationIsShownAndABadNameOrIndexKeepsTheFrame) {
+    CCTexture2D* texture = quadrantTexture();
+    CCArray* frames = CCArray::create();
+    for (float x : {0.0f, 32.0f}) {
+        auto* frame = new CCAnimationFrame();
+        frame->initWithSpriteFrame(CCSpriteFrame::createWithTexture(texture, CCRect(x, 32, 32, 32)), 1.0f, nullptr);
+        frames->addObject(frame);
+        frame->release();
+    }
+    CCAnimationCache::sharedAnimationCache()->addAnimation(CCAnimation::create(frames, 0.1f, 1), "blink");
+
+    CCSprite* sprite = CCSprite::createWithTexture(texture, CCRect(0, 0, 32, 32));
+    sprite->setDisplayFrameWithAnimationName("blink", 1);
+    EXPECT_THAT(sprite->getTextureRect(), RectNear(CCRect(32, 32, 32, 32)));
+
+    test::LogCapture log;
+    sprite->setDisplayFrameWithAnimationName("blink", 2);
+    sprite->setDisplayFrameWithAnimationName("blink", -1);
+    sprite->setDisplayFrameWithAnimationName("wink", 0);
+    EXPECT_THAT(sprite->getTextureRect(), RectNear(CCRect(32, 32, 32, 32)));
+    EXPECT_TRUE(log.contains("animation blink has 2 frames, no frame 2"));
+    EXPECT_TRUE(log.contains("no animation named wink"));
+    CCAnimationCache::purgeSharedAnimationCache();
 }
 
 TEST_F(SpriteStandAloneTest, ADrawShowsTheRectangleWithOneDrawCall) {
