@@ -222,6 +222,7 @@
 #include "CCFileUtilsLinux.h"
 
 // Scene files, controls and HTTP
+#include "CCBPropertyTypes.h"
 #include "CCHttpClient.h"
 #include "CCHttpRequest.h"
 #include "CCHttpResponse.h"
