@@ -1,0 +1,167 @@
+// ccbtool: scene files from JSON and back, and a check of what the reader would drop.
+//   ccbtool write IN.json OUT.ccbi              encode a JSON description as a scene file
+//   ccbtool dump IN.ccbi                        print the file as JSON (the schema `write` reads)
+//   ccbtool lint [--layer-class NAME]... IN     report what the reader would refuse or drop, for
+//                                               a JSON description or a scene file
+// Exit status: 0 done (lint: nothing found), 1 lint findings, 2 bad arguments or unreadable input.
+#include "LoaderPropertyTable.h"
+#include "SceneFileParser.h"
+#include "SceneFileWriter.h"
+#include "SceneJson.h"
+#include "SceneLint.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kUsageError = 2;
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: ccbtool write IN.json OUT.ccbi\n"
+                 "       ccbtool dump IN.ccbi\n"
+                 "       ccbtool lint [--layer-class NAME]... IN.json|IN.ccbi\n");
+    return kUsageError;
+}
+
+bool readFile(const std::string& path, std::string& bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "ccbtool: cannot open '%s'\n", path.c_str());
+        return false;
+    }
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        std::fprintf(stderr, "ccbtool: cannot read '%s'\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool isSceneFile(const std::string& bytes) { return bytes.compare(0, 4, "ibcc") == 0; }
+
+// A JSON description or a scene file, told apart by the file's first bytes.
+bool load(const std::string& path, SceneDocument& document) {
+    std::string bytes;
+    if (!readFile(path, bytes)) {
+        return false;
+    }
+    std::string error;
+    const bool ok =
+        isSceneFile(bytes)
+            ? SceneFileParser::parse(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                     bytes.size(), document, error)
+            : SceneJson::parse(bytes, document, error);
+    if (!ok) {
+        std::fprintf(stderr, "ccbtool: %s: %s\n", path.c_str(), error.c_str());
+    }
+    return ok;
+}
+
+int write(const std::string& in, const std::string& out) {
+    std::string text;
+    if (!readFile(in, text)) {
+        return kUsageError;
+    }
+    SceneDocument document;
+    std::string error;
+    if (!SceneJson::parse(text, document, error)) {
+        std::fprintf(stderr, "ccbtool: %s: %s\n", in.c_str(), error.c_str());
+        return kUsageError;
+    }
+    std::vector<unsigned char> bytes;
+    if (!SceneFileWriter::write(document, bytes, error)) {
+        std::fprintf(stderr, "ccbtool: %s: %s\n", in.c_str(), error.c_str());
+        return kUsageError;
+    }
+    // Written beside the target and renamed, so a failed run never leaves half a file.
+    const std::string temporary = out + ".tmp";
+    {
+        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+        file.write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        if (!file) {
+            std::fprintf(stderr, "ccbtool: cannot write '%s'\n", temporary.c_str());
+            std::remove(temporary.c_str());
+            return kUsageError;
+        }
+    }
+    if (std::rename(temporary.c_str(), out.c_str()) != 0) {
+        std::fprintf(stderr, "ccbtool: cannot rename '%s' to '%s'\n", temporary.c_str(),
+                     out.c_str());
+        std::remove(temporary.c_str());
+        return kUsageError;
+    }
+    return 0;
+}
+
+int dump(const std::string& in) {
+    std::string bytes;
+    if (!readFile(in, bytes)) {
+        return kUsageError;
+    }
+    if (!isSceneFile(bytes)) {
+        std::fprintf(stderr, "ccbtool: %s: not a scene file (it does not start with \"ibcc\")\n",
+                     in.c_str());
+        return kUsageError;
+    }
+    SceneDocument document;
+    if (!load(in, document)) {
+        return kUsageError;
+    }
+    const std::string text = SceneJson::format(document);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : kUsageError;
+}
+
+int lint(int argc, char** argv) {
+    std::set<std::string> layerClasses;
+    std::string in;
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--layer-class") == 0 && i + 1 < argc) {
+            layerClasses.insert(argv[++i]);
+        } else if (in.empty() && argv[i][0] != '-') {
+            in = argv[i];
+        } else {
+            return usage();
+        }
+    }
+    if (in.empty()) {
+        return usage();
+    }
+    SceneDocument document;
+    if (!load(in, document)) {
+        return kUsageError;
+    }
+    const std::vector<LintFinding> findings =
+        SceneLint::check(document, LoaderPropertyTable(std::move(layerClasses)));
+    for (const LintFinding& f : findings) {
+        std::printf("%s: %s: %s\n", in.c_str(), f.where.c_str(), f.message.c_str());
+    }
+    return findings.empty() ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        return usage();
+    }
+    const std::string command = argv[1];
+    if (command == "write" && argc == 4) {
+        return write(argv[2], argv[3]);
+    }
+    if (command == "dump" && argc == 3) {
+        return dump(argv[2]);
+    }
+    if (command == "lint") {
+        return lint(argc, argv);
+    }
+    return usage();
+}
