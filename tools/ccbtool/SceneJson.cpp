@@ -36,15 +36,15 @@ struct EnumNames {
 };
 
 const EnumNames kPositionType{engine::extension::ccbPositionTypeName,
-                              engine::extension::ccbPositionTypeByName, "position type"};
+                              engine::extension::ccbPositionTypeByName, "a position type"};
 const EnumNames kSizeType{engine::extension::ccbSizeTypeName, engine::extension::ccbSizeTypeByName,
-                          "size type"};
+                          "a size type"};
 const EnumNames kScaleType{engine::extension::ccbScaleTypeName,
-                           engine::extension::ccbScaleTypeByName, "scale type"};
+                           engine::extension::ccbScaleTypeByName, "a scale type"};
 const EnumNames kTargetType{engine::extension::ccbTargetTypeName,
-                            engine::extension::ccbTargetTypeByName, "target type"};
+                            engine::extension::ccbTargetTypeByName, "a target type"};
 const EnumNames kEasingType{engine::extension::ccbEasingTypeName,
-                            engine::extension::ccbEasingTypeByName, "easing type"};
+                            engine::extension::ccbEasingTypeByName, "an easing type"};
 
 const EnumNames* enumOfItem(int type, int index) {
     switch (static_cast<CCBPropertyType>(type)) {
@@ -157,7 +157,10 @@ private:
             return fail(where, "must be a number");
         }
         const double v = json_number_value(j);
-        if (!std::isfinite(v) || std::fabs(v) > FLT_MAX) {
+        // Up to half a unit in the last place above the largest float still rounds to it; the
+        // shortest decimal of that float (3.4028235e38) lies there.
+        const double limit = static_cast<double>(FLT_MAX) + std::ldexp(1.0, 103);
+        if (!std::isfinite(v) || std::fabs(v) >= limit) {
             return fail(where, "does not fit a float");
         }
         out = static_cast<float>(v);
@@ -207,14 +210,14 @@ private:
         if (names != nullptr && json_is_string(j)) {
             const int v = names->byName(json_string_value(j));
             if (v < 0) {
-                return fail(where, std::string("\"") + json_string_value(j) + "\" is not a " +
+                return fail(where, std::string("\"") + json_string_value(j) + "\" is not " +
                                        names->what);
             }
             out = v;
             return true;
         }
         if (!json_is_integer(j)) {
-            return fail(where, names != nullptr ? std::string("must be a ") + names->what +
+            return fail(where, names != nullptr ? std::string("must be ") + names->what +
                                                       " name or a whole number"
                                                 : "must be a whole number");
         }
@@ -261,8 +264,14 @@ private:
     bool items(json_t* j, const CCBItem* kinds, int count, int type, const std::string& where,
                std::vector<SceneItem>& out) {
         if (count == 0) {
-            return j == nullptr ||
-                   fail(where, "is given, but a " + typeName(type) + " has no value here");
+            if (j == nullptr) {
+                return true;
+            }
+            return fail(where, ccbPropertyTypeInfo(type) == nullptr
+                                   ? "is given, but type " + std::to_string(type) +
+                                         " has no coding and takes no value"
+                                   : "is given, but a " + typeName(type) +
+                                         " keyframe carries no value");
         }
         if (j == nullptr) {
             return fail(where, "is missing");

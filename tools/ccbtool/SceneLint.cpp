@@ -221,15 +221,22 @@ private:
 
     // The base value of an animated name comes from the node's own property of that name,
     // when its type's parse records one.
-    bool hasBaseValue(const SceneNode& n, const std::string& name) const {
+    // Empty when it has one, else why not.
+    std::string missingBaseValue(const SceneNode& n, const std::string& name) const {
+        const SceneProperty* named = nullptr;
         for (const auto* list : {&n.properties, &n.extraProperties}) {
             for (const SceneProperty& p : *list) {
-                if (p.name == name && LoaderPropertyTable::recordsBaseValue(p.type)) {
-                    return true;
+                if (p.name == name) {
+                    if (LoaderPropertyTable::recordsBaseValue(p.type)) {
+                        return std::string();
+                    }
+                    named = &p;
                 }
             }
         }
-        return false;
+        return named != nullptr ? "its " + typeName(named->type) + " property " + quoted(name) +
+                                      " records none"
+                                : "the node has no property " + quoted(name);
     }
 
     void track(const SceneNode& n, const SceneTrack& t, const std::string& where) {
@@ -245,10 +252,9 @@ private:
                               ", but the timeline animates it as a " + typeName(animated));
             return;
         }
-        if (!hasBaseValue(n, t.name)) {
-            report(where, "animated property " + quoted(t.name) +
-                              " has no base value: the node has no " + typeName(animated) +
-                              " property of that name");
+        const std::string missing = missingBaseValue(n, t.name);
+        if (!missing.empty()) {
+            report(where, "animated property " + quoted(t.name) + " has no base value: " + missing);
         }
         if (t.keyframes.empty()) {
             report(where, "track " + quoted(t.name) + " has no keyframes");

@@ -1,0 +1,108 @@
+// The command line as the content build uses it: files in and out, JSON on stdout, and the exit
+// status that tells a clean lint from findings and from input that cannot be read.
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+using engine::test::TemporaryDirectory;
+using engine::test::fileExists;
+using engine::test::readTextFile;
+using engine::test::writeTextFile;
+
+struct ToolRun {
+    int status = -1;
+    std::string out;
+};
+
+ToolRun run(const std::string& arguments) {
+    ToolRun r;
+    const std::string command = std::string(CCBTOOL_PATH) + " " + arguments + " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return r;
+    }
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+        r.out.append(buffer, n);
+    }
+    const int status = pclose(pipe);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+const std::string kFixture = std::string(CCBTOOL_FIXTURES) + "every_type.json";
+
+TEST(ccbtool, WriteThenDumpGivesTheDescriptionBack) {
+    TemporaryDirectory dir;
+    const std::string file = dir.path() + "every_type.ccbi";
+    ASSERT_EQ(run("write " + kFixture + " " + file).status, 0);
+    const auto bytes = readTextFile(file);
+    ASSERT_TRUE(bytes.has_value());
+    EXPECT_EQ(bytes->compare(0, 4, "ibcc"), 0);
+    EXPECT_FALSE(fileExists(file + ".tmp"));
+
+    const ToolRun dumped = run("dump " + file);
+    EXPECT_EQ(dumped.status, 0);
+    EXPECT_EQ(dumped.out, readTextFile(kFixture).value_or(""));
+}
+
+TEST(ccbtool, ExitStatusTellsCleanFromFindingsFromBadInput) {
+    TemporaryDirectory dir;
+    const std::string clean = dir.path() + "clean.json";
+    const std::string finding = dir.path() + "finding.json";
+    const std::string broken = dir.path() + "broken.json";
+    ASSERT_TRUE(writeTextFile(clean, R"({"root": {"class": "CCLayerColor", "properties": [
+        {"name": "color", "type": "Color3", "value": [255, 0, 0]}]}})"));
+    ASSERT_TRUE(writeTextFile(finding, R"({"root": {"class": "CCLayerColor", "properties": [
+        {"name": "colour", "type": "Color3", "value": [255, 0, 0]}]}})"));
+    ASSERT_TRUE(writeTextFile(broken, R"({"root": {"class": )"));
+
+    const struct {
+        std::string arguments;
+        int status;
+    } cases[] = {
+        {"lint " + clean, 0},
+        {"lint " + finding, 1},
+        {"lint " + broken, 2},
+        {"lint " + dir.path() + "missing.json", 2},
+        {"lint --layer-class", 2},
+        {"write " + broken + " " + dir.path() + "out.ccbi", 2},
+        {"dump " + clean, 2},  // not a scene file
+        {"frobnicate", 2},
+        {"", 2},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(run(c.arguments).status, c.status) << c.arguments;
+    }
+    EXPECT_FALSE(fileExists(dir.path() + "out.ccbi"));
+}
+
+TEST(ccbtool, LintReadsSceneFilesAsWellAsDescriptions) {
+    TemporaryDirectory dir;
+    const std::string json = dir.path() + "screen.json";
+    const std::string file = dir.path() + "screen.ccbi";
+    ASSERT_TRUE(writeTextFile(json, R"({"root": {"class": "GameLayer", "properties": [
+        {"name": "moves", "type": "Integer", "value": 20}]}})"));
+    ASSERT_EQ(run("write " + json + " " + file).status, 0);
+
+    const ToolRun unknownClass = run("lint " + file);
+    EXPECT_EQ(unknownClass.status, 1);
+    EXPECT_NE(unknownClass.out.find(file + ": root: class 'GameLayer' has no loader"),
+              std::string::npos)
+        << unknownClass.out;
+    const ToolRun registered = run("lint --layer-class GameLayer " + file);
+    EXPECT_EQ(registered.status, 0) << registered.out;
+    EXPECT_TRUE(registered.out.empty());
+}
+
+}  // namespace
