@@ -30,16 +30,11 @@ constexpr H A = H::Applied;
 constexpr H X = H::Ignored;
 
 const NameEntry kNode[] = {
-    {"position", CCBPropertyType::Position, A},
-    {"contentSize", CCBPropertyType::Size, A},
-    {"anchorPoint", CCBPropertyType::Point, A},
-    {"scale", CCBPropertyType::Scale, A},
-    {"rotation", CCBPropertyType::Degrees, A},
-    {"rotationX", CCBPropertyType::Degrees, A},
-    {"rotationY", CCBPropertyType::Degrees, A},
-    {"tag", CCBPropertyType::Integer, A},
-    {"visible", CCBPropertyType::Bool, A},
-    {"ignoreAnchorPointForPosition", CCBPropertyType::Bool, A},
+    {"position", CCBPropertyType::Position, A}, {"contentSize", CCBPropertyType::Size, A},
+    {"anchorPoint", CCBPropertyType::Point, A}, {"scale", CCBPropertyType::Scale, A},
+    {"rotation", CCBPropertyType::Degrees, A},  {"rotationX", CCBPropertyType::Degrees, A},
+    {"rotationY", CCBPropertyType::Degrees, A}, {"tag", CCBPropertyType::Integer, A},
+    {"visible", CCBPropertyType::Bool, A},      {"ignoreAnchorPointForPosition", CCBPropertyType::Bool, A},
     {"skew", CCBPropertyType::FloatXY, A},
 };
 
@@ -57,9 +52,9 @@ const NameEntry kLayerColor[] = {
 };
 
 const NameEntry kLayerGradient[] = {
-    {"startColor", CCBPropertyType::Color3, A},   {"endColor", CCBPropertyType::Color3, A},
-    {"startOpacity", CCBPropertyType::Byte, A},   {"endOpacity", CCBPropertyType::Byte, A},
-    {"vector", CCBPropertyType::Point, A},        {"blendFunc", CCBPropertyType::BlendFunc, A},
+    {"startColor", CCBPropertyType::Color3, A}, {"endColor", CCBPropertyType::Color3, A},
+    {"startOpacity", CCBPropertyType::Byte, A}, {"endOpacity", CCBPropertyType::Byte, A},
+    {"vector", CCBPropertyType::Point, A},      {"blendFunc", CCBPropertyType::BlendFunc, A},
 };
 
 const NameEntry kSprite[] = {
@@ -71,8 +66,8 @@ const NameEntry kSprite[] = {
 };
 
 const NameEntry kLabelBMFont[] = {
-    {"fntFile", CCBPropertyType::FontFile, A}, {"string", CCBPropertyType::Text, A},
-    {"color", CCBPropertyType::Color3, A},     {"opacity", CCBPropertyType::Byte, A},
+    {"fntFile", CCBPropertyType::FontFile, A},    {"string", CCBPropertyType::Text, A},
+    {"color", CCBPropertyType::Color3, A},        {"opacity", CCBPropertyType::Byte, A},
     {"blendFunc", CCBPropertyType::BlendFunc, A},
 };
 
@@ -197,8 +192,7 @@ const LoaderEntry kLoaders[] = {
     {"CCMenuItemImageLoader", "CCMenuItemLoader", "CCMenuItemImage", LOADER_NAMES(kMenuItemImage)},
     {"CCControlLoader", "CCNodeLoader", nullptr, LOADER_NAMES(kControl)},
     {"CCControlButtonLoader", "CCControlLoader", "CCControlButton", LOADER_NAMES(kControlButton)},
-    {"CCParticleSystemQuadLoader", "CCNodeLoader", "CCParticleSystemQuad",
-     LOADER_NAMES(kParticleSystemQuad)},
+    {"CCParticleSystemQuadLoader", "CCNodeLoader", "CCParticleSystemQuad", LOADER_NAMES(kParticleSystemQuad)},
 };
 
 #undef LOADER_NAMES
@@ -228,17 +222,16 @@ struct AnimatedEntry {
 };
 
 const AnimatedEntry kAnimated[] = {
-    {"position", CCBPropertyType::Position},   {"scale", CCBPropertyType::Scale},
-    {"skew", CCBPropertyType::FloatXY},        {"rotation", CCBPropertyType::Degrees},
-    {"rotationX", CCBPropertyType::Degrees},   {"rotationY", CCBPropertyType::Degrees},
-    {"opacity", CCBPropertyType::Byte},        {"color", CCBPropertyType::Color3},
-    {"visible", CCBPropertyType::Bool},        {"displayFrame", CCBPropertyType::SpriteFrame},
+    {"position", CCBPropertyType::Position}, {"scale", CCBPropertyType::Scale},
+    {"skew", CCBPropertyType::FloatXY},      {"rotation", CCBPropertyType::Degrees},
+    {"rotationX", CCBPropertyType::Degrees}, {"rotationY", CCBPropertyType::Degrees},
+    {"opacity", CCBPropertyType::Byte},      {"color", CCBPropertyType::Color3},
+    {"visible", CCBPropertyType::Bool},      {"displayFrame", CCBPropertyType::SpriteFrame},
 };
 
 }  // namespace
 
-LoaderPropertyTable::LoaderPropertyTable(std::set<std::string> layerClasses)
-    : layerClasses_(std::move(layerClasses)) {}
+LoaderPropertyTable::LoaderPropertyTable(std::set<std::string> layerClasses) : layerClasses_(std::move(layerClasses)) {}
 
 bool LoaderPropertyTable::hasLoader(const std::string& className) const {
     return loaderForEngineClass(className) != nullptr || isLayerClass(className);
@@ -256,8 +249,7 @@ std::string LoaderPropertyTable::loaderName(const std::string& className) const 
 }
 
 LoaderPropertyTable::Handling LoaderPropertyTable::handling(const std::string& className,
-                                                            const std::string& propertyName,
-                                                            int type) const {
+                                                            const std::string& propertyName, int type) const {
     const LoaderEntry* entry = loaderForEngineClass(className);
     if (entry == nullptr && isLayerClass(className)) {
         entry = loaderNamed("CCLayerLoader");
@@ -283,8 +275,7 @@ LoaderPropertyTable::Handling LoaderPropertyTable::handling(const std::string& c
     }
 }
 
-int LoaderPropertyTable::handledType(const std::string& className,
-                                     const std::string& propertyName) const {
+int LoaderPropertyTable::handledType(const std::string& className, const std::string& propertyName) const {
     const LoaderEntry* entry = loaderForEngineClass(className);
     if (entry == nullptr && isLayerClass(className)) {
         entry = loaderNamed("CCLayerLoader");

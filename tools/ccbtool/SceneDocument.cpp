@@ -36,13 +36,12 @@ bool SceneSequence::operator==(const SceneSequence& o) const {
 }
 
 bool SceneNode::operator==(const SceneNode& o) const {
-    return className == o.className && controller == o.controller &&
-           memberTarget == o.memberTarget && memberName == o.memberName &&
-           timelines == o.timelines && properties == o.properties &&
+    return className == o.className && controller == o.controller && memberTarget == o.memberTarget &&
+           memberName == o.memberName && timelines == o.timelines && properties == o.properties &&
            extraProperties == o.extraProperties && children == o.children;
 }
 
 bool SceneDocument::operator==(const SceneDocument& o) const {
-    return version == o.version && scriptControlled == o.scriptControlled &&
-           sequences == o.sequences && autoPlaySequenceId == o.autoPlaySequenceId && root == o.root;
+    return version == o.version && scriptControlled == o.scriptControlled && sequences == o.sequences &&
+           autoPlaySequenceId == o.autoPlaySequenceId && root == o.root;
 }

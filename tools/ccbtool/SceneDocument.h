@@ -30,7 +30,7 @@ struct SceneProperty {
 
 struct SceneKeyframe {
     float time = 0.0f;
-    int easing = 1;             // easing type; only types 2 to 7 carry the option
+    int easing = 1;  // easing type; only types 2 to 7 carry the option
     float easingOption = 0.0f;
     std::vector<SceneItem> value;  // empty for property types that cannot be animated
 

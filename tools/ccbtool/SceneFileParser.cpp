@@ -6,10 +6,10 @@
 
 #include <cstdint>
 
+using engine::extension::ccbEasingHasOption;
 using engine::extension::CCBItem;
 using engine::extension::CCBPrimitiveReader;
 using engine::extension::CCBPropertyTypeInfo;
-using engine::extension::ccbEasingHasOption;
 using engine::extension::ccbPropertyTypeInfo;
 
 namespace {
@@ -56,9 +56,7 @@ private:
         return false;
     }
 
-    bool ok(const char* what) {
-        return !in_.failed() || fail(std::string("the file ends inside ") + what);
-    }
+    bool ok(const char* what) { return !in_.failed() || fail(std::string("the file ends inside ") + what); }
 
     bool cached(std::string& text) {
         const uint32_t index = in_.readUnsignedInt();
@@ -219,8 +217,7 @@ private:
 
 }  // namespace
 
-bool SceneFileParser::parse(const unsigned char* bytes, size_t size, SceneDocument& document,
-                            std::string& error) {
+bool SceneFileParser::parse(const unsigned char* bytes, size_t size, SceneDocument& document, std::string& error) {
     Decoder decoder(bytes, size);
     document = SceneDocument();
     if (!decoder.decode(document)) {

@@ -13,6 +13,5 @@ public:
     // ends early, or a string-cache index out of range. Any version is decoded with the layout
     // of version 5 (the lint mode reports the version). A property type without a known coding
     // is taken, as the reader takes it, to have no value.
-    static bool parse(const unsigned char* bytes, size_t size, SceneDocument& document,
-                      std::string& error);
+    static bool parse(const unsigned char* bytes, size_t size, SceneDocument& document, std::string& error);
 };

@@ -8,10 +8,10 @@
 #include <limits>
 #include <map>
 
+using engine::extension::ccbEasingHasOption;
 using engine::extension::CCBItem;
 using engine::extension::CCBPrimitiveWriter;
 using engine::extension::CCBPropertyTypeInfo;
-using engine::extension::ccbEasingHasOption;
 using engine::extension::ccbPropertyTypeInfo;
 
 namespace {
@@ -65,8 +65,7 @@ private:
     }
 
     void signedInt(int64_t value, const std::string& where = "") {
-        if (value < std::numeric_limits<int32_t>::min() ||
-            value > std::numeric_limits<int32_t>::max()) {
+        if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max()) {
             fail(where, std::to_string(value) + " does not fit a signed Integer");
             return;
         }
@@ -75,8 +74,7 @@ private:
 
     void cached(const std::string& text, const std::string& where) {
         if (text.size() > std::numeric_limits<uint16_t>::max()) {
-            fail(where, "a text of " + std::to_string(text.size()) +
-                            " bytes is longer than the 65,535 a String holds");
+            fail(where, "a text of " + std::to_string(text.size()) + " bytes is longer than the 65,535 a String holds");
             return;
         }
         auto found = index_.find(text);
@@ -91,11 +89,10 @@ private:
         body_.writeUnsignedInt(index);
     }
 
-    void items(const CCBItem* kinds, int count, const std::vector<SceneItem>& values,
-               const std::string& where) {
+    void items(const CCBItem* kinds, int count, const std::vector<SceneItem>& values, const std::string& where) {
         if (values.size() != static_cast<size_t>(count)) {
-            fail(where, "holds " + std::to_string(values.size()) + " items where its type codes " +
-                            std::to_string(count));
+            fail(where,
+                 "holds " + std::to_string(values.size()) + " items where its type codes " + std::to_string(count));
             return;
         }
         for (int i = 0; i < count; ++i) {
@@ -204,8 +201,7 @@ private:
                 unsignedInt(track.type, trackAt + ".type");
                 body_.writeUnsignedInt(static_cast<uint32_t>(track.keyframes.size()));
                 for (size_t k = 0; k < track.keyframes.size(); ++k) {
-                    keyframe(track.keyframes[k], track.type,
-                             trackAt + ".keyframes[" + std::to_string(k) + "]");
+                    keyframe(track.keyframes[k], track.type, trackAt + ".keyframes[" + std::to_string(k) + "]");
                 }
             }
         }
@@ -232,8 +228,7 @@ private:
 
 }  // namespace
 
-bool SceneFileWriter::write(const SceneDocument& document, std::vector<unsigned char>& out,
-                            std::string& error) {
+bool SceneFileWriter::write(const SceneDocument& document, std::vector<unsigned char>& out, std::string& error) {
     Encoder encoder;
     if (!encoder.encode(document)) {
         error = encoder.error();

@@ -12,6 +12,5 @@ public:
     // The file's bytes in `out`. False, with `error` naming the value, when a value does not fit
     // its coding: a wrong number of items for its type, a text over 65,535 bytes, an id or count
     // out of range.
-    static bool write(const SceneDocument& document, std::vector<unsigned char>& out,
-                      std::string& error);
+    static bool write(const SceneDocument& document, std::vector<unsigned char>& out, std::string& error);
 };

@@ -14,10 +14,10 @@
 #include <limits>
 #include <memory>
 
+using engine::extension::ccbEasingHasOption;
 using engine::extension::CCBItem;
 using engine::extension::CCBPropertyType;
 using engine::extension::CCBPropertyTypeInfo;
-using engine::extension::ccbEasingHasOption;
 using engine::extension::ccbPropertyTypeInfo;
 
 namespace {
@@ -35,16 +35,14 @@ struct EnumNames {
     const char* what;
 };
 
-const EnumNames kPositionType{engine::extension::ccbPositionTypeName,
-                              engine::extension::ccbPositionTypeByName, "a position type"};
-const EnumNames kSizeType{engine::extension::ccbSizeTypeName, engine::extension::ccbSizeTypeByName,
-                          "a size type"};
-const EnumNames kScaleType{engine::extension::ccbScaleTypeName,
-                           engine::extension::ccbScaleTypeByName, "a scale type"};
-const EnumNames kTargetType{engine::extension::ccbTargetTypeName,
-                            engine::extension::ccbTargetTypeByName, "a target type"};
-const EnumNames kEasingType{engine::extension::ccbEasingTypeName,
-                            engine::extension::ccbEasingTypeByName, "an easing type"};
+const EnumNames kPositionType{engine::extension::ccbPositionTypeName, engine::extension::ccbPositionTypeByName,
+                              "a position type"};
+const EnumNames kSizeType{engine::extension::ccbSizeTypeName, engine::extension::ccbSizeTypeByName, "a size type"};
+const EnumNames kScaleType{engine::extension::ccbScaleTypeName, engine::extension::ccbScaleTypeByName, "a scale type"};
+const EnumNames kTargetType{engine::extension::ccbTargetTypeName, engine::extension::ccbTargetTypeByName,
+                            "a target type"};
+const EnumNames kEasingType{engine::extension::ccbEasingTypeName, engine::extension::ccbEasingTypeByName,
+                            "an easing type"};
 
 const EnumNames* enumOfItem(int type, int index) {
     switch (static_cast<CCBPropertyType>(type)) {
@@ -74,8 +72,7 @@ std::string typeName(int type) {
 class Reader {
 public:
     bool document(json_t* j, SceneDocument& d) {
-        if (!object(j, "document", {"version", "scriptControlled", "sequences",
-                                    "autoPlaySequenceId", "root"})) {
+        if (!object(j, "document", {"version", "scriptControlled", "sequences", "autoPlaySequenceId", "root"})) {
             return false;
         }
         if (!integer(j, "version", "version", d.version, 0, std::numeric_limits<int32_t>::max()) ||
@@ -134,8 +131,8 @@ private:
     }
 
     template <typename T>
-    bool integer(json_t* obj, const char* key, const std::string& where, T& out, int64_t min,
-                 int64_t max, bool required = false) {
+    bool integer(json_t* obj, const char* key, const std::string& where, T& out, int64_t min, int64_t max,
+                 bool required = false) {
         json_t* j = json_object_get(obj, key);
         if (j == nullptr) {
             return !required || fail(where, "is missing");
@@ -145,8 +142,8 @@ private:
         }
         const json_int_t v = json_integer_value(j);
         if (v < min || v > max) {
-            return fail(where, std::to_string(v) + " is out of range " + std::to_string(min) +
-                                   " to " + std::to_string(max));
+            return fail(where,
+                        std::to_string(v) + " is out of range " + std::to_string(min) + " to " + std::to_string(max));
         }
         out = static_cast<T>(v);
         return true;
@@ -195,8 +192,7 @@ private:
         return true;
     }
 
-    bool text(json_t* obj, const char* key, const std::string& where, std::string& out,
-              bool required) {
+    bool text(json_t* obj, const char* key, const std::string& where, std::string& out, bool required) {
         json_t* j = json_object_get(obj, key);
         if (j == nullptr) {
             return !required || fail(where, "is missing");
@@ -205,32 +201,30 @@ private:
     }
 
     // A number, or the name of a value of the enum.
-    bool enumValue(json_t* j, const EnumNames* names, const std::string& where, int64_t& out,
-                   int64_t min, int64_t max) {
+    bool enumValue(json_t* j, const EnumNames* names, const std::string& where, int64_t& out, int64_t min,
+                   int64_t max) {
         if (names != nullptr && json_is_string(j)) {
             const int v = names->byName(json_string_value(j));
             if (v < 0) {
-                return fail(where, std::string("\"") + json_string_value(j) + "\" is not " +
-                                       names->what);
+                return fail(where, std::string("\"") + json_string_value(j) + "\" is not " + names->what);
             }
             out = v;
             return true;
         }
         if (!json_is_integer(j)) {
-            return fail(where, names != nullptr ? std::string("must be ") + names->what +
-                                                      " name or a whole number"
+            return fail(where, names != nullptr ? std::string("must be ") + names->what + " name or a whole number"
                                                 : "must be a whole number");
         }
         out = json_integer_value(j);
         if (out < min || out > max) {
-            return fail(where, std::to_string(out) + " is out of range " + std::to_string(min) +
-                                   " to " + std::to_string(max));
+            return fail(where,
+                        std::to_string(out) + " is out of range " + std::to_string(min) + " to " + std::to_string(max));
         }
         return true;
     }
 
-    bool enumField(json_t* obj, const char* key, const EnumNames& names, const std::string& where,
-                   int& out, bool required) {
+    bool enumField(json_t* obj, const char* key, const EnumNames& names, const std::string& where, int& out,
+                   bool required) {
         json_t* j = json_object_get(obj, key);
         if (j == nullptr) {
             return !required || fail(where, "is missing");
@@ -250,8 +244,7 @@ private:
         }
         if (json_is_string(j)) {
             out = engine::extension::ccbPropertyTypeByName(json_string_value(j));
-            return out >= 0 || fail(where, std::string("\"") + json_string_value(j) +
-                                               "\" is not a property type");
+            return out >= 0 || fail(where, std::string("\"") + json_string_value(j) + "\" is not a property type");
         }
         int64_t v = 0;
         if (!enumValue(j, nullptr, where, v, 0, std::numeric_limits<int32_t>::max())) {
@@ -268,17 +261,14 @@ private:
                 return true;
             }
             return fail(where, ccbPropertyTypeInfo(type) == nullptr
-                                   ? "is given, but type " + std::to_string(type) +
-                                         " has no coding and takes no value"
-                                   : "is given, but a " + typeName(type) +
-                                         " keyframe carries no value");
+                                   ? "is given, but type " + std::to_string(type) + " has no coding and takes no value"
+                                   : "is given, but a " + typeName(type) + " keyframe carries no value");
         }
         if (j == nullptr) {
             return fail(where, "is missing");
         }
         if (count > 1 && (!json_is_array(j) || json_array_size(j) != static_cast<size_t>(count))) {
-            return fail(where, "must be an array of " + std::to_string(count) + " items for a " +
-                                   typeName(type));
+            return fail(where, "must be an array of " + std::to_string(count) + " items for a " + typeName(type));
         }
         for (int i = 0; i < count; ++i) {
             json_t* item = count > 1 ? json_array_get(j, static_cast<size_t>(i)) : j;
@@ -286,8 +276,7 @@ private:
             SceneItem v;
             switch (kinds[i]) {
                 case CCBItem::UnsignedInteger:
-                    if (!enumValue(item, enumOfItem(type, i), at, v.integer, 0,
-                                   std::numeric_limits<uint32_t>::max())) {
+                    if (!enumValue(item, enumOfItem(type, i), at, v.integer, 0, std::numeric_limits<uint32_t>::max())) {
                         return false;
                     }
                     break;
@@ -330,8 +319,8 @@ private:
             !integer(j, "id", where + ".id", s.id, 0, std::numeric_limits<int32_t>::max(), true) ||
             !text(j, "name", where + ".name", s.name, true) ||
             !real(j, "duration", where + ".duration", s.duration, true) ||
-            !integer(j, "chainedId", where + ".chainedId", s.chainedId,
-                     std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max())) {
+            !integer(j, "chainedId", where + ".chainedId", s.chainedId, std::numeric_limits<int32_t>::min(),
+                     std::numeric_limits<int32_t>::max())) {
             return false;
         }
         json_t* callbacks = json_object_get(j, "callbacks");
@@ -342,8 +331,7 @@ private:
             const std::string at = where + ".callbacks[" + std::to_string(i) + "]";
             json_t* c = json_array_get(callbacks, i);
             SceneCallbackKeyframe k;
-            if (!object(c, at, {"time", "selector", "target"}) ||
-                !real(c, "time", at + ".time", k.time, true) ||
+            if (!object(c, at, {"time", "selector", "target"}) || !real(c, "time", at + ".time", k.time, true) ||
                 !text(c, "selector", at + ".selector", k.selector, true) ||
                 !enumField(c, "target", kTargetType, at + ".target", k.target, true)) {
                 return false;
@@ -359,10 +347,8 @@ private:
             json_t* c = json_array_get(sounds, i);
             SceneSoundKeyframe k;
             if (!object(c, at, {"time", "file", "pitch", "pan", "gain"}) ||
-                !real(c, "time", at + ".time", k.time, true) ||
-                !text(c, "file", at + ".file", k.file, true) ||
-                !real(c, "pitch", at + ".pitch", k.pitch, false) ||
-                !real(c, "pan", at + ".pan", k.pan, false) ||
+                !real(c, "time", at + ".time", k.time, true) || !text(c, "file", at + ".file", k.file, true) ||
+                !real(c, "pitch", at + ".pitch", k.pitch, false) || !real(c, "pan", at + ".pan", k.pan, false) ||
                 !real(c, "gain", at + ".gain", k.gain, false)) {
                 return false;
             }
@@ -373,8 +359,7 @@ private:
 
     bool property(json_t* j, const std::string& where, SceneProperty& p) {
         if (!object(j, where, {"name", "type", "value", "platform"}) ||
-            !text(j, "name", where + ".name", p.name, true) ||
-            !propertyType(j, where + ".type", p.type) ||
+            !text(j, "name", where + ".name", p.name, true) || !propertyType(j, where + ".type", p.type) ||
             !integer(j, "platform", where + ".platform", p.platform, 0, 255)) {
             return false;
         }
@@ -383,16 +368,14 @@ private:
                      info != nullptr ? info->itemCount : 0, p.type, where + ".value", p.value);
     }
 
-    bool properties(json_t* node, const char* key, const std::string& where,
-                    std::vector<SceneProperty>& out) {
+    bool properties(json_t* node, const char* key, const std::string& where, std::vector<SceneProperty>& out) {
         json_t* list = json_object_get(node, key);
         if (list != nullptr && !json_is_array(list)) {
             return fail(where + "." + key, "must be an array");
         }
         for (size_t i = 0; i < json_array_size(list); ++i) {
             out.emplace_back();
-            if (!property(json_array_get(list, i),
-                          where + "." + key + "[" + std::to_string(i) + "]", out.back())) {
+            if (!property(json_array_get(list, i), where + "." + key + "[" + std::to_string(i) + "]", out.back())) {
                 return false;
             }
         }
@@ -408,13 +391,11 @@ private:
         }
         const CCBPropertyTypeInfo* info = ccbPropertyTypeInfo(type);
         return items(json_object_get(j, "value"), info != nullptr ? info->keyframeItems : nullptr,
-                     info != nullptr ? info->keyframeItemCount : 0, type, where + ".value",
-                     k.value);
+                     info != nullptr ? info->keyframeItemCount : 0, type, where + ".value", k.value);
     }
 
     bool track(json_t* j, const std::string& where, SceneTrack& t) {
-        if (!object(j, where, {"name", "type", "keyframes"}) ||
-            !text(j, "name", where + ".name", t.name, true) ||
+        if (!object(j, where, {"name", "type", "keyframes"}) || !text(j, "name", where + ".name", t.name, true) ||
             !propertyType(j, where + ".type", t.type)) {
             return false;
         }
@@ -424,8 +405,8 @@ private:
         }
         for (size_t i = 0; i < json_array_size(keyframes); ++i) {
             t.keyframes.emplace_back();
-            if (!keyframe(json_array_get(keyframes, i), t.type,
-                          where + ".keyframes[" + std::to_string(i) + "]", t.keyframes.back())) {
+            if (!keyframe(json_array_get(keyframes, i), t.type, where + ".keyframes[" + std::to_string(i) + "]",
+                          t.keyframes.back())) {
                 return false;
             }
         }
@@ -433,16 +414,15 @@ private:
     }
 
     bool node(json_t* j, const std::string& where, SceneNode& n) {
-        if (!object(j, where, {"class", "controller", "member", "timelines", "properties",
-                               "extraProperties", "children"}) ||
+        if (!object(j, where,
+                    {"class", "controller", "member", "timelines", "properties", "extraProperties", "children"}) ||
             !text(j, "class", where + ".class", n.className, true) ||
             !text(j, "controller", where + ".controller", n.controller, false)) {
             return false;
         }
         if (json_t* member = json_object_get(j, "member")) {
             const std::string at = where + ".member";
-            if (!object(member, at, {"name", "target"}) ||
-                !text(member, "name", at + ".name", n.memberName, true) ||
+            if (!object(member, at, {"name", "target"}) || !text(member, "name", at + ".name", n.memberName, true) ||
                 !enumField(member, "target", kTargetType, at + ".target", n.memberTarget, true)) {
                 return false;
             }
@@ -467,8 +447,7 @@ private:
             }
             for (size_t i = 0; i < json_array_size(tracks); ++i) {
                 out.tracks.emplace_back();
-                if (!track(json_array_get(tracks, i), at + ".tracks[" + std::to_string(i) + "]",
-                           out.tracks.back())) {
+                if (!track(json_array_get(tracks, i), at + ".tracks[" + std::to_string(i) + "]", out.tracks.back())) {
                     return false;
                 }
             }
@@ -483,8 +462,7 @@ private:
         }
         for (size_t i = 0; i < json_array_size(children); ++i) {
             n.children.emplace_back();
-            if (!node(json_array_get(children, i), where + ".children[" + std::to_string(i) + "]",
-                      n.children.back())) {
+            if (!node(json_array_get(children, i), where + ".children[" + std::to_string(i) + "]", n.children.back())) {
                 return false;
             }
         }
@@ -606,8 +584,8 @@ json_t* nodeJson(const SceneNode& n, bool scriptControlled) {
                         json_object_set_new(kj, "easingOption", jsonFloat(k.easingOption));
                     }
                     if (info != nullptr) {
-                        if (json_t* value = itemsJson(info->keyframeItems, info->keyframeItemCount,
-                                                      track.type, k.value)) {
+                        if (json_t* value =
+                                itemsJson(info->keyframeItems, info->keyframeItemCount, track.type, k.value)) {
                             json_object_set_new(kj, "value", value);
                         }
                     }
@@ -665,8 +643,7 @@ json_t* documentJson(const SceneDocument& d) {
                 for (const SceneCallbackKeyframe& k : s.callbacks) {
                     json_t* kj = json_object();
                     json_object_set_new(kj, "time", jsonFloat(k.time));
-                    json_object_set_new(kj, "selector",
-                                        json_stringn(k.selector.data(), k.selector.size()));
+                    json_object_set_new(kj, "selector", json_stringn(k.selector.data(), k.selector.size()));
                     json_object_set_new(kj, "target", enumJson(&kTargetType, k.target));
                     json_array_append_new(callbacks, kj);
                 }
@@ -703,7 +680,9 @@ std::string scalarText(json_t* j) {
     return out;
 }
 
-bool isScalar(json_t* j) { return !json_is_object(j) && !json_is_array(j); }
+bool isScalar(json_t* j) {
+    return !json_is_object(j) && !json_is_array(j);
+}
 
 // Scalars, arrays of scalars, and objects whose values are either, fit on one line.
 bool isFlat(json_t* j) {
@@ -776,8 +755,8 @@ bool SceneJson::parse(const std::string& text, SceneDocument& document, std::str
     json_error_t jsonError;
     JsonPtr root(json_loadb(text.data(), text.size(), JSON_ALLOW_NUL, &jsonError));
     if (!root) {
-        error = "line " + std::to_string(jsonError.line) + ", column " +
-                std::to_string(jsonError.column) + ": " + jsonError.text;
+        error = "line " + std::to_string(jsonError.line) + ", column " + std::to_string(jsonError.column) + ": " +
+                jsonError.text;
         return false;
     }
     document = SceneDocument();

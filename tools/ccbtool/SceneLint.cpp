@@ -6,15 +6,15 @@
 
 #include <set>
 
-using engine::extension::CCBPropertyType;
-using engine::extension::CCBPropertyTypeInfo;
-using engine::extension::CCBTargetType;
 using engine::extension::ccbEasingHasOption;
 using engine::extension::ccbEasingTypeName;
 using engine::extension::ccbPositionTypeName;
+using engine::extension::CCBPropertyType;
+using engine::extension::CCBPropertyTypeInfo;
 using engine::extension::ccbPropertyTypeInfo;
 using engine::extension::ccbScaleTypeName;
 using engine::extension::ccbSizeTypeName;
+using engine::extension::CCBTargetType;
 using engine::extension::kCCBEasingTypeCount;
 using engine::extension::kCCBVersion;
 
@@ -25,12 +25,13 @@ std::string typeName(int type) {
     return info != nullptr ? info->name : "type " + std::to_string(type);
 }
 
-std::string quoted(const std::string& text) { return "'" + text + "'"; }
+std::string quoted(const std::string& text) {
+    return "'" + text + "'";
+}
 
 class Linter {
 public:
-    Linter(const SceneDocument& document, const LoaderPropertyTable& table)
-        : document_(document), table_(table) {
+    Linter(const SceneDocument& document, const LoaderPropertyTable& table) : document_(document), table_(table) {
         for (const SceneSequence& s : document.sequences) {
             sequenceIds_.insert(s.id);
         }
@@ -41,8 +42,7 @@ public:
 
     std::vector<LintFinding> run() {
         if (document_.version != kCCBVersion) {
-            report("version", "version " + std::to_string(document_.version) +
-                                  ": the reader accepts only version " +
+            report("version", "version " + std::to_string(document_.version) + ": the reader accepts only version " +
                                   std::to_string(kCCBVersion) + " and reads nothing of this file");
         }
         std::set<int> seen;
@@ -50,18 +50,15 @@ public:
             sequence(document_.sequences[i], "sequences[" + std::to_string(i) + "]", seen);
         }
         if (document_.autoPlaySequenceId != -1 && !sequenceIds_.count(document_.autoPlaySequenceId)) {
-            report("autoPlaySequenceId",
-                   "auto-play sequence " + std::to_string(document_.autoPlaySequenceId) +
-                       " is not a sequence of this file");
+            report("autoPlaySequenceId", "auto-play sequence " + std::to_string(document_.autoPlaySequenceId) +
+                                             " is not a sequence of this file");
         }
         node(document_.root, "root");
         return std::move(findings_);
     }
 
 private:
-    void report(const std::string& where, const std::string& message) {
-        findings_.push_back({where, message});
-    }
+    void report(const std::string& where, const std::string& message) { findings_.push_back({where, message}); }
 
     // Where a member, a callback or a channel keyframe bound to `target` ends up; empty when
     // it binds.
@@ -74,8 +71,7 @@ private:
                 return "has no target";
             case CCBTargetType::DocumentRoot:
                 return rootBinds_ ? std::string()
-                                  : "is bound to the document root " +
-                                        quoted(document_.root.className) +
+                                  : "is bound to the document root " + quoted(document_.root.className) +
                                         ", which is not a game layer and binds nothing";
             case CCBTargetType::Owner:
                 return std::string();
@@ -85,12 +81,12 @@ private:
 
     void sequence(const SceneSequence& s, const std::string& where, std::set<int>& seen) {
         if (!seen.insert(s.id).second) {
-            report(where + ".id", "sequence id " + std::to_string(s.id) +
-                                      " is used twice: only the first sequence with it ever runs");
+            report(where + ".id",
+                   "sequence id " + std::to_string(s.id) + " is used twice: only the first sequence with it ever runs");
         }
         if (s.chainedId != -1 && !sequenceIds_.count(s.chainedId)) {
-            report(where + ".chainedId", "chained sequence " + std::to_string(s.chainedId) +
-                                             " is not a sequence of this file");
+            report(where + ".chainedId",
+                   "chained sequence " + std::to_string(s.chainedId) + " is not a sequence of this file");
         }
         for (size_t i = 0; i < s.callbacks.size(); ++i) {
             const SceneCallbackKeyframe& k = s.callbacks[i];
@@ -101,8 +97,7 @@ private:
             }
             const std::string problem = bindingProblem(k.target);
             if (!problem.empty()) {
-                report(at, "callback keyframe " + quoted(k.selector) + " " + problem +
-                               " and is skipped");
+                report(at, "callback keyframe " + quoted(k.selector) + " " + problem + " and is skipped");
             }
         }
     }
@@ -112,8 +107,8 @@ private:
     void member(const SceneNode& n, const std::string& where) {
         if (n.memberTarget == 0) {
             if (!n.memberName.empty()) {
-                report(where + ".member", "member " + quoted(n.memberName) +
-                                              " has no binding target: its name is not written");
+                report(where + ".member",
+                       "member " + quoted(n.memberName) + " has no binding target: its name is not written");
             }
             return;
         }
@@ -150,8 +145,7 @@ private:
         switch (static_cast<CCBPropertyType>(p.type)) {
             case CCBPropertyType::Position:
                 if (ccbPositionTypeName(static_cast<int>(item(2))) == nullptr) {
-                    report(where, "position type " + std::to_string(item(2)) +
-                                      " is unknown: the point becomes (0, 0)");
+                    report(where, "position type " + std::to_string(item(2)) + " is unknown: the point becomes (0, 0)");
                 }
                 break;
             case CCBPropertyType::Size:
@@ -164,8 +158,8 @@ private:
             case CCBPropertyType::ScaledFloat: {
                 const size_t index = p.type == static_cast<int>(CCBPropertyType::Scale) ? 2 : 1;
                 if (ccbScaleTypeName(static_cast<int>(item(index))) == nullptr) {
-                    report(where, "scale type " + std::to_string(item(index)) +
-                                      " is unknown: the value is taken as it is");
+                    report(where,
+                           "scale type " + std::to_string(item(index)) + " is unknown: the value is taken as it is");
                 }
                 break;
             }
@@ -182,8 +176,8 @@ private:
             return;
         }
         if (p.platform != 0 && p.platform != 1) {
-            report(where, "property " + quoted(p.name) + " has platform " +
-                              std::to_string(p.platform) + ": it is read and never applied");
+            report(where, "property " + quoted(p.name) + " has platform " + std::to_string(p.platform) +
+                              ": it is read and never applied");
         }
         enumRanges(p, where);
         if (!classKnown(n)) {
@@ -197,14 +191,13 @@ private:
                 }
                 break;
             case LoaderPropertyTable::Handling::Ignored:
-                report(where, "property " + quoted(p.name) + " is accepted and ignored by " +
-                                  table_.loaderName(n.className));
+                report(where,
+                       "property " + quoted(p.name) + " is accepted and ignored by " + table_.loaderName(n.className));
                 break;
             case LoaderPropertyTable::Handling::Custom:
                 if (!table_.isLayerClass(n.className)) {
                     report(where, "property " + quoted(p.name) + " (" + typeName(p.type) +
-                                      ") becomes a custom property, which a " + n.className +
-                                      " never receives");
+                                      ") becomes a custom property, which a " + n.className + " never receives");
                 }
                 break;
             case LoaderPropertyTable::Handling::Unexpected: {
@@ -234,8 +227,7 @@ private:
                 }
             }
         }
-        return named != nullptr ? "its " + typeName(named->type) + " property " + quoted(name) +
-                                      " records none"
+        return named != nullptr ? "its " + typeName(named->type) + " property " + quoted(name) + " records none"
                                 : "the node has no property " + quoted(name);
     }
 
@@ -284,8 +276,7 @@ private:
         }
         if (!document_.scriptControlled && !n.controller.empty()) {
             report(where + ".controller",
-                   "controller " + quoted(n.controller) +
-                       " is not written: the document is not script-controlled");
+                   "controller " + quoted(n.controller) + " is not written: the document is not script-controlled");
         }
         member(n, where);
         for (size_t t = 0; t < n.timelines.size(); ++t) {
@@ -328,7 +319,6 @@ private:
 
 }  // namespace
 
-std::vector<LintFinding> SceneLint::check(const SceneDocument& document,
-                                          const LoaderPropertyTable& table) {
+std::vector<LintFinding> SceneLint::check(const SceneDocument& document, const LoaderPropertyTable& table) {
     return Linter(document, table).run();
 }

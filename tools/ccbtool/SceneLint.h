@@ -16,6 +16,5 @@ struct LintFinding {
 
 class SceneLint {
 public:
-    static std::vector<LintFinding> check(const SceneDocument& document,
-                                          const LoaderPropertyTable& table);
+    static std::vector<LintFinding> check(const SceneDocument& document, const LoaderPropertyTable& table);
 };

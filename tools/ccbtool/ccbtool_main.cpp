@@ -44,7 +44,9 @@ bool readFile(const std::string& path, std::string& bytes) {
     return true;
 }
 
-bool isSceneFile(const std::string& bytes) { return bytes.compare(0, 4, "ibcc") == 0; }
+bool isSceneFile(const std::string& bytes) {
+    return bytes.compare(0, 4, "ibcc") == 0;
+}
 
 // A JSON description or a scene file, told apart by the file's first bytes.
 bool load(const std::string& path, SceneDocument& document) {
@@ -53,11 +55,9 @@ bool load(const std::string& path, SceneDocument& document) {
         return false;
     }
     std::string error;
-    const bool ok =
-        isSceneFile(bytes)
-            ? SceneFileParser::parse(reinterpret_cast<const unsigned char*>(bytes.data()),
-                                     bytes.size(), document, error)
-            : SceneJson::parse(bytes, document, error);
+    const bool ok = isSceneFile(bytes) ? SceneFileParser::parse(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                                                bytes.size(), document, error)
+                                       : SceneJson::parse(bytes, document, error);
     if (!ok) {
         std::fprintf(stderr, "ccbtool: %s: %s\n", path.c_str(), error.c_str());
     }
@@ -84,8 +84,7 @@ int write(const std::string& in, const std::string& out) {
     const std::string temporary = out + ".tmp";
     {
         std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        file.write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
+        file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         if (!file) {
             std::fprintf(stderr, "ccbtool: cannot write '%s'\n", temporary.c_str());
             std::remove(temporary.c_str());
@@ -93,8 +92,7 @@ int write(const std::string& in, const std::string& out) {
         }
     }
     if (std::rename(temporary.c_str(), out.c_str()) != 0) {
-        std::fprintf(stderr, "ccbtool: cannot rename '%s' to '%s'\n", temporary.c_str(),
-                     out.c_str());
+        std::fprintf(stderr, "ccbtool: cannot rename '%s' to '%s'\n", temporary.c_str(), out.c_str());
         std::remove(temporary.c_str());
         return kUsageError;
     }
@@ -107,8 +105,7 @@ int dump(const std::string& in) {
         return kUsageError;
     }
     if (!isSceneFile(bytes)) {
-        std::fprintf(stderr, "ccbtool: %s: not a scene file (it does not start with \"ibcc\")\n",
-                     in.c_str());
+        std::fprintf(stderr, "ccbtool: %s: not a scene file (it does not start with \"ibcc\")\n", in.c_str());
         return kUsageError;
     }
     SceneDocument document;
@@ -139,8 +136,7 @@ int lint(int argc, char** argv) {
     if (!load(in, document)) {
         return kUsageError;
     }
-    const std::vector<LintFinding> findings =
-        SceneLint::check(document, LoaderPropertyTable(std::move(layerClasses)));
+    const std::vector<LintFinding> findings = SceneLint::check(document, LoaderPropertyTable(std::move(layerClasses)));
     for (const LintFinding& f : findings) {
         std::printf("%s: %s: %s\n", in.c_str(), f.where.c_str(), f.message.c_str());
     }

@@ -1,7 +1,7 @@
 // Decoding files the way the reader walks them: codings the writer never chooses, property types
 // without a coding, and files that end early or point outside their string cache.
-#include "CCBPropertyTypes.h"
 #include "SceneFileParser.h"
+#include "CCBPropertyTypes.h"
 #include "SceneFileWriter.h"
 #include "SceneJson.h"
 
@@ -34,8 +34,8 @@ std::string readFixture(const char* name) {
 
 TEST(SceneFileParser, ReadsAFullFourByteFloatEvenWhereAShorterCodingExists) {
     // 0.25 is written in full (05 00 00 80 3E); patched to 00 00 80 3F it must read as 1.0.
-    Bytes bytes = writtenFrom(
-        R"({"root": {"class": "CCNode", "properties": [{"name": "f", "type": "Float", "value": 0.25}]}})");
+    Bytes bytes =
+        writtenFrom(R"({"root": {"class": "CCNode", "properties": [{"name": "f", "type": "Float", "value": 0.25}]}})");
     const Bytes quarter = {0x05, 0x00, 0x00, 0x80, 0x3E};
     auto at = std::search(bytes.begin(), bytes.end(), quarter.begin(), quarter.end());
     ASSERT_NE(at, bytes.end());

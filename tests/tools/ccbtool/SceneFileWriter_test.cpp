@@ -1,7 +1,7 @@
 // The bytes the writer puts down for each primitive item, checked against hand-coded examples
 // and read back through the parser; and the values it refuses to code.
-#include "SceneFileParser.h"
 #include "SceneFileWriter.h"
+#include "SceneFileParser.h"
 #include "SceneJson.h"
 
 #include <gtest/gtest.h>
@@ -58,16 +58,16 @@ std::string hex(const Bytes& bytes) {
 
 TEST(SceneFileWriter, SmallestFileIsHeaderCacheAndOneEmptyNode) {
     const Bytes expected = {
-        0x69, 0x62, 0x63, 0x63,                    // "ibcc"
-        0x0C,                                      // version: unsigned 5
-        0x00,                                      // not script-controlled
-        0x02,                                      // one cached string
-        0x00, 0x06, 'C', 'C', 'N', 'o', 'd', 'e',  // "CCNode"
-        0x01,                                      // no sequences
-        0x02,                                      // auto-play: signed -1
-        0x01, 0x01, 0x01,                          // class 0, no member, no timelines
-        0x01, 0x01,                                // no regular, no extra properties
-        0x01,                                      // no children
+        0x69, 0x62, 0x63, 0x63,                      // "ibcc"
+        0x0C,                                        // version: unsigned 5
+        0x00,                                        // not script-controlled
+        0x02,                                        // one cached string
+        0x00, 0x06, 'C',  'C',  'N', 'o', 'd', 'e',  // "CCNode"
+        0x01,                                        // no sequences
+        0x02,                                        // auto-play: signed -1
+        0x01, 0x01, 0x01,                            // class 0, no member, no timelines
+        0x01, 0x01,                                  // no regular, no extra properties
+        0x01,                                        // no children
     };
     EXPECT_EQ(hex(written(documentFrom(R"({"root": {"class": "CCNode"}})"))), hex(expected));
 }
@@ -104,8 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
         ItemCase{R"({"name": "blendFunc", "type": "BlendFunc", "value": [1, 0]})", {0x02, 0x01}},
         ItemCase{R"({"name": "blendFunc", "type": "BlendFunc", "value": [2, 0]})", {0x06, 0x01}},
         ItemCase{R"({"name": "blendFunc", "type": "BlendFunc", "value": [5, 0]})", {0x0C, 0x01}},
-        ItemCase{R"({"name": "blendFunc", "type": "BlendFunc", "value": [100, 0]})",
-                 {0xC0, 0x14, 0x01}},
+        ItemCase{R"({"name": "blendFunc", "type": "BlendFunc", "value": [100, 0]})", {0xC0, 0x14, 0x01}},
         // Floats: the four one-byte values, whole numbers as a signed Integer, the rest in full.
         ItemCase{R"({"name": "f", "type": "Float", "value": 0})", {0x00}},
         ItemCase{R"({"name": "f", "type": "Float", "value": 1})", {0x01}},
@@ -130,11 +129,10 @@ TEST(SceneFileWriter, CachesEachTextOnceInOrderOfFirstUse) {
         {"name": "b", "type": "String", "value": "a"},
         {"name": "c", "type": "String", "value": "x"}]}})"));
     // Cache: CCNode, a, x, b, c.
-    const Bytes cache = {0x0C, 0x00, 0x06, 'C', 'C', 'N',  'o',  'd', 'e', 0x00, 0x01,
+    const Bytes cache = {0x0C, 0x00, 0x06, 'C', 'C',  'N',  'o', 'd',  'e',  0x00, 0x01,
                          'a',  0x00, 0x01, 'x', 0x00, 0x01, 'b', 0x00, 0x01, 'c'};
     ASSERT_GT(bytes.size(), 6 + cache.size());
-    EXPECT_EQ(hex(Bytes(bytes.begin() + 6, bytes.begin() + 6 + static_cast<long>(cache.size()))),
-              hex(cache));
+    EXPECT_EQ(hex(Bytes(bytes.begin() + 6, bytes.begin() + 6 + static_cast<long>(cache.size()))), hex(cache));
 }
 
 TEST(SceneFileWriter, TextIsCutAtItsZeroByteWhenReadAndTheNextItemStillFollows) {
@@ -156,14 +154,13 @@ TEST(SceneFileWriter, EasingOptionIsWrittenOnlyForTheEasingsThatCarryOne) {
         const Bytes bytes = written(documentFrom(std::string(R"({
             "sequences": [{"id": 0, "name": "s", "duration": 1}],
             "root": {"class": "CCNode", "timelines": [{"sequenceId": 0, "tracks": [
-                {"name": "rotation", "type": "Degrees", "keyframes": [)") + keyframe +
-                                                 R"(]}]}]}})"));
+                {"name": "rotation", "type": "Degrees", "keyframes": [)") +
+                                                 keyframe + R"(]}]}]}})"));
         return hex(bytes);
     };
     // The keyframe count 1 (02), time 1 (01), the easing as an unsigned Integer, the option 2
     // (04 14) where there is one, and the value 3 (04 1C).
-    EXPECT_NE(keyframeBytes(R"({"time": 1, "easing": "Linear", "value": 3})")
-                  .find("02 01 02 04 1C "),
+    EXPECT_NE(keyframeBytes(R"({"time": 1, "easing": "Linear", "value": 3})").find("02 01 02 04 1C "),
               std::string::npos);
     EXPECT_NE(keyframeBytes(R"({"time": 1, "easing": "EaseInOut", "easingOption": 2, "value": 3})")
                   .find("02 01 14 04 14 04 1C "),

@@ -1,8 +1,8 @@
 // JSON -> scene file -> JSON: the canonical fixture comes back character for character, every
 // property type, keyframe type, easing and channel included; and the schema errors name their path.
+#include "SceneJson.h"
 #include "SceneFileParser.h"
 #include "SceneFileWriter.h"
-#include "SceneJson.h"
 
 #include <gtest/gtest.h>
 

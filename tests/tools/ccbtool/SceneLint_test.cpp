@@ -1,8 +1,8 @@
 // Lint findings on small documents: each case holds one thing the reader would refuse or drop,
 // and a well-formed screen holds none.
+#include "SceneLint.h"
 #include "LoaderPropertyTable.h"
 #include "SceneJson.h"
-#include "SceneLint.h"
 
 #include <gtest/gtest.h>
 
@@ -83,42 +83,50 @@ TEST(SceneLint, ReportsWhatTheReaderRefusesOrDrops) {
         {screen(R"({"class": "CCFancyNode"})"), "root.children[0]", "class 'CCFancyNode' has no loader"},
         {screen(R"({"class": "CCSprite", "properties": [{"name": "fntFile", "type": "FontFile", "value": "a.fnt"}]})"),
          "root.children[0].properties[0]", "is unknown to CCSpriteLoader"},
-        {screen(R"({"class": "CCLayerGradient", "properties": [{"name": "vector", "type": "FloatXY", "value": [0, 1]}]})"),
+        {screen(
+             R"({"class": "CCLayerGradient", "properties": [{"name": "vector", "type": "FloatXY", "value": [0, 1]}]})"),
          "root.children[0].properties[0]", "is not the Point that CCLayerGradientLoader takes"},
         {screen(R"({"class": "CCSprite", "properties": [{"name": "score", "type": "Integer", "value": 3}]})"),
          "root.children[0].properties[0]", "becomes a custom property, which a CCSprite never receives"},
-        {screen(R"({"class": "CCScale9Sprite", "properties": [{"name": "contentSize", "type": "Size", "value": [1, 1, 0]}]})"),
+        {screen(
+             R"({"class": "CCScale9Sprite", "properties": [{"name": "contentSize", "type": "Size", "value": [1, 1, 0]}]})"),
          "root.children[0].properties[0]", "accepted and ignored by CCScale9SpriteLoader"},
         {screen(R"({"class": "CCLayer", "properties": [{"name": "isMouseEnabled", "type": "Bool", "value": true}]})"),
          "root.children[0].properties[0]", "accepted and ignored by CCLayerLoader"},
-        {screen(R"({"class": "CCNode", "properties": [{"name": "x", "type": 28}]})"),
-         "root.children[0].properties[0]", "has type 28, which has no coding"},
-        {screen(R"({"class": "CCNode", "properties": [{"name": "tag", "type": "Integer", "value": 1, "platform": 2}]})"),
+        {screen(R"({"class": "CCNode", "properties": [{"name": "x", "type": 28}]})"), "root.children[0].properties[0]",
+         "has type 28, which has no coding"},
+        {screen(
+             R"({"class": "CCNode", "properties": [{"name": "tag", "type": "Integer", "value": 1, "platform": 2}]})"),
          "root.children[0].properties[0]", "platform 2: it is read and never applied"},
         {screen(R"({"class": "CCNode", "properties": [{"name": "position", "type": "Position", "value": [1, 1, 9]}]})"),
          "root.children[0].properties[0]", "position type 9 is unknown: the point becomes (0, 0)"},
         {screen(R"({"class": "CCNode", "properties": [{"name": "contentSize", "type": "Size", "value": [1, 1, 6]}]})"),
          "root.children[0].properties[0]", "\"Unknown CCB type.\""},
-        {screen(R"({"class": "CCNode", "member": {"name": "m_lost", "target": "None"}})"),
-         "root.children[0].member", "member 'm_lost' has no binding target"},
+        {screen(R"({"class": "CCNode", "member": {"name": "m_lost", "target": "None"}})"), "root.children[0].member",
+         "member 'm_lost' has no binding target"},
         {screen(R"({"class": "CCNode", "member": {"name": "m_bg", "target": "DocumentRoot"}})", "CCLayer"),
          "root.children[0].member", "document root 'CCLayer', which is not a game layer"},
-        {screen(R"({"class": "CCNode", "member": {"name": "m_x", "target": 3}})"),
-         "root.children[0].member", "target type 3, which binds nothing"},
-        {screen(R"({"class": "CCNode", "member": {"name": "", "target": "Owner"}})"),
-         "root.children[0].member", "empty name"},
-        {screen(R"({"class": "CCMenuItemImage", "properties": [{"name": "block", "type": "MenuCallback", "value": ["onTap", "None"]}]})"),
+        {screen(R"({"class": "CCNode", "member": {"name": "m_x", "target": 3}})"), "root.children[0].member",
+         "target type 3, which binds nothing"},
+        {screen(R"({"class": "CCNode", "member": {"name": "", "target": "Owner"}})"), "root.children[0].member",
+         "empty name"},
+        {screen(
+             R"({"class": "CCMenuItemImage", "properties": [{"name": "block", "type": "MenuCallback", "value": ["onTap", "None"]}]})"),
          "root.children[0].properties[0]", "callback 'block' has no target and is dropped"},
-        {screen(R"({"class": "CCControlButton", "properties": [{"name": "ccControl", "type": "ControlCallback", "value": ["", "Owner", 64]}]})"),
+        {screen(
+             R"({"class": "CCControlButton", "properties": [{"name": "ccControl", "type": "ControlCallback", "value": ["", "Owner", 64]}]})"),
          "root.children[0].properties[0]", "has an empty selector and is dropped"},
-        {screen(R"({"class": "CCControlButton", "properties": [{"name": "ccControl", "type": "ControlCallback", "value": ["onTap", "DocumentRoot", 64]}]})",
-                "CCNode"),
+        {screen(
+             R"({"class": "CCControlButton", "properties": [{"name": "ccControl", "type": "ControlCallback", "value": ["onTap", "DocumentRoot", 64]}]})",
+             "CCNode"),
          "root.children[0].properties[0]", "callback 'onTap' is bound to the document root 'CCNode'"},
-        {screen(R"({"class": "CCNode"})", "CCLayer",
-                R"([{"id": 0, "name": "s", "duration": 1, "callbacks": [{"time": 1, "selector": "done", "target": "DocumentRoot"}]}])"),
+        {screen(
+             R"({"class": "CCNode"})", "CCLayer",
+             R"([{"id": 0, "name": "s", "duration": 1, "callbacks": [{"time": 1, "selector": "done", "target": "DocumentRoot"}]}])"),
          "sequences[0].callbacks[0]", "callback keyframe 'done' is bound to the document root"},
-        {screen(R"({"class": "CCNode"})", "LevelLayer",
-                R"([{"id": 0, "name": "s", "duration": 1, "callbacks": [{"time": 1, "selector": "", "target": "Owner"}]}])"),
+        {screen(
+             R"({"class": "CCNode"})", "LevelLayer",
+             R"([{"id": 0, "name": "s", "duration": 1, "callbacks": [{"time": 1, "selector": "", "target": "Owner"}]}])"),
          "sequences[0].callbacks[0]", "empty selector is skipped"},
         {screen(R"({"class": "CCNode", "timelines": [{"sequenceId": 3, "tracks": []}]})"),
          "root.children[0].timelines[0]", "timeline for sequence 3, which is not a sequence of this file"},
@@ -189,8 +197,8 @@ TEST(SceneLint, LayerClassesOnlyKnownWhenRegistered) {
     EXPECT_EQ(findings[0].where, "sequences[0].callbacks[0]");
     bool rootReported = false;
     for (const LintFinding& f : findings) {
-        rootReported = rootReported || (f.where == "root" &&
-                                        f.message.find("'LevelLayer' has no loader") != std::string::npos);
+        rootReported =
+            rootReported || (f.where == "root" && f.message.find("'LevelLayer' has no loader") != std::string::npos);
     }
     EXPECT_TRUE(rootReported) << describe(findings);
 }

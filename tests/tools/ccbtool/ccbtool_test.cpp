@@ -13,9 +13,9 @@
 
 namespace {
 
-using engine::test::TemporaryDirectory;
 using engine::test::fileExists;
 using engine::test::readTextFile;
+using engine::test::TemporaryDirectory;
 using engine::test::writeTextFile;
 
 struct ToolRun {
@@ -71,15 +71,11 @@ TEST(ccbtool, ExitStatusTellsCleanFromFindingsFromBadInput) {
         std::string arguments;
         int status;
     } cases[] = {
-        {"lint " + clean, 0},
-        {"lint " + finding, 1},
-        {"lint " + broken, 2},
-        {"lint " + dir.path() + "missing.json", 2},
-        {"lint --layer-class", 2},
-        {"write " + broken + " " + dir.path() + "out.ccbi", 2},
+        {"lint " + clean, 0},      {"lint " + finding, 1},
+        {"lint " + broken, 2},     {"lint " + dir.path() + "missing.json", 2},
+        {"lint --layer-class", 2}, {"write " + broken + " " + dir.path() + "out.ccbi", 2},
         {"dump " + clean, 2},  // not a scene file
-        {"frobnicate", 2},
-        {"", 2},
+        {"frobnicate", 2},         {"", 2},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(run(c.arguments).status, c.status) << c.arguments;
@@ -97,8 +93,7 @@ TEST(ccbtool, LintReadsSceneFilesAsWellAsDescriptions) {
 
     const ToolRun unknownClass = run("lint " + file);
     EXPECT_EQ(unknownClass.status, 1);
-    EXPECT_NE(unknownClass.out.find(file + ": root: class 'GameLayer' has no loader"),
-              std::string::npos)
+    EXPECT_NE(unknownClass.out.find(file + ": root: class 'GameLayer' has no loader"), std::string::npos)
         << unknownClass.out;
     const ToolRun registered = run("lint --layer-class GameLayer " + file);
     EXPECT_EQ(registered.status, 0) << registered.out;
