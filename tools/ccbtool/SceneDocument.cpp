@@ -2,8 +2,19 @@
 // through the binary form unchanged.
 #include "SceneDocument.h"
 
+#include <cmath>
+
+namespace {
+
+// Floats are the same when they code the same value: -0 is not 0, and any NaN is NaN.
+bool same(float a, float b) {
+    return std::isnan(a) ? std::isnan(b) : a == b && std::signbit(a) == std::signbit(b);
+}
+
+}  // namespace
+
 bool SceneItem::operator==(const SceneItem& o) const {
-    return integer == o.integer && real == o.real && text == o.text;
+    return integer == o.integer && same(real, o.real) && text == o.text;
 }
 
 bool SceneProperty::operator==(const SceneProperty& o) const {
@@ -11,7 +22,7 @@ bool SceneProperty::operator==(const SceneProperty& o) const {
 }
 
 bool SceneKeyframe::operator==(const SceneKeyframe& o) const {
-    return time == o.time && easing == o.easing && easingOption == o.easingOption && value == o.value;
+    return same(time, o.time) && easing == o.easing && same(easingOption, o.easingOption) && value == o.value;
 }
 
 bool SceneTrack::operator==(const SceneTrack& o) const {
@@ -23,15 +34,15 @@ bool SceneTimeline::operator==(const SceneTimeline& o) const {
 }
 
 bool SceneCallbackKeyframe::operator==(const SceneCallbackKeyframe& o) const {
-    return time == o.time && selector == o.selector && target == o.target;
+    return same(time, o.time) && selector == o.selector && target == o.target;
 }
 
 bool SceneSoundKeyframe::operator==(const SceneSoundKeyframe& o) const {
-    return time == o.time && file == o.file && pitch == o.pitch && pan == o.pan && gain == o.gain;
+    return same(time, o.time) && file == o.file && same(pitch, o.pitch) && same(pan, o.pan) && same(gain, o.gain);
 }
 
 bool SceneSequence::operator==(const SceneSequence& o) const {
-    return duration == o.duration && name == o.name && id == o.id && chainedId == o.chainedId &&
+    return same(duration, o.duration) && name == o.name && id == o.id && chainedId == o.chainedId &&
            callbacks == o.callbacks && sounds == o.sounds;
 }
 

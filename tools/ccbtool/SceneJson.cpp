@@ -62,6 +62,17 @@ const EnumNames* enumOfItem(int type, int index) {
     }
 }
 
+// A file may hold floats that JSON numbers cannot show; they are written as these names.
+struct NonFinite {
+    const char* name;
+    float value;
+};
+const NonFinite kNonFinite[] = {
+    {"NaN", std::numeric_limits<float>::quiet_NaN()},
+    {"Infinity", std::numeric_limits<float>::infinity()},
+    {"-Infinity", -std::numeric_limits<float>::infinity()},
+};
+
 std::string typeName(int type) {
     const CCBPropertyTypeInfo* info = ccbPropertyTypeInfo(type);
     return info != nullptr ? info->name : std::to_string(type);
@@ -150,6 +161,15 @@ private:
     }
 
     bool real(json_t* j, const std::string& where, float& out) {
+        if (json_is_string(j)) {
+            const std::string name = json_string_value(j);
+            for (const NonFinite& n : kNonFinite) {
+                if (name == n.name) {
+                    out = n.value;
+                    return true;
+                }
+            }
+        }
         if (!json_is_number(j)) {
             return fail(where, "must be a number");
         }
@@ -476,6 +496,11 @@ private:
 
 // The shortest decimal that reads back as the same float, as a JSON real.
 json_t* jsonFloat(float value) {
+    for (const NonFinite& n : kNonFinite) {
+        if (std::isnan(n.value) ? std::isnan(value) : value == n.value) {
+            return json_string(n.name);
+        }
+    }
     char text[32];
     for (int precision = 1; precision <= 9; ++precision) {
         std::snprintf(text, sizeof text, "%.*g", precision, static_cast<double>(value));

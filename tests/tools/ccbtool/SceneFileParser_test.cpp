@@ -46,6 +46,34 @@ TEST(SceneFileParser, ReadsAFullFourByteFloatEvenWhereAShorterCodingExists) {
     EXPECT_EQ(document.root.properties.at(0).value.at(0).real, 1.0f);
 }
 
+TEST(SceneFileParser, FloatsJsonCannotShowSurviveADumpByName) {
+    // Two full-coded floats patched to a NaN and an infinity: the dump names them, and the dump
+    // written again gives the same bytes.
+    Bytes bytes = writtenFrom(R"({"root": {"class": "CCNode", "properties": [
+        {"name": "p", "type": "Point", "value": [0.25, -0.25]}]}})");
+    const Bytes quarter = {0x05, 0x00, 0x00, 0x80, 0x3E};
+    const Bytes minusQuarter = {0x05, 0x00, 0x00, 0x80, 0xBE};
+    auto x = std::search(bytes.begin(), bytes.end(), quarter.begin(), quarter.end());
+    auto y = std::search(bytes.begin(), bytes.end(), minusQuarter.begin(), minusQuarter.end());
+    ASSERT_NE(x, bytes.end());
+    ASSERT_NE(y, bytes.end());
+    x[3] = 0xC0;  // 7FC00000: NaN
+    x[4] = 0x7F;
+    y[4] = 0xFF;  // FF800000: -infinity
+    SceneDocument document;
+    std::string error;
+    ASSERT_TRUE(SceneFileParser::parse(bytes.data(), bytes.size(), document, error)) << error;
+    const std::string json = SceneJson::format(document);
+    EXPECT_NE(json.find(R"("value": ["NaN", "-Infinity"])"), std::string::npos) << json;
+
+    SceneDocument back;
+    ASSERT_TRUE(SceneJson::parse(json, back, error)) << error;
+    EXPECT_EQ(back, document);
+    Bytes again;
+    ASSERT_TRUE(SceneFileWriter::write(back, again, error)) << error;
+    EXPECT_EQ(again, bytes);
+}
+
 TEST(SceneFileParser, PropertyTypeWithoutCodingHasNoValueAndTheWalkGoesOn) {
     const Bytes bytes = writtenFrom(R"({"root": {"class": "CCNode", "properties": [
         {"name": "mystery", "type": 28},
