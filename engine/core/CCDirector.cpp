@@ -17,6 +17,8 @@
 #include "CCGLStateCache.h"
 #include "CCImage.h"
 #include "CCKeypadDispatcher.h"
+#include "CCLabelAtlas.h"
+#include "CCBMFontConfiguration.h"
 #include "CCMatrixStack.h"
 #include "CCNotificationCenter.h"
 #include "CCPoolManager.h"
@@ -43,6 +45,9 @@ CCDirector* s_pSharedDirector = nullptr;
 
 // The texture-cache key of the statistics digits.
 const char* const kFPSImagesKey = "cc_fps_images";
+
+// Bytes of the statistics labels' formatting buffer.
+constexpr size_t kStatsTextSize = 10;
 
 // Frame time for the shaders' time uniforms: frames drawn times the frame period.
 double shaderTime() {
@@ -108,8 +113,8 @@ bool CCDirector::init() {
     m_pFPSLabel = m_pSPFLabel = m_pDrawsLabel = nullptr;
     m_uTotalFrames = m_uFrames = 0;
     m_fSecondsPerFrame = 0.0f;
-    m_pszFPS = new char[10];
-    std::memset(m_pszFPS, 0, 10);
+    m_pszFPS = new char[kStatsTextSize];
+    std::memset(m_pszFPS, 0, kStatsTextSize);
     m_pLastUpdate = new cc_timeval();
     m_pLastUpdate->tv_sec = 0;
     m_pLastUpdate->tv_usec = 0;
@@ -502,9 +507,15 @@ void CCDirector::showStats() {
         // The labels change only when a window of more than half a second closes; the draw count
         // they show is that frame's alone.
         if (m_fAccumDt > 0.5f) {
+            std::snprintf(m_pszFPS, kStatsTextSize, "%.3f", m_fSecondsPerFrame);
+            m_pSPFLabel->setString(m_pszFPS);
             m_fFrameRate = m_uFrames / m_fAccumDt;
             m_uFrames = 0;
             m_fAccumDt = 0.0f;
+            std::snprintf(m_pszFPS, kStatsTextSize, "%.1f", m_fFrameRate);
+            m_pFPSLabel->setString(m_pszFPS);
+            std::snprintf(m_pszFPS, kStatsTextSize, "%4lu", static_cast<unsigned long>(ccDrawCallCount));
+            m_pDrawsLabel->setString(m_pszFPS);
         }
         m_pDrawsLabel->visit();
         m_pFPSLabel->visit();
@@ -534,18 +545,41 @@ void CCDirector::createStatsLabel() {
         CCTexture2D::setDefaultAlphaPixelFormat(currentFormat);
         CC_FAIL_RETURN_VOID("the built-in statistics digits do not decode as a PNG; no statistics labels");
     }
-    CCTextureCache::sharedTextureCache()->addUIImage(image, kFPSImagesKey);
+    CCTexture2D* texture = CCTextureCache::sharedTextureCache()->addUIImage(image, kFPSImagesKey);
     image->release();
 
-    // The labels themselves are character-atlas labels over this texture (cells of 12 x 32 pixels
-    // from '.'), scaled by the design height / 320 and stacked 17 points apart from the visible
-    // origin; they are made once that label class is part of the engine, and until then the
-    // statistics only count.
+    // Cells of 12 x 32 pixels from '.', so '.', '/' and the digits lie side by side; the labels
+    // keep the image's pixel size whatever the content scale, and grow with the design height.
+    auto makeLabel = [texture](const char* text) {
+        auto* label = new CCLabelAtlas();
+        label->setIgnoreContentScaleFactor(true);
+        if (!label->initWithString(text, texture, 12, 32, '.')) CC_SAFE_RELEASE_NULL(label);
+        return label;
+    };
+    m_pFPSLabel = makeLabel("00.0");
+    m_pSPFLabel = makeLabel("0.000");
+    m_pDrawsLabel = makeLabel("000");
 
     CCTexture2D::setDefaultAlphaPixelFormat(currentFormat);
+
+    if (m_pFPSLabel == nullptr || m_pSPFLabel == nullptr || m_pDrawsLabel == nullptr) {
+        CC_SAFE_RELEASE_NULL(m_pFPSLabel);
+        CC_SAFE_RELEASE_NULL(m_pSPFLabel);
+        CC_SAFE_RELEASE_NULL(m_pDrawsLabel);
+        CC_FAIL_RETURN_VOID("the statistics labels cannot be made over the digit texture; no statistics shown");
+    }
+    const float factor = m_pobOpenGLView != nullptr ? m_pobOpenGLView->getDesignResolutionSize().height / 320.0f : 1.0f;
+    m_pFPSLabel->setScale(factor);
+    m_pSPFLabel->setScale(factor);
+    m_pDrawsLabel->setScale(factor);
+    const CCPoint origin = getVisibleOrigin();
+    m_pDrawsLabel->setPosition(CCPoint(origin.x, origin.y + 34 * factor));
+    m_pSPFLabel->setPosition(CCPoint(origin.x, origin.y + 17 * factor));
+    m_pFPSLabel->setPosition(origin);
 }
 
 void CCDirector::purgeCachedData() {
+    FNTConfigRemoveCache();
     if (m_pobOpenGLView != nullptr) {
         CCTextureCache::sharedTextureCache()->removeUnusedTextures();
     }
@@ -573,6 +607,7 @@ void CCDirector::purgeDirector() {
     CC_SAFE_RELEASE_NULL(m_pDrawsLabel);
 
     // Caches first, since they hold textures and programs; then the services they may call.
+    FNTConfigRemoveCache();
     ccDrawFree();
     CCAnimationCache::purgeSharedAnimationCache();
     CCSpriteFrameCache::purgeSharedSpriteFrameCache();

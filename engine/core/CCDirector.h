@@ -16,6 +16,7 @@ class CCActionManager;
 class CCArray;
 class CCEGLViewProtocol;
 class CCKeypadDispatcher;
+class CCLabelAtlas;
 class CCNode;
 class CCScene;
 class CCScheduler;
@@ -74,6 +75,10 @@ public:
     bool isDisplayStats() const { return m_bDisplayStats; }
     void setDisplayStats(bool bDisplayStats) { m_bDisplayStats = bDisplayStats; }
     float getSecondsPerFrame() const { return m_fSecondsPerFrame; }
+    // The statistics labels (weak), for inspection; null until a GL view is set.
+    CCLabelAtlas* getFPSLabel() const { return m_pFPSLabel; }
+    CCLabelAtlas* getSPFLabel() const { return m_pSPFLabel; }
+    CCLabelAtlas* getDrawsLabel() const { return m_pDrawsLabel; }
     bool isPaused() const { return m_bPaused; }
     unsigned int getTotalFrames() const { return m_uTotalFrames; }
     bool isSendCleanupToScene() const { return m_bSendCleanupToScene; }
@@ -162,9 +167,9 @@ protected:
     bool m_bDisplayStats;
     float m_fAccumDt;  // seconds in the current statistics window
     float m_fFrameRate;
-    CCNode* m_pFPSLabel;    // retained; stays null until a character-atlas label class exists
-    CCNode* m_pSPFLabel;    // retained; likewise
-    CCNode* m_pDrawsLabel;  // retained; likewise
+    CCLabelAtlas* m_pFPSLabel;    // retained; null when the digit image did not decode
+    CCLabelAtlas* m_pSPFLabel;    // retained; likewise
+    CCLabelAtlas* m_pDrawsLabel;  // retained; likewise
     bool m_bPaused;
     unsigned int m_uTotalFrames;
     unsigned int m_uFrames;

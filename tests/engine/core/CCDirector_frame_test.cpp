@@ -8,9 +8,12 @@
 #include "CCDirectorCaller.h"
 #include "CCDisplayLinkDirector.h"
 #include "CCImage.h"
+#include "CCLabelAtlas.h"
+#include "CCLayerColor.h"
 #include "CCScene.h"
 #include "CCScheduler.h"
 #include "CCTexture2D.h"
+#include "CCTextureAtlas.h"
 #include "CCTextureCache.h"
 #include "CCTouch.h"
 #include "EngineWorld.h"
@@ -20,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace engine {
@@ -138,6 +143,44 @@ TEST_F(DirectorFrameTest, StatisticsDigitsAreCachedAsA256By32Texture) {
     EXPECT_EQ(digits->getPixelFormat(), kCCTexture2DPixelFormat_RGBA4444);
     EXPECT_EQ(CCTexture2D::getDefaultAlphaPixelFormat(), kCCTexture2DPixelFormat_RGBA8888) << "format restored";
     EXPECT_EQ(CC_CONTENT_SCALE_FACTOR(), 2.0f);
+}
+
+// The three statistics labels over the digit texture: cells of 12 x 32 image pixels from '.',
+// scaled with the design height and stacked from the visible origin; while shown they change
+// only when more than half a second has gathered, and the draw count is that frame's alone.
+TEST_F(DirectorFrameTest, StatisticsLabelsShowTheFrameRateTimeAndDrawCalls) {
+    CCLabelAtlas* fps = director->getFPSLabel();
+    CCLabelAtlas* spf = director->getSPFLabel();
+    CCLabelAtlas* draws = director->getDrawsLabel();
+    ASSERT_NE(fps, nullptr);
+    ASSERT_NE(spf, nullptr);
+    ASSERT_NE(draws, nullptr);
+    EXPECT_STREQ(fps->getString(), "00.0");
+    EXPECT_STREQ(spf->getString(), "0.000");
+    EXPECT_STREQ(draws->getString(), "000");
+    // 480 / 320 = 1.5; the labels are 17 design points apart.
+    EXPECT_EQ(fps->getScale(), 1.5f);
+    EXPECT_TRUE(fps->getPosition().equals(director->getVisibleOrigin()));
+    EXPECT_EQ(spf->getPosition().y, director->getVisibleOrigin().y + 25.5f);
+    EXPECT_EQ(draws->getPosition().y, director->getVisibleOrigin().y + 51.f);
+    // The scale factor is ignored: 256 / 12 whole cells per row, and '0' (two after '.') starts
+    // 24 pixels in.
+    EXPECT_EQ(fps->getItemsPerRow(), 21u);
+    EXPECT_FLOAT_EQ(fps->getTextureAtlas()->getQuads()[0].tl.texCoords.u, 24.f / 256.f);
+    EXPECT_TRUE(fps->getContentSize().equals(CCSize(48, 32)));
+
+    CCScene* scene = CCScene::create();
+    scene->addChild(CCLayerColor::createWithColor(ccc4(0, 0, 255, 255)));  // one draw call
+    director->runWithScene(scene);
+    director->setDisplayStats(true);
+    runFrames(20);  // a third of a second: nothing changes yet
+    EXPECT_STREQ(fps->getString(), "00.0");
+    runFrames(20);
+    const std::string rate = fps->getString();
+    EXPECT_NEAR(std::atof(rate.c_str()), 60.0, 1.0) << rate;
+    EXPECT_STREQ(draws->getString(), "   1");
+    EXPECT_EQ(std::string(spf->getString()).size(), 5u);  // "%.3f" of well under a second
+    director->setDisplayStats(false);
 }
 
 TEST_F(DirectorFrameTest, EndDrainsThePoolPurgesEverythingAndStopsTheDriver) {

@@ -1,0 +1,151 @@
+// The system-font label: settings, the font definition at the content scale, and the texture
+// rendered from them.
+#include "CCLabelTTF.h"
+
+#include "CCShaderCache.h"
+#include "CCTexture2D.h"
+#include "ccContentScale.h"
+#include "ccMacros.h"
+
+namespace engine {
+
+CCLabelTTF::CCLabelTTF()
+    : m_tDimensions(CCSizeZero),
+      m_hAlignment(kCCTextAlignmentCenter),
+      m_vAlignment(kCCVerticalTextAlignmentTop),
+      m_fFontSize(0.f),
+      m_shadowEnabled(false),
+      m_shadowOffset(CCSizeZero),
+      m_shadowOpacity(0.f),
+      m_shadowBlur(0.f),
+      m_strokeEnabled(false),
+      m_strokeColor{0, 0, 0},
+      m_strokeSize(0.f),
+      m_textFillColor{255, 255, 255} {}
+
+CCLabelTTF::~CCLabelTTF() = default;
+
+CCLabelTTF* CCLabelTTF::create() {
+    auto* label = new CCLabelTTF();
+    if (!label->init()) {
+        delete label;
+        return nullptr;
+    }
+    label->autorelease();
+    return label;
+}
+
+CCLabelTTF* CCLabelTTF::createWithString(const char* text, const char* fontName, float fontSize) {
+    return createWithStringAndDimensions(text, fontName, fontSize, CCSizeZero, kCCTextAlignmentCenter,
+                                         kCCVerticalTextAlignmentTop);
+}
+
+CCLabelTTF* CCLabelTTF::createWithStringAndDimensions(const char* text, const char* fontName, float fontSize,
+                                                      const CCSize& dimensions, CCTextAlignment hAlignment,
+                                                      CCVerticalTextAlignment vAlignment) {
+    auto* label = new CCLabelTTF();
+    if (!label->initWithString(text, fontName, fontSize, dimensions, hAlignment, vAlignment)) {
+        delete label;
+        return nullptr;
+    }
+    label->autorelease();
+    return label;
+}
+
+bool CCLabelTTF::init() {
+    return initWithString("", "Helvetica", 12, CCSizeZero, kCCTextAlignmentLeft, kCCVerticalTextAlignmentTop);
+}
+
+bool CCLabelTTF::initWithString(const char* text, const char* fontName, float fontSize, const CCSize& dimensions,
+                                CCTextAlignment hAlignment, CCVerticalTextAlignment vAlignment) {
+    if (!CCSprite::init()) return false;
+    setShaderProgram(CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionTextureColor));
+    m_tDimensions = dimensions;
+    m_hAlignment = hAlignment;
+    m_vAlignment = vAlignment;
+    m_pFontName = fontName ? fontName : "";
+    m_fFontSize = fontSize;
+    setString(text ? text : "");
+    return true;
+}
+
+void CCLabelTTF::setString(const char* text) {
+    CC_FAIL_IF_VOID(text == nullptr, "no text given; pass \"\" to clear the label");
+    if (m_string == text) return;
+    m_string = text;
+    updateTexture();
+}
+
+const char* CCLabelTTF::getString() {
+    return m_string.c_str();
+}
+
+void CCLabelTTF::setHorizontalAlignment(CCTextAlignment alignment) {
+    if (alignment == m_hAlignment) return;
+    m_hAlignment = alignment;
+    if (!m_string.empty()) updateTexture();
+}
+
+void CCLabelTTF::setVerticalAlignment(CCVerticalTextAlignment verticalAlignment) {
+    if (verticalAlignment == m_vAlignment) return;
+    m_vAlignment = verticalAlignment;
+    if (!m_string.empty()) updateTexture();
+}
+
+void CCLabelTTF::setDimensions(const CCSize& dim) {
+    // Exact comparison: any change of the box renders again.
+    if (dim.width == m_tDimensions.width && dim.height == m_tDimensions.height) return;
+    m_tDimensions = dim;
+    if (!m_string.empty()) updateTexture();
+}
+
+void CCLabelTTF::setFontSize(float fontSize) {
+    if (fontSize == m_fFontSize) return;
+    m_fFontSize = fontSize;
+    if (!m_string.empty()) updateTexture();
+}
+
+void CCLabelTTF::setFontName(const char* fontName) {
+    const char* name = fontName ? fontName : "";
+    if (m_pFontName == name) return;
+    m_pFontName = name;
+    if (!m_string.empty()) updateTexture();
+}
+
+ccFontDefinition CCLabelTTF::prepareFontDefinition(bool adjustForResolution) const {
+    const float scale = adjustForResolution ? CC_CONTENT_SCALE_FACTOR() : 1.f;
+    ccFontDefinition definition;
+    definition.fontName = m_pFontName;
+    // Whole pixels: 12.5 points at scale 2 render at 25.
+    definition.fontSize = static_cast<int>(m_fFontSize * scale);
+    definition.alignment = m_hAlignment;
+    definition.vertAlignment = m_vAlignment;
+    definition.dimensions = CCSize(m_tDimensions.width * scale, m_tDimensions.height * scale);
+    if (m_strokeEnabled) {
+        definition.stroke.m_strokeEnabled = true;
+        definition.stroke.m_strokeColor = m_strokeColor;
+        definition.stroke.m_strokeSize = m_strokeSize * scale;
+    }
+    if (m_shadowEnabled) {
+        definition.shadow.m_shadowEnabled = true;
+        definition.shadow.m_shadowOffset = CCSize(m_shadowOffset.width * scale, m_shadowOffset.height * scale);
+        definition.shadow.m_shadowBlur = m_shadowBlur;
+        definition.shadow.m_shadowOpacity = m_shadowOpacity;
+    }
+    definition.fontFillColor = m_textFillColor;
+    return definition;
+}
+
+void CCLabelTTF::updateTexture() {
+    auto* texture = new CCTexture2D();
+    // A text that cannot be drawn (an empty one) leaves an empty texture: the label shows nothing
+    // and has no size, which is what such a text means.
+    texture->initWithString(m_string.c_str(), prepareFontDefinition(true));
+    setTexture(texture);
+    texture->release();
+    CCRect rect = CCRectZero;
+    rect.size = texture->getContentSize();
+    setTextureRect(rect);
+}
+
+}  // namespace engine
