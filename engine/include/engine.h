@@ -170,6 +170,7 @@
 #include "CCAtlasNode.h"
 #include "CCBMFontConfiguration.h"
 #include "CCLabelAtlas.h"
+#include "CCLabelBMFont.h"
 #include "CCLabelProtocol.h"
 #include "CCLabelTTF.h"
 #include "CCTMXLayerInfo.h"

@@ -51,7 +51,8 @@ bool CCAtlasNode::initWithTexture(CCTexture2D* texture, unsigned int width, unsi
     // An item larger than the texture gives no whole item; a zero item size counts none rather
     // than dividing by zero.
     const CCSize size = m_bIgnoreContentScaleFactor ? texture->getContentSizeInPixels() : texture->getContentSize();
-    m_uItemsPerColumn = m_uItemHeight > 0 ? static_cast<unsigned int>(static_cast<int>(size.height / m_uItemHeight)) : 0;
+    m_uItemsPerColumn =
+        m_uItemHeight > 0 ? static_cast<unsigned int>(static_cast<int>(size.height / m_uItemHeight)) : 0;
     m_uItemsPerRow = m_uItemWidth > 0 ? static_cast<unsigned int>(static_cast<int>(size.width / m_uItemWidth)) : 0;
 
     m_uQuadsToDraw = itemsToRender;
@@ -66,8 +67,8 @@ void CCAtlasNode::draw() {
     m_pShaderProgram->use();
     m_pShaderProgram->setUniformsForBuiltins();
     ccGLBlendFunc(m_tBlendFunc.src, m_tBlendFunc.dst);
-    const GLfloat colors[4] = {m_tDisplayedColor.r / 255.0f, m_tDisplayedColor.g / 255.0f,
-                               m_tDisplayedColor.b / 255.0f, m_cDisplayedOpacity / 255.0f};
+    const GLfloat colors[4] = {m_tDisplayedColor.r / 255.0f, m_tDisplayedColor.g / 255.0f, m_tDisplayedColor.b / 255.0f,
+                               m_cDisplayedOpacity / 255.0f};
     m_pShaderProgram->setUniformLocationWith4fv(m_nUniformColor, colors, 1);
     m_pTextureAtlas->drawNumberOfQuads(m_uQuadsToDraw, 0);
 }

@@ -20,8 +20,8 @@ public:
                                 unsigned int itemHeight, unsigned int startCharMap);
 
     // The same over the texture cache's texture of the file.
-    bool initWithString(const char* string, const char* charMapFile, unsigned int itemWidth,
-                        unsigned int itemHeight, unsigned int startCharMap);
+    bool initWithString(const char* string, const char* charMapFile, unsigned int itemWidth, unsigned int itemHeight,
+                        unsigned int startCharMap);
     bool initWithString(const char* string, CCTexture2D* texture, unsigned int itemWidth, unsigned int itemHeight,
                         unsigned int startCharMap);
 

@@ -61,7 +61,7 @@ protected:
     CCTextAlignment m_hAlignment;
     CCVerticalTextAlignment m_vAlignment;
     std::string m_pFontName;
-    float m_fFontSize;  // points
+    float m_fFontSize;     // points
     std::string m_string;  // UTF-8
 
     // Nothing in the engine turns shadow or stroke on or changes the fill; they are kept so the

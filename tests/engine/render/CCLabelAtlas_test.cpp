@@ -65,12 +65,9 @@ TEST_F(LabelAtlasTest, DigitsUseTheirCellsAndTextureCoordinates) {
         float u, v;
     } corners[] = {
         // '2': cell 2 is 32 pixels wide in a 320-pixel texture.
-        {"2 top-left", q[0].tl.texCoords, 0.2f, 0.f},
-        {"2 top-right", q[0].tr.texCoords, 0.3f, 0.f},
-        {"2 bottom-left", q[0].bl.texCoords, 0.2f, 1.f},
-        {"2 bottom-right", q[0].br.texCoords, 0.3f, 1.f},
-        {"5 top-left", q[1].tl.texCoords, 0.5f, 0.f},
-        {"5 bottom-right", q[1].br.texCoords, 0.6f, 1.f},
+        {"2 top-left", q[0].tl.texCoords, 0.2f, 0.f},    {"2 top-right", q[0].tr.texCoords, 0.3f, 0.f},
+        {"2 bottom-left", q[0].bl.texCoords, 0.2f, 1.f}, {"2 bottom-right", q[0].br.texCoords, 0.3f, 1.f},
+        {"5 top-left", q[1].tl.texCoords, 0.5f, 0.f},    {"5 bottom-right", q[1].br.texCoords, 0.6f, 1.f},
     };
     for (const Corner& c : corners) {
         EXPECT_FLOAT_EQ(c.actual.u, c.u) << c.name;
@@ -180,8 +177,8 @@ TEST_F(LabelAtlasTest, ADrawnLabelShowsEachCharactersCell) {
     const Pixel expected[4] = {{255, 255, 255, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 0, 0, 255}};
     for (int i = 0; i < 4; ++i) {
         const Pixel actual = test::readPixel(100 + i * 10 + 5, 105);
-        EXPECT_TRUE(test::pixelNear(actual, expected[i], 2)) << "character " << i << ": " << int(actual[0]) << ","
-                                                              << int(actual[1]) << "," << int(actual[2]);
+        EXPECT_TRUE(test::pixelNear(actual, expected[i], 2))
+            << "character " << i << ": " << int(actual[0]) << "," << int(actual[1]) << "," << int(actual[2]);
     }
     EXPECT_TRUE(test::pixelNear(test::readPixel(145, 105), {0, 0, 0, 255}));  // past the last item
 

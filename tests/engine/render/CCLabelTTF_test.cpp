@@ -25,9 +25,8 @@ class LabelTTFTest : public test::EngineWorld {};
 
 TEST_F(LabelTTFTest, SizesAreHandedOverInPixelsAtTheContentScale) {
     test::FakeTextRenderer fonts;
-    CCLabelTTF* label = CCLabelTTF::createWithStringAndDimensions("ab", "Helvetica", 12.5f, CCSize(100, 20),
-                                                                  kCCTextAlignmentRight,
-                                                                  kCCVerticalTextAlignmentBottom);
+    CCLabelTTF* label = CCLabelTTF::createWithStringAndDimensions(
+        "ab", "Helvetica", 12.5f, CCSize(100, 20), kCCTextAlignmentRight, kCCVerticalTextAlignmentBottom);
     ASSERT_NE(label, nullptr);
     const ccFontDefinition scaled = label->prepareFontDefinition(true);
     EXPECT_EQ(scaled.fontSize, 25);  // 12.5 x 2, whole pixels
@@ -74,8 +73,8 @@ TEST_F(LabelTTFTest, ANewTextureOnlyWhenTheTextOrASettingChanges) {
         {"new font size", [](CCLabelTTF* l) { l->setFontSize(11); }, true},
         {"new font name", [](CCLabelTTF* l) { l->setFontName("Arial"); }, true},
         {"new alignment", [](CCLabelTTF* l) { l->setHorizontalAlignment(kCCTextAlignmentLeft); }, true},
-        {"new vertical alignment",
-         [](CCLabelTTF* l) { l->setVerticalAlignment(kCCVerticalTextAlignmentCenter); }, true},
+        {"new vertical alignment", [](CCLabelTTF* l) { l->setVerticalAlignment(kCCVerticalTextAlignmentCenter); },
+         true},
         {"new width only", [](CCLabelTTF* l) { l->setDimensions(CCSize(50, 0)); }, true},
         {"new height only", [](CCLabelTTF* l) { l->setDimensions(CCSize(50, 30)); }, true},
     };
@@ -161,8 +160,8 @@ TEST_F(LabelTTFTest, ADrawnLabelLeavesRealGlyphPixelsInsideItsBox) {
     }
     // Four capital H of 40 pixels: two stems and a bar each, hundreds of pixels of full ink.
     EXPECT_GT(inked, 400);
-    for (const auto& outside : {std::pair<int, int>{left - 4, 480}, {right + 4, 480}, {320, top + 4},
-                                {320, bottom - 4}}) {
+    for (const auto& outside :
+         {std::pair<int, int>{left - 4, 480}, {right + 4, 480}, {320, top + 4}, {320, bottom - 4}}) {
         EXPECT_TRUE(test::pixelNear(test::readPixel(outside.first, outside.second), {0, 0, 0, 255}))
             << outside.first << "," << outside.second;
     }
