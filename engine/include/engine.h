@@ -227,7 +227,18 @@
 #include "CCFileUtilsLinux.h"
 
 // Scene files, controls and HTTP
+#include "CCBAnimationManager.h"
+#include "CCBAnimationManagerDelegate.h"
+#include "CCBEaseInstant.h"
+#include "CCBKeyframe.h"
 #include "CCBPropertyTypes.h"
+#include "CCBRotateTo.h"
+#include "CCBRotateXTo.h"
+#include "CCBRotateYTo.h"
+#include "CCBSequence.h"
+#include "CCBSequenceProperty.h"
+#include "CCBSetSpriteFrame.h"
+#include "CCBSoundEffect.h"
 #include "CCHttpClient.h"
 #include "CCHttpRequest.h"
 #include "CCHttpResponse.h"

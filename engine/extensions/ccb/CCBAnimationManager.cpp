@@ -1,0 +1,496 @@
+// The timelines of one scene file and their playback as actions.
+#include "CCBAnimationManager.h"
+
+#include "CCArray.h"
+#include "CCBAnimationManagerDelegate.h"
+#include "CCBEaseInstant.h"
+#include "CCBKeyframe.h"
+#include "CCBRotateTo.h"
+#include "CCBRotateXTo.h"
+#include "CCBRotateYTo.h"
+#include "CCBSequence.h"
+#include "CCBSequenceProperty.h"
+#include "CCBSetSpriteFrame.h"
+#include "CCBSoundEffect.h"
+#include "CCCallFunc.h"
+#include "CCCallFuncN.h"
+#include "CCCommon.h"
+#include "CCDelayTime.h"
+#include "CCDictionary.h"
+#include "CCEaseBackIn.h"
+#include "CCEaseBackInOut.h"
+#include "CCEaseBackOut.h"
+#include "CCEaseBounceIn.h"
+#include "CCEaseBounceInOut.h"
+#include "CCEaseBounceOut.h"
+#include "CCEaseElasticIn.h"
+#include "CCEaseElasticInOut.h"
+#include "CCEaseElasticOut.h"
+#include "CCEaseIn.h"
+#include "CCEaseInOut.h"
+#include "CCEaseOut.h"
+#include "CCFadeTo.h"
+#include "CCHide.h"
+#include "CCMoveTo.h"
+#include "CCNode.h"
+#include "CCRGBAProtocol.h"
+#include "CCScaleTo.h"
+#include "CCSequence.h"
+#include "CCShow.h"
+#include "CCSkewTo.h"
+#include "CCSprite.h"
+#include "CCSpriteFrame.h"
+#include "CCString.h"
+#include "CCTintTo.h"
+#include "ccMacros.h"
+
+#include <cstdlib>
+#include <set>
+
+namespace engine::extension {
+
+namespace {
+
+// The easing types of a keyframe, as the file numbers them.
+enum EasingType {
+    kEasingInstant = 0,
+    kEasingLinear = 1,
+    kEasingIn = 2,
+    kEasingOut = 3,
+    kEasingInOut = 4,
+    kEasingElasticIn = 5,
+    kEasingElasticOut = 6,
+    kEasingElasticInOut = 7,
+    kEasingBounceIn = 8,
+    kEasingBounceOut = 9,
+    kEasingBounceInOut = 10,
+    kEasingBackIn = 11,
+    kEasingBackOut = 12,
+    kEasingBackInOut = 13,
+};
+
+// Callback keyframes name their target by these numbers.
+constexpr int kTargetDocumentRoot = 1;
+constexpr int kTargetOwner = 2;
+
+// The text at index i of a channel keyframe's value, or "" when the value is shorter or not texts.
+const char* channelText(CCObject* pValue, unsigned int i) {
+    auto* pArray = dynamic_cast<CCArray*>(pValue);
+    if (pArray == nullptr || i >= pArray->count()) {
+        return "";
+    }
+    auto* pText = dynamic_cast<CCString*>(pArray->objectAtIndex(i));
+    return pText != nullptr ? pText->getCString() : "";
+}
+
+// The delay before a channel keyframe, counted from the keyframe before it; appended when the
+// keyframe does not fall at the same time.
+void appendChannelDelay(CCArray* pActions, float fTime, float* pLastTime) {
+    const float fGap = fTime - *pLastTime;
+    *pLastTime = fTime;
+    if (fGap > 0.0f) {
+        pActions->addObject(CCDelayTime::create(fGap));
+    }
+}
+
+// A call of the named selector on the target, when the target resolves it. The scene-file value
+// classes and the selector-resolver interface are not in this build yet, so nothing resolves.
+CCCallFuncN* callbackAction(CCObject* pTarget, const std::string& selectorName) {
+    CC_UNUSED_PARAM(pTarget);
+    CC_UNUSED_PARAM(selectorName);
+    return nullptr;
+}
+
+}  // namespace
+
+CCBAnimationManager::CCBAnimationManager()
+    : m_pSequences(nullptr),
+      m_nAutoPlaySequenceId(-1),
+      m_pRootNode(nullptr),
+      m_rootContainerSize(CCSizeZero),
+      m_pDelegate(nullptr),
+      m_pRunningSequence(nullptr),
+      m_pOwner(nullptr),
+      m_bScriptControlled(false),
+      m_pDocumentOutletNames(nullptr),
+      m_pDocumentOutletNodes(nullptr),
+      m_pDocumentCallbackNames(nullptr),
+      m_pDocumentCallbackNodes(nullptr),
+      m_pKeyframeCallbacks(nullptr),
+      m_pKeyframeCallFuncs(nullptr) {
+    init();
+}
+
+CCBAnimationManager::~CCBAnimationManager() {
+    releaseEntries(m_nodeSequences);
+    releaseEntries(m_baseValues);
+    CC_SAFE_RELEASE(m_pSequences);
+    CC_SAFE_RELEASE(m_pDocumentOutletNames);
+    CC_SAFE_RELEASE(m_pDocumentOutletNodes);
+    CC_SAFE_RELEASE(m_pDocumentCallbackNames);
+    CC_SAFE_RELEASE(m_pDocumentCallbackNodes);
+    CC_SAFE_RELEASE(m_pKeyframeCallbacks);
+    CC_SAFE_RELEASE(m_pKeyframeCallFuncs);
+}
+
+bool CCBAnimationManager::init() {
+    releaseEntries(m_nodeSequences);
+    releaseEntries(m_baseValues);
+    CCArray** arrays[] = {&m_pSequences,
+                          &m_pDocumentOutletNames,
+                          &m_pDocumentOutletNodes,
+                          &m_pDocumentCallbackNames,
+                          &m_pDocumentCallbackNodes,
+                          &m_pKeyframeCallbacks};
+    for (CCArray** ppArray : arrays) {
+        CC_SAFE_RELEASE(*ppArray);
+        *ppArray = new CCArray();
+    }
+    CC_SAFE_RELEASE(m_pKeyframeCallFuncs);
+    m_pKeyframeCallFuncs = new CCDictionary();
+    return true;
+}
+
+CCBAnimationManager::NodeEntry* CCBAnimationManager::findEntry(std::vector<NodeEntry>& entries, CCNode* pNode) {
+    for (NodeEntry& entry : entries) {
+        if (entry.node == pNode) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+void CCBAnimationManager::releaseEntries(std::vector<NodeEntry>& entries) {
+    std::vector<NodeEntry> doomed;
+    doomed.swap(entries);
+    for (NodeEntry& entry : doomed) {
+        entry.dict->release();
+    }
+}
+
+CCBSequence* CCBAnimationManager::getSequence(int nSequenceId) {
+    CCObject* pObject = nullptr;
+    CCARRAY_FOREACH(m_pSequences, pObject) {
+        auto* pSequence = static_cast<CCBSequence*>(pObject);
+        if (pSequence->getSequenceId() == nSequenceId) {
+            return pSequence;
+        }
+    }
+    return nullptr;
+}
+
+CCSize CCBAnimationManager::getContainerSize(CCNode* pNode) {
+    return pNode != nullptr ? pNode->getContentSize() : m_rootContainerSize;
+}
+
+void CCBAnimationManager::addNode(CCNode* pNode, CCDictionary* pSequences) {
+    CC_FAIL_IF_VOID(pNode == nullptr || pSequences == nullptr,
+                    "a node and its tracks are both needed (node %p, tracks %p); nothing stored",
+                    static_cast<void*>(pNode), static_cast<void*>(pSequences));
+    pSequences->retain();
+    if (NodeEntry* pEntry = findEntry(m_nodeSequences, pNode)) {
+        pEntry->dict->release();
+        pEntry->dict = pSequences;
+        return;
+    }
+    m_nodeSequences.push_back({pNode, pSequences});
+}
+
+void CCBAnimationManager::setBaseValue(CCObject* pValue, CCNode* pNode, const char* pPropName) {
+    CC_FAIL_IF_VOID(pNode == nullptr || pPropName == nullptr,
+                    "a base value needs its node and property name; nothing stored");
+    NodeEntry* pEntry = findEntry(m_baseValues, pNode);
+    if (pEntry == nullptr) {
+        m_baseValues.push_back({pNode, new CCDictionary()});
+        pEntry = &m_baseValues.back();
+    }
+    if (pValue == nullptr) {
+        pEntry->dict->removeObjectForKey(pPropName);
+        return;
+    }
+    pEntry->dict->setObject(pValue, pPropName);
+}
+
+CCObject* CCBAnimationManager::getBaseValue(CCNode* pNode, const char* pPropName) {
+    NodeEntry* pEntry = findEntry(m_baseValues, pNode);
+    if (pEntry == nullptr || pPropName == nullptr) {
+        return nullptr;
+    }
+    return pEntry->dict->objectForKey(pPropName);
+}
+
+void CCBAnimationManager::moveAnimationsFromNode(CCNode* pFromNode, CCNode* pToNode) {
+    if (pFromNode == pToNode) {
+        return;
+    }
+    for (std::vector<NodeEntry>* pEntries : {&m_baseValues, &m_nodeSequences}) {
+        NodeEntry* pFrom = findEntry(*pEntries, pFromNode);
+        if (pFrom == nullptr) {
+            continue;
+        }
+        // The target's own entry, if any, gives way; the moved one keeps its place in the order.
+        for (auto it = pEntries->begin(); it != pEntries->end(); ++it) {
+            if (it->node == pToNode) {
+                it->dict->release();
+                pEntries->erase(it);
+                break;
+            }
+        }
+        findEntry(*pEntries, pFromNode)->node = pToNode;
+    }
+}
+
+void CCBAnimationManager::addDocumentCallbackNode(CCNode* pNode) {
+    if (pNode != nullptr) {
+        m_pDocumentCallbackNodes->addObject(pNode);
+    }
+}
+
+void CCBAnimationManager::addDocumentCallbackName(const std::string& name) {
+    m_pDocumentCallbackNames->addObject(CCString::create(name));
+}
+
+void CCBAnimationManager::addDocumentOutletNode(CCNode* pNode) {
+    if (pNode != nullptr) {
+        m_pDocumentOutletNodes->addObject(pNode);
+    }
+}
+
+void CCBAnimationManager::addDocumentOutletName(const std::string& name) {
+    m_pDocumentOutletNames->addObject(CCString::create(name));
+}
+
+void CCBAnimationManager::runSequence(int nSequenceId, float fTweenDuration) {
+    CCBSequence* pSequence = getSequence(nSequenceId);
+    // Callers pass the ids written in the file; any other id would stop the running sequence and
+    // start nothing, so it is refused before anything changes.
+    CC_FAIL_IF_VOID(pSequence == nullptr, "no sequence has id %d; the running sequence plays on", nSequenceId);
+    if (fTweenDuration < 0.0f) {
+        fTweenDuration = 0.0f;
+    }
+
+    if (m_pRootNode != nullptr) {
+        m_pRootNode->stopAllActions();
+    }
+
+    // Index-based: nothing below adds nodes, but a setter may still reach this manager.
+    for (size_t i = 0; i < m_nodeSequences.size(); ++i) {
+        CCNode* pNode = m_nodeSequences[i].node;
+        CCDictionary* pSequences = m_nodeSequences[i].dict;
+        pNode->stopAllActions();
+
+        std::set<std::string> animated;
+        auto* pTracks =
+            pSequences->count() > 0 ? dynamic_cast<CCDictionary*>(pSequences->objectForKey(nSequenceId)) : nullptr;
+        if (pTracks != nullptr) {
+            CCDictElement* pElement = nullptr;
+            CCDICT_FOREACH(pTracks, pElement) {
+                auto* pTrack = dynamic_cast<CCBSequenceProperty*>(pElement->getObject());
+                if (pTrack == nullptr) {
+                    continue;
+                }
+                animated.insert(pElement->getStrKey());
+                setFirstFrame(pNode, pTrack, fTweenDuration);
+                runAction(pNode, pTrack, fTweenDuration);
+            }
+        }
+
+        // What this sequence leaves alone goes back to the file's value.
+        NodeEntry* pBase = findEntry(m_baseValues, pNode);
+        if (pBase != nullptr) {
+            CCDictElement* pElement = nullptr;
+            CCDICT_FOREACH(pBase->dict, pElement) {
+                if (animated.count(pElement->getStrKey()) == 0) {
+                    setAnimatedProperty(pElement->getStrKey(), pNode, pElement->getObject(), fTweenDuration);
+                }
+            }
+        }
+    }
+
+    if (m_pRootNode != nullptr) {
+        m_pRootNode->runAction(CCSequence::createWithTwoActions(
+            CCDelayTime::create(pSequence->getDuration() + fTweenDuration),
+            CCCallFunc::create(this, callfunc_selector(CCBAnimationManager::sequenceCompleted))));
+        if (CCActionInterval* pCallbacks = actionForCallbackChannel(pSequence->getCallbackChannel())) {
+            m_pRootNode->runAction(pCallbacks);
+        }
+        if (CCActionInterval* pSounds = actionForSoundChannel(pSequence->getSoundChannel())) {
+            m_pRootNode->runAction(pSounds);
+        }
+    }
+
+    m_pRunningSequence = pSequence;
+}
+
+void CCBAnimationManager::sequenceCompleted() {
+    CC_FAIL_IF_VOID(m_pRunningSequence == nullptr, "no sequence is running; nothing to complete");
+    const std::string name = m_pRunningSequence->getName();
+    const int nChainedId = m_pRunningSequence->getChainedSequenceId();
+    m_pRunningSequence = nullptr;
+
+    // The delegate may let go of the tree that keeps this manager; stay alive until the chained
+    // sequence has started.
+    retain();
+    if (m_pDelegate != nullptr) {
+        m_pDelegate->completedAnimationSequenceNamed(name.c_str());
+    }
+    if (nChainedId != -1) {
+        runSequence(nChainedId, 0.0f);
+    }
+    release();
+}
+
+void CCBAnimationManager::setFirstFrame(CCNode* pNode, CCBSequenceProperty* pSeqProp, float fTweenDuration) {
+    CCArray* pKeyframes = pSeqProp->getKeyframes();
+    CCObject* pValue = nullptr;
+    if (pKeyframes->count() > 0) {
+        pValue = static_cast<CCBKeyframe*>(pKeyframes->objectAtIndex(0))->getValue();
+    } else {
+        // A track without keyframes holds the property at the file's value.
+        pValue = getBaseValue(pNode, pSeqProp->getName());
+    }
+    if (pValue == nullptr) {
+        CCLog(
+            "CCBAnimationManager: the \"%s\" track has no first value and its node no base value; the property "
+            "keeps its current value",
+            pSeqProp->getName());
+        return;
+    }
+    setAnimatedProperty(pSeqProp->getName(), pNode, pValue, fTweenDuration);
+}
+
+void CCBAnimationManager::runAction(CCNode* pNode, CCBSequenceProperty* pSeqProp, float fTweenDuration) {
+    CCArray* pKeyframes = pSeqProp->getKeyframes();
+    const unsigned int count = pKeyframes->count();
+    if (count < 2) {
+        return;
+    }
+
+    CCArray* pActions = CCArray::create();
+    auto* pFirst = static_cast<CCBKeyframe*>(pKeyframes->objectAtIndex(0));
+    const float fDelay = pFirst->getTime() + fTweenDuration;
+    if (fDelay > 0.0f) {
+        pActions->addObject(CCDelayTime::create(fDelay));
+    }
+    for (unsigned int i = 0; i + 1 < count; ++i) {
+        auto* pFrom = static_cast<CCBKeyframe*>(pKeyframes->objectAtIndex(i));
+        auto* pTo = static_cast<CCBKeyframe*>(pKeyframes->objectAtIndex(i + 1));
+        CCActionInterval* pAction = getAction(pFrom, pTo, pSeqProp->getName(), pNode);
+        if (pAction != nullptr) {
+            pActions->addObject(getEaseAction(pAction, pFrom->getEasingType(), pFrom->getEasingOpt()));
+        }
+    }
+    if (pActions->count() > 0) {
+        pNode->runAction(CCSequence::createWithArray(pActions));
+    }
+}
+
+void CCBAnimationManager::setAnimatedProperty(const char* pPropName, CCNode* pNode, CCObject* pValue,
+                                              float fTweenDuration) {
+    CC_UNUSED_PARAM(pNode);
+    CC_UNUSED_PARAM(pValue);
+    CC_UNUSED_PARAM(fTweenDuration);
+    CCLog("CCBAnimationManager: property values cannot be applied in this build yet (%s)", pPropName);
+}
+
+CCActionInterval* CCBAnimationManager::getAction(CCBKeyframe* pFrom, CCBKeyframe* pTo, const char* pPropName,
+                                                 CCNode* pNode) {
+    CC_UNUSED_PARAM(pFrom);
+    CC_UNUSED_PARAM(pTo);
+    CC_UNUSED_PARAM(pNode);
+    CCLog("CCBAnimationManager: property values cannot be animated in this build yet (%s)", pPropName);
+    return nullptr;
+}
+
+CCActionInterval* CCBAnimationManager::getEaseAction(CCActionInterval* pAction, int nEasingType, float fEasingOpt) {
+    if (pAction == nullptr || dynamic_cast<CCSequence*>(pAction) != nullptr) {
+        return pAction;
+    }
+    switch (nEasingType) {
+        case kEasingInstant:
+            return CCBEaseInstant::create(pAction);
+        case kEasingLinear:
+            return pAction;
+        case kEasingIn:
+            return CCEaseIn::create(pAction, fEasingOpt);
+        case kEasingOut:
+            return CCEaseOut::create(pAction, fEasingOpt);
+        case kEasingInOut:
+            return CCEaseInOut::create(pAction, fEasingOpt);
+        case kEasingElasticIn:
+            return CCEaseElasticIn::create(pAction, fEasingOpt);
+        case kEasingElasticOut:
+            return CCEaseElasticOut::create(pAction, fEasingOpt);
+        case kEasingElasticInOut:
+            return CCEaseElasticInOut::create(pAction, fEasingOpt);
+        case kEasingBounceIn:
+            return CCEaseBounceIn::create(pAction);
+        case kEasingBounceOut:
+            return CCEaseBounceOut::create(pAction);
+        case kEasingBounceInOut:
+            return CCEaseBounceInOut::create(pAction);
+        case kEasingBackIn:
+            return CCEaseBackIn::create(pAction);
+        case kEasingBackOut:
+            return CCEaseBackOut::create(pAction);
+        case kEasingBackInOut:
+            return CCEaseBackInOut::create(pAction);
+        default:
+            CCLog("CCBReader: Unkown easing type %d", nEasingType);
+            return pAction;
+    }
+}
+
+CCActionInterval* CCBAnimationManager::actionForCallbackChannel(CCBSequenceProperty* pChannel) {
+    if (pChannel == nullptr) {
+        return nullptr;
+    }
+    CCArray* pActions = CCArray::create();
+    float fLastTime = 0.0f;
+    CCObject* pObject = nullptr;
+    CCARRAY_FOREACH(pChannel->getKeyframes(), pObject) {
+        auto* pKeyframe = static_cast<CCBKeyframe*>(pObject);
+        appendChannelDelay(pActions, pKeyframe->getTime(), &fLastTime);
+
+        const std::string selectorName = channelText(pKeyframe->getValue(), 0);
+        const int nTargetType = atoi(channelText(pKeyframe->getValue(), 1));
+        if (m_bScriptControlled) {
+            const std::string key = std::to_string(nTargetType) + ":" + selectorName;
+            if (auto* pCallFunc = dynamic_cast<CCCallFunc*>(
+                    m_pKeyframeCallFuncs->count() > 0 ? m_pKeyframeCallFuncs->objectForKey(key) : nullptr)) {
+                pActions->addObject(pCallFunc->copy()->autorelease());
+            }
+            continue;
+        }
+        CCObject* pTarget = nullptr;
+        if (nTargetType == kTargetOwner) {
+            pTarget = m_pOwner;
+        } else if (nTargetType == kTargetDocumentRoot) {
+            pTarget = m_pRootNode;
+        }
+        if (CCCallFuncN* pCall = callbackAction(pTarget, selectorName)) {
+            pActions->addObject(pCall);
+        }
+    }
+    return pActions->count() > 0 ? CCSequence::createWithArray(pActions) : nullptr;
+}
+
+CCActionInterval* CCBAnimationManager::actionForSoundChannel(CCBSequenceProperty* pChannel) {
+    if (pChannel == nullptr) {
+        return nullptr;
+    }
+    CCArray* pActions = CCArray::create();
+    float fLastTime = 0.0f;
+    CCObject* pObject = nullptr;
+    CCARRAY_FOREACH(pChannel->getKeyframes(), pObject) {
+        auto* pKeyframe = static_cast<CCBKeyframe*>(pObject);
+        appendChannelDelay(pActions, pKeyframe->getTime(), &fLastTime);
+        CCObject* pValue = pKeyframe->getValue();
+        pActions->addObject(CCBSoundEffect::create(
+            channelText(pValue, 0), static_cast<float>(atof(channelText(pValue, 1))),
+            static_cast<float>(atof(channelText(pValue, 2))), static_cast<float>(atof(channelText(pValue, 3)))));
+    }
+    return pActions->count() > 0 ? CCSequence::createWithArray(pActions) : nullptr;
+}
+
+}  // namespace engine::extension
