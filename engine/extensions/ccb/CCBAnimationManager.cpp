@@ -5,6 +5,7 @@
 #include "CCBAnimationManagerDelegate.h"
 #include "CCBEaseInstant.h"
 #include "CCBKeyframe.h"
+#include "CCBPropertyTypes.h"
 #include "CCBRotateTo.h"
 #include "CCBRotateXTo.h"
 #include "CCBRotateYTo.h"
@@ -50,28 +51,6 @@
 namespace engine::extension {
 
 namespace {
-
-// The easing types of a keyframe, as the file numbers them.
-enum EasingType {
-    kEasingInstant = 0,
-    kEasingLinear = 1,
-    kEasingIn = 2,
-    kEasingOut = 3,
-    kEasingInOut = 4,
-    kEasingElasticIn = 5,
-    kEasingElasticOut = 6,
-    kEasingElasticInOut = 7,
-    kEasingBounceIn = 8,
-    kEasingBounceOut = 9,
-    kEasingBounceInOut = 10,
-    kEasingBackIn = 11,
-    kEasingBackOut = 12,
-    kEasingBackInOut = 13,
-};
-
-// Callback keyframes name their target by these numbers.
-constexpr int kTargetDocumentRoot = 1;
-constexpr int kTargetOwner = 2;
 
 // The text at index i of a channel keyframe's value, or "" when the value is shorter or not texts.
 const char* channelText(CCObject* pValue, unsigned int i) {
@@ -406,34 +385,34 @@ CCActionInterval* CCBAnimationManager::getEaseAction(CCActionInterval* pAction, 
     if (pAction == nullptr || dynamic_cast<CCSequence*>(pAction) != nullptr) {
         return pAction;
     }
-    switch (nEasingType) {
-        case kEasingInstant:
+    switch (static_cast<CCBEasingType>(nEasingType)) {
+        case CCBEasingType::Instant:
             return CCBEaseInstant::create(pAction);
-        case kEasingLinear:
+        case CCBEasingType::Linear:
             return pAction;
-        case kEasingIn:
+        case CCBEasingType::EaseIn:
             return CCEaseIn::create(pAction, fEasingOpt);
-        case kEasingOut:
+        case CCBEasingType::EaseOut:
             return CCEaseOut::create(pAction, fEasingOpt);
-        case kEasingInOut:
+        case CCBEasingType::EaseInOut:
             return CCEaseInOut::create(pAction, fEasingOpt);
-        case kEasingElasticIn:
+        case CCBEasingType::ElasticIn:
             return CCEaseElasticIn::create(pAction, fEasingOpt);
-        case kEasingElasticOut:
+        case CCBEasingType::ElasticOut:
             return CCEaseElasticOut::create(pAction, fEasingOpt);
-        case kEasingElasticInOut:
+        case CCBEasingType::ElasticInOut:
             return CCEaseElasticInOut::create(pAction, fEasingOpt);
-        case kEasingBounceIn:
+        case CCBEasingType::BounceIn:
             return CCEaseBounceIn::create(pAction);
-        case kEasingBounceOut:
+        case CCBEasingType::BounceOut:
             return CCEaseBounceOut::create(pAction);
-        case kEasingBounceInOut:
+        case CCBEasingType::BounceInOut:
             return CCEaseBounceInOut::create(pAction);
-        case kEasingBackIn:
+        case CCBEasingType::BackIn:
             return CCEaseBackIn::create(pAction);
-        case kEasingBackOut:
+        case CCBEasingType::BackOut:
             return CCEaseBackOut::create(pAction);
-        case kEasingBackInOut:
+        case CCBEasingType::BackInOut:
             return CCEaseBackInOut::create(pAction);
         default:
             CCLog("CCBReader: Unkown easing type %d", nEasingType);
@@ -463,9 +442,9 @@ CCActionInterval* CCBAnimationManager::actionForCallbackChannel(CCBSequencePrope
             continue;
         }
         CCObject* pTarget = nullptr;
-        if (nTargetType == kTargetOwner) {
+        if (nTargetType == static_cast<int>(CCBTargetType::Owner)) {
             pTarget = m_pOwner;
-        } else if (nTargetType == kTargetDocumentRoot) {
+        } else if (nTargetType == static_cast<int>(CCBTargetType::DocumentRoot)) {
             pTarget = m_pRootNode;
         }
         if (CCCallFuncN* pCall = callbackAction(pTarget, selectorName)) {
