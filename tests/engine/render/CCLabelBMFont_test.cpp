@@ -50,7 +50,9 @@ const char* kMono =
     "char id=98 x=10 y=16 width=10 height=10 xoffset=0 yoffset=5 xadvance=10 page=0\n"
     "char id=99 x=20 y=16 width=10 height=10 xoffset=0 yoffset=5 xadvance=10 page=0\n"
     "char id=100 x=30 y=16 width=10 height=10 xoffset=0 yoffset=5 xadvance=10 page=0\n"
-    "char id=32 x=0 y=0 width=0 height=0 xoffset=0 yoffset=0 xadvance=10 page=0\n";
+    "char id=32 x=0 y=0 width=0 height=0 xoffset=0 yoffset=0 xadvance=10 page=0\n"
+    "char id=233 x=0 y=16 width=10 height=10 xoffset=0 yoffset=5 xadvance=10 page=0\n"
+    "char id=20320 x=10 y=16 width=10 height=10 xoffset=0 yoffset=5 xadvance=10 page=0\n";
 
 std::string utf8(const std::vector<unsigned short>& units) {
     std::string text;
@@ -163,6 +165,26 @@ TEST_F(LabelBMFontTest, SpritesAreReusedByIndexAndExtraOnesHidden) {
     label->setString(nullptr);
     EXPECT_STREQ(label->getString(), "");
     EXPECT_FALSE(first->isVisible());
+}
+
+TEST_F(LabelBMFontTest, ACharacterOfSeveralBytesIsOneGlyph) {
+    // "a", e acute (two bytes), "b", a Chinese character (three bytes), then a truncated sequence.
+    CCLabelBMFont* label = CCLabelBMFont::createWithString(
+        "a\xC3\xA9"
+        "b\xE4\xBD\xA0\xE4",
+        mono_.c_str());
+    ASSERT_NE(label, nullptr);
+    const std::vector<unsigned short> expected = {'a', 0xE9, 'b', 0x4F60, 0xFFFF};
+    EXPECT_EQ(label->getDisplayString(), expected);
+    for (int tag = 0; tag < 4; ++tag) {
+        ASSERT_NE(glyph(label, tag), nullptr) << tag;
+        EXPECT_EQ(glyph(label, tag)->getPositionX(), 5 + 10 * tag) << tag;
+    }
+    EXPECT_EQ(label->getChildByTag(4), nullptr);  // 0xFFFF is not in the font
+    EXPECT_TRUE(label->getContentSize().equals(CCSize(40, 20)));
+    EXPECT_STREQ(label->getString(),
+                 "a\xC3\xA9"
+                 "b\xE4\xBD\xA0\xE4");
 }
 
 TEST_F(LabelBMFontTest, LinesBreakAtTheWidthLimit) {
