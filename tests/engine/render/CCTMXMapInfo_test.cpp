@@ -254,6 +254,21 @@ TEST_F(CCTMXMapInfoTest, ShortBrokenOrUnreadableDataIsPaddedOrRefusedWithALogLin
     }
 }
 
+TEST_F(CCTMXMapInfoTest, DataLongerThanTheLayerIsCutAndALayerWithoutCellsKeepsNone) {
+    test::LogCapture log;
+    CCTMXMapInfo* map = read(
+        "<map width=\"2\" height=\"1\" tilewidth=\"8\" tileheight=\"8\">"
+        "<layer name=\"long\" width=\"2\" height=\"1\"><data encoding=\"base64\">" +
+        base64(gidBytes({7, 8, 9, 10})) +
+        "</data></layer>"
+        "<layer name=\"flat\" width=\"2\" height=\"0\"><data encoding=\"base64\">" +
+        base64(gidBytes({7, 8})) + "</data></layer></map>");
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(tilesOf(layer(map, 0)), (std::vector<unsigned>{7, 8}));
+    EXPECT_EQ(layer(map, 1)->m_pTiles, nullptr);
+    EXPECT_TRUE(log.contains("layer 'flat': size 2 x 0 tiles cannot hold tiles")) << log.joined();
+}
+
 TEST_F(CCTMXMapInfoTest, ElementsWithoutTheirParentAreIgnored) {
     CCTMXMapInfo* map = read(
         "<map width=\"2\" height=\"2\" tilewidth=\"8\" tileheight=\"8\">"
