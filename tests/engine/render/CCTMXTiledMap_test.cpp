@@ -75,6 +75,9 @@ TEST_F(TMXTiledMapTest, BuildsOneLayerPerVisibleLayerWithZOrderAndTagInFileOrder
     }
     EXPECT_EQ(map->layerNamed("hidden"), nullptr);
     EXPECT_EQ(map->layerNamed("Ground"), nullptr);
+    test::LogCapture log;
+    EXPECT_EQ(map->layerNamed(nullptr), nullptr);
+    EXPECT_TRUE(log.contains("no layer name given")) << log.joined();
     // Set up from the texture the layer loaded.
     EXPECT_EQ(map->layerNamed("ground")->getTileSet()->m_tImageSize.width, 64.f);
     EXPECT_EQ(map->layerNamed("marks")->getOpacity(), 127);
