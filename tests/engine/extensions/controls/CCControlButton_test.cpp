@@ -10,12 +10,16 @@
 #include "CCLayer.h"
 #include "CCNodeRGBA.h"
 #include "CCScale9Sprite.h"
+#include "CCSpriteFrame.h"
 #include "CCString.h"
+#include "CCTexture2D.h"
 #include "ControlsWorld.h"
+#include "GLTestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace engine::extension {
 namespace {
@@ -359,6 +363,51 @@ TEST_F(ControlButtonTest, SystemFontTitlesPerState) {
     ASSERT_NE(titled, nullptr);
     EXPECT_STREQ(titled->getTitleForState(CCControlState::Normal)->getCString(), "Go");
     EXPECT_FLOAT_EQ(titled->getTitleTTFSizeForState(CCControlState::Normal), 30.0f);
+}
+
+TEST_F(ControlButtonTest, ADrawnButtonShowsItsTitleOverItsBackgroundAndGrowsWhenPressed) {
+    // A red 30 x 30 point background picture, stretched to 120 x 40 points.
+    std::vector<unsigned char> pixels(60 * 60 * 4);
+    for (size_t i = 0; i < pixels.size(); i += 4) {
+        pixels[i] = 255;
+        pixels[i + 3] = 255;
+    }
+    auto* texture = new CCTexture2D();
+    ASSERT_TRUE(texture->initWithData(pixels.data(), kCCTexture2DPixelFormat_RGBA8888, 60, 60, CCSize(60, 60)));
+    CCScale9Sprite* background = CCScale9Sprite::createWithSpriteFrame(
+        CCSpriteFrame::createWithTexture(texture, CCRect(0, 0, 60, 60), false, CCPointZero, CCSize(60, 60)));
+    texture->release();
+    CCControlButton* button = CCControlButton::createWithBackgroundSprite(background);
+    ASSERT_NE(button, nullptr);
+    button->setTitleForState(CCString::create("OK"), CCControlState::Normal);
+    button->setPreferredSize(CCSize(120, 40));
+    button->setPosition(CCPoint(160, 240));
+    scene->addChild(button);
+    runFrames(1);
+
+    // Points to pixels: times 2. The button covers (100, 220) to (220, 260).
+    auto at = [](float x, float y) { return test::readPixel(static_cast<int>(x * 2), static_cast<int>(y * 2)); };
+    const std::array<uint8_t, 4> red = {255, 0, 0, 255};
+    const std::array<uint8_t, 4> black = {0, 0, 0, 255};
+    EXPECT_TRUE(test::pixelNear(at(103, 223), red));
+    EXPECT_TRUE(test::pixelNear(at(217, 257), red));
+    EXPECT_TRUE(test::pixelNear(at(97, 240), black));
+    // The white title is drawn over the background, around the centre.
+    int titlePixels = 0;
+    for (int x = 140; x < 180; ++x) {
+        for (int y = 230; y < 250; ++y) {
+            if (at(x + 0.25f, y + 0.25f)[1] > 128) ++titlePixels;
+        }
+    }
+    EXPECT_GT(titlePixels, 0) << "no title drawn over the background";
+    test::saveScreenshot("button");
+
+    // Pressed, it covers 132 x 44 points about its centre.
+    windowTouch(host::HostEvent::Type::TouchBegan, 160, 240);
+    runFrames(6);
+    EXPECT_TRUE(test::pixelNear(at(97, 240), red));
+    EXPECT_TRUE(test::pixelNear(at(160, 219), red));
+    windowTouch(host::HostEvent::Type::TouchEnded, 160, 240);
 }
 
 }  // namespace

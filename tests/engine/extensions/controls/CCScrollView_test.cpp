@@ -263,6 +263,61 @@ TEST_F(ScrollViewTest, PastTheEndTheGlideStopsAtTheBounceLimitAndSpringsBack) {
     EXPECT_NEAR(xs.back(), 0.0f, 1e-3);
 }
 
+// Counts what a delegate hears.
+struct RecordingDelegate : CCScrollViewDelegate {
+    int scrolled = 0;
+    int zoomed = 0;
+    void scrollViewDidScroll(CCScrollView*) override { ++scrolled; }
+    void scrollViewDidZoom(CCScrollView*) override { ++zoomed; }
+};
+
+TEST_F(ScrollViewTest, AnAnimatedOffsetMovesOverItsDurationTellingTheDelegateEachFrame) {
+    CCScrollView* view = makeView(CCSize(2000, 200), CCScrollViewDirection::Horizontal);
+    RecordingDelegate delegate;
+    view->setDelegate(&delegate);
+    view->setContentOffset(CCPoint(-100, 0));
+    EXPECT_EQ(delegate.scrolled, 1);
+
+    // A page turn as the level map makes it: 0.3 s to the next page.
+    delegate.scrolled = 0;
+    view->setContentOffsetInDuration(CCPoint(-300, 0), 0.3f);
+    runFrames(10);
+    EXPECT_GT(view->getContentOffset().x, -300.0f);
+    EXPECT_LT(view->getContentOffset().x, -100.0f);
+    EXPECT_GE(delegate.scrolled, 9);
+    runFrames(15);
+    expectPoint(view->getContentOffset(), CCPoint(-300, 0), "at the next page");
+    // The step stops with the move: nothing more is heard.
+    const int heard = delegate.scrolled;
+    runFrames(5);
+    EXPECT_EQ(delegate.scrolled, heard);
+
+    // A zoom tells the delegate too.
+    view->setMaxScale(2.0f);
+    view->setZoomScale(1.5f);
+    EXPECT_EQ(delegate.zoomed, 1);
+    view->setDelegate(nullptr);
+}
+
+TEST_F(ScrollViewTest, AFingerOutsideTheViewMovesNothing) {
+    CCScrollView* view = makeView(CCSize(1000, 1000));
+    view->setContentOffset(CCPoint(-300, -300));
+    CCTouch* touch = touchAt(240, 150);
+    ASSERT_TRUE(view->ccTouchBegan(touch, nullptr));
+    moveTouch(touch, 248, 150);  // 8 points: the drag starts
+    view->ccTouchMoved(touch, nullptr);
+    EXPECT_TRUE(view->isTouchMoved());
+    // The view ends at x = 250: a step to 270 is outside and moves nothing.
+    moveTouch(touch, 270, 150);
+    view->ccTouchMoved(touch, nullptr);
+    expectPoint(view->getContentOffset(), CCPoint(-300, -300), "outside the view");
+    // Back inside, the content follows from where the finger was last seen.
+    moveTouch(touch, 240, 150);
+    view->ccTouchMoved(touch, nullptr);
+    expectPoint(view->getContentOffset(), CCPoint(-330, -300), "inside again");
+    view->ccTouchEnded(touch, nullptr);
+}
+
 TEST_F(ScrollViewTest, OffsetsClampOnlyWhenNotBounceableAndRelocationFollowsTheDirection) {
     struct OffsetCase {
         bool bounceable;
