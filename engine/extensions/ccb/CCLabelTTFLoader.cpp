@@ -1,0 +1,97 @@
+// The loader of system-font labels.
+#include "CCLabelTTFLoader.h"
+
+#include "CCLabelTTF.h"
+
+#include <string>
+
+namespace engine::extension {
+
+CCLabelTTFLoader* CCLabelTTFLoader::create() {
+    CCLabelTTFLoader* ret = new CCLabelTTFLoader();
+    ret->autorelease();
+    return ret;
+}
+
+CCNode* CCLabelTTFLoader::createNode(CCNode* pParent, CCBReader* pCCBReader) {
+    (void)pParent;
+    (void)pCCBReader;
+    return CCLabelTTF::create();
+}
+
+void CCLabelTTFLoader::handleFontNameProperty(CCNode* pNode, CCNode* pParent, const char* pPropertyName,
+                                              const char* pFontName, CCBReader* pCCBReader) {
+    if (std::string(pPropertyName) == "fontName") {
+        static_cast<CCLabelTTF*>(pNode)->setFontName(pFontName);
+    } else {
+        CCNodeLoader::handleFontNameProperty(pNode, pParent, pPropertyName, pFontName, pCCBReader);
+    }
+}
+
+void CCLabelTTFLoader::handleScaledFloatProperty(CCNode* pNode, CCNode* pParent, const char* pPropertyName, float value,
+                                                 CCBReader* pCCBReader) {
+    if (std::string(pPropertyName) == "fontSize") {
+        static_cast<CCLabelTTF*>(pNode)->setFontSize(value);
+    } else {
+        CCNodeLoader::handleScaledFloatProperty(pNode, pParent, pPropertyName, value, pCCBReader);
+    }
+}
+
+void CCLabelTTFLoader::handleTextProperty(CCNode* pNode, CCNode* pParent, const char* pPropertyName, const char* pText,
+                                          CCBReader* pCCBReader) {
+    if (std::string(pPropertyName) == "string") {
+        static_cast<CCLabelTTF*>(pNode)->setString(pText);
+    } else {
+        CCNodeLoader::handleTextProperty(pNode, pParent, pPropertyName, pText, pCCBReader);
+    }
+}
+
+void CCLabelTTFLoader::handleIntegerChoiceProperty(CCNode* pNode, CCNode* pParent, const char* pPropertyName, int value,
+                                                   CCBReader* pCCBReader) {
+    const std::string name = pPropertyName;
+    if (name == "horizontalAlignment") {
+        static_cast<CCLabelTTF*>(pNode)->setHorizontalAlignment(static_cast<CCTextAlignment>(value));
+    } else if (name == "verticalAlignment") {
+        static_cast<CCLabelTTF*>(pNode)->setVerticalAlignment(static_cast<CCVerticalTextAlignment>(value));
+    } else {
+        CCNodeLoader::handleIntegerChoiceProperty(pNode, pParent, pPropertyName, value, pCCBReader);
+    }
+}
+
+void CCLabelTTFLoader::handleSizeProperty(CCNode* pNode, CCNode* pParent, const char* pPropertyName, CCSize size,
+                                          CCBReader* pCCBReader) {
+    if (std::string(pPropertyName) == "dimensions") {
+        static_cast<CCLabelTTF*>(pNode)->setDimensions(size);
+    } else {
+        CCNodeLoader::handleSizeProperty(pNode, pParent, pPropertyName, size, pCCBReader);
+    }
+}
+
+void CCLabelTTFLoader::handleColor3Property(CCNode* pNode, CCNode* pParent, const char* pPropertyName, ccColor3B color,
+                                            CCBReader* pCCBReader) {
+    if (std::string(pPropertyName) == "color") {
+        static_cast<CCLabelTTF*>(pNode)->setColor(color);
+    } else {
+        CCNodeLoader::handleColor3Property(pNode, pParent, pPropertyName, color, pCCBReader);
+    }
+}
+
+void CCLabelTTFLoader::handleByteProperty(CCNode* pNode, CCNode* pParent, const char* pPropertyName,
+                                          unsigned char value, CCBReader* pCCBReader) {
+    if (std::string(pPropertyName) == "opacity") {
+        static_cast<CCLabelTTF*>(pNode)->setOpacity(value);
+    } else {
+        CCNodeLoader::handleByteProperty(pNode, pParent, pPropertyName, value, pCCBReader);
+    }
+}
+
+void CCLabelTTFLoader::handleBlendFuncProperty(CCNode* pNode, CCNode* pParent, const char* pPropertyName,
+                                               ccBlendFunc blendFunc, CCBReader* pCCBReader) {
+    if (std::string(pPropertyName) == "blendFunc") {
+        static_cast<CCLabelTTF*>(pNode)->setBlendFunc(blendFunc);
+    } else {
+        CCNodeLoader::handleBlendFuncProperty(pNode, pParent, pPropertyName, blendFunc, pCCBReader);
+    }
+}
+
+}  // namespace engine::extension
