@@ -5,14 +5,18 @@
 #include "CCBAnimationManagerDelegate.h"
 #include "CCBEaseInstant.h"
 #include "CCBKeyframe.h"
+#include "CCBPositioning.h"
 #include "CCBPropertyTypes.h"
+#include "CCBReader.h"
 #include "CCBRotateTo.h"
 #include "CCBRotateXTo.h"
 #include "CCBRotateYTo.h"
+#include "CCBSelectorResolver.h"
 #include "CCBSequence.h"
 #include "CCBSequenceProperty.h"
 #include "CCBSetSpriteFrame.h"
 #include "CCBSoundEffect.h"
+#include "CCBValue.h"
 #include "CCCallFunc.h"
 #include "CCCallFuncN.h"
 #include "CCCommon.h"
@@ -43,6 +47,7 @@
 #include "CCSpriteFrame.h"
 #include "CCString.h"
 #include "CCTintTo.h"
+#include "ccColor3BWapper.h"
 #include "ccMacros.h"
 
 #include <cstdlib>
@@ -72,12 +77,44 @@ void appendChannelDelay(CCArray* pActions, float fTime, float* pLastTime) {
     }
 }
 
-// A call of the named selector on the target, when the target resolves it. The scene-file value
-// classes and the selector-resolver interface are not in this build yet, so nothing resolves.
+// A call of the named selector on the target, with the node that runs the channel; null when the
+// target is missing, does not resolve selectors, or does not know the name.
 CCCallFuncN* callbackAction(CCObject* pTarget, const std::string& selectorName) {
-    CC_UNUSED_PARAM(pTarget);
-    CC_UNUSED_PARAM(selectorName);
-    return nullptr;
+    auto* pResolver = dynamic_cast<CCBSelectorResolver*>(pTarget);
+    if (pResolver == nullptr || selectorName.empty()) {
+        return nullptr;
+    }
+    CallFuncNHandler selector = pResolver->resolveCallFuncSelector(pTarget, selectorName.c_str());
+    return selector != nullptr ? CCCallFuncN::create(pTarget, selector) : nullptr;
+}
+
+// The float of a CCBValue.
+bool floatOf(CCObject* pValue, float* pOut) {
+    auto* pBox = dynamic_cast<CCBValue*>(pValue);
+    if (pBox == nullptr) {
+        return false;
+    }
+    *pOut = pBox->getFloatValue();
+    return true;
+}
+
+// The first two floats of a CCArray of CCBValue: the x, y pair of a position, scale or skew value
+// (positions and scales in base values carry their type as a third element).
+bool pairOf(CCObject* pValue, float* pX, float* pY) {
+    auto* pArray = dynamic_cast<CCArray*>(pValue);
+    return pArray != nullptr && pArray->count() >= 2 && floatOf(pArray->objectAtIndex(0), pX) &&
+           floatOf(pArray->objectAtIndex(1), pY);
+}
+
+// The type stored as the third element of a position or scale base value; 0 (bottom-left,
+// absolute) when the node has no base value for the property.
+int storedTypeOf(CCObject* pBaseValue) {
+    auto* pArray = dynamic_cast<CCArray*>(pBaseValue);
+    if (pArray == nullptr || pArray->count() < 3) {
+        return 0;
+    }
+    auto* pType = dynamic_cast<CCBValue*>(pArray->objectAtIndex(2));
+    return pType != nullptr ? pType->getIntValue() : 0;
 }
 
 }  // namespace
@@ -366,18 +403,167 @@ void CCBAnimationManager::runAction(CCNode* pNode, CCBSequenceProperty* pSeqProp
 
 void CCBAnimationManager::setAnimatedProperty(const char* pPropName, CCNode* pNode, CCObject* pValue,
                                               float fTweenDuration) {
-    CC_UNUSED_PARAM(pNode);
-    CC_UNUSED_PARAM(pValue);
-    CC_UNUSED_PARAM(fTweenDuration);
-    CCLog("CCBAnimationManager: property values cannot be applied in this build yet (%s)", pPropName);
+    if (fTweenDuration > 0.0f) {
+        // Reached over the tween by a linear step from wherever the node stands.
+        auto* pTo = new CCBKeyframe();
+        pTo->autorelease();
+        pTo->setValue(pValue);
+        pTo->setTime(fTweenDuration);
+        pTo->setEasingType(static_cast<int>(CCBEasingType::Linear));
+        if (CCActionInterval* pAction = getAction(nullptr, pTo, pPropName, pNode)) {
+            pNode->runAction(pAction);
+        }
+        return;
+    }
+
+    const std::string name = pPropName;
+    float x = 0.0f;
+    float y = 0.0f;
+    if (name == "position" || name == "scale" || name == "skew") {
+        if (!pairOf(pValue, &x, &y)) {
+            CCLog("CCBAnimationManager: the \"%s\" value is not an x, y pair; the node keeps its %s", pPropName,
+                  pPropName);
+            return;
+        }
+        if (name == "position") {
+            const int nType = storedTypeOf(getBaseValue(pNode, "position"));
+            pNode->setPosition(resolvePosition(CCPoint(x, y), nType, getContainerSize(pNode->getParent()), pPropName));
+        } else if (name == "scale") {
+            applyScaleType(pNode, x, y, storedTypeOf(getBaseValue(pNode, "scale")), pPropName);
+        } else {
+            pNode->setSkewX(x);
+            pNode->setSkewY(y);
+        }
+        return;
+    }
+
+    if (name == "rotation" || name == "rotationX" || name == "rotationY") {
+        if (!floatOf(pValue, &x)) {
+            CCLog("CCBAnimationManager: the \"%s\" value is not a number; the node keeps its rotation", pPropName);
+            return;
+        }
+        if (name == "rotation") {
+            pNode->setRotation(x);
+        } else if (name == "rotationX") {
+            pNode->setRotationX(x);
+        } else {
+            pNode->setRotationY(x);
+        }
+        return;
+    }
+
+    if (name == "opacity" || name == "color") {
+        auto* pRGBA = dynamic_cast<CCRGBAProtocol*>(pNode);
+        auto* pByte = dynamic_cast<CCBValue*>(pValue);
+        auto* pColor = dynamic_cast<ccColor3BWapper*>(pValue);
+        if (pRGBA == nullptr || (name == "opacity" ? pByte == nullptr : pColor == nullptr)) {
+            CCLog("CCBAnimationManager: \"%s\" needs a node with colour and a %s value; nothing set", pPropName,
+                  name == "opacity" ? "byte" : "colour");
+            return;
+        }
+        if (name == "opacity") {
+            pRGBA->setOpacity(pByte->getByteValue());
+        } else {
+            pRGBA->setColor(pColor->getColor());
+        }
+        return;
+    }
+
+    if (name == "displayFrame") {
+        auto* pSprite = dynamic_cast<CCSprite*>(pNode);
+        auto* pFrame = dynamic_cast<CCSpriteFrame*>(pValue);
+        if (pSprite == nullptr || pFrame == nullptr) {
+            CCLog("CCBAnimationManager: \"displayFrame\" needs a sprite and a sprite frame; nothing shown");
+            return;
+        }
+        pSprite->setDisplayFrame(pFrame);
+        return;
+    }
+
+    if (name == "visible") {
+        auto* pBool = dynamic_cast<CCBValue*>(pValue);
+        if (pBool == nullptr) {
+            CCLog("CCBAnimationManager: the \"visible\" value is not a bool; the node keeps its visibility");
+            return;
+        }
+        pNode->setVisible(pBool->getBoolValue());
+        return;
+    }
+
+    CCLog("unsupported property name is %s", pPropName);
 }
 
 CCActionInterval* CCBAnimationManager::getAction(CCBKeyframe* pFrom, CCBKeyframe* pTo, const char* pPropName,
                                                  CCNode* pNode) {
-    CC_UNUSED_PARAM(pFrom);
-    CC_UNUSED_PARAM(pTo);
-    CC_UNUSED_PARAM(pNode);
-    CCLog("CCBAnimationManager: property values cannot be animated in this build yet (%s)", pPropName);
+    const float fDuration = pTo->getTime() - (pFrom != nullptr ? pFrom->getTime() : 0.0f);
+    const std::string name = pPropName;
+    CCObject* pValue = pTo->getValue();
+    // A value of the wrong kind (or none, such as a frame that did not load) gives no step; the
+    // track goes on with the next one.
+    auto noStep = [pPropName]() -> CCActionInterval* {
+        CCLog("CCBAnimationManager: a \"%s\" keyframe has no usable value; that step is skipped", pPropName);
+        return nullptr;
+    };
+    float x = 0.0f;
+    float y = 0.0f;
+
+    if (name == "rotation" || name == "rotationX" || name == "rotationY") {
+        if (!floatOf(pValue, &x)) {
+            return noStep();
+        }
+        if (name == "rotation") {
+            return CCBRotateTo::create(fDuration, x);
+        }
+        if (name == "rotationX") {
+            return CCBRotateXTo::create(fDuration, x);
+        }
+        return CCBRotateYTo::create(fDuration, x);
+    }
+    if (name == "opacity") {
+        auto* pByte = dynamic_cast<CCBValue*>(pValue);
+        return pByte != nullptr ? CCFadeTo::create(fDuration, pByte->getByteValue()) : noStep();
+    }
+    if (name == "color") {
+        auto* pColor = dynamic_cast<ccColor3BWapper*>(pValue);
+        if (pColor == nullptr) {
+            return noStep();
+        }
+        const ccColor3B& c = pColor->getColor();
+        return CCTintTo::create(fDuration, c.r, c.g, c.b);
+    }
+    if (name == "visible") {
+        auto* pBool = dynamic_cast<CCBValue*>(pValue);
+        if (pBool == nullptr) {
+            return noStep();
+        }
+        CCFiniteTimeAction* pSwitch = pBool->getBoolValue() ? static_cast<CCFiniteTimeAction*>(CCShow::create())
+                                                            : static_cast<CCFiniteTimeAction*>(CCHide::create());
+        return CCSequence::createWithTwoActions(CCDelayTime::create(fDuration), pSwitch);
+    }
+    if (name == "displayFrame") {
+        CCBSetSpriteFrame* pShow = CCBSetSpriteFrame::create(dynamic_cast<CCSpriteFrame*>(pValue));
+        return pShow != nullptr ? CCSequence::createWithTwoActions(CCDelayTime::create(fDuration), pShow) : noStep();
+    }
+    if (name == "position" || name == "scale" || name == "skew") {
+        if (!pairOf(pValue, &x, &y)) {
+            return noStep();
+        }
+        if (name == "position") {
+            const int nType = storedTypeOf(getBaseValue(pNode, "position"));
+            return CCMoveTo::create(
+                fDuration, resolvePosition(CCPoint(x, y), nType, getContainerSize(pNode->getParent()), pPropName));
+        }
+        if (name == "scale") {
+            if (storedTypeOf(getBaseValue(pNode, "scale")) == static_cast<int>(CCBScaleType::MultiplyResolution)) {
+                x *= CCBReader::getResolutionScale();
+                y *= CCBReader::getResolutionScale();
+            }
+            return CCScaleTo::createWithXY(fDuration, x, y);
+        }
+        return CCSkewTo::create(fDuration, x, y);
+    }
+
+    CCLog("CCBReader: Failed to create animation for property: %s", pPropName);
     return nullptr;
 }
 
