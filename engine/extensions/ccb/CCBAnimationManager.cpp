@@ -344,15 +344,20 @@ void CCBAnimationManager::sequenceCompleted() {
     const int nChainedId = m_pRunningSequence->getChainedSequenceId();
     m_pRunningSequence = nullptr;
 
-    // The delegate may let go of the tree that keeps this manager; stay alive until the chained
-    // sequence has started.
+    // The delegate may let go of the screen: the root (and through it this manager) stays alive
+    // until this call returns.
+    CCNode* pRoot = m_pRootNode;
+    CC_SAFE_RETAIN(pRoot);
     retain();
     if (m_pDelegate != nullptr) {
         m_pDelegate->completedAnimationSequenceNamed(name.c_str());
     }
-    if (nChainedId != -1) {
+    // A root taken out of the scene by the delegate would never play the chained sequence; its
+    // actions would only keep it alive.
+    if (nChainedId != -1 && (pRoot == nullptr || pRoot->isRunning())) {
         runSequence(nChainedId, 0.0f);
     }
+    CC_SAFE_RELEASE(pRoot);
     release();
 }
 

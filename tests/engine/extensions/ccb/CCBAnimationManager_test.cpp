@@ -457,4 +457,44 @@ TEST_F(TimelineManager, AScreenThatIsItsOwnDelegateIsFreedWithItsTree) {
     EXPECT_TRUE(destroyed);
 }
 
+// Takes the screen away when told that a sequence has ended, as a dialog's owner does.
+class ClosingDelegate : public CCObject, public CCBAnimationManagerDelegate {
+public:
+    void completedAnimationSequenceNamed(const char* name) override {
+        names.push_back(name);
+        screen->removeFromParentAndCleanup(true);
+    }
+    CCNode* screen = nullptr;  // weak
+    std::vector<std::string> names;
+};
+
+TEST_F(TimelineManager, ADelegateMayTakeTheScreenAwayWhenASequenceEnds) {
+    bool destroyed = false;
+    auto* screen = new WatchingLayer(&destroyed);
+    root->addChild(screen);
+    screen->release();  // kept by the root only
+    auto* own = new CCBAnimationManager();
+    screen->setUserObject(own);
+    own->release();
+    own->setRootNode(screen);
+    auto* sequence = new CCBSequence();
+    sequence->setName("close");
+    sequence->setDuration(0.5f);
+    sequence->setChainedSequenceId(0);  // would loop for ever on a screen that stayed
+    own->getSequences()->addObject(sequence);
+    sequence->release();
+    ClosingDelegate* delegate = new ClosingDelegate();
+    delegate->screen = screen;
+    own->setDelegate(delegate);
+
+    own->runSequence(0, 0.0f);
+    frame(0.0f);
+    frame(0.5f);
+    EXPECT_EQ(delegate->names, std::vector<std::string>{"close"});
+    EXPECT_TRUE(destroyed) << "nothing keeps a screen that was taken away";
+    frames(3, 0.5f);
+    EXPECT_EQ(delegate->names.size(), 1u);
+    delegate->release();
+}
+
 }  // namespace
