@@ -304,6 +304,30 @@ TEST_F(TimelinePlayback, AnEasedSequenceChainsIntoTheNextAndTheDelegateHearsBoth
     delegate->release();
 }
 
+TEST_F(TimelinePlayback, ScaleAndSkewTracksMoveEachAxisToItsOwnValue) {
+    manager->setBaseValue(typed(1, 1, static_cast<int>(CCBScaleType::Absolute)), node, "scale");
+    addTrack(node, 0, "scale", static_cast<int>(CCBPropertyType::Scale),
+             {keyframe(0.0f, pair(1, 1)), keyframe(1.0f, pair(2, 3))});
+    addTrack(node, 0, "skew", static_cast<int>(CCBPropertyType::FloatXY),
+             {keyframe(0.0f, pair(0, 0)), keyframe(1.0f, pair(10, 20))});
+    addSequence(0, "stretch", 1.0f);
+    addSequence(1, "rest", 1.0f);
+
+    manager->runSequence(0, 0.0f);
+    frame(0.0f);
+    frame(0.5f);
+    EXPECT_NEAR(node->getScaleX(), 1.5f, 1e-4f);
+    EXPECT_NEAR(node->getScaleY(), 2.0f, 1e-4f);
+    EXPECT_NEAR(node->getSkewX(), 5.0f, 1e-4f);
+    EXPECT_NEAR(node->getSkewY(), 10.0f, 1e-4f);
+
+    // The scale has a base value to go back to; the skew has none and stays where it was.
+    manager->runSequence(1, 0.0f);
+    EXPECT_EQ(node->getScaleX(), 1.0f);
+    EXPECT_EQ(node->getScaleY(), 1.0f);
+    EXPECT_NEAR(node->getSkewX(), 5.0f, 1e-4f);
+}
+
 TEST_F(TimelinePlayback, PropertiesASequenceLeavesAloneGoBackToTheirBaseValuesOverTheTween) {
     manager->setBaseValue(CCBValue::create(static_cast<unsigned char>(255)), node, "opacity");
     manager->setBaseValue(ccColor3BWapper::create(ccc3(255, 255, 255)), node, "color");
