@@ -324,15 +324,18 @@ void CCBAnimationManager::runSequence(int nSequenceId, float fTweenDuration) {
     }
 
     if (m_pRootNode != nullptr) {
-        m_pRootNode->runAction(CCSequence::createWithTwoActions(
-            CCDelayTime::create(pSequence->getDuration() + fTweenDuration),
-            CCCallFunc::create(this, callfunc_selector(CCBAnimationManager::sequenceCompleted))));
+        // The channels go first: the root steps its actions in the order they were run, so a
+        // callback or sound at the sequence's last instant still happens before the end is
+        // reported and a chained sequence stops the root's actions.
         if (CCActionInterval* pCallbacks = actionForCallbackChannel(pSequence->getCallbackChannel())) {
             m_pRootNode->runAction(pCallbacks);
         }
         if (CCActionInterval* pSounds = actionForSoundChannel(pSequence->getSoundChannel())) {
             m_pRootNode->runAction(pSounds);
         }
+        m_pRootNode->runAction(CCSequence::createWithTwoActions(
+            CCDelayTime::create(pSequence->getDuration() + fTweenDuration),
+            CCCallFunc::create(this, callfunc_selector(CCBAnimationManager::sequenceCompleted))));
     }
 
     m_pRunningSequence = pSequence;
