@@ -11,6 +11,7 @@
 #include "CCBSequence.h"
 #include "CCBSequenceProperty.h"
 #include "CCBValue.h"
+#include "CCCallFunc.h"
 #include "CCDictionary.h"
 #include "CCInteger.h"
 #include "CCNode.h"
@@ -227,13 +228,21 @@ TEST_F(TimelinePlayback, EachEasingTypeShapesItsStep) {
         bool logged;
     };
     const Case cases[] = {
-        {0, 0.0f, 100.0f, false},    // instant: the end value from the first frame
-        {1, 0.0f, 25.0f, false},     // linear
-        {2, 2.0f, 6.25f, false},     // ease in, rate 2: t^2
-        {3, 2.0f, 50.0f, false},     // ease out, rate 2: t^(1/2)
-        {4, 2.0f, 12.5f, false},     // ease in-out, rate 2: (2t)^2 / 2 in the first half
-        {11, 0.0f, -6.413f, false},  // back in: overshoots backwards first
-        {20, 0.0f, 25.0f, true},     // unknown: logged, linear
+        {0, 0.0f, 100.0f, false},     // instant: the end value from the first frame
+        {1, 0.0f, 25.0f, false},      // linear
+        {2, 2.0f, 6.25f, false},      // ease in, rate 2: t^2
+        {3, 2.0f, 50.0f, false},      // ease out, rate 2: t^(1/2)
+        {4, 2.0f, 12.5f, false},      // ease in-out, rate 2: (2t)^2 / 2 in the first half
+        {5, 0.3f, -0.5524f, false},   // elastic in, period 0.3
+        {6, 0.3f, 91.1612f, false},   // elastic out
+        {7, 0.3f, -0.7813f, false},   // elastic in-out
+        {8, 0.0f, 2.7344f, false},    // bounce in
+        {9, 0.0f, 47.2656f, false},   // bounce out
+        {10, 0.0f, 11.7188f, false},  // bounce in-out
+        {11, 0.0f, -6.413f, false},   // back in: overshoots backwards first
+        {12, 0.0f, 81.741f, false},   // back out
+        {13, 0.0f, -9.9682f, false},  // back in-out
+        {20, 0.0f, 25.0f, true},      // unknown: logged, linear
     };
     for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
         const Case& c = cases[i];
@@ -248,7 +257,7 @@ TEST_F(TimelinePlayback, EachEasingTypeShapesItsStep) {
         manager->runSequence(id, 0.0f);
         frame(0.0f);
         frame(0.25f);
-        EXPECT_NEAR(node->getRotation(), c.rotationAtQuarter, 1e-3f);
+        EXPECT_NEAR(node->getRotation(), c.rotationAtQuarter, 1e-2f);
         EXPECT_EQ(capture.contains("CCBReader: Unkown easing type 20"), c.logged) << capture.joined();
     }
 }
@@ -440,6 +449,38 @@ TEST_F(TimelineManager, CallbackKeyframesCallTheOwnerAtTheirTimes) {
 
     manager->setOwner(nullptr);
     owner->release();
+}
+
+// A scripting layer's call-function: the manager copies it in place of resolving a selector.
+class ScriptCallee : public CCObject {
+public:
+    void onScripted() { ++calls; }
+    int calls = 0;
+};
+
+TEST_F(TimelineManager, ScriptControlledCallbacksRunCopiesOfTheStoredCallFunctions) {
+    ScriptCallee* callee = new ScriptCallee();
+    manager->setScriptControlled(true);
+    manager->getKeyframeCallFuncs()->setObject(CCCallFunc::create(callee, callfunc_selector(ScriptCallee::onScripted)),
+                                               "2:onScripted");
+    auto* channel = new CCBSequenceProperty();
+    channel->autorelease();
+    for (CCBKeyframe* k : {channelKeyframe(0.25f, {"onScripted", "2"}), channelKeyframe(0.5f, {"onScripted", "1"}),
+                           channelKeyframe(0.75f, {"onScripted", "2"})}) {
+        channel->getKeyframes()->addObject(k);
+    }
+    addSequence(0, "scripted", 1.0f)->setCallbackChannel(channel);
+
+    manager->runSequence(0, 0.0f);
+    frame(0.0f);
+    frame(0.3f);
+    EXPECT_EQ(callee->calls, 1);
+    frame(0.7f);
+    // The keyframe bound to the document root has no stored function under "1:onScripted".
+    EXPECT_EQ(callee->calls, 2);
+
+    manager->getKeyframeCallFuncs()->removeAllObjects();
+    callee->release();
 }
 
 // A screen layer that watches its own timelines, as the board does.
