@@ -248,6 +248,31 @@ std::string LoaderPropertyTable::loaderName(const std::string& className) const 
     return isLayerClass(className) ? className + "Loader" : std::string();
 }
 
+std::vector<std::string> LoaderPropertyTable::engineClasses() {
+    std::vector<std::string> out;
+    for (const LoaderEntry& entry : kLoaders) {
+        if (entry.className != nullptr) {
+            out.push_back(entry.className);
+        }
+    }
+    return out;
+}
+
+std::vector<LoaderPropertyTable::Entry> LoaderPropertyTable::entries(const std::string& className) const {
+    std::vector<Entry> out;
+    const LoaderEntry* entry = loaderForEngineClass(className);
+    if (entry == nullptr && isLayerClass(className)) {
+        entry = loaderNamed("CCLayerLoader");
+    }
+    for (; entry != nullptr; entry = entry->base != nullptr ? loaderNamed(entry->base) : nullptr) {
+        for (size_t i = 0; i < entry->count; ++i) {
+            const NameEntry& name = entry->names[i];
+            out.push_back({name.name, static_cast<int>(name.type), name.handling});
+        }
+    }
+    return out;
+}
+
 LoaderPropertyTable::Handling LoaderPropertyTable::handling(const std::string& className,
                                                             const std::string& propertyName, int type) const {
     const LoaderEntry* entry = loaderForEngineClass(className);

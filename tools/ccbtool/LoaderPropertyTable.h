@@ -5,6 +5,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 class LoaderPropertyTable {
 public:
@@ -14,6 +15,12 @@ public:
         Ignored,    // a handler accepts it and changes nothing
         Custom,     // kept as a custom property (Integer, Float, Bool and String names)
         Unexpected  // logged as an unexpected property and dropped
+    };
+
+    struct Entry {
+        std::string name;
+        int type;
+        Handling handling;  // Applied or Ignored
     };
 
     // Class names registered as game layers: loaded like "CCLayer", and their nodes receive
@@ -26,6 +33,11 @@ public:
     bool isLayerClass(const std::string& className) const;
     // The loader's class name for messages ("CCSpriteLoader"), or "" for an unknown class.
     std::string loaderName(const std::string& className) const;
+
+    // The class names the default loader library registers.
+    static std::vector<std::string> engineClasses();
+    // Every name the class's loaders handle, its own loader's first, then each base's.
+    std::vector<Entry> entries(const std::string& className) const;
 
     Handling handling(const std::string& className, const std::string& propertyName, int type) const;
     // The type the class's loaders handle under this name, or -1 when none does.

@@ -12,6 +12,7 @@ public:
     // False, with `error` saying what and at which byte, for a file without the magic, one that
     // ends early, or a string-cache index out of range. Any version is decoded with the layout
     // of version 5 (the lint mode reports the version). A property type without a known coding
-    // is taken, as the reader takes it, to have no value.
+    // is taken to have no value, so the rest of a file that a reader gives up on can still be
+    // shown (the lint mode reports the type).
     static bool parse(const unsigned char* bytes, size_t size, SceneDocument& document, std::string& error);
 };

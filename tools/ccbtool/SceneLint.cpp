@@ -172,7 +172,7 @@ private:
         if (ccbPropertyTypeInfo(p.type) == nullptr) {
             report(where, "property " + quoted(p.name) + " has type " + std::to_string(p.type) +
                               ", which has no coding: the reader logs \"Unexpected property "
-                              "type\" and reads no value");
+                              "type\" and gives up the whole file");
             return;
         }
         if (p.platform != 0 && p.platform != 1) {
@@ -272,7 +272,7 @@ private:
         if (!classKnown(n)) {
             report(where, "class " + quoted(n.className) +
                               " has no loader: the reader logs \"no corresponding node loader\" "
-                              "and cannot read this node or anything after it");
+                              "and leaves this node and its children out");
         }
         if (!document_.scriptControlled && !n.controller.empty()) {
             report(where + ".controller",
