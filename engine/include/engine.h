@@ -255,6 +255,7 @@
 #include "CCControlButtonLoader.h"
 #include "CCControlLoader.h"
 #include "CCData.h"
+#include "CCLabelBMFontLoader.h"
 #include "CCLabelTTFLoader.h"
 #include "CCLayerColorLoader.h"
 #include "CCLayerGradientLoader.h"

@@ -191,7 +191,7 @@ class CCBPrimitiveWriter {
 public:
     void writeUnsignedInt(uint32_t value);
     void writeInt(int32_t value);
-    // The shortest coding that decodes to exactly this value: the four special values, a whole
+    // The shortest coding that decodes to exactly this value: the four one-byte forms, a whole
     // number as a signed Integer, otherwise the full four bytes (also for -0.0 and NaN).
     void writeFloat(float value);
     // A chosen coding: Zero, One, Minus1 and Half write only the type byte (the value is

@@ -3,6 +3,7 @@
 
 #include "CCBFileLoader.h"
 #include "CCControlButtonLoader.h"
+#include "CCLabelBMFontLoader.h"
 #include "CCLabelTTFLoader.h"
 #include "CCLayerColorLoader.h"
 #include "CCLayerGradientLoader.h"
@@ -39,6 +40,7 @@ void CCNodeLoaderLibrary::registerDefaultNodeLoaders() {
     registerNodeLoader("CCLayerColor", CCLayerColorLoader::create());
     registerNodeLoader("CCLayerGradient", CCLayerGradientLoader::create());
     registerNodeLoader("CCSprite", CCSpriteLoader::create());
+    registerNodeLoader("CCLabelBMFont", CCLabelBMFontLoader::create());
     registerNodeLoader("CCLabelTTF", CCLabelTTFLoader::create());
     registerNodeLoader("CCScale9Sprite", CCScale9SpriteLoader::create());
     registerNodeLoader("CCScrollView", CCScrollViewLoader::create());

@@ -387,6 +387,58 @@ TEST_F(CCBReaderTest, SequencesKeyframesAndChannelsReachTheManager) {
     EXPECT_FLOAT_EQ(root->getRotation(), 15);
 }
 
+TEST_F(CCBReaderTest, ScriptControlledFileKeepsItsBindingsByName) {
+    SceneFileBuilder file(kCCBVersion, true);
+    file.u(1).f(1).s("Main").u(0).i(-1).u(1).f(0.5f).s("onTick").u(2).u(0).i(-1);
+    file.node("Recording", CCBTargetType::None, "", "MainController").noTimelines();
+    file.props(1).prop(Type::Integer, "lives").i(3);
+    file.children(3);
+    file.node("CCNode", CCBTargetType::DocumentRoot, "panel", "").noTimelines().props(0).children(0);
+    file.node("CCNode", CCBTargetType::Owner, "hero", "").noTimelines().props(0).children(0);
+    file.node("CCMenuItemImage", CCBTargetType::None, "", "").noTimelines().props(2);
+    file.prop(Type::MenuCallback, "block").s("onDocument").u(1);
+    file.prop(Type::MenuCallback, "block").s("onOwner").u(2);
+    file.children(0);
+
+    const std::vector<unsigned char> bytes = file.bytes();
+    CCNodeLoaderLibrary* library = CCNodeLoaderLibrary::createWithDefaultLoaders();
+    library->registerNodeLoader("Recording", RecordingNodeLoader::create());
+    CCBReader* reader = new CCBReader(library);
+    CCData* data = new CCData(bytes.data(), bytes.size());
+    TestOwner* owner = new TestOwner();
+    auto* root = static_cast<RecordingNode*>(reader->readNodeGraphFromData(data, owner, CCSize(320, 480)));
+    data->release();
+    ASSERT_NE(root, nullptr) << log.joined();
+    EXPECT_TRUE(reader->isScriptControlled());
+
+    auto names = [](CCArray* array) {
+        std::vector<std::string> out;
+        for (unsigned int i = 0; array != nullptr && i < array->count(); ++i) {
+            out.push_back(static_cast<CCString*>(array->objectAtIndex(i))->getCString());
+        }
+        return out;
+    };
+    using Names = std::vector<std::string>;
+    CCBAnimationManager* manager = reader->getAnimationManager();
+    EXPECT_EQ(manager->getDocumentControllerName(), "MainController");
+    EXPECT_EQ(names(manager->getDocumentOutletNames()), Names{"panel"});
+    EXPECT_EQ(manager->getDocumentOutletNodes()->objectAtIndex(0), childAt(root, 0));
+    EXPECT_EQ(names(reader->getOwnerOutletNames()), Names{"hero"});
+    EXPECT_EQ(reader->getOwnerOutletNodes()->objectAtIndex(0), childAt(root, 1));
+    EXPECT_EQ(names(manager->getDocumentCallbackNames()), Names{"onDocument"});
+    EXPECT_EQ(names(reader->getOwnerCallbackNames()), Names{"onOwner"});
+    EXPECT_EQ(reader->getOwnerCallbackNodes()->objectAtIndex(0), childAt(root, 2));
+    EXPECT_EQ(names(manager->getKeyframeCallbacks()), Names{"2:onTick"});
+    ASSERT_EQ(reader->getNodesWithAnimationManagers()->count(), 1u);
+    EXPECT_EQ(reader->getNodesWithAnimationManagers()->objectAtIndex(0), root);
+    EXPECT_EQ(reader->getAnimationManagersForNodes()->objectAtIndex(0), manager);
+    // Nothing is bound to the owner or offered to the node directly.
+    EXPECT_TRUE(owner->members.empty());
+    EXPECT_TRUE(root->customProperties.empty());
+    reader->release();
+    owner->release();
+}
+
 TEST_F(CCBReaderTest, KeyframeOptionIsPresentOnlyForRateAndPeriodEasings) {
     for (uint32_t easing = 0; easing < 16; ++easing) {
         SceneFileBuilder file;

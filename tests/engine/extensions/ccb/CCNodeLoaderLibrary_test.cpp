@@ -6,6 +6,7 @@
 #include "CCBFile.h"
 #include "CCControlButton.h"
 #include "CCDirector.h"
+#include "CCLabelBMFont.h"
 #include "CCLabelTTF.h"
 #include "CCLayerColor.h"
 #include "CCLayerGradient.h"
@@ -159,9 +160,44 @@ TEST_F(EngineLoadersTest, SpriteTakesFrameFlipColourAndOpacity) {
     EXPECT_FLOAT_EQ(plain->getContentSize().width, 0);
 }
 
-TEST_F(EngineLoadersTest, ParticleSystemTakesItsParameters) {
+TEST_F(EngineLoadersTest, SpriteFramesComeFromASheetAddedOncePerRead) {
+    writeFile("sheet.jpg", readFixture("opaque.jpg"));
+    const std::string list =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+        "<key>frames</key><dict><key>star.png</key><dict><key>frame</key><string>{{0,0},{4,6}}</string>"
+        "<key>rotated</key><false/><key>offset</key><string>{0,0}</string>"
+        "<key>sourceSize</key><string>{4,6}</string></dict></dict>"
+        "<key>metadata</key><dict><key>format</key><integer>2</integer>"
+        "<key>textureFileName</key><string>sheet.jpg</string></dict></dict></plist>\n";
+    const std::string sheet = writeFile("sheet.plist", std::vector<unsigned char>(list.begin(), list.end()));
+
     SceneFileBuilder file;
-    file.noSequences().node("CCParticleSystemQuad").noTimelines().props(8);
+    file.noSequences().node("CCNode").noTimelines().props(0).children(3);
+    for (const char* frame : {"star.png", "star.png", "comet.png"}) {
+        file.node("CCSprite").noTimelines().props(1).prop(Type::SpriteFrame, "displayFrame").s(sheet).s(frame);
+        file.children(0);
+    }
+    const std::vector<unsigned char> bytes = file.bytes();
+    CCBReader* reader = new CCBReader(CCNodeLoaderLibrary::createWithDefaultLoaders());
+    CCData* data = new CCData(bytes.data(), bytes.size());
+    CCNode* root = reader->readNodeGraphFromData(data, nullptr, CCSize(320, 480));
+    data->release();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(reader->getLoadedSpriteSheets(), std::set<std::string>{sheet});
+    reader->release();
+    for (unsigned int i = 0; i < 2; ++i) {
+        auto* sprite = static_cast<CCSprite*>(childAt(root, i));
+        ASSERT_NE(sprite->getTexture(), nullptr);
+        EXPECT_FLOAT_EQ(sprite->getContentSize().height, 3);  // 6 pixels at content scale 2
+    }
+    // A name the sheet does not hold leaves the sprite without a frame.
+    EXPECT_EQ(static_cast<CCSprite*>(childAt(root, 2))->getTexture(), nullptr);
+}
+
+TEST_F(EngineLoadersTest, ParticleSystemTakesItsParameters) {
+    const std::string image = writeFile("spark.jpg", readFixture("opaque.jpg"));
+    SceneFileBuilder file;
+    file.noSequences().node("CCParticleSystemQuad").noTimelines().props(9);
     file.prop(Type::IntegerChoice, "emitterMode").i(1);
     file.prop(Type::Point, "posVar").f(3).f(4);
     file.prop(Type::Float, "emissionRate").f(25);
@@ -169,6 +205,7 @@ TEST_F(EngineLoadersTest, ParticleSystemTakesItsParameters) {
     file.prop(Type::FloatVariance, "life").f(2).f(0.5f);
     file.prop(Type::FloatVariance, "endRadius").f(30).f(5);
     file.prop(Type::Color4Variance, "startColor").f(1).f(0.5f).f(0).f(1).f(0.25f).f(0).f(0).f(0);
+    file.prop(Type::Texture, "texture").s(image);
     file.prop(Type::BlendFunc, "blendFunc").u(1).u(1);
     file.children(0);
     auto* system = dynamic_cast<CCParticleSystemQuad*>(read(file));
@@ -185,6 +222,38 @@ TEST_F(EngineLoadersTest, ParticleSystemTakesItsParameters) {
     EXPECT_FLOAT_EQ(system->getStartColor().g, 0.5f);
     EXPECT_FLOAT_EQ(system->getStartColorVar().r, 0.25f);
     EXPECT_EQ(system->getBlendFunc().src, 1u);
+    ASSERT_NE(system->getTexture(), nullptr);
+    EXPECT_FLOAT_EQ(system->getTexture()->getContentSize().width, 4);
+    EXPECT_TRUE(log.messages().empty()) << log.joined();
+}
+
+TEST_F(EngineLoadersTest, BitmapFontLabelTakesItsFontAndText) {
+    writeFile("glyphs.jpg", readFixture("opaque.jpg"));
+    const std::string font =
+        "info face=\"Tiny\" size=8\n"
+        "common lineHeight=8 base=6 scaleW=8 scaleH=8 pages=1\n"
+        "page id=0 file=\"glyphs.jpg\"\n"
+        "chars count=1\n"
+        "char id=65 x=0 y=0 width=4 height=4 xoffset=0 yoffset=0 xadvance=4 page=0\n";
+    const std::string fontPath = writeFile("tiny.fnt", std::vector<unsigned char>(font.begin(), font.end()));
+
+    SceneFileBuilder file;
+    file.noSequences().node("CCLabelBMFont").noTimelines().props(5);
+    file.prop(Type::FontFile, "fntFile").s(fontPath);
+    file.prop(Type::Text, "string").s("AAA");
+    file.prop(Type::Color3, "color").byte(0).byte(255).byte(0);
+    file.prop(Type::Byte, "opacity").byte(128);
+    file.prop(Type::BlendFunc, "blendFunc").u(1).u(771);
+    file.children(0);
+    auto* label = dynamic_cast<CCLabelBMFont*>(read(file));
+    ASSERT_NE(label, nullptr);
+    show(label);
+    EXPECT_EQ(std::string(label->getFntFile()), fontPath);
+    EXPECT_STREQ(label->getString(), "AAA");
+    EXPECT_GT(label->getContentSize().width, 0);
+    EXPECT_EQ(label->getColor().g, 255);
+    EXPECT_EQ(label->getOpacity(), 128);
+    EXPECT_EQ(label->getBlendFunc().src, 1u);
     EXPECT_TRUE(log.messages().empty()) << log.joined();
 }
 
