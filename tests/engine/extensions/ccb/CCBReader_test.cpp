@@ -439,6 +439,42 @@ TEST_F(CCBReaderTest, ScriptControlledFileKeepsItsBindingsByName) {
     owner->release();
 }
 
+// A file whose root auto-plays one sequence turning "rotation" from `from` to `to` in a second.
+SceneFileBuilder autoPlaying(float fileRotation, float from, float to, int children) {
+    SceneFileBuilder file;
+    file.u(1).f(1).s("Intro").u(0).i(-1).u(0).u(0).i(0);
+    file.node("CCNode").u(1).u(0).u(1).s("rotation").u(static_cast<uint32_t>(Type::Degrees)).u(2);
+    file.f(0).u(1).f(from);
+    file.f(1).u(1).f(to);
+    file.props(1).prop(Type::Degrees, "rotation").f(fileRotation);
+    file.children(static_cast<uint32_t>(children));
+    return file;
+}
+
+TEST_F(CCBReaderTest, NestedAutoPlayStartsDuringTheReadAndTheTopOneAfterIt) {
+    const std::string innerPath = writeFile("Spinner.ccbi", autoPlaying(5, 45, 135, 0).bytes());
+    SceneFileBuilder outer = autoPlaying(15, 30, 90, 1);
+    outer.node("CCBFile").noTimelines().props(2);
+    outer.prop(Type::Degrees, "rotation").f(10);
+    outer.prop(Type::SceneFile, "ccbFile").s(innerPath);
+    outer.children(0);
+
+    CCNode* root = read(outer);
+    ASSERT_NE(root, nullptr) << log.joined();
+    // The top file's first frame replaces its written value once the tree is read.
+    EXPECT_FLOAT_EQ(root->getRotation(), 30);
+    // The nested file started at once, so the placeholder's rotation, given afterwards, stands.
+    CCNode* nested = childAt(root, 0);
+    EXPECT_FLOAT_EQ(nested->getRotation(), 10);
+
+    CCScene* scene = CCScene::create();
+    scene->addChild(root);
+    director->runWithScene(scene);
+    runFrames(75);
+    EXPECT_FLOAT_EQ(root->getRotation(), 90);
+    EXPECT_FLOAT_EQ(nested->getRotation(), 135);
+}
+
 TEST_F(CCBReaderTest, KeyframeOptionIsPresentOnlyForRateAndPeriodEasings) {
     for (uint32_t easing = 0; easing < 16; ++easing) {
         SceneFileBuilder file;
