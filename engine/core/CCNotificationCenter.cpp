@@ -25,6 +25,10 @@ CCNotificationCenter::~CCNotificationCenter() {
     m_pObservers->release();
 }
 
+CCNotificationCenter* detail::existingNotificationCenter() {
+    return s_pSharedNotifCenter;
+}
+
 CCNotificationCenter* CCNotificationCenter::sharedNotificationCenter() {
     if (s_pSharedNotifCenter == nullptr) {
         s_pSharedNotifCenter = new CCNotificationCenter();

@@ -34,4 +34,10 @@ private:
     int m_nScriptHandler;   // 0: no script engine exists
 };
 
+namespace detail {
+// The shared centre when one exists, else NULL. For destructors that unregister: an object that
+// dies after the purge must not bring a new, empty centre back to life.
+CCNotificationCenter* existingNotificationCenter();
+}  // namespace detail
+
 }  // namespace engine

@@ -47,7 +47,9 @@ CCParticleSystemQuad::~CCParticleSystemQuad() {
         freeBuffers();
         deleteBuffers();
     }
-    CCNotificationCenter::sharedNotificationCenter()->removeObserver(this, kComeToForeground);
+    if (CCNotificationCenter* center = detail::existingNotificationCenter()) {
+        center->removeObserver(this, kComeToForeground);
+    }
 }
 
 CCParticleSystemQuad* CCParticleSystemQuad::create() {

@@ -59,8 +59,9 @@ CCTextureAtlas::CCTextureAtlas()
       m_bListening(false) {}
 
 CCTextureAtlas::~CCTextureAtlas() {
-    if (m_bListening) {
-        CCNotificationCenter::sharedNotificationCenter()->removeObserver(this, kComeToForeground);
+    CCNotificationCenter* center = detail::existingNotificationCenter();
+    if (m_bListening && center != nullptr) {
+        center->removeObserver(this, kComeToForeground);
     }
     if (m_pBuffersVBO[0] != 0 || m_pBuffersVBO[1] != 0) {
         CC_GL(glDeleteBuffers(2, m_pBuffersVBO));

@@ -3,6 +3,7 @@
 // blend pair of its texture.
 #include "CCParticleSystemQuad.h"
 
+#include "CCNotificationCenter.h"
 #include "CCTexture2D.h"
 #include "CCTextureCache.h"
 #include "GLCallRecorder.h"
@@ -45,6 +46,17 @@ protected:
         ASSERT_TRUE(system->addParticle());
     }
 };
+
+// A system kept past the purge (an autoreleased one never shown, say) unregisters from no centre
+// rather than bringing a new one back to outlive the purge.
+TEST_F(ParticleQuadTest, OneThatOutlivesTheNotificationCentreDoesNotMakeANewOne) {
+    CCParticleSystemQuad* system = emptySystem(4);
+    system->retain();
+    ASSERT_NE(detail::existingNotificationCenter(), nullptr);
+    CCNotificationCenter::purgeNotificationCenter();
+    system->release();
+    EXPECT_EQ(detail::existingNotificationCenter(), nullptr);
+}
 
 TEST_F(ParticleQuadTest, CornersForSizeAndRotation) {
     CCParticleSystemQuad* system = emptySystem(2);

@@ -333,5 +333,13 @@ TEST_F(TextureAtlasTest, BackToForegroundMakesNewBuffersAndUploadsAgain) {
     EXPECT_FALSE(centre->observerExisted(a, "event_come_to_foreground"));
 }
 
+TEST_F(TextureAtlasTest, OneThatOutlivesTheNotificationCentreDoesNotMakeANewOne) {
+    CCTextureAtlas* a = atlas(4);
+    ASSERT_NE(detail::existingNotificationCenter(), nullptr);
+    CCNotificationCenter::purgeNotificationCenter();
+    a->release();
+    EXPECT_EQ(detail::existingNotificationCenter(), nullptr);
+}
+
 }  // namespace
 }  // namespace engine
