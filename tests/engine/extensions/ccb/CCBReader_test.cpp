@@ -475,6 +475,46 @@ TEST_F(CCBReaderTest, NestedAutoPlayStartsDuringTheReadAndTheTopOneAfterIt) {
     EXPECT_FLOAT_EQ(nested->getRotation(), 135);
 }
 
+TEST_F(CCBReaderTest, ScriptControlledNestedFileAddsItsBindingsOnceAndItsRootFirst) {
+    SceneFileBuilder inner(kCCBVersion, true);
+    inner.noSequences().node("CCNode", CCBTargetType::None, "", "Inner").noTimelines().props(0).children(1);
+    inner.node("CCSprite", CCBTargetType::Owner, "nestedHero", "").noTimelines().props(0).children(0);
+    const std::string innerPath = writeFile("Inner.ccbi", inner.bytes());
+
+    SceneFileBuilder outer(kCCBVersion, true);
+    outer.noSequences().node("CCNode", CCBTargetType::None, "", "Outer").noTimelines().props(0).children(2);
+    outer.node("CCNode", CCBTargetType::Owner, "hero", "").noTimelines().props(0).children(0);
+    outer.node("CCBFile", CCBTargetType::None, "", "").noTimelines().props(1);
+    outer.prop(Type::SceneFile, "ccbFile").s(innerPath).children(0);
+
+    const std::vector<unsigned char> bytes = outer.bytes();
+    CCBReader* reader = new CCBReader(CCNodeLoaderLibrary::createWithDefaultLoaders());
+    CCData* data = new CCData(bytes.data(), bytes.size());
+    TestOwner* owner = new TestOwner();
+    CCNode* root = reader->readNodeGraphFromData(data, owner, CCSize(320, 480));
+    data->release();
+    ASSERT_NE(root, nullptr) << log.joined();
+    CCNode* nested = childAt(root, 1);
+
+    CCArray* names = reader->getOwnerOutletNames();
+    ASSERT_EQ(names->count(), 2u);
+    EXPECT_STREQ(static_cast<CCString*>(names->objectAtIndex(0))->getCString(), "hero");
+    EXPECT_STREQ(static_cast<CCString*>(names->objectAtIndex(1))->getCString(), "nestedHero");
+    // Names and nodes stay parallel: the nested node is listed once.
+    ASSERT_EQ(reader->getOwnerOutletNodes()->count(), 2u);
+    EXPECT_EQ(reader->getOwnerOutletNodes()->objectAtIndex(1), childAt(nested, 0));
+
+    // Each file root with its manager, in the order the roots were read: the nested one first.
+    CCArray* nodes = reader->getNodesWithAnimationManagers();
+    ASSERT_EQ(nodes->count(), 2u);
+    EXPECT_EQ(nodes->objectAtIndex(0), nested);
+    EXPECT_EQ(nodes->objectAtIndex(1), root);
+    EXPECT_EQ(reader->getAnimationManagersForNodes()->objectAtIndex(0), nested->getUserObject());
+    EXPECT_EQ(reader->getAnimationManagersForNodes()->objectAtIndex(1), reader->getAnimationManager());
+    reader->release();
+    owner->release();
+}
+
 TEST_F(CCBReaderTest, KeyframeOptionIsPresentOnlyForRateAndPeriodEasings) {
     for (uint32_t easing = 0; easing < 16; ++easing) {
         SceneFileBuilder file;

@@ -50,8 +50,9 @@ class CCNodeLoaderLibraryTest : public engine::test::EngineTest {};
 
 TEST_F(CCNodeLoaderLibraryTest, DefaultLoadersAreFoundByExactName) {
     CCNodeLoaderLibrary* library = CCNodeLoaderLibrary::createWithDefaultLoaders();
-    for (const char* name : {"CCNode", "CCLayer", "CCLayerColor", "CCLayerGradient", "CCSprite", "CCBFile", "CCMenu",
-                             "CCMenuItemImage", "CCParticleSystemQuad"}) {
+    for (const char* name : {"CCNode", "CCLayer", "CCLayerColor", "CCLayerGradient", "CCSprite", "CCLabelBMFont",
+                             "CCLabelTTF", "CCScale9Sprite", "CCScrollView", "CCBFile", "CCMenu", "CCMenuItemImage",
+                             "CCControlButton", "CCParticleSystemQuad"}) {
         EXPECT_NE(library->getNodeLoader(name), nullptr) << name;
     }
     EXPECT_EQ(library->getNodeLoader("ccnode"), nullptr);
