@@ -31,6 +31,15 @@
 
 namespace engine::extension {
 
+namespace {
+
+// The file a message is about; data handed over directly has no name.
+const char* shownName(const std::string& fileName) {
+    return fileName.empty() ? "(data given by the caller)" : fileName.c_str();
+}
+
+}  // namespace
+
 // ---- CCBAnimationManagerMap ----
 
 CCBAnimationManagerMap::~CCBAnimationManagerMap() {
@@ -147,6 +156,7 @@ CCNode* CCBReader::readNodeGraphFromFileWithOwnerAndSize(const char* pCCBFileNam
     if (data == nullptr) {
         return nullptr;
     }
+    m_sFileName = fileName;
     CCNode* node = readNodeGraphFromData(data, pOwner, parentSize);
     data->release();
     return node;
@@ -217,7 +227,10 @@ CCNode* CCBReader::readNodeGraphFromData(CCData* pData, CCObject* pOwner, const 
 CCNode* CCBReader::readFile(bool bCleanUp, CCBAnimationManagerMap* pAnimationManagers) {
     if (!readHeader() || !readStringCache() || !readSequences()) {
         if (readFailed() && !m_bAbandoned) {
-            CCLog("cannot read scene file: its data ends early at byte %zu; nothing was read", m_stream.currentByte());
+            CCLog(
+                "cannot read scene file '%s': its data ends early at byte %zu; nothing was read (write the file "
+                "again)",
+                shownName(m_sFileName), m_stream.currentByte());
         }
         return nullptr;
     }
@@ -229,7 +242,10 @@ CCNode* CCBReader::readFile(bool bCleanUp, CCBAnimationManagerMap* pAnimationMan
     CCNode* root = readNodeGraph(nullptr);
     if (readFailed()) {
         if (!m_bAbandoned) {
-            CCLog("cannot read scene file: its data ends early at byte %zu; nothing was read", m_stream.currentByte());
+            CCLog(
+                "cannot read scene file '%s': its data ends early at byte %zu; nothing was read (write the file "
+                "again)",
+                shownName(m_sFileName), m_stream.currentByte());
         }
         return nullptr;
     }
@@ -694,6 +710,7 @@ CCNode* CCBReader::readNestedFile(const std::string& fileName, CCNode* pParent) 
     reader->m_pAnimationManager->setRootContainerSize(
         pParent != nullptr ? pParent->getContentSize() : m_pAnimationManager->getContainerSize(nullptr));
     reader->m_pData = data;
+    reader->m_sFileName = ccbFileName;
     reader->m_stream = CCBPrimitiveReader(data->getBytes(), data->getSize());
     reader->m_pOwner = m_pOwner;
     if (m_pOwner != nullptr) {
@@ -749,8 +766,10 @@ std::string CCBReader::readCachedString() {
     }
     if (index >= m_stringCache.size()) {
         if (!m_bAbandoned) {
-            CCLog("cannot read scene file: string %u named at byte %zu is not in its cache of %zu strings", index,
-                  m_stream.currentByte(), m_stringCache.size());
+            CCLog(
+                "cannot read scene file '%s': string %u named at byte %zu is not in its cache of %zu strings; nothing "
+                "was read (write the file again)",
+                shownName(m_sFileName), index, m_stream.currentByte(), m_stringCache.size());
         }
         abandonRead();
         return std::string();

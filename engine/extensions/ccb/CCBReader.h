@@ -161,6 +161,7 @@ private:
     CCBPrimitiveReader m_stream;
     bool m_bAbandoned;
     std::vector<std::string> m_stringCache;
+    std::string m_sFileName;  // for messages; empty when the data came from the caller
     std::set<std::string> m_loadedSpriteSheets;
 
     CCObject* m_pOwner;                                       // retained
