@@ -21,6 +21,7 @@
 #include "CCControlButton.h"
 #include "CCFileUtils.h"
 #include "CCLabelBMFont.h"
+#include "CCLabelProtocol.h"
 #include "CCLabelTTF.h"
 #include "CCLayer.h"
 #include "CCLayerLoader.h"
@@ -42,7 +43,7 @@ namespace {
 using namespace engine::extension;
 
 // The node types the screens cast their members to.
-enum class NodeType { AnyNode, Layer, Menu, Sprite, LabelTTF, LabelBMFont, ControlButton };
+enum class NodeType { AnyNode, Layer, Menu, Sprite, Label, LabelTTF, LabelBMFont, ControlButton };
 
 const char* typeName(NodeType type) {
     switch (type) {
@@ -50,6 +51,7 @@ const char* typeName(NodeType type) {
     case NodeType::Layer: return "CCLayer";
     case NodeType::Menu: return "CCMenu";
     case NodeType::Sprite: return "CCSprite";
+    case NodeType::Label: return "label";
     case NodeType::LabelTTF: return "CCLabelTTF";
     case NodeType::LabelBMFont: return "CCLabelBMFont";
     case NodeType::ControlButton: return "CCControlButton";
@@ -63,6 +65,7 @@ bool isOfType(CCNode* node, NodeType type) {
     case NodeType::Layer: return dynamic_cast<CCLayer*>(node) != nullptr;
     case NodeType::Menu: return dynamic_cast<CCMenu*>(node) != nullptr;
     case NodeType::Sprite: return dynamic_cast<CCSprite*>(node) != nullptr;
+    case NodeType::Label: return dynamic_cast<CCLabelProtocol*>(node) != nullptr;
     case NodeType::LabelTTF: return dynamic_cast<CCLabelTTF*>(node) != nullptr;
     case NodeType::LabelBMFont: return dynamic_cast<CCLabelBMFont*>(node) != nullptr;
     case NodeType::ControlButton: return dynamic_cast<CCControlButton*>(node) != nullptr;
@@ -75,6 +78,13 @@ enum class ButtonChildren {
     Exact,         // every child is one of the buttons (the dialog hands touches to all of them)
     ControlsOnly,  // the control children are the buttons; other children are decoration
     Paths,         // only the buttons reached by the paths matter
+};
+
+// A node that a screen's class reaches through a member and the tags of children below it.
+struct Part {
+    std::string member;
+    std::vector<int> path;
+    NodeType type;
 };
 
 // What a screen's class relies on in its scene file.
@@ -92,12 +102,36 @@ struct Screen {
     std::string buttonMember;
     ButtonChildren buttonChildren = ButtonChildren::Paths;
     std::vector<std::vector<int>> buttonPaths;
+    // Other nodes the class changes (star sprites, target entries).
+    std::vector<Part> parts;
+    // Members that must share a parent, the first drawn below the second once the class has put
+    // the second back on top.
+    std::vector<std::pair<std::string, std::string>> siblings;
 };
 
-const std::vector<std::vector<int>> kTagsZeroTo(int last) {
+std::vector<std::vector<int>> tagPaths(int last) {
     std::vector<std::vector<int>> paths;
     for (int tag = 0; tag <= last; ++tag) paths.push_back({tag});
     return paths;
+}
+
+std::vector<Part> threeStars(const std::string& member) {
+    return {{member, {0}, NodeType::Sprite}, {member, {1}, NodeType::Sprite}, {member, {2}, NodeType::Sprite}};
+}
+
+// The target bar's four entries, each with its count (tag 0) and candy (tag 1).
+std::vector<Part> targetEntries() {
+    std::vector<Part> parts;
+    for (int i = 0; i < 4; ++i) {
+        parts.push_back({"layerTargetFruit", {i, 0}, NodeType::Label});
+        parts.push_back({"layerTargetFruit", {i, 1}, NodeType::Sprite});
+    }
+    return parts;
+}
+
+std::vector<Part> joined(std::vector<Part> a, const std::vector<Part>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
 }
 
 std::set<int> tagRange(int last) {
@@ -111,45 +145,46 @@ const std::vector<Screen>& screens() {
     using T = NodeType;
     static const std::vector<Screen> table = {
         {"MainScene", {{"menu", T::Menu}}, {"onMenuClicked"}, {}, "onMenuClicked", tagRange(3), {}, "menu",
-         ButtonChildren::Exact, kTagsZeroTo(3)},
+         ButtonChildren::Exact, tagPaths(3), {}, {}},
         // The level map hands touches to three buttons: settings, coins (in the coin panel) and
-        // hearts (in the heart panel); tag 3 is a second way to the coin shop.
+        // hearts (in the heart panel). Its handler also knows tag 3, but a button with that tag
+        // would never be handed a touch, so the file has none.
         {"LevelLayer",
          {{"levels", T::Layer}, {"layerButtons", T::Layer}, {"lbCoins", T::LabelTTF}, {"lbLeftTime", T::LabelTTF},
           {"lbLeftLife", T::LabelTTF}},
          {}, {"onButtonClicked"}, "onButtonClicked", {0, 2, 10}, {}, "layerButtons", ButtonChildren::Paths,
-         {{2}, {1, 0}, {0, 10}}},
+         {{2}, {1, 0}, {0, 10}}, {}, {}},
         {"GameScene",
          {{"bottomLayer", T::Layer}, {"layerBottom", T::Layer}, {"gameLayer", T::Layer}, {"layerStars", T::Layer},
           {"lbScore", T::LabelBMFont}, {"lbLeftStep", T::LabelBMFont}, {"lbCoins", T::LabelTTF},
           {"layerTargetFruit", T::Layer}, {"spriteProgressStub", T::Sprite}},
          {}, {"onButtonClicked"}, "onButtonClicked", tagRange(4), {}, "layerBottom", ButtonChildren::Paths,
-         {{1}, {2}, {3}}},
+         {{1}, {2}, {3}}, joined(threeStars("layerStars"), targetEntries()), {{"spriteProgressStub", "layerStars"}}},
         {"LevelDetailLayer",
          {{"layerButtons", T::Layer}, {"starLayer", T::Layer}, {"lbScoreTarget", T::LabelTTF},
           {"lbTargetType", T::LabelTTF}},
          {}, {"onButtonClicked"}, "onButtonClicked", tagRange(1), {}, "layerButtons", ButtonChildren::Exact,
-         kTagsZeroTo(1)},
+         tagPaths(1), threeStars("starLayer"), {}},
         {"GameWinLayer",
          {{"layerButtons", T::Layer}, {"starLayer", T::Layer}, {"lbScore", T::LabelTTF}, {"lbCoins", T::LabelTTF}},
          {}, {"onButtonClicked"}, "onButtonClicked", tagRange(2), {}, "layerButtons", ButtonChildren::Exact,
-         kTagsZeroTo(2)},
+         tagPaths(2), threeStars("starLayer"), {}},
         {"GameFailLayer", {{"layerButtons", T::Layer}}, {}, {"onButtonClicked"}, "onButtonClicked", tagRange(2), {},
-         "layerButtons", ButtonChildren::Exact, kTagsZeroTo(2)},
+         "layerButtons", ButtonChildren::Exact, tagPaths(2), {}, {}},
         {"GameBack", {{"layerButtons", T::Layer}, {"layerTargets", T::Layer}, {"spriteText", T::Sprite}}, {},
          {"onButtonClicked"}, "onButtonClicked", tagRange(2), {}, "layerButtons", ButtonChildren::Exact,
-         kTagsZeroTo(2)},
+         tagPaths(2), {}, {}},
         {"GameSetting", {{"layerButtons", T::Layer}}, {}, {"onButtonClicked"}, "onButtonClicked", tagRange(4), {},
-         "layerButtons", ButtonChildren::Exact, kTagsZeroTo(4)},
+         "layerButtons", ButtonChildren::Exact, tagPaths(4), {}, {}},
         {"AddHeartLayer", {{"layerButtons", T::Layer}}, {}, {"onButtonClicked"}, "onButtonClicked", tagRange(2), {},
-         "layerButtons", ButtonChildren::Exact, kTagsZeroTo(2)},
+         "layerButtons", ButtonChildren::Exact, tagPaths(2), {}, {}},
         {"GetCoinsLayout", {{"nodes", T::AnyNode}}, {}, {"onButtonClicked"}, "onButtonClicked", tagRange(5), {},
-         "nodes", ButtonChildren::ControlsOnly, kTagsZeroTo(5)},
+         "nodes", ButtonChildren::ControlsOnly, tagPaths(5), {}, {}},
         {"NoCoinsLayout", {{"btnConfirm", T::ControlButton}, {"btnCancel", T::ControlButton}}, {},
          {"onConfirmClicked", "onCancelClicked"}, "", {},
-         {{"btnConfirm", "onConfirmClicked"}, {"btnCancel", "onCancelClicked"}}, "", ButtonChildren::Paths, {}},
+         {{"btnConfirm", "onConfirmClicked"}, {"btnCancel", "onCancelClicked"}}, "", ButtonChildren::Paths, {}, {}, {}},
         {"GetFreeCoinsLayout", {{"nodes", T::AnyNode}}, {}, {"onButtonClicked"}, "onButtonClicked", tagRange(5), {},
-         "nodes", ButtonChildren::ControlsOnly, kTagsZeroTo(5)},
+         "nodes", ButtonChildren::ControlsOnly, tagPaths(5), {}, {}},
     };
     return table;
 }
@@ -399,6 +434,20 @@ TEST_F(SceneFilesTest, ScreensBindTheirMembersCallbacksAndButtons) {
                 for (const auto& path : screen.buttonPaths) want.insert(path.front());
                 EXPECT_EQ(childTags, want) << "the buttons of " << screen.buttonMember;
             }
+        }
+
+        for (const Part& part : screen.parts) {
+            CCNode* node = layer->member(part.member);
+            for (int tag : part.path) node = node != nullptr ? node->getChildByTag(tag) : nullptr;
+            std::string path = part.member;
+            for (int tag : part.path) path += "/" + std::to_string(tag);
+            EXPECT_TRUE(node != nullptr && isOfType(node, part.type)) << path << " is not a " << typeName(part.type);
+        }
+        for (const auto& [below, above] : screen.siblings) {
+            CCNode* a = layer->member(below);
+            CCNode* b = layer->member(above);
+            ASSERT_TRUE(a != nullptr && b != nullptr);
+            EXPECT_EQ(a->getParent(), b->getParent()) << below << " and " << above << " have different parents";
         }
         drainPool();
     }
