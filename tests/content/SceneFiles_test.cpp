@@ -47,28 +47,44 @@ enum class NodeType { AnyNode, Layer, Menu, Sprite, Label, LabelTTF, LabelBMFont
 
 const char* typeName(NodeType type) {
     switch (type) {
-    case NodeType::AnyNode: return "CCNode";
-    case NodeType::Layer: return "CCLayer";
-    case NodeType::Menu: return "CCMenu";
-    case NodeType::Sprite: return "CCSprite";
-    case NodeType::Label: return "label";
-    case NodeType::LabelTTF: return "CCLabelTTF";
-    case NodeType::LabelBMFont: return "CCLabelBMFont";
-    case NodeType::ControlButton: return "CCControlButton";
+        case NodeType::AnyNode:
+            return "CCNode";
+        case NodeType::Layer:
+            return "CCLayer";
+        case NodeType::Menu:
+            return "CCMenu";
+        case NodeType::Sprite:
+            return "CCSprite";
+        case NodeType::Label:
+            return "label";
+        case NodeType::LabelTTF:
+            return "CCLabelTTF";
+        case NodeType::LabelBMFont:
+            return "CCLabelBMFont";
+        case NodeType::ControlButton:
+            return "CCControlButton";
     }
     return "?";
 }
 
 bool isOfType(CCNode* node, NodeType type) {
     switch (type) {
-    case NodeType::AnyNode: return node != nullptr;
-    case NodeType::Layer: return dynamic_cast<CCLayer*>(node) != nullptr;
-    case NodeType::Menu: return dynamic_cast<CCMenu*>(node) != nullptr;
-    case NodeType::Sprite: return dynamic_cast<CCSprite*>(node) != nullptr;
-    case NodeType::Label: return dynamic_cast<CCLabelProtocol*>(node) != nullptr;
-    case NodeType::LabelTTF: return dynamic_cast<CCLabelTTF*>(node) != nullptr;
-    case NodeType::LabelBMFont: return dynamic_cast<CCLabelBMFont*>(node) != nullptr;
-    case NodeType::ControlButton: return dynamic_cast<CCControlButton*>(node) != nullptr;
+        case NodeType::AnyNode:
+            return node != nullptr;
+        case NodeType::Layer:
+            return dynamic_cast<CCLayer*>(node) != nullptr;
+        case NodeType::Menu:
+            return dynamic_cast<CCMenu*>(node) != nullptr;
+        case NodeType::Sprite:
+            return dynamic_cast<CCSprite*>(node) != nullptr;
+        case NodeType::Label:
+            return dynamic_cast<CCLabelProtocol*>(node) != nullptr;
+        case NodeType::LabelTTF:
+            return dynamic_cast<CCLabelTTF*>(node) != nullptr;
+        case NodeType::LabelBMFont:
+            return dynamic_cast<CCLabelBMFont*>(node) != nullptr;
+        case NodeType::ControlButton:
+            return dynamic_cast<CCControlButton*>(node) != nullptr;
     }
     return false;
 }
@@ -81,7 +97,7 @@ enum class ButtonChildren {
 };
 
 // A node that a screen's class reaches through a member and the tags of children below it.
-struct Part {
+struct ReachedNode {
     std::string member;
     std::vector<int> path;
     NodeType type;
@@ -103,7 +119,7 @@ struct Screen {
     ButtonChildren buttonChildren = ButtonChildren::Paths;
     std::vector<std::vector<int>> buttonPaths;
     // Other nodes the class changes (star sprites, target entries).
-    std::vector<Part> parts;
+    std::vector<ReachedNode> reached;
     // Members that must share a parent, the first drawn below the second once the class has put
     // the second back on top.
     std::vector<std::pair<std::string, std::string>> siblings;
@@ -115,21 +131,21 @@ std::vector<std::vector<int>> tagPaths(int last) {
     return paths;
 }
 
-std::vector<Part> threeStars(const std::string& member) {
+std::vector<ReachedNode> threeStars(const std::string& member) {
     return {{member, {0}, NodeType::Sprite}, {member, {1}, NodeType::Sprite}, {member, {2}, NodeType::Sprite}};
 }
 
 // The target bar's four entries, each with its count (tag 0) and candy (tag 1).
-std::vector<Part> targetEntries() {
-    std::vector<Part> parts;
+std::vector<ReachedNode> targetEntries() {
+    std::vector<ReachedNode> entries;
     for (int i = 0; i < 4; ++i) {
-        parts.push_back({"layerTargetFruit", {i, 0}, NodeType::Label});
-        parts.push_back({"layerTargetFruit", {i, 1}, NodeType::Sprite});
+        entries.push_back({"layerTargetFruit", {i, 0}, NodeType::Label});
+        entries.push_back({"layerTargetFruit", {i, 1}, NodeType::Sprite});
     }
-    return parts;
+    return entries;
 }
 
-std::vector<Part> joined(std::vector<Part> a, const std::vector<Part>& b) {
+std::vector<ReachedNode> joined(std::vector<ReachedNode> a, const std::vector<ReachedNode>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
@@ -143,6 +159,7 @@ std::set<int> tagRange(int last) {
 // Every scene file of the game.
 const std::vector<Screen>& screens() {
     using T = NodeType;
+    // clang-format off
     static const std::vector<Screen> table = {
         {"MainScene", {{"menu", T::Menu}}, {"onMenuClicked"}, {}, "onMenuClicked", tagRange(3), {}, "menu",
          ButtonChildren::Exact, tagPaths(3), {}, {}},
@@ -186,6 +203,7 @@ const std::vector<Screen>& screens() {
         {"GetFreeCoinsLayout", {{"nodes", T::AnyNode}}, {}, {"onButtonClicked"}, "onButtonClicked", tagRange(5), {},
          "nodes", ButtonChildren::ControlsOnly, tagPaths(5), {}, {}},
     };
+    // clang-format on
     return table;
 }
 
@@ -281,7 +299,9 @@ void forEachNode(CCNode* node, const std::function<void(CCNode*)>& visit) {
 }
 
 // Drains the current pool, as the end of a frame does: a screen read and not shown goes.
-void drainPool() { CCPoolManager::sharedPoolManager()->pop(); }
+void drainPool() {
+    CCPoolManager::sharedPoolManager()->pop();
+}
 
 bool shownWithAncestors(CCNode* node) {
     for (; node != nullptr; node = node->getParent()) {
@@ -317,9 +337,9 @@ protected:
         library->registerNodeLoader(classes[file].c_str(), RecordingLayerLoader::create());
         auto* reader = new CCBReader(library);
         const std::string name = file + ".ccbi";
-        CCNode* node = height > 0 ? reader->readNodeGraphFromFileWithOwnerAndSize(name.c_str(), nullptr,
-                                                                                  CCSize(320, height))
-                                  : reader->readNodeGraphFromFile(name.c_str());
+        CCNode* node = height > 0
+                           ? reader->readNodeGraphFromFileWithOwnerAndSize(name.c_str(), nullptr, CCSize(320, height))
+                           : reader->readNodeGraphFromFile(name.c_str());
         reader->release();
         return dynamic_cast<RecordingLayer*>(node);
     }
@@ -421,8 +441,8 @@ TEST_F(SceneFilesTest, ScreensBindTheirMembersCallbacksAndButtons) {
                 CCArray* children = holder->getChildren();
                 for (unsigned int i = 0; children != nullptr && i < children->count(); ++i) {
                     auto* child = static_cast<CCNode*>(children->objectAtIndex(i));
-                    const bool isButton = dynamic_cast<CCControlButton*>(child) != nullptr ||
-                                          dynamic_cast<CCMenuItem*>(child) != nullptr;
+                    const bool isButton =
+                        dynamic_cast<CCControlButton*>(child) != nullptr || dynamic_cast<CCMenuItem*>(child) != nullptr;
                     if (isButton) {
                         childTags.insert(child->getTag());
                     } else {
@@ -436,12 +456,13 @@ TEST_F(SceneFilesTest, ScreensBindTheirMembersCallbacksAndButtons) {
             }
         }
 
-        for (const Part& part : screen.parts) {
-            CCNode* node = layer->member(part.member);
-            for (int tag : part.path) node = node != nullptr ? node->getChildByTag(tag) : nullptr;
-            std::string path = part.member;
-            for (int tag : part.path) path += "/" + std::to_string(tag);
-            EXPECT_TRUE(node != nullptr && isOfType(node, part.type)) << path << " is not a " << typeName(part.type);
+        for (const ReachedNode& wanted : screen.reached) {
+            CCNode* node = layer->member(wanted.member);
+            for (int tag : wanted.path) node = node != nullptr ? node->getChildByTag(tag) : nullptr;
+            std::string path = wanted.member;
+            for (int tag : wanted.path) path += "/" + std::to_string(tag);
+            EXPECT_TRUE(node != nullptr && isOfType(node, wanted.type))
+                << path << " is not a " << typeName(wanted.type);
         }
         for (const auto& [below, above] : screen.siblings) {
             CCNode* a = layer->member(below);
@@ -467,8 +488,8 @@ TEST_F(SceneFilesTest, ButtonsLieOnTheScreenFromTheShortestToTheTallestPhone) {
                 }
                 if (!shownWithAncestors(node)) return;
                 const CCSize size = node->getContentSize();
-                const CCRect box = CCRectApplyAffineTransform(CCRect(0, 0, size.width, size.height),
-                                                              node->nodeToWorldTransform());
+                const CCRect box =
+                    CCRectApplyAffineTransform(CCRect(0, 0, size.width, size.height), node->nodeToWorldTransform());
                 EXPECT_TRUE(box.getMinX() >= -0.5f && box.getMaxX() <= 320.5f && box.getMinY() >= -0.5f &&
                             box.getMaxY() <= height + 0.5f)
                     << "button " << node->getTag() << " spans (" << box.getMinX() << ", " << box.getMinY() << ") to ("
@@ -499,8 +520,8 @@ TEST_F(SceneFilesTest, EveryScreenDrawsItsPictureAtTheCentre) {
         // The window is cleared to black; the centre of every screen shows its background or its
         // dialog's panel, drawn opaque.
         const auto centre = test::readPixel(test::kSurfaceWidth / 2, test::kSurfaceHeight / 2);
-        EXPECT_GT(centre[0] + centre[1] + centre[2], 90) << "centre pixel " << int(centre[0]) << ", "
-                                                         << int(centre[1]) << ", " << int(centre[2]);
+        EXPECT_GT(centre[0] + centre[1] + centre[2], 90)
+            << "centre pixel " << int(centre[0]) << ", " << int(centre[1]) << ", " << int(centre[2]);
         drainPool();
     }
 }
