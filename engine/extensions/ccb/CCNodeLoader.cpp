@@ -564,28 +564,50 @@ void recordScriptCallback(CCNode* node, const std::string& selectorName, int tar
 
 }  // namespace
 
+namespace {
+
+// The target a callback read from the file is bound to, or null when there is none to bind: no
+// target type, a read that failed, a script-controlled file (which only records the name), or a
+// target or selector name that is missing.
+CCObject* bindableCallbackTarget(CCNode* node, const std::string& selectorName, int targetType, bool readFailed,
+                                 CCBReader* reader) {
+    if (targetType == static_cast<int>(CCBTargetType::None) || readFailed) {
+        return nullptr;
+    }
+    if (reader->isScriptControlled()) {
+        recordScriptCallback(node, selectorName, targetType, reader);
+        return nullptr;
+    }
+    CCObject* target = callbackTarget(targetType, reader);
+    return selectorName.empty() ? nullptr : target;
+}
+
+// The selector named in the file: the target's own resolver first, then the reader's.
+template <typename Handler>
+Handler resolveSelector(CCObject* target, const std::string& selectorName, CCBReader* reader,
+                        Handler (CCBSelectorResolver::*resolve)(CCObject*, const char*)) {
+    Handler selector = nullptr;
+    if (auto* resolver = dynamic_cast<CCBSelectorResolver*>(target)) {
+        selector = (resolver->*resolve)(target, selectorName.c_str());
+    }
+    if (selector == nullptr && reader->getSelectorResolver() != nullptr) {
+        selector = (reader->getSelectorResolver()->*resolve)(target, selectorName.c_str());
+    }
+    return selector;
+}
+
+}  // namespace
+
 CCBMenuCallbackBinding* CCNodeLoader::parseMenuCallbackProperty(CCNode* pNode, CCNode* pParent, CCBReader* pCCBReader) {
     (void)pParent;
     const std::string selectorName = pCCBReader->readCachedString();
     const int targetType = pCCBReader->readInt(false);
-    if (targetType == static_cast<int>(CCBTargetType::None) || pCCBReader->readFailed()) {
+    CCObject* target = bindableCallbackTarget(pNode, selectorName, targetType, pCCBReader->readFailed(), pCCBReader);
+    if (target == nullptr) {
         return nullptr;
     }
-    if (pCCBReader->isScriptControlled()) {
-        recordScriptCallback(pNode, selectorName, targetType, pCCBReader);
-        return nullptr;
-    }
-    CCObject* target = callbackTarget(targetType, pCCBReader);
-    if (target == nullptr || selectorName.empty()) {
-        return nullptr;
-    }
-    MenuHandler selector = nullptr;
-    if (auto* resolver = dynamic_cast<CCBSelectorResolver*>(target)) {
-        selector = resolver->resolveMenuItemSelector(target, selectorName.c_str());
-    }
-    if (selector == nullptr && pCCBReader->getSelectorResolver() != nullptr) {
-        selector = pCCBReader->getSelectorResolver()->resolveMenuItemSelector(target, selectorName.c_str());
-    }
+    const MenuHandler selector =
+        resolveSelector(target, selectorName, pCCBReader, &CCBSelectorResolver::resolveMenuItemSelector);
     if (selector == nullptr) {
         return nullptr;
     }
@@ -601,24 +623,12 @@ CCBControlCallbackBinding* CCNodeLoader::parseControlCallbackProperty(CCNode* pN
     const std::string selectorName = pCCBReader->readCachedString();
     const int targetType = pCCBReader->readInt(false);
     const unsigned int controlEvents = static_cast<unsigned int>(pCCBReader->readInt(false));
-    if (targetType == static_cast<int>(CCBTargetType::None) || pCCBReader->readFailed()) {
+    CCObject* target = bindableCallbackTarget(pNode, selectorName, targetType, pCCBReader->readFailed(), pCCBReader);
+    if (target == nullptr) {
         return nullptr;
     }
-    if (pCCBReader->isScriptControlled()) {
-        recordScriptCallback(pNode, selectorName, targetType, pCCBReader);
-        return nullptr;
-    }
-    CCObject* target = callbackTarget(targetType, pCCBReader);
-    if (target == nullptr || selectorName.empty()) {
-        return nullptr;
-    }
-    ControlEventHandler selector = nullptr;
-    if (auto* resolver = dynamic_cast<CCBSelectorResolver*>(target)) {
-        selector = resolver->resolveControlSelector(target, selectorName.c_str());
-    }
-    if (selector == nullptr && pCCBReader->getSelectorResolver() != nullptr) {
-        selector = pCCBReader->getSelectorResolver()->resolveControlSelector(target, selectorName.c_str());
-    }
+    const ControlEventHandler selector =
+        resolveSelector(target, selectorName, pCCBReader, &CCBSelectorResolver::resolveControlSelector);
     if (selector == nullptr) {
         return nullptr;
     }
