@@ -6,7 +6,6 @@
 #include "CCMenuItemImage.h"
 #include "CCTouchDispatcher.h"
 #include "DrawFixture.h"
-#include "detail/CCTouchSlots.h"
 
 #include <functional>
 #include <string>
@@ -46,8 +45,6 @@ protected:
     void TearDown() override {
         root->onExit();
         root->release();
-        // The view's touch slots live once per process; the next test starts with none.
-        detail::resetTouchSlots();
         DrawFixture::TearDown();
     }
 

@@ -6,6 +6,7 @@
 #include "CCDirector.h"
 #include "CCNode.h"
 #include "CCObject.h"
+#include "detail/CCTouchSlots.h"
 
 #include <gtest/gtest.h>
 
@@ -100,6 +101,9 @@ protected:
         if (director != nullptr) {
             director->purgeDirector();
         }
+        // The view's touch slots live once per process: a touch a test left open must not count
+        // as its leak, nor reach the next test.
+        detail::resetTouchSlots();
         EXPECT_EQ(detail::liveObjectCount(), liveAtStart) << "objects made by the test are still alive";
     }
 
