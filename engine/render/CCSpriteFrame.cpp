@@ -46,6 +46,12 @@ bool CCSpriteFrame::initWithTexture(CCTexture2D* pobTexture, const CCRect& rect)
 bool CCSpriteFrame::initWithTexture(CCTexture2D* pobTexture, const CCRect& rect, bool rotated, const CCPoint& offset,
                                     const CCSize& originalSize) {
     setTexture(pobTexture);
+    setGeometryInPixels(rect, rotated, offset, originalSize);
+    return true;
+}
+
+void CCSpriteFrame::setGeometryInPixels(const CCRect& rect, bool rotated, const CCPoint& offset,
+                                        const CCSize& originalSize) {
     const float scale = CC_CONTENT_SCALE_FACTOR();
     m_obRectInPixels = rect;
     m_obRect = rectToPoints(rect, scale);
@@ -54,21 +60,13 @@ bool CCSpriteFrame::initWithTexture(CCTexture2D* pobTexture, const CCRect& rect,
     m_obOriginalSizeInPixels = originalSize;
     m_obOriginalSize = CCSize(originalSize.width / scale, originalSize.height / scale);
     m_bRotated = rotated;
-    return true;
 }
 
 bool CCSpriteFrame::initWithTextureFilename(const char* filename, const CCRect& rect, bool rotated,
                                             const CCPoint& offset, const CCSize& originalSize) {
     CC_SAFE_RELEASE_NULL(m_pobTexture);
     m_strTextureFilename = filename != nullptr ? filename : "";
-    const float scale = CC_CONTENT_SCALE_FACTOR();
-    m_obRectInPixels = rect;
-    m_obRect = rectToPoints(rect, scale);
-    m_obOffsetInPixels = offset;
-    m_obOffset = CCPoint(offset.x / scale, offset.y / scale);
-    m_obOriginalSizeInPixels = originalSize;
-    m_obOriginalSize = CCSize(originalSize.width / scale, originalSize.height / scale);
-    m_bRotated = rotated;
+    setGeometryInPixels(rect, rotated, offset, originalSize);
     return true;
 }
 

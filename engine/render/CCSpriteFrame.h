@@ -57,6 +57,9 @@ public:
     const std::string& getTextureFilename() const { return m_strTextureFilename; }
 
 protected:
+    // Stores the geometry given in texture pixels and its point values at the content scale.
+    void setGeometryInPixels(const CCRect& rect, bool rotated, const CCPoint& offset, const CCSize& originalSize);
+
     CCPoint m_obOffset;       // points
     CCSize m_obOriginalSize;  // points
     CCRect m_obRectInPixels;  // texture pixels
