@@ -4,6 +4,7 @@
 #include "CCArray.h"
 #include "ExtraAction.h"
 #include "ccMacros.h"
+#include "detail/ActionChain.h"
 
 #include <cstdarg>
 
@@ -26,22 +27,11 @@ CCSequence* CCSequence::createWithTwoActions(CCFiniteTimeAction* pActionOne, CCF
 }
 
 CCSequence* CCSequence::create(CCFiniteTimeAction* pAction1, ...) {
-    if (pAction1 == nullptr) {
-        return nullptr;
-    }
     va_list params;
     va_start(params, pAction1);
-    CCFiniteTimeAction* pPrev = pAction1;
-    bool bOneAction = true;
-    while (CCFiniteTimeAction* pNow = va_arg(params, CCFiniteTimeAction*)) {
-        pPrev = createWithTwoActions(pPrev, pNow);
-        bOneAction = false;
-    }
+    CCSequence* pRet = detail::chainActions<CCSequence>(pAction1, params);
     va_end(params);
-    if (bOneAction) {
-        return createWithTwoActions(pPrev, ExtraAction::create());
-    }
-    return static_cast<CCSequence*>(pPrev);
+    return pRet;
 }
 
 CCSequence* CCSequence::createWithArray(CCArray* arrayOfActions) {

@@ -3,8 +3,8 @@
 
 #include "CCDelayTime.h"
 #include "CCSequence.h"
-#include "ExtraAction.h"
 #include "ccMacros.h"
+#include "detail/ActionChain.h"
 
 #include <cstdarg>
 
@@ -28,22 +28,11 @@ CCSpawn* CCSpawn::createWithTwoActions(CCFiniteTimeAction* pAction1, CCFiniteTim
 }
 
 CCSpawn* CCSpawn::create(CCFiniteTimeAction* pAction1, ...) {
-    if (pAction1 == nullptr) {
-        return nullptr;
-    }
     va_list params;
     va_start(params, pAction1);
-    CCFiniteTimeAction* pPrev = pAction1;
-    bool bOneAction = true;
-    while (CCFiniteTimeAction* pNow = va_arg(params, CCFiniteTimeAction*)) {
-        pPrev = createWithTwoActions(pPrev, pNow);
-        bOneAction = false;
-    }
+    CCSpawn* pRet = detail::chainActions<CCSpawn>(pAction1, params);
     va_end(params);
-    if (bOneAction) {
-        return createWithTwoActions(pPrev, ExtraAction::create());
-    }
-    return static_cast<CCSpawn*>(pPrev);
+    return pRet;
 }
 
 bool CCSpawn::initWithTwoActions(CCFiniteTimeAction* pAction1, CCFiniteTimeAction* pAction2) {
