@@ -1,6 +1,11 @@
 // The shared headless GL surface of a test program.
 #include "GLTestEnvironment.h"
 
+#include "CCMatrix4.h"
+#include "CCMatrixStack.h"
+
+#include <GLES2/gl2.h>
+
 #include <cstdlib>
 
 namespace engine::test {
@@ -8,8 +13,7 @@ namespace engine::test {
 host::HostGLSurface* glSurface() {
     // Kept until the process ends: tearing the display down unloads the driver, and the leak
     // checker could then no longer tell the driver's own allocations from the engine's.
-    static host::HostGLSurface* surface =
-        host::HostGLSurface::createHeadless(kSurfaceWidth, kSurfaceHeight).release();
+    static host::HostGLSurface* surface = host::HostGLSurface::createHeadless(kSurfaceWidth, kSurfaceHeight).release();
     if (surface) surface->makeCurrent();
     return surface;
 }
@@ -25,6 +29,17 @@ bool pixelNear(const std::array<uint8_t, 4>& actual, const std::array<uint8_t, 4
         if (std::abs(static_cast<int>(actual[i]) - static_cast<int>(expected[i])) > tolerance) return false;
     }
     return true;
+}
+
+void loadPixelProjection(float zNear, float zFar) {
+    Matrix4 ortho;
+    matrix4OrthographicProjection(&ortho, 0.0f, static_cast<float>(kSurfaceWidth), 0.0f,
+                                  static_cast<float>(kSurfaceHeight), zNear, zFar);
+    matrixMode(GL_PROJECTION);
+    matrixLoadIdentity();
+    matrixMultiply(&ortho);
+    matrixMode(GL_MODELVIEW);
+    matrixLoadIdentity();
 }
 
 void saveScreenshot(const std::string& name) {

@@ -24,6 +24,11 @@ std::array<uint8_t, 4> readPixel(int x, int y);
 // Matches a pixel against an expected colour within a tolerance per channel.
 bool pixelNear(const std::array<uint8_t, 4>& actual, const std::array<uint8_t, 4>& expected, int tolerance = 1);
 
+// Loads an orthographic projection of one point per pixel over the whole surface (origin at the
+// bottom left, the given depth range) and an identity model-view; leaves the model-view matrix
+// current. The viewport is the caller's.
+void loadPixelProjection(float zNear = -1024.0f, float zFar = 1024.0f);
+
 // Writes the whole surface to <name>.png in the working directory, for a person to look at.
 void saveScreenshot(const std::string& name);
 

@@ -37,13 +37,7 @@ protected:
         ccGLInvalidateStateCache();
         // One point per pixel over the whole surface.
         glViewport(0, 0, test::kSurfaceWidth, test::kSurfaceHeight);
-        Matrix4 ortho;
-        matrix4OrthographicProjection(&ortho, 0, test::kSurfaceWidth, 0, test::kSurfaceHeight, -1024, 1024);
-        matrixMode(GL_PROJECTION);
-        matrixLoadIdentity();
-        matrixMultiply(&ortho);
-        matrixMode(GL_MODELVIEW);
-        matrixLoadIdentity();
+        test::loadPixelProjection();
         ccGLBlendFunc(GL_ONE, GL_ZERO);
     }
     void TearDown() override {

@@ -81,13 +81,7 @@ protected:
         director->setOpenGLView(view);
         ccGLInvalidateStateCache();
         glViewport(0, 0, kSurfaceWidth, kSurfaceHeight);
-        Matrix4 ortho;
-        matrix4OrthographicProjection(&ortho, 0, kSurfaceWidth, 0, kSurfaceHeight, -1024, 1024);
-        matrixMode(GL_PROJECTION);
-        matrixLoadIdentity();
-        matrixMultiply(&ortho);
-        matrixMode(GL_MODELVIEW);
-        matrixLoadIdentity();
+        loadPixelProjection();
         ccGLBlendFunc(GL_ONE, GL_ZERO);
     }
     void TearDown() override {

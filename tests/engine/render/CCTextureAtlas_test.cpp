@@ -108,14 +108,7 @@ protected:
 
     // Pixel projection, the textured program, no blending; then the atlas's draw.
     static void drawInPixels(CCTextureAtlas* a) {
-        matrixMode(GL_PROJECTION);
-        matrixLoadIdentity();
-        Matrix4 ortho;
-        matrix4OrthographicProjection(&ortho, 0.f, static_cast<float>(kSurfaceWidth), 0.f,
-                                      static_cast<float>(kSurfaceHeight), -1.f, 1.f);
-        matrixMultiply(&ortho);
-        matrixMode(GL_MODELVIEW);
-        matrixLoadIdentity();
+        test::loadPixelProjection(-1.0f, 1.0f);
         CCGLProgram* program = CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionTextureColor);
         program->use();
         program->setUniformsForBuiltins();

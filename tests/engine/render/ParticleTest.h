@@ -81,13 +81,7 @@ protected:
         director_ = CCDirector::sharedDirector();
         // One point per pixel over the whole surface, the origin at the bottom left.
         glViewport(0, 0, kSurfaceWidth, kSurfaceHeight);
-        Matrix4 ortho;
-        matrix4OrthographicProjection(&ortho, 0, kSurfaceWidth, 0, kSurfaceHeight, -1024, 1024);
-        matrixMode(GL_PROJECTION);
-        matrixLoadIdentity();
-        matrixMultiply(&ortho);
-        matrixMode(GL_MODELVIEW);
-        matrixLoadIdentity();
+        loadPixelProjection();
     }
 
     void TearDown() override {

@@ -76,14 +76,7 @@ protected:
     // Draws the texture's image into the pixel rectangle (x, y, width, height), bottom-left origin,
     // through its default program with the given blend pair; the image's top row at the top.
     static void draw(CCTexture2D* texture, float x, float y, float width, float height, GLenum src, GLenum dst) {
-        matrixMode(GL_PROJECTION);
-        matrixLoadIdentity();
-        Matrix4 ortho;
-        matrix4OrthographicProjection(&ortho, 0.f, static_cast<float>(kSurfaceWidth), 0.f,
-                                      static_cast<float>(kSurfaceHeight), -1.f, 1.f);
-        matrixMultiply(&ortho);
-        matrixMode(GL_MODELVIEW);
-        matrixLoadIdentity();
+        loadPixelProjection(-1.0f, 1.0f);
         CCGLProgram* program = texture->getShaderProgram();
         program->use();
         program->setUniformsForBuiltins();

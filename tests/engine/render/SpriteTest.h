@@ -74,14 +74,7 @@ protected:
     // Projection in surface pixels, identity model-view: then node->visit() draws in pixels.
     static void pixelProjection() {
         glViewport(0, 0, kSurfaceWidth, kSurfaceHeight);
-        matrixMode(GL_PROJECTION);
-        matrixLoadIdentity();
-        Matrix4 ortho;
-        matrix4OrthographicProjection(&ortho, 0.f, static_cast<float>(kSurfaceWidth), 0.f,
-                                      static_cast<float>(kSurfaceHeight), -1024.f, 1024.f);
-        matrixMultiply(&ortho);
-        matrixMode(GL_MODELVIEW);
-        matrixLoadIdentity();
+        loadPixelProjection();
     }
 
     CCDirector* director_ = nullptr;
