@@ -1,0 +1,147 @@
+// The free-coins rules and the checks on what the online configuration and the check-in service
+// hand in.
+#include "FreeCoinsRewards.h"
+
+#include "GameAnalytics.h"
+#include "GameData.h"
+#include "GameLog.h"
+#include "UserDefaultsStore.h"
+
+#include <strings.h>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+constexpr const char* kDownloadKeyPrefix = "apk_reward_";
+constexpr size_t kMaxApkKeyLength = 100;
+constexpr size_t kMaxServerTimeDigits = 18;  // far past any plausible time, well inside 64 bits
+
+bool isEmpty(const char* text) {
+    return text == nullptr || text[0] == '\0';
+}
+
+bool isDigits(const char* bytes, size_t length) {
+    return length > 0 && std::all_of(bytes, bytes + length, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool isPrintableWithoutSpaces(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c > ' ' && c < 0x7f; });
+}
+
+bool hasWebScheme(const std::string& url) {
+    for (const char* scheme : {"http://", "https://"}) {
+        size_t n = std::strlen(scheme);
+        if (url.size() > n && strncasecmp(url.c_str(), scheme, n) == 0) return true;
+    }
+    return false;
+}
+
+std::string setting(const char* name, const char* fallback) {
+    const char* value = std::getenv(name);
+    return isEmpty(value) ? fallback : value;
+}
+
+}  // namespace
+
+bool FreeCoinsRewards::rewardOnce(const char* key, int coins, const char* reason) {
+    UserDefaultsStore& store = data_.store();
+    if (store.getBoolForKey(key, false)) return false;
+    data_.addCoins(coins);
+    store.setBoolForKey(key, true);
+    GameAnalytics::shared()->onReward(static_cast<double>(coins), reason);
+    return true;
+}
+
+bool FreeCoinsRewards::rewardRating() {
+    return rewardOnce("rated", kRateCoins, "评分");
+}
+
+bool FreeCoinsRewards::rewardSharing() {
+    return rewardOnce("shared", kShareCoins, "分享");
+}
+
+bool FreeCoinsRewards::rewardDownload(const DownloadOffer& offer) {
+    return rewardOnce(downloadRewardKey(offer.key).c_str(), offer.coins, "下载推荐");
+}
+
+std::string FreeCoinsRewards::downloadRewardKey(const std::string& apkkey) {
+    return kDownloadKeyPrefix + apkkey;
+}
+
+bool FreeCoinsRewards::readDownloadOffer(const char* apkkey, const char* apkurl, const char* apkcoins,
+                                         DownloadOffer* offer) {
+    if (isEmpty(apkkey) || isEmpty(apkurl) || isEmpty(apkcoins)) return false;
+    std::string key = apkkey;
+    if (key.size() > kMaxApkKeyLength || !isPrintableWithoutSpaces(key)) {
+        gameLog("readDownloadOffer: apkkey '%.*s' is not a short printable name", 120, apkkey);
+        return false;
+    }
+    std::string url = apkurl;
+    if (!hasWebScheme(url) || !isPrintableWithoutSpaces(url)) {
+        gameLog("readDownloadOffer: apkurl '%.*s' is not an http or https address", 200, apkurl);
+        return false;
+    }
+    size_t length = std::strlen(apkcoins);
+    if (!isDigits(apkcoins, length) || length > 4 || std::atoi(apkcoins) > kMaxDownloadCoins) {
+        gameLog("readDownloadOffer: apkcoins '%.*s' is not a number from 0 to %d", 20, apkcoins, kMaxDownloadCoins);
+        return false;
+    }
+    if (offer) {
+        offer->key = std::move(key);
+        offer->url = std::move(url);
+        offer->coins = std::atoi(apkcoins);
+    }
+    return true;
+}
+
+bool FreeCoinsRewards::parseServerTime(const char* bytes, size_t length, int64_t localNow, int64_t* serverTime) {
+    if (bytes == nullptr || length == 0) {
+        gameLog("parseServerTime: empty answer");
+        return false;
+    }
+    if (!isDigits(bytes, length) || length > kMaxServerTimeDigits) {
+        gameLog("parseServerTime: answer of %zu bytes is not a number of seconds", length);
+        return false;
+    }
+    int64_t t = 0;
+    for (size_t i = 0; i < length; ++i) t = t * 10 + (bytes[i] - '0');
+    if (t < kEarliestServerTime || t > localNow + kMaxServerLeadSeconds) {
+        gameLog("parseServerTime: %lld is not a plausible time (local clock %lld)", static_cast<long long>(t),
+                static_cast<long long>(localNow));
+        return false;
+    }
+    if (serverTime) *serverTime = t;
+    return true;
+}
+
+int FreeCoinsRewards::dateCode(int64_t serverTime) {
+    time_t t = static_cast<time_t>(serverTime);
+    struct tm fields {};
+    if (localtime_r(&t, &fields) == nullptr) return 0;
+    return fields.tm_year * 10000 + fields.tm_mon * 100 + fields.tm_mday;
+}
+
+FreeCoinsRewards::CheckinResult FreeCoinsRewards::checkin(int64_t serverTime) {
+    int code = dateCode(serverTime);
+    UserDefaultsStore& store = data_.store();
+    if (code == store.getIntegerForKey("checkin", 0)) return CheckinResult::AlreadyCheckedIn;
+    data_.addCoins(kCheckinCoins);
+    store.setIntegerForKey("checkin", code);
+    GameAnalytics::shared()->onReward(static_cast<double>(kCheckinCoins), "签到");
+    return CheckinResult::Rewarded;
+}
+
+std::string FreeCoinsRewards::checkinUrl() {
+    return setting("GAME_CHECKIN_URL", "https://checkin.invalid/time");
+}
+
+std::string FreeCoinsRewards::httpCaFile() {
+    return setting("GAME_HTTP_CA_FILE", "");
+}
+
+std::string FreeCoinsRewards::shareLink() {
+    return setting("GAME_SHARE_LINK", "https://quorlin.invalid/");
+}

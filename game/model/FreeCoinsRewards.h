@@ -1,0 +1,71 @@
+// The rules of the free coins: rating and sharing pay once ever, a recommended download once per
+// application, the daily check-in once per local day of the web service's time. Everything the
+// outside world hands in (online configuration values, the check-in answer) is checked here
+// before it can reach the stored player values.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+class GameData;
+
+class FreeCoinsRewards {
+public:
+    static constexpr int kRateCoins = 25;
+    static constexpr int kShareCoins = 25;
+    static constexpr int kCheckinCoins = 25;
+    // Most coins a recommended download may give.
+    static constexpr int kMaxDownloadCoins = 1000;
+    // Earliest server time taken as plausible: 2020-01-01 00:00:00 UTC.
+    static constexpr int64_t kEarliestServerTime = 1577836800;
+    // How far the server time may run ahead of the local clock.
+    static constexpr int64_t kMaxServerLeadSeconds = 24 * 60 * 60;
+
+    // The recommended application as the online configuration names it, once checked.
+    struct DownloadOffer {
+        std::string key;  // the application's identifier ("apkkey")
+        std::string url;  // its http or https address ("apkurl")
+        int coins = 0;    // its reward, 0 to kMaxDownloadCoins ("apkcoins")
+    };
+
+    // `data` is not owned and must outlive this object.
+    explicit FreeCoinsRewards(GameData& data) : data_(data) {}
+
+    // Each gives its coins (and reports the reward to game analytics) the first time only and
+    // answers whether it did.
+    bool rewardRating();
+    bool rewardSharing();
+    bool rewardDownload(const DownloadOffer& offer);
+
+    // Checks the three online values; false (each fault logged) when one is missing or empty, the
+    // key is not a short printable name, the address is not http or https, or the coins are not
+    // a whole number from 0 to kMaxDownloadCoins.
+    static bool readDownloadOffer(const char* apkkey, const char* apkurl, const char* apkcoins, DownloadOffer* offer);
+    // Where the download reward of an application is noted, under a prefix of its own so that no
+    // configured identifier can name one of the player's other values.
+    static std::string downloadRewardKey(const std::string& apkkey);
+
+    enum class CheckinResult { Rewarded, AlreadyCheckedIn };
+    // Reads the check-in answer: exactly `length` bytes of decimal digits giving seconds since
+    // 1970, no earlier than kEarliestServerTime and at most kMaxServerLeadSeconds after
+    // `localNow`. False (logged) for anything else, with `serverTime` unchanged.
+    static bool parseServerTime(const char* bytes, size_t length, int64_t localNow, int64_t* serverTime);
+    // The local calendar day of a time as years since 1900 x 10000 + month (0 to 11) x 100 + day.
+    static int dateCode(int64_t serverTime);
+    // Gives the day's coins unless the stored "checkin" already holds this day.
+    CheckinResult checkin(int64_t serverTime);
+
+    // Settings of this host, read from the environment.
+    // GAME_CHECKIN_URL: the check-in service; by default an address that never resolves.
+    static std::string checkinUrl();
+    // GAME_HTTP_CA_FILE: certificate authorities for the check-in; empty for the system's.
+    static std::string httpCaFile();
+    // GAME_SHARE_LINK: the address at the end of the share text.
+    static std::string shareLink();
+
+private:
+    bool rewardOnce(const char* key, int coins, const char* reason);
+
+    GameData& data_;
+};

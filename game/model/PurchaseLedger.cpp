@@ -1,0 +1,87 @@
+// The ledger of pending store orders. The stored values hold only integers and booleans, so each
+// order lives under a key made from its id: the pack index plus one while it is pending, 0 once it
+// has been settled (the key is kept, so a repeated answer reads 0). A count of pending orders sits
+// beside them so callers can tell whether an answer is still expected.
+#include "PurchaseLedger.h"
+
+#include "GameData.h"
+#include "GameLog.h"
+#include "UserDefaultsStore.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr const char* kPendingCountKey = "purchase_pending";
+constexpr const char* kOrderKeyPrefix = "purchase_order_";
+
+// An id the store and the stored values can carry unchanged: printable ASCII, no spaces.
+bool isKeepableOrderId(const std::string& orderId) {
+    if (orderId.empty() || orderId.size() > PurchaseLedger::kMaxOrderIdLength) return false;
+    return std::all_of(orderId.begin(), orderId.end(), [](char c) { return c > ' ' && c < 0x7f; });
+}
+
+std::string orderKey(const std::string& orderId) {
+    return kOrderKeyPrefix + orderId;
+}
+
+}  // namespace
+
+PurchaseLedger::PurchaseLedger(GameData& data, std::vector<int> packCredits)
+    : data_(data), packCredits_(std::move(packCredits)) {}
+
+bool PurchaseLedger::addOrder(const std::string& orderId, int packIndex) {
+    if (!isKeepableOrderId(orderId)) {
+        gameLog("PurchaseLedger::addOrder refused order id '%.*s'", 200, orderId.c_str());
+        return false;
+    }
+    if (packIndex < 0 || static_cast<size_t>(packIndex) >= packCredits_.size()) {
+        gameLog("PurchaseLedger::addOrder refused pack %d of order %s", packIndex, orderId.c_str());
+        return false;
+    }
+    UserDefaultsStore& store = data_.store();
+    std::string key = orderKey(orderId);
+    if (store.getIntegerForKey(key.c_str(), 0) > 0) return true;
+    store.setIntegerForKey(key.c_str(), packIndex + 1);
+    store.setIntegerForKey(kPendingCountKey, pendingCount() + 1);
+    return true;
+}
+
+PurchaseLedger::Outcome PurchaseLedger::settleOrder(const std::string& orderId, int packIndex, bool success,
+                                                    int* credited) {
+    if (credited) *credited = 0;
+    if (!isKeepableOrderId(orderId)) {
+        gameLog("PurchaseLedger::settleOrder unknown order id '%.*s'", 200, orderId.c_str());
+        return Outcome::Unknown;
+    }
+    UserDefaultsStore& store = data_.store();
+    std::string key = orderKey(orderId);
+    int stored = store.getIntegerForKey(key.c_str(), 0);
+    if (stored <= 0 || static_cast<size_t>(stored) > packCredits_.size()) {
+        gameLog("PurchaseLedger::settleOrder order %s is not pending: nothing credited", orderId.c_str());
+        return Outcome::Unknown;
+    }
+    if (stored - 1 != packIndex) {
+        gameLog("PurchaseLedger::settleOrder order %s was sent for pack %d, answered for pack %d: nothing credited",
+                orderId.c_str(), stored - 1, packIndex);
+        return Outcome::Mismatch;
+    }
+    // Out of the ledger before the coins go in: should the program stop between the two writes,
+    // the order is lost rather than credited twice.
+    store.setIntegerForKey(key.c_str(), 0);
+    store.setIntegerForKey(kPendingCountKey, std::max(0, pendingCount() - 1));
+    if (!success) return Outcome::Declined;
+    int coins = packCredits_[static_cast<size_t>(packIndex)];
+    data_.addCoins(coins);
+    if (credited) *credited = coins;
+    return Outcome::Credited;
+}
+
+bool PurchaseLedger::isPending(const std::string& orderId) {
+    if (!isKeepableOrderId(orderId)) return false;
+    return data_.store().getIntegerForKey(orderKey(orderId).c_str(), 0) > 0;
+}
+
+int PurchaseLedger::pendingCount() {
+    return std::max(0, data_.store().getIntegerForKey(kPendingCountKey, 0));
+}

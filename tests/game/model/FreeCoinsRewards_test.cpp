@@ -1,0 +1,168 @@
+// The free-coins rules and the checks on the online configuration and the check-in answer.
+#include "FreeCoinsRewards.h"
+
+#include "GameAnalyticsRecorder.h"
+#include "GameData.h"
+#include "GameTestSupport.h"
+#include "MemoryUserDefaults.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+namespace {
+
+class FreeCoinsRewardsTest : public ::testing::Test {
+protected:
+    void SetUp() override { GameAnalytics::setShared(&analytics); }
+    void TearDown() override { GameAnalytics::setShared(nullptr); }
+
+    int rewardsReported() const {
+        std::string text = journal.str();
+        int n = 0;
+        for (size_t at = 0; (at = text.find("\"onReward\"", at)) != std::string::npos; ++at) ++n;
+        return n;
+    }
+
+    MemoryUserDefaults store;
+    GameData data{&store};
+    FreeCoinsRewards rewards{data};
+    std::ostringstream journal;
+    GameAnalyticsRecorder analytics{&journal};
+    CapturedLog log;
+};
+
+TEST_F(FreeCoinsRewardsTest, RatingAndSharingPayOnceEver) {
+    EXPECT_TRUE(rewards.rewardRating());
+    EXPECT_FALSE(rewards.rewardRating());
+    EXPECT_TRUE(rewards.rewardSharing());
+    EXPECT_FALSE(rewards.rewardSharing());
+    EXPECT_EQ(data.getCoins(), 100);
+    EXPECT_TRUE(store.getBoolForKey("rated", false));
+    EXPECT_TRUE(store.getBoolForKey("shared", false));
+    EXPECT_EQ(rewardsReported(), 2);
+    EXPECT_NE(journal.str().find(R"("coins":25.0,"reason":"评分")"), std::string::npos);
+    EXPECT_NE(journal.str().find(R"("coins":25.0,"reason":"分享")"), std::string::npos);
+}
+
+TEST_F(FreeCoinsRewardsTest, DownloadPaysOncePerApplicationUnderItsOwnKey) {
+    FreeCoinsRewards::DownloadOffer offer;
+    ASSERT_TRUE(FreeCoinsRewards::readDownloadOffer("coins", "https://example.org/app", "40", &offer));
+    EXPECT_TRUE(rewards.rewardDownload(offer));
+    EXPECT_FALSE(rewards.rewardDownload(offer));
+    EXPECT_EQ(data.getCoins(), 90) << "an application named \"coins\" must not overwrite the coins";
+    EXPECT_FALSE(store.hasKey("coins") && store.getBoolForKey("coins", false));
+
+    ASSERT_TRUE(FreeCoinsRewards::readDownloadOffer("life", "http://example.org/other", "1000", &offer));
+    EXPECT_TRUE(rewards.rewardDownload(offer)) << "a new application is rewarded again";
+    EXPECT_EQ(data.getCoins(), 1090);
+    EXPECT_EQ(data.getLife(), 5);
+    EXPECT_NE(journal.str().find(R"("coins":1000.0,"reason":"下载推荐")"), std::string::npos);
+}
+
+TEST_F(FreeCoinsRewardsTest, DownloadOffersAreCheckedBeforeUse) {
+    struct Case {
+        const char *key, *url, *coins;
+        bool ok;
+    } cases[] = {
+        {"app", "https://a.example/x", "0", true},
+        {"app", "HTTP://a.example/x", "1000", true},
+        {"app", "https://a.example/x", "1001", false},
+        {"app", "https://a.example/x", "-5", false},
+        {"app", "https://a.example/x", "12abc", false},
+        {"app", "https://a.example/x", "99999999999", false},
+        {"app", "https://a.example/x", "", false},
+        {"app", "https://a.example/x", nullptr, false},
+        {"app", "file:///etc/passwd", "10", false},
+        {"app", "javascript:alert(1)", "10", false},
+        {"app", "https://", "10", false},
+        {"app", "https://a.example/x y", "10", false},
+        {"app", "", "10", false},
+        {"", "https://a.example/x", "10", false},
+        {nullptr, "https://a.example/x", "10", false},
+        {"two words", "https://a.example/x", "10", false},
+    };
+    for (const auto& c : cases) {
+        FreeCoinsRewards::DownloadOffer offer;
+        EXPECT_EQ(FreeCoinsRewards::readDownloadOffer(c.key, c.url, c.coins, &offer), c.ok)
+            << (c.key ? c.key : "(null)") << " " << (c.url ? c.url : "(null)") << " " << (c.coins ? c.coins : "(null)");
+    }
+}
+
+TEST_F(FreeCoinsRewardsTest, ServerTimeMustBePlausible) {
+    const int64_t now = 1'700'000'000;
+    struct Case {
+        const char* body;
+        size_t length;
+        bool ok;
+    } cases[] = {
+        {"1700000000", 10, true},
+        {"1577836800", 10, true},                   // the first second of 2020
+        {"1577836799", 10, false},                  // still 2019
+        {"1700086400", 10, true},                   // a day ahead
+        {"1700086401", 10, false},                  // more than a day ahead
+        {"", 0, false},                             // empty
+        {"17000000000", 10, true},                  // only the announced length is read
+        {"1700000000\n", 11, false},                // not only digits
+        {"-1700000000", 11, false},                 // not only digits
+        {"1.7e9", 5, false},                        // not only digits
+        {"<html>404</html>", 16, false},            // garbage
+        {"0", 1, false},                            // before 2020
+        {"99999999999999999999999999", 26, false},  // past 64 bits
+        {"0001700000000", 13, true},                // leading zeros are still a number
+    };
+    for (const auto& c : cases) {
+        int64_t t = -1;
+        EXPECT_EQ(FreeCoinsRewards::parseServerTime(c.body, c.length, now, &t), c.ok) << c.body;
+        if (c.ok) {
+            EXPECT_GE(t, FreeCoinsRewards::kEarliestServerTime) << c.body;
+        } else {
+            EXPECT_EQ(t, -1) << c.body;
+        }
+    }
+    // A body that is not terminated is read to its length and never past it.
+    char unterminated[10];
+    std::memcpy(unterminated, "1700000000", 10);
+    int64_t t = 0;
+    EXPECT_TRUE(FreeCoinsRewards::parseServerTime(unterminated, sizeof unterminated, now, &t));
+    EXPECT_EQ(t, 1'700'000'000);
+    EXPECT_FALSE(FreeCoinsRewards::parseServerTime(nullptr, 0, now, &t));
+}
+
+TEST_F(FreeCoinsRewardsTest, CheckinPaysOncePerLocalDay) {
+    const char* oldTz = std::getenv("TZ");
+    std::string saved = oldTz ? oldTz : "";
+    setenv("TZ", "UTC", 1);
+    tzset();
+    const int64_t day = 1'700'000'000;  // 2023-11-14 22:13:20 UTC
+    EXPECT_EQ(FreeCoinsRewards::dateCode(day), 123 * 10000 + 10 * 100 + 14);
+    EXPECT_EQ(rewards.checkin(day), FreeCoinsRewards::CheckinResult::Rewarded);
+    EXPECT_EQ(rewards.checkin(day + 3600), FreeCoinsRewards::CheckinResult::AlreadyCheckedIn) << "same day";
+    EXPECT_EQ(data.getCoins(), 75);
+    EXPECT_EQ(store.getIntegerForKey("checkin", 0), 1231014);
+    EXPECT_EQ(rewards.checkin(day + 7200), FreeCoinsRewards::CheckinResult::Rewarded) << "past midnight";
+    EXPECT_EQ(data.getCoins(), 100);
+    EXPECT_EQ(rewardsReported(), 2);
+    EXPECT_NE(journal.str().find(R"("coins":25.0,"reason":"签到")"), std::string::npos);
+    if (oldTz) {
+        setenv("TZ", saved.c_str(), 1);
+    } else {
+        unsetenv("TZ");
+    }
+    tzset();
+}
+
+TEST_F(FreeCoinsRewardsTest, SettingsComeFromTheEnvironmentWithSafeDefaults) {
+    unsetenv("GAME_CHECKIN_URL");
+    EXPECT_NE(FreeCoinsRewards::checkinUrl().find(".invalid"), std::string::npos)
+        << "without a setting the check-in goes nowhere";
+    setenv("GAME_CHECKIN_URL", "http://127.0.0.1:1/time", 1);
+    EXPECT_EQ(FreeCoinsRewards::checkinUrl(), "http://127.0.0.1:1/time");
+    unsetenv("GAME_CHECKIN_URL");
+    unsetenv("GAME_HTTP_CA_FILE");
+    EXPECT_EQ(FreeCoinsRewards::httpCaFile(), "");
+}
+
+}  // namespace

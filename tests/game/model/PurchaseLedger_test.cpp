@@ -1,0 +1,105 @@
+// The ledger of pending store orders: each charged order is credited exactly once.
+#include "PurchaseLedger.h"
+
+#include "GameData.h"
+#include "GameTestSupport.h"
+#include "MemoryUserDefaults.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::vector<int> kCredits = {50, 110, 250, 600};
+
+class PurchaseLedgerTest : public ::testing::Test {
+protected:
+    MemoryUserDefaults store;
+    GameData data{&store};
+    PurchaseLedger ledger{data, kCredits};
+    CapturedLog log;
+};
+
+TEST_F(PurchaseLedgerTest, ChargedOrderIsCreditedOnceAndCancelledOneNever) {
+    ASSERT_TRUE(ledger.addOrder("dev_1700000000_42", 2));
+    ASSERT_TRUE(ledger.addOrder("dev_1700000001_7", 0));
+    EXPECT_EQ(ledger.pendingCount(), 2);
+
+    int credited = -1;
+    EXPECT_EQ(ledger.settleOrder("dev_1700000000_42", 2, true, &credited), PurchaseLedger::Outcome::Credited);
+    EXPECT_EQ(credited, 250);
+    EXPECT_EQ(data.getCoins(), 50 + 250);
+    EXPECT_EQ(ledger.settleOrder("dev_1700000000_42", 2, true, &credited), PurchaseLedger::Outcome::Unknown)
+        << "a repeated answer credits nothing";
+    EXPECT_EQ(credited, 0);
+
+    EXPECT_EQ(ledger.settleOrder("dev_1700000001_7", 0, false, &credited), PurchaseLedger::Outcome::Declined);
+    EXPECT_EQ(credited, 0);
+    EXPECT_EQ(ledger.settleOrder("dev_1700000001_7", 0, true), PurchaseLedger::Outcome::Unknown)
+        << "a cancelled order cannot be turned into a charge by a later answer";
+    EXPECT_EQ(data.getCoins(), 300);
+    EXPECT_EQ(ledger.pendingCount(), 0);
+}
+
+TEST_F(PurchaseLedgerTest, SeveralPendingOrdersAreEachCreditedInAnyOrder) {
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(ledger.addOrder("order_" + std::to_string(i), i));
+    for (int i : {3, 1, 0, 2}) {
+        EXPECT_EQ(ledger.settleOrder("order_" + std::to_string(i), i, true), PurchaseLedger::Outcome::Credited);
+    }
+    EXPECT_EQ(data.getCoins(), 50 + 50 + 110 + 250 + 600);
+    EXPECT_EQ(ledger.pendingCount(), 0);
+}
+
+TEST_F(PurchaseLedgerTest, PendingOrdersSurviveARestart) {
+    ASSERT_TRUE(ledger.addOrder("dev_1_1", 3));
+    // A new program run: a fresh game state and ledger over the same stored values.
+    GameData restarted(&store);
+    PurchaseLedger again(restarted, kCredits);
+    EXPECT_TRUE(again.isPending("dev_1_1"));
+    EXPECT_EQ(again.settleOrder("dev_1_1", 3, true), PurchaseLedger::Outcome::Credited);
+    EXPECT_EQ(restarted.getCoins(), 650);
+    EXPECT_EQ(ledger.settleOrder("dev_1_1", 3, true), PurchaseLedger::Outcome::Unknown);
+    EXPECT_EQ(data.getCoins(), 650);
+}
+
+TEST_F(PurchaseLedgerTest, AnswersThatDoNotMatchAPendingOrderChangeNothing) {
+    ASSERT_TRUE(ledger.addOrder("dev_5_5", 1));
+    struct Case {
+        const char* orderId;
+        int index;
+        PurchaseLedger::Outcome outcome;
+    } cases[] = {
+        {"never_sent", 1, PurchaseLedger::Outcome::Unknown}, {"", 1, PurchaseLedger::Outcome::Unknown},
+        {"dev_5_5 ", 1, PurchaseLedger::Outcome::Unknown},   {"dev_5_5", 3, PurchaseLedger::Outcome::Mismatch},
+        {"dev_5_5", -1, PurchaseLedger::Outcome::Mismatch},  {"dev_5_5", 7, PurchaseLedger::Outcome::Mismatch},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ledger.settleOrder(c.orderId, c.index, true), c.outcome) << c.orderId << " " << c.index;
+    }
+    EXPECT_EQ(data.getCoins(), 50);
+    EXPECT_TRUE(ledger.isPending("dev_5_5"));
+    EXPECT_EQ(ledger.settleOrder("dev_5_5", 1, true), PurchaseLedger::Outcome::Credited);
+    EXPECT_EQ(data.getCoins(), 160);
+}
+
+TEST_F(PurchaseLedgerTest, OrdersThatCannotBeKeptAreRefused) {
+    EXPECT_FALSE(ledger.addOrder("", 0));
+    EXPECT_FALSE(ledger.addOrder("has space", 0));
+    EXPECT_FALSE(ledger.addOrder(std::string(PurchaseLedger::kMaxOrderIdLength + 1, 'a'), 0));
+    EXPECT_FALSE(ledger.addOrder("ok", 4));
+    EXPECT_FALSE(ledger.addOrder("ok", -1));
+    EXPECT_EQ(ledger.pendingCount(), 0);
+    EXPECT_TRUE(log.hasPrefix("PurchaseLedger::addOrder refused"));
+    // The same order noted twice is one order.
+    EXPECT_TRUE(ledger.addOrder("twice", 0));
+    EXPECT_TRUE(ledger.addOrder("twice", 0));
+    EXPECT_EQ(ledger.pendingCount(), 1);
+}
+
+TEST_F(PurchaseLedgerTest, OrderKeysCannotReachOtherStoredValues) {
+    ASSERT_TRUE(ledger.addOrder("coins", 0));
+    ASSERT_TRUE(ledger.addOrder("life", 0));
+    EXPECT_EQ(data.getCoins(), 50);
+    EXPECT_EQ(data.getLife(), 5);
+}
+
+}  // namespace
