@@ -126,6 +126,8 @@ void NDKHelper::handleMessage(json_t* methodName, json_t* methodParams) {
         node->runAction(CCSequence::create(AnswerCall::create(node, record.getSelector(), data), nullptr));
         return;
     }
+    // Its receiver has gone (a dialog closed before the answer came) or never asked.
+    CCLog("NDKHelper: no callback for \"%s\"; the answer is dropped", name.c_str());
 }
 
 json_t* NDKHelper::objectToJson(CCObject* obj) {

@@ -1,0 +1,144 @@
+// The dialogs' calls into the screens, the board's routines and the analytics plug-in.
+#include "ScreenCalls.h"
+
+#include "CCDirector.h"
+#include "CCLayer.h"
+#include "CCScene.h"
+#include "CCSprite.h"
+#include "CCSpriteFrameCache.h"
+#include "GameData.h"
+#include "GameLog.h"
+#include "PluginManager.h"
+#include "ProtocolAnalytics.h"
+#include "SimpleAudioEngine.h"
+
+#include <cstdio>
+
+using namespace engine;
+
+namespace dialogs_detail {
+namespace {
+
+// The kind of a stand-in screen is told by which of these its user data points at.
+ScreenKind g_kinds[] = {ScreenKind::Other, ScreenKind::MainScene, ScreenKind::LevelMap, ScreenKind::Board};
+
+const char* kindName(ScreenKind kind) {
+    switch (kind) {
+        case ScreenKind::MainScene:
+            return "MainScene";
+        case ScreenKind::LevelMap:
+            return "LevelLayer";
+        case ScreenKind::Board:
+            return "GameScene";
+        case ScreenKind::Other:
+            break;
+    }
+    return "screen";
+}
+
+// A scene holding an empty screen of the kind, standing in for a screen the game does not have yet.
+void replaceWithStandIn(ScreenKind kind, const char* call) {
+    gameLog("[stand-in] %s", call);
+    CCScene* scene = CCScene::create();
+    CCLayer* layer = CCLayer::create();
+    markScreen(layer, kind);
+    scene->addChild(layer);
+    CCDirector* director = CCDirector::sharedDirector();
+    if (director->getRunningScene() != nullptr) {
+        director->replaceScene(scene);
+    } else {
+        director->runWithScene(scene);
+    }
+}
+
+}  // namespace
+
+ScreenKind screenKindOf(CCNode* node) {
+    if (node == nullptr) return ScreenKind::Other;
+    void* data = node->getUserData();
+    for (ScreenKind& kind : g_kinds) {
+        if (data == &kind) return kind;
+    }
+    return ScreenKind::Other;
+}
+
+void markScreen(CCNode* node, ScreenKind kind) {
+    if (node == nullptr) return;
+    node->setUserData(&g_kinds[static_cast<int>(kind)]);
+}
+
+void replaceWithLevelMap() {
+    replaceWithStandIn(ScreenKind::LevelMap, "LevelLayer::scene");
+}
+
+void replaceWithBoard() {
+    replaceWithStandIn(ScreenKind::Board, "GameScene::scene");
+}
+
+void replaceWithNewBoard() {
+    replaceWithStandIn(ScreenKind::Board, "GameScene::createFromCcbi");
+}
+
+void replaceWithMainScene() {
+    replaceWithStandIn(ScreenKind::MainScene, "MainScene::scene");
+}
+
+void updateCoins(CCNode* screen) {
+    switch (screenKindOf(screen)) {
+        case ScreenKind::LevelMap:
+            gameLog("levelLayer->updateCoins()");
+            break;
+        case ScreenKind::Board:
+            gameLog("gameScene->updateCoins()");
+            break;
+        default:
+            return;
+    }
+    gameLog("[stand-in] %s::updateCoins %d", kindName(screenKindOf(screen)), GameData::sharedGameData()->getCoins());
+}
+
+void requestQuit(CCNode* board) {
+    if (screenKindOf(board) == ScreenKind::Board) gameLog("[stand-in] GameScene::requestQuit");
+}
+
+void showFinishBar(CCNode* board, bool won) {
+    if (screenKindOf(board) == ScreenKind::Board) gameLog("[stand-in] GameScene::showFinishBar %d", won ? 1 : 0);
+}
+
+void addSteps(CCNode* board, int steps) {
+    if (screenKindOf(board) == ScreenKind::Board) gameLog("[stand-in] GameScene::addSteps %d", steps);
+}
+
+void playMusic(const char* file) {
+    if (!GameData::sharedGameData()->isMusicOn()) return;
+    gameLog("playMusic %s", file);
+    audio::SimpleAudioEngine::sharedEngine()->playBackgroundMusic(file, true);
+}
+
+CCNode* createCandy(int type, int value) {
+    char frame[32];
+    std::snprintf(frame, sizeof frame, "%d_%d.png", type, value);
+    CCSpriteFrame* spriteFrame = CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(frame);
+    if (spriteFrame == nullptr) {
+        CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile("share/candy.plist");
+        spriteFrame = CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(frame);
+    }
+    if (spriteFrame == nullptr) {
+        gameLog("createCandy: no frame %s; the candy is left out", frame);
+        return nullptr;
+    }
+    return CCSprite::createWithSpriteFrame(spriteFrame);
+}
+
+void logAnalyticsEvent(const char* eventId, const char* key, const std::string& value) {
+    auto* analytics = dynamic_cast<plugin::ProtocolAnalytics*>(
+        plugin::PluginManager::sharedPluginManager()->loadPlugin("AnalyticsTavrin"));
+    if (analytics == nullptr) {
+        gameLog("logEvent %s: no analytics plug-in; the event is dropped", eventId);
+        return;
+    }
+    plugin::LogEventParamMap params{{key, value}};
+    analytics->logEvent(eventId, &params);
+}
+
+}  // namespace dialogs_detail
