@@ -1,0 +1,370 @@
+// The level map read from its bundled scene file and driven by touches through the GL view at each
+// phone height: the page it opens on, paging and snapping, what a tap is, what a tap on a level
+// does with the stored state, the toast of the last button, the light on the newest level, the
+// heart clock, the stage table read once, and pictures of the first and last pages for review.
+#include "screens/LevelLayer.h"
+
+#include "CCArray.h"
+#include "CCLabelAtlas.h"
+#include "CCLabelTTF.h"
+#include "CCNodeRGBA.h"
+#include "CCScene.h"
+#include "CCScrollView.h"
+#include "CCSprite.h"
+#include "GLTestEnvironment.h"
+#include "GameData.h"
+#include "GameScreenWorld.h"
+#include "screens/LsTouch.h"
+#include "screens/MainScene.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using namespace engine;
+
+constexpr float kHeights[] = {480, 568, 700};
+
+class LevelLayerTest : public game_test::GameScreenWorld {
+protected:
+    LevelLayer* open() {
+        show(LevelLayer::scene());
+        LevelLayer* map = game_test::findNode<LevelLayer>(director->getRunningScene());
+        EXPECT_NE(map, nullptr);
+        return map;
+    }
+    // Lets an animated page turn finish (0.2 s).
+    void settle() { runFrames(15); }
+
+    float offset(LevelLayer* map) { return map->getScrollView()->getContentOffset().x; }
+    float width() { return director->getWinSize().width; }
+
+    // The centre of a level's button on the screen, in design points, while its page is shown.
+    CCPoint buttonOnScreen(int level) {
+        const int i = level - 1;
+        const float h = director->getWinSize().height;
+        const int top = static_cast<int>(h * 0.5f - 140 - 30) + 35;
+        return CCPoint((i % 3) * 90 + 70, h - (top + ((i % 12) / 3) * 70));
+    }
+    void tapLevel(int level, float wobbleX = 0, float wobbleY = 0) {
+        const CCPoint p = buttonOnScreen(level);
+        touchBegin(p.x, p.y);
+        touchMove(p.x + wobbleX, p.y + wobbleY);
+        touchEnd(p.x + wobbleX, p.y + wobbleY);
+    }
+    LsTouch* button(LevelLayer* map, int level) {
+        return static_cast<LsTouch*>(map->getScrollView()->getContainer()->getChildByTag(level - 1));
+    }
+    // The rotating light is a child of a button's face drawn behind it.
+    bool hasLight(LevelLayer* map, int level) {
+        CCNode* face = button(map, level)->getDisplay();
+        CCArray* children = face ? face->getChildren() : nullptr;
+        for (unsigned int i = 0; children && i < children->count(); ++i) {
+            if (static_cast<CCNode*>(children->objectAtIndex(i))->getZOrder() == -1) return true;
+        }
+        return false;
+    }
+    // The toast: the screen's child at z 1000, or null.
+    CCNode* toast(LevelLayer* map) {
+        CCArray* children = map->getChildren();
+        for (unsigned int i = 0; i < children->count(); ++i) {
+            auto* node = static_cast<CCNode*>(children->objectAtIndex(i));
+            if (node->getZOrder() == 1000) return node;
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(LevelLayerTest, OpensOnThePageOfTheStoredLevelAndAlwaysOnAValidOne) {
+    const struct {
+        int level;
+        int page;
+    } cases[] = {{1, 0}, {12, 0}, {13, 1}, {120, 9}, {121, 10}, {0, 0}, {-40, 0}, {500, 10}};
+    GameData* data = GameData::sharedGameData();
+    data->setMaxLevel(20);
+    for (const auto& c : cases) {
+        data->setLevel(c.level);
+        LevelLayer* map = open();
+        ASSERT_NE(map, nullptr);
+        EXPECT_EQ(map->getCurPage(), c.page) << "stored level " << c.level;
+        EXPECT_FLOAT_EQ(offset(map), -320.0f * c.page) << "stored level " << c.level;
+    }
+    EXPECT_TRUE(log.contains("m_nCurPage: 1, maxLevel: 20"));
+}
+
+TEST_F(LevelLayerTest, BuildsElevenPagesOf121ButtonsWithDotsAndLabels) {
+    GameData* data = GameData::sharedGameData();
+    data->addCoins(73);
+    data->setLife(3);
+    LevelLayer* map = open();
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->getPageCount(), 11);
+    EXPECT_EQ(map->getLsTouches()->count(), 121u);
+    EXPECT_FLOAT_EQ(map->getScrollView()->getContainer()->getContentSize().width, 320 * 11);
+    // Level 14 is the second page's second button; 121 the last page's first.
+    EXPECT_FLOAT_EQ(button(map, 14)->getPosition().x, 320 + 160);
+    EXPECT_FLOAT_EQ(button(map, 121)->getPosition().x, 3200 + 70);
+    CCNode* dots = map->getChildByTag(LevelLayer::kPageDotsTag);
+    ASSERT_NE(dots, nullptr);
+    EXPECT_EQ(dots->getChildren()->count(), 11u);
+    EXPECT_STREQ(map->getCoinsLabel()->getString(), "123");
+    EXPECT_STREQ(map->getLeftLifeLabel()->getString(), "3");
+    EXPECT_EQ(map->getButtons()->count(), 3u);
+    EXPECT_TRUE(log.contains("关卡数：121, 页数：11"));
+    EXPECT_EQ(receiver.named("startAd"), std::vector<std::string>{"{\"show\":\"false\"}"});
+}
+
+TEST_F(LevelLayerTest, SwipesOfMoreThan50PointsTurnThePageAndShorterOnesSnapBackAtEveryHeight) {
+    for (float h : kHeights) {
+        setVisibleHeight(h);
+        GameData::sharedGameData()->setLevel(13);
+        LevelLayer* map = open();
+        ASSERT_NE(map, nullptr);
+        ASSERT_EQ(map->getCurPage(), 1);
+        const float y = h / 2;
+        const struct {
+            float dx;
+            int page;
+        } steps[] = {{-51, 2}, {-50, 2}, {50, 2}, {51, 1}, {51, 0}, {120, 0}, {-30, 0}};
+        for (const auto& s : steps) {
+            swipe(160, y, s.dx, 0);
+            settle();
+            EXPECT_EQ(map->getCurPage(), s.page) << "height " << h << ", swipe " << s.dx;
+            EXPECT_FLOAT_EQ(offset(map), -320.0f * s.page) << "height " << h << ", swipe " << s.dx;
+        }
+        // The last page holds on a swipe to the left.
+        GameData::sharedGameData()->setLevel(121);
+        map = open();
+        swipe(160, y, -200, 0);
+        settle();
+        EXPECT_EQ(map->getCurPage(), 10) << "height " << h;
+        EXPECT_FLOAT_EQ(offset(map), -3200.0f) << "height " << h;
+    }
+}
+
+TEST_F(LevelLayerTest, TheMapFollowsTheFingerSidewaysOnly) {
+    LevelLayer* map = open();
+    ASSERT_NE(map, nullptr);
+    touchBegin(200, 200);
+    touchMove(170, 260);
+    EXPECT_FLOAT_EQ(map->getScrollView()->getContentOffset().x, -30);
+    EXPECT_FLOAT_EQ(map->getScrollView()->getContentOffset().y, 0);
+    touchCancel(170, 260);
+    settle();
+    EXPECT_FLOAT_EQ(offset(map), 0);
+}
+
+TEST_F(LevelLayerTest, AWobbleUnder13PointsIsATapAndTheMapRealigns) {
+    GameData* data = GameData::sharedGameData();
+    data->setMaxLevel(5);
+    const struct {
+        float dx, dy;
+        bool tap;
+    } cases[] = {{12, 12, true}, {-12, -12, true}, {13, 0, false}, {0, 13, false}, {0, -13, false}};
+    for (const auto& c : cases) {
+        data->setLevel(1);
+        LevelLayer* map = open();
+        ASSERT_NE(map, nullptr);
+        log.lines.clear();
+        tapLevel(2, c.dx, c.dy);
+        settle();
+        EXPECT_EQ(log.contains("level: 2, maxLv: 5, limit: 5"), c.tap) << c.dx << ", " << c.dy;
+        EXPECT_EQ(data->getLevel(), c.tap ? 2 : 1) << c.dx << ", " << c.dy;
+        EXPECT_FLOAT_EQ(offset(map), 0) << c.dx << ", " << c.dy;
+    }
+}
+
+TEST_F(LevelLayerTest, TapsOnTheNewestALowerAndALockedLevelWithoutHearts) {
+    GameData* data = GameData::sharedGameData();
+    data->setMaxLevel(7);
+    data->setLife(0);
+    LevelLayer* map = open();
+    ASSERT_NE(map, nullptr);
+
+    tapLevel(7);
+    EXPECT_TRUE(log.contains("hearts dialog")) << log.joined();
+    EXPECT_EQ(data->getLevel(), 1);
+
+    log.lines.clear();
+    tapLevel(3);
+    EXPECT_EQ(data->getLevel(), 3);
+    EXPECT_TRUE(log.contains("level detail dialog")) << log.joined();
+    EXPECT_FALSE(log.contains("hearts dialog"));
+
+    log.lines.clear();
+    tapLevel(8);
+    EXPECT_TRUE(log.contains("level: 8, maxLv: 7, limit: 7"));
+    EXPECT_FALSE(log.contains("dialog"));
+    EXPECT_EQ(data->getLevel(), 3);
+    // A press marks the button under the finger; the mark goes when the touch ends.
+    const CCPoint p = buttonOnScreen(4);
+    touchBegin(p.x, p.y);
+    EXPECT_NE(map->getScrollView()->getContainer()->getChildByTag(LevelLayer::kHighlightTag), nullptr);
+    touchEnd(p.x, p.y);
+    EXPECT_EQ(map->getScrollView()->getContainer()->getChildByTag(LevelLayer::kHighlightTag), nullptr);
+}
+
+TEST_F(LevelLayerTest, TheLastButtonShowsItsToastForOneSecond) {
+    GameData* data = GameData::sharedGameData();
+    data->setMaxLevel(120);
+    data->setLevel(121);
+    LevelLayer* map = open();
+    ASSERT_NE(map, nullptr);
+    ASSERT_EQ(map->getCurPage(), 10);
+    tapLevel(121);
+    ASSERT_NE(toast(map), nullptr);
+    CCLabelTTF* text = game_test::findNode<CCLabelTTF>(toast(map));
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text->getString(), "关卡尚未开放，请等待稍后更新");
+    EXPECT_EQ(data->getLevel(), 121);
+    // In for 0.25 s, shown 1.0 s, out for 0.25 s (90 frames in all), then removed.
+    runFrames(45);
+    ASSERT_NE(toast(map), nullptr);
+    EXPECT_EQ(static_cast<CCNodeRGBA*>(toast(map))->getDisplayedOpacity(), 255);
+    runFrames(50);
+    EXPECT_EQ(toast(map), nullptr);
+}
+
+TEST_F(LevelLayerTest, WithEveryLevelWonTheLightMarksLevel120AndTheLastButtonOpensHeartsWithoutHearts) {
+    GameData* data = GameData::sharedGameData();
+    data->setMaxLevel(121);
+    data->setLevel(121);
+    LevelLayer* map = open();
+    ASSERT_NE(map, nullptr);
+    EXPECT_TRUE(hasLight(map, 120));
+    EXPECT_FALSE(hasLight(map, 119));
+    EXPECT_FALSE(hasLight(map, 1));
+    // Every level up to 120 shows its number; 121 stays locked.
+    EXPECT_NE(game_test::findNode<CCLabelAtlas>(button(map, 120)), nullptr);
+    EXPECT_EQ(game_test::findNode<CCLabelAtlas>(button(map, 121)), nullptr);
+
+    data->setLife(0);
+    tapLevel(121);
+    EXPECT_TRUE(log.contains("hearts dialog"));
+    EXPECT_FALSE(log.contains("关卡尚未开放"));
+}
+
+TEST_F(LevelLayerTest, ADamagedHighestLevelNeitherLocksLevelOneNorOpensPastTheTable) {
+    GameData* data = GameData::sharedGameData();
+    const struct {
+        int stored;
+        int light;
+    } cases[] = {{0, 1}, {-3, 1}, {999, 120}};
+    for (const auto& c : cases) {
+        data->setMaxLevel(c.stored);
+        data->setLevel(1);
+        LevelLayer* map = open();
+        ASSERT_NE(map, nullptr);
+        EXPECT_TRUE(hasLight(map, c.light)) << c.stored;
+        log.lines.clear();
+        tapLevel(1);
+        EXPECT_TRUE(log.contains("level detail dialog")) << c.stored << "\n" << log.joined();
+    }
+}
+
+TEST_F(LevelLayerTest, StarsUnderEachWonLevelFollowItsBestResult) {
+    GameData* data = GameData::sharedGameData();
+    data->setMaxLevel(5);
+    LevelLayer* map = open();
+    ASSERT_NE(map, nullptr);
+    const StageItem* stage = data->getStageItem(1);
+    ASSERT_NE(stage, nullptr);
+    data->setScore(1, stage->threeStar);
+    data->setScore(2, data->getStageItem(2)->oneStar);
+    map = open();
+    // A face holds its number and, when won, its stars.
+    EXPECT_EQ(button(map, 1)->getDisplay()->getChildren()->count(), 2u);
+    EXPECT_EQ(button(map, 2)->getDisplay()->getChildren()->count(), 2u);
+    EXPECT_EQ(button(map, 3)->getDisplay()->getChildren()->count(), 1u);
+}
+
+TEST_F(LevelLayerTest, TheHeartClockCountsDownAndFillsAt1500Seconds) {
+    GameData* data = GameData::sharedGameData();
+    data->setLife(4);
+    store.setIntegerForKey("lst", GameData::now() - 1499);
+    LevelLayer* map = open();
+    ASSERT_NE(map, nullptr);
+    EXPECT_STREQ(map->getLeftTimeLabel()->getString(), "0:01");
+    EXPECT_STREQ(map->getLeftLifeLabel()->getString(), "4");
+    clock.advanceSeconds(1);
+    map->updateLifeTime(1);
+    EXPECT_EQ(data->getLife(), 5);
+    EXPECT_STREQ(map->getLeftTimeLabel()->getString(), "满");
+    EXPECT_STREQ(map->getLeftLifeLabel()->getString(), "5");
+
+    // With two hearts and 3100 s gone: two more hearts, the next one 1400 s away.
+    data->setLife(2);
+    store.setIntegerForKey("lst", GameData::now() - 3100);
+    map->updateLifeTime(1);
+    EXPECT_EQ(data->getLife(), 4);
+    EXPECT_STREQ(map->getLeftTimeLabel()->getString(), "23:20");
+    EXPECT_STREQ(map->getLeftLifeLabel()->getString(), "4");
+    EXPECT_TRUE(log.contains("elapse: 3100, durationCount: 2, leftElapse: 100, leftTime: 1400"));
+
+    // The clock runs by itself every second while the map is shown.
+    data->setLife(1);
+    store.setIntegerForKey("lst", GameData::now() - 1600);
+    runFrames(75);
+    EXPECT_EQ(data->getLife(), 2);
+    EXPECT_STREQ(map->getLeftLifeLabel()->getString(), "2");
+}
+
+TEST_F(LevelLayerTest, TheStageTableIsReadOncePerProcess) {
+    LevelLayer* map = open();
+    ASSERT_NE(map, nullptr);
+    const size_t rows = GameData::sharedGameData()->m_stageItems.size();
+    ASSERT_GE(rows, 121u);
+    log.lines.clear();
+    open();
+    open();
+    EXPECT_EQ(GameData::sharedGameData()->m_stageItems.size(), rows);
+    EXPECT_FALSE(log.contains("stage row int"));
+    for (int level : {1, 60, 120}) EXPECT_EQ(GameData::sharedGameData()->getStageItem(level)->stageID, level);
+}
+
+TEST_F(LevelLayerTest, ScreenButtonsOpenTheirDialogsAndTheBackKeyGoesToTheTitle) {
+    LevelLayer* map = open();
+    ASSERT_NE(map, nullptr);
+    const struct {
+        CCNode* button;
+        const char* line;
+        const char* dialog;
+    } cases[] = {{static_cast<CCNode*>(map->getButtons()->objectAtIndex(0)), "onButtonClicked tag: 2", "settings"},
+                 {static_cast<CCNode*>(map->getButtons()->objectAtIndex(1)), "onButtonClicked tag: 0", "coin shop"},
+                 {static_cast<CCNode*>(map->getButtons()->objectAtIndex(2)), "onButtonClicked tag: 10", "hearts"}};
+    for (const auto& c : cases) {
+        log.lines.clear();
+        const CCPoint p = c.button->getParent()->convertToWorldSpace(c.button->getPosition());
+        touchBegin(p.x, p.y);
+        touchEnd(p.x, p.y);
+        EXPECT_TRUE(log.contains(c.line)) << c.line << "\n" << log.joined();
+        EXPECT_TRUE(log.contains(std::string(c.dialog) + " dialog")) << c.dialog;
+        // The map under the button did not take the touch as a tap on a level.
+        EXPECT_FALSE(log.contains("level: ")) << c.line;
+    }
+    map->keyBackClicked();
+    runFrames(1);
+    EXPECT_NE(game_test::findNode<MainScene>(director->getRunningScene()), nullptr);
+}
+
+TEST_F(LevelLayerTest, PicturesOfTheFirstAndLastPages) {
+    GameData* data = GameData::sharedGameData();
+    data->setMaxLevel(8);
+    data->setScore(1, 1000);
+    data->setScore(2, 1000);
+    data->setScore(3, 1);
+    data->setLife(3);
+    store.setIntegerForKey("lst", GameData::now() - 200);
+    LevelLayer* map = open();
+    ASSERT_NE(map, nullptr);
+    runFrames(2);
+    test::saveScreenshot("level_map_first_page");
+    data->setLevel(121);
+    map = open();
+    runFrames(2);
+    test::saveScreenshot("level_map_last_page");
+}
+
+}  // namespace

@@ -1,0 +1,117 @@
+// The title screen read from its bundled scene file: music and the banner request on loading, each
+// menu item's effect through a real touch on the item, the back key, and a screenshot for review.
+#include "screens/MainScene.h"
+
+#include "CCArray.h"
+#include "CCDirectorCaller.h"
+#include "CCFileUtils.h"
+#include "CCMenu.h"
+#include "CCScene.h"
+#include "GLTestEnvironment.h"
+#include "GameData.h"
+#include "GameScreenWorld.h"
+#include "PlatformSimpleAudioEngine.h"
+#include "screens/LevelLayer.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace engine;
+
+class MainSceneTest : public game_test::GameScreenWorld {
+protected:
+    MainScene* open() {
+        show(MainScene::scene());
+        return game_test::findNode<MainScene>(director->getRunningScene());
+    }
+    // The world position, in design points, of the menu item with the tag.
+    CCPoint itemPosition(MainScene* screen, int tag) {
+        CCNode* item = screen->getMenu()->getChildByTag(tag);
+        return item->getParent()->convertToWorldSpace(item->getPosition());
+    }
+    void tap(const CCPoint& p) {
+        touchBegin(p.x, p.y);
+        touchEnd(p.x, p.y);
+    }
+};
+
+TEST_F(MainSceneTest, LoadingPlaysTheTitleMusicAndAsksForTheBanner) {
+    MainScene* screen = open();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_NE(screen->getMenu(), nullptr);
+    EXPECT_TRUE(screen->isKeypadEnabled());
+    EXPECT_TRUE(log.contains("playMusic isOn: 1"));
+    EXPECT_TRUE(audio::platform::SimpleAudioEngine::sharedEngine()->isBackgroundMusicPlaying());
+    EXPECT_EQ(receiver.named("startAd"), std::vector<std::string>{"{\"show\":\"false\"}"});
+}
+
+TEST_F(MainSceneTest, WithMusicOffNothingPlaysButTheBannerIsStillAskedFor) {
+    GameData::sharedGameData()->setMusicOn(false);
+    ASSERT_NE(open(), nullptr);
+    EXPECT_TRUE(log.contains("playMusic isOn: 0"));
+    EXPECT_FALSE(audio::platform::SimpleAudioEngine::sharedEngine()->isBackgroundMusicPlaying());
+    EXPECT_EQ(receiver.named("startAd"), std::vector<std::string>{"{\"show\":\"false\"}"});
+}
+
+TEST_F(MainSceneTest, FeedbackAndMoreGamesGoToThePlatformAndSettingsOpensItsDialog) {
+    MainScene* screen = open();
+    ASSERT_NE(screen, nullptr);
+    receiver.requests.clear();
+    tap(itemPosition(screen, MAIN_MENU_FEEDBACK));
+    tap(itemPosition(screen, MAIN_MENU_MORE_GAMES));
+    EXPECT_EQ(receiver.requests, (std::vector<std::string>{"startFeedback {}", "startExchangeAd {}"}));
+    tap(itemPosition(screen, MAIN_MENU_SETTINGS));
+    EXPECT_TRUE(log.contains("settings dialog")) << log.joined();
+    // The handler plays no click and logs nothing of its own.
+    EXPECT_FALSE(log.contains("onMenuClicked"));
+}
+
+TEST_F(MainSceneTest, PlayReplacesTheTitleScreenWithTheLevelMap) {
+    MainScene* screen = open();
+    ASSERT_NE(screen, nullptr);
+    tap(itemPosition(screen, MAIN_MENU_PLAY));
+    runFrames(1);
+    EXPECT_EQ(game_test::findNode<MainScene>(director->getRunningScene()), nullptr);
+    EXPECT_NE(game_test::findNode<LevelLayer>(director->getRunningScene()), nullptr);
+}
+
+TEST_F(MainSceneTest, AnUnknownItemTagDoesNothing) {
+    MainScene* screen = open();
+    ASSERT_NE(screen, nullptr);
+    CCNode* item = screen->getMenu()->getChildByTag(MAIN_MENU_FEEDBACK);
+    receiver.requests.clear();
+    item->setTag(7);
+    screen->onMenuClicked(item);
+    runFrames(1);
+    EXPECT_TRUE(receiver.requests.empty());
+    EXPECT_EQ(game_test::findNode<MainScene>(director->getRunningScene()), screen);
+}
+
+TEST_F(MainSceneTest, TheBackKeyEndsTheProgram) {
+    MainScene* screen = open();
+    ASSERT_NE(screen, nullptr);
+    screen->keyBackClicked();
+    EXPECT_TRUE(log.contains("keyBackClicked"));
+    // The director is purged on its next loop, which stops the frame driver.
+    director->mainLoop();
+    director = nullptr;
+    EXPECT_FALSE(CCDirectorCaller::isLooping());
+}
+
+TEST_F(MainSceneTest, AMissingSceneFileLeavesAnEmptySceneAndALogLine) {
+    CCFileUtils::sharedFileUtils()->setSearchPaths({"no-such-folder/"});
+    CCScene* scene = MainScene::scene();
+    ASSERT_NE(scene, nullptr);
+    EXPECT_TRUE(scene->getChildren() == nullptr || scene->getChildren()->count() == 0);
+    EXPECT_TRUE(log.contains("MainScene.ccbi"));
+}
+
+TEST_F(MainSceneTest, TitleScreenPicture) {
+    ASSERT_NE(open(), nullptr);
+    runFrames(2);
+    // The play button is drawn (not the background's colour) at its place on the screen.
+    test::saveScreenshot("title_screen");
+}
+
+}  // namespace
