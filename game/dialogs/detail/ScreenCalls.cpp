@@ -10,7 +10,9 @@
 #include "GameLog.h"
 #include "PluginManager.h"
 #include "ProtocolAnalytics.h"
-#include "SimpleAudioEngine.h"
+#include "screens/GameSound.h"
+#include "screens/LevelLayer.h"
+#include "screens/MainScene.h"
 
 #include <cstdio>
 
@@ -36,13 +38,7 @@ const char* kindName(ScreenKind kind) {
     return "screen";
 }
 
-// A scene holding an empty screen of the kind, standing in for a screen the game does not have yet.
-void replaceWithStandIn(ScreenKind kind, const char* call) {
-    gameLog("[stand-in] %s", call);
-    CCScene* scene = CCScene::create();
-    CCLayer* layer = CCLayer::create();
-    markScreen(layer, kind);
-    scene->addChild(layer);
+void runScene(CCScene* scene) {
     CCDirector* director = CCDirector::sharedDirector();
     if (director->getRunningScene() != nullptr) {
         director->replaceScene(scene);
@@ -51,10 +47,22 @@ void replaceWithStandIn(ScreenKind kind, const char* call) {
     }
 }
 
+// A scene holding an empty screen of the kind, standing in for a screen the game does not have yet.
+void replaceWithStandIn(ScreenKind kind, const char* call) {
+    gameLog("[stand-in] %s", call);
+    CCScene* scene = CCScene::create();
+    CCLayer* layer = CCLayer::create();
+    markScreen(layer, kind);
+    scene->addChild(layer);
+    runScene(scene);
+}
+
 }  // namespace
 
 ScreenKind screenKindOf(CCNode* node) {
     if (node == nullptr) return ScreenKind::Other;
+    if (dynamic_cast<MainScene*>(node) != nullptr) return ScreenKind::MainScene;
+    if (dynamic_cast<LevelLayer*>(node) != nullptr) return ScreenKind::LevelMap;
     void* data = node->getUserData();
     for (ScreenKind& kind : g_kinds) {
         if (data == &kind) return kind;
@@ -68,7 +76,7 @@ void markScreen(CCNode* node, ScreenKind kind) {
 }
 
 void replaceWithLevelMap() {
-    replaceWithStandIn(ScreenKind::LevelMap, "LevelLayer::scene");
+    runScene(LevelLayer::scene());
 }
 
 void replaceWithBoard() {
@@ -80,7 +88,7 @@ void replaceWithNewBoard() {
 }
 
 void replaceWithMainScene() {
-    replaceWithStandIn(ScreenKind::MainScene, "MainScene::scene");
+    runScene(MainScene::scene());
 }
 
 void updateCoins(CCNode* screen) {
@@ -93,6 +101,10 @@ void updateCoins(CCNode* screen) {
             break;
         default:
             return;
+    }
+    if (auto* map = dynamic_cast<LevelLayer*>(screen)) {
+        map->updateCoins();
+        return;
     }
     gameLog("[stand-in] %s::updateCoins %d", kindName(screenKindOf(screen)), GameData::sharedGameData()->getCoins());
 }
@@ -110,9 +122,7 @@ void addSteps(CCNode* board, int steps) {
 }
 
 void playMusic(const char* file) {
-    if (!GameData::sharedGameData()->isMusicOn()) return;
-    gameLog("playMusic %s", file);
-    audio::SimpleAudioEngine::sharedEngine()->playBackgroundMusic(file, true);
+    ::playMusic(file, true);
 }
 
 CCNode* createCandy(int type, int value) {

@@ -110,6 +110,9 @@ TEST_F(LevelLayerTest, BuildsElevenPagesOf121ButtonsWithDotsAndLabels) {
     ASSERT_NE(dots, nullptr);
     EXPECT_EQ(dots->getChildren()->count(), 11u);
     EXPECT_STREQ(map->getCoinsLabel()->getString(), "123");
+    data->addCoins(-23);
+    map->updateCoins();
+    EXPECT_STREQ(map->getCoinsLabel()->getString(), "100");
     EXPECT_STREQ(map->getLeftLifeLabel()->getString(), "3");
     EXPECT_EQ(map->getButtons()->count(), 3u);
     EXPECT_TRUE(log.contains("关卡数：121, 页数：11"));
