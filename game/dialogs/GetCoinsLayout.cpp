@@ -1,0 +1,198 @@
+// The coin shop and the listener that credits answers arriving while no shop is open.
+#include "GetCoinsLayout.h"
+
+#include "CCDictionary.h"
+#include "CCString.h"
+#include "GameAnalytics.h"
+#include "GameData.h"
+#include "GameLog.h"
+#include "GetFreeCoinsLayout.h"
+#include "HostRandom.h"
+#include "NDKHelper.h"
+#include "PurchaseLedger.h"
+
+#include <cstdio>
+#include <vector>
+
+using namespace engine;
+using namespace engine::extension;
+
+const int COIN_PACK_COINS[4] = {50, 110, 250, 600};
+const int COIN_PACK_PRICES[4] = {6, 12, 25, 50};
+const int COIN_PACK_CREDITS[4] = {50, 110, 250, 600};
+
+namespace {
+
+constexpr const char* kShopGroup = "GetCoinsLayoutSelectors";
+constexpr const char* kListenerGroup = "PurchaseLedgerSelectors";
+constexpr int kPackCount = 4;
+
+PurchaseLedger ledger() {
+    return PurchaseLedger(*GameData::sharedGameData(),
+                          std::vector<int>(COIN_PACK_CREDITS, COIN_PACK_CREDITS + kPackCount));
+}
+
+// Settles one store answer through the ledger, reporting the charge when it was credited. Returns
+// the coins added.
+int settleAnswer(CCDictionary* params) {
+    if (params == nullptr) return 0;
+    int index = params->valueForKey("index")->intValue();
+    bool success = params->valueForKey("success")->boolValue();
+    std::string orderId = params->valueForKey("orderId")->getCString();
+    gameLog("onBuyed index: %d, success: %d, orderId: %s.", index, success ? 1 : 0, orderId.c_str());
+    if (static_cast<unsigned>(index) >= static_cast<unsigned>(kPackCount)) return 0;
+    int credited = 0;
+    if (ledger().settleOrder(orderId, index, success, &credited) == PurchaseLedger::Outcome::Credited) {
+        GameAnalytics::shared()->onChargeSuccess(orderId);
+    }
+    return credited;
+}
+
+bool hasCallbackInGroup(const char* group) {
+    for (const NDKCallback& record : NDKHelper::callbacks()) {
+        if (record.getGroup() == group) return true;
+    }
+    return false;
+}
+
+// Receives "onBuyed" while no shop is open. The bridge delivers an answer by running an action on
+// its target, so this node is made to run although it belongs to no scene.
+class PendingPurchaseListener : public CCNode {
+public:
+    void onAnswer(CCNode*, void* data) {
+        gameLog("onBuyed arrived with no shop open; settled through the purchase ledger");
+        NDKHelper::removeCallbacksInGroup(kListenerGroup);
+        settleAnswer(static_cast<CCDictionary*>(data));
+        if (ledger().pendingCount() > 0) listen();
+    }
+    void listen() {
+        if (hasCallbackInGroup(kListenerGroup)) return;
+        NDKHelper::addCallback(kListenerGroup, "onBuyed", callfuncND_selector(PendingPurchaseListener::onAnswer), this);
+    }
+};
+
+PendingPurchaseListener* g_listener = nullptr;  // retained while listening
+
+}  // namespace
+
+GetCoinsLayout::GetCoinsLayout() : DialogLayer("GetCoinsLayout", "") {
+    bindMember("nodes", &m_pNodes);
+    setCallbackGroup(kShopGroup);
+}
+
+GetCoinsLayout::~GetCoinsLayout() {
+    // No answer may reach this shop any more; one still expected goes to the listener.
+    NDKHelper::removeCallbacksInGroup(kShopGroup);
+    listenForPendingPurchases();
+}
+
+void GetCoinsLayout::onExit() {
+    // A shop off the screen would hold an answer in a paused action for ever.
+    NDKHelper::removeCallbacksInGroup(kShopGroup);
+    listenForPendingPurchases();
+    DialogLayer::onExit();
+}
+
+GetCoinsLayout* GetCoinsLayout::create() {
+    return createDialogLayer<GetCoinsLayout>();
+}
+
+GetCoinsLayout* GetCoinsLayout::createFromCcbi() {
+    return readDialog<GetCoinsLayout>("GetCoinsLayout", GetCoinsLayoutLoader::create(), "GetCoinsLayout.ccbi");
+}
+
+void GetCoinsLayout::onNodeLoaded(CCNode* pNode, CCNodeLoader* pNodeLoader) {
+    DialogLayer::onNodeLoaded(pNode, pNodeLoader);
+    fillButtons(m_pNodes, "font/shopbutton.fnt");
+}
+
+void GetCoinsLayout::onButtonTag(int tag, CCObject*) {
+    switch (tag) {
+        case SHOP_BTN_CLOSE:
+            close();
+            break;
+        case SHOP_BTN_FREE_COINS: {
+            CCNode* parent = getParent();
+            GetFreeCoinsLayout* freeCoins = GetFreeCoinsLayout::createFromCcbi();
+            if (parent != nullptr && freeCoins != nullptr) parent->addChildWithZOrder(freeCoins, 200);
+            break;
+        }
+        case SHOP_BTN_PACK_1:
+        case SHOP_BTN_PACK_2:
+        case SHOP_BTN_PACK_3:
+        case SHOP_BTN_PACK_4:
+            buyPack(tag - 1);
+            break;
+        default:
+            break;
+    }
+}
+
+void GetCoinsLayout::buyPack(int index) {
+    // This shop takes the answer now; the listener would take it first otherwise.
+    NDKHelper::removeCallbacksInGroup(kListenerGroup);
+    NDKHelper::addCallback(kShopGroup, "onBuyed", callfuncND_selector(GetCoinsLayout::onBuyed), this);
+    std::string orderId = makeOrderId();
+    gameLog("orderId: %s", orderId.c_str());
+    ledger().addOrder(orderId, index);
+
+    CCDictionary* params = CCDictionary::create();
+    params->setObject(CCString::create("onBuyed"), "to_be_called");
+    params->setObject(CCString::createWithFormat("%d", index), "index");
+    params->setObject(CCString::create(orderId), "orderId");
+    NDKHelper::sendMessage("startBuy", params);
+
+    char product[32];
+    std::snprintf(product, sizeof product, "%d金币", COIN_PACK_COINS[index]);
+    GameAnalytics::shared()->onChargeRequest(orderId, product, static_cast<double>(COIN_PACK_PRICES[index]), "CNY",
+                                             static_cast<double>(COIN_PACK_COINS[index]), "apple");
+}
+
+void GetCoinsLayout::onBuyed(CCNode*, void* data) {
+    gameLog("game onBuyed");
+    NDKHelper::removeCallbacksInGroup(kShopGroup);
+    settleAnswer(static_cast<CCDictionary*>(data));
+    // Another order of this shop may still be answered; it must find a callback too.
+    if (ledger().pendingCount() > 0) {
+        NDKHelper::addCallback(kShopGroup, "onBuyed", callfuncND_selector(GetCoinsLayout::onBuyed), this);
+    }
+    if (getParent() != nullptr) refreshParentCoins();
+}
+
+std::string GetCoinsLayout::makeOrderId() {
+    // rand() in [0, 2^31) scaled in single precision, so 10000 is reached only by rounding.
+    float unit = static_cast<float>(host::random().next() >> 1) * (1.0f / 2147483648.0f);
+    int number = static_cast<int>(unit * 10000.0f);
+    char text[256];
+    std::snprintf(text, sizeof text, "%s_%ld_%d", GameAnalytics::shared()->getDeviceId().c_str(),
+                  static_cast<long>(GameData::now()), number);
+    return text;
+}
+
+void GetCoinsLayout::listenForPendingPurchases() {
+    if (ledger().pendingCount() == 0) return;
+    if (g_listener == nullptr) {
+        g_listener = new PendingPurchaseListener();
+        g_listener->onEnter();
+    }
+    g_listener->listen();
+}
+
+void GetCoinsLayout::stopListeningForPendingPurchases() {
+    NDKHelper::removeCallbacksInGroup(kListenerGroup);
+    if (g_listener == nullptr) return;
+    g_listener->onExit();
+    g_listener->cleanup();
+    g_listener->release();
+    g_listener = nullptr;
+}
+
+GetCoinsLayoutLoader* GetCoinsLayoutLoader::create() {
+    auto* loader = new GetCoinsLayoutLoader();
+    loader->autorelease();
+    return loader;
+}
+
+CCNode* GetCoinsLayoutLoader::createNode(CCNode*, CCBReader*) {
+    return GetCoinsLayout::create();
+}

@@ -1,0 +1,214 @@
+// The free-coins dialog. The rules and the checks on outside values are FreeCoinsRewards'; this
+// class turns the buttons into requests, rewards and toasts.
+#include "GetFreeCoinsLayout.h"
+
+#include "CCControlButton.h"
+#include "CCDictionary.h"
+#include "CCHttpClient.h"
+#include "CCHttpRequest.h"
+#include "CCHttpResponse.h"
+#include "CCString.h"
+#include "FreeCoinsRewards.h"
+#include "GameData.h"
+#include "GameLog.h"
+#include "NDKHelper.h"
+#include "PluginManager.h"
+#include "PluginParam.h"
+#include "ProtocolAnalytics.h"
+
+#include <string>
+
+using namespace engine;
+using namespace engine::extension;
+
+namespace {
+
+constexpr const char* kGroup = "GetFreeCoinsLayoutSelectors";
+constexpr const char* kNetworkFailed = "联网失败，请检查网络情况";
+constexpr float kToastSeconds = 1.0f;
+constexpr int kShowRateAt = 5;
+
+// An online configuration value through the analytics plug-in; "" when it has none.
+std::string onlineValue(const char* key) {
+    auto* analytics = dynamic_cast<plugin::ProtocolAnalytics*>(
+        plugin::PluginManager::sharedPluginManager()->loadPlugin("AnalyticsTavrin"));
+    if (analytics == nullptr) {
+        gameLog("getConfigParams %s: no analytics plug-in", key);
+        return "";
+    }
+    plugin::PluginParam param(key);
+    const char* value = analytics->callStringFuncWithParam("getConfigParams", &param, nullptr);
+    return value != nullptr ? value : "";
+}
+
+FreeCoinsRewards rewards() {
+    return FreeCoinsRewards(*GameData::sharedGameData());
+}
+
+}  // namespace
+
+GetFreeCoinsLayout::GetFreeCoinsLayout() : DialogLayer("GetFreeCoinsLayout", "") {
+    bindMember("nodes", &m_pNodes);
+    setCallbackGroup(kGroup);
+}
+
+GetFreeCoinsLayout* GetFreeCoinsLayout::create() {
+    return createDialogLayer<GetFreeCoinsLayout>();
+}
+
+GetFreeCoinsLayout* GetFreeCoinsLayout::createFromCcbi() {
+    return readDialog<GetFreeCoinsLayout>("GetFreeCoinsLayout", GetFreeCoinsLayoutLoader::create(),
+                                          "GetFreeCoinsLayout.ccbi");
+}
+
+void GetFreeCoinsLayout::onNodeLoaded(CCNode* pNode, CCNodeLoader* pNodeLoader) {
+    DialogLayer::onNodeLoaded(pNode, pNodeLoader);
+    fillButtons(m_pNodes, "font/shopbutton.fnt");
+    gameLog("GetFreeCoinsLayout::onNodeLoaded");
+
+    CCControlButton* offerWall = m_pNodes != nullptr ? buttonWithTag(m_pNodes, FREE_BTN_OFFER_WALL) : nullptr;
+    CCControlButton* rate = m_pNodes != nullptr ? buttonWithTag(m_pNodes, FREE_BTN_RATE) : nullptr;
+    CCControlButton* download = m_pNodes != nullptr ? buttonWithTag(m_pNodes, FREE_BTN_DOWNLOAD) : nullptr;
+    if (offerWall != nullptr) {
+        offerWall->setVisible(false);
+        offerWall->setTitleForState(CCString::create("做任务，领金币"), CCControlState::Normal);
+    }
+    if (rate != nullptr) rate->setVisible(false);
+    if (download != nullptr) download->setVisible(false);
+
+    std::string apktitle = onlineValue("apktitle");
+    gameLog("getConfigParams apktitle: %s", apktitle.c_str());
+    if (!apktitle.empty() && download != nullptr) {
+        download->setTitleForState(CCString::create(apktitle), CCControlState::Normal);
+    }
+    std::string showRate = onlineValue("showRate");
+    gameLog("getConfigParams showRate: %s", showRate.c_str());
+    int rateFlag = CCString::create(showRate)->intValue();
+    gameLog("getConfigParams rateFlag: %d", rateFlag);
+    if (rateFlag >= kShowRateAt) {
+        for (CCControlButton* button : {rate, offerWall, download}) {
+            if (button != nullptr) button->setVisible(true);
+        }
+    }
+}
+
+void GetFreeCoinsLayout::onButtonTag(int tag, CCObject*) {
+    logEvent("add_free_coins", "type", std::to_string(tag));
+    switch (tag) {
+        case FREE_BTN_CLOSE:
+            refreshParentCoins();
+            close();
+            break;
+        case FREE_BTN_RATE:
+            onRateClicked();
+            break;
+        case FREE_BTN_SHARE:
+            onShareClicked();
+            break;
+        case FREE_BTN_DOWNLOAD:
+            onFollowWeiboClicked();
+            break;
+        case FREE_BTN_CHECKIN:
+            onCheckinClicked();
+            break;
+        case FREE_BTN_OFFER_WALL:
+            NDKHelper::sendMessage("startOffer", nullptr);
+            break;
+        default:
+            break;
+    }
+}
+
+void GetFreeCoinsLayout::onRateClicked() {
+    gameLog("onRateClicked");
+    NDKHelper::addCallback(kGroup, "onRated", callfuncND_selector(GetFreeCoinsLayout::onRated), this);
+    CCDictionary* params = CCDictionary::create();
+    params->setObject(CCString::create("onRated"), "to_be_called");
+    NDKHelper::sendMessage("startRate", params);
+    rewards().rewardRating();
+}
+
+void GetFreeCoinsLayout::onShareClicked() {
+    gameLog("onShareClicked");
+    NDKHelper::addCallback(kGroup, "onShared", callfuncND_selector(GetFreeCoinsLayout::onShared), this);
+    CCDictionary* params = CCDictionary::create();
+    params->setObject(CCString::create("onShared"), "to_be_called");
+    std::string content = "#Quorlin# 很好玩的三消游戏，快来试试！" + FreeCoinsRewards::shareLink() + "。";
+    params->setObject(CCString::create(content), "content");
+    params->setObject(CCString::create(""), "imagePath");
+    NDKHelper::sendMessage("startShare", params);
+    rewards().rewardSharing();
+}
+
+void GetFreeCoinsLayout::onFollowWeiboClicked() {
+    gameLog("onFollowWeiboClicked");
+    std::string apkkey = onlineValue("apkkey");
+    std::string apkurl = onlineValue("apkurl");
+    std::string apkcoins = onlineValue("apkcoins");
+    gameLog("apkkey: %s, apkurl: %s, apkcoins: %s", apkkey.c_str(), apkurl.c_str(), apkcoins.c_str());
+    FreeCoinsRewards::DownloadOffer offer;
+    if (!FreeCoinsRewards::readDownloadOffer(apkkey.c_str(), apkurl.c_str(), apkcoins.c_str(), &offer)) return;
+    CCDictionary* params = CCDictionary::create();
+    params->setObject(CCString::create(offer.url), "apkurl");
+    NDKHelper::sendMessage("startRec", params);
+    rewards().rewardDownload(offer);
+}
+
+void GetFreeCoinsLayout::onCheckinClicked() {
+    CCHttpClient* client = CCHttpClient::sharedHttpClient();
+    client->setCaCertificateFile(FreeCoinsRewards::httpCaFile());
+    auto* request = new CCHttpRequest();
+    request->setRequestType(CCHttpRequestType::Get);
+    request->setUrl(FreeCoinsRewards::checkinUrl().c_str());
+    request->setResponseCallback(this, static_cast<HttpResponseHandler>(&GetFreeCoinsLayout::onHttpRequestCompleted));
+    client->send(request);
+    request->release();
+}
+
+void GetFreeCoinsLayout::onHttpRequestCompleted(CCHttpClient*, CCHttpResponse* response) {
+    gameLog("onHttpRequestCompleted");
+    if (response == nullptr) {
+        showToast(kNetworkFailed, kToastSeconds);
+        return;
+    }
+    gameLog("response code: %d", response->getResponseCode());
+    if (!response->isSucceed()) {
+        showToast(kNetworkFailed, kToastSeconds);
+        gameLog("response failed");
+        gameLog("error buffer: %s", response->getErrorBuffer());
+        return;
+    }
+    const std::vector<char>& body = response->getResponseData();
+    // The body is not terminated: it is only ever read up to its length.
+    gameLog("response: %.*s", static_cast<int>(std::min<size_t>(body.size(), 64)), body.data());
+    int64_t serverTime = 0;
+    if (!FreeCoinsRewards::parseServerTime(body.data(), body.size(), GameData::now(), &serverTime)) {
+        showToast(kNetworkFailed, kToastSeconds);
+        return;
+    }
+    int code = FreeCoinsRewards::dateCode(serverTime);
+    gameLog("timeinfo year: %d, month: %d, day: %d, tt: %d", code / 10000, code / 100 % 100, code % 100, code);
+    if (rewards().checkin(serverTime) == FreeCoinsRewards::CheckinResult::AlreadyCheckedIn) {
+        showToast("已签到", kToastSeconds);
+    } else {
+        showToast("签到成功", kToastSeconds);
+    }
+}
+
+void GetFreeCoinsLayout::onRated(CCNode*, void*) {
+    gameLog("game onRated");
+}
+
+void GetFreeCoinsLayout::onShared(CCNode*, void*) {
+    gameLog("game onShared");
+}
+
+GetFreeCoinsLayoutLoader* GetFreeCoinsLayoutLoader::create() {
+    auto* loader = new GetFreeCoinsLayoutLoader();
+    loader->autorelease();
+    return loader;
+}
+
+CCNode* GetFreeCoinsLayoutLoader::createNode(CCNode*, CCBReader*) {
+    return GetFreeCoinsLayout::create();
+}

@@ -1,0 +1,114 @@
+// The hearts dialog over the level map: buying one heart or the refill with coins, the no-coins
+// dialog when they do not suffice, and nothing to buy at five hearts.
+#include "dialogs/AddHeartLayer.h"
+
+#include "CCControlButton.h"
+#include "CoinDialogsWorld.h"
+#include "dialogs/NoCoinsLayout.h"
+
+#include <gtest/gtest.h>
+
+using namespace engine;
+using namespace engine::extension;
+
+namespace {
+
+CCControlButton* buttonOf(DialogLayer* dialog, int tag) {
+    for (unsigned int i = 0; i < dialog->getButtons()->count(); ++i) {
+        auto* button = static_cast<CCControlButton*>(dialog->getButtons()->objectAtIndex(i));
+        if (button->getTag() == tag) return button;
+    }
+    ADD_FAILURE() << "no button " << tag;
+    return nullptr;
+}
+
+NoCoinsLayout* noCoinsOn(CCNode* screen) {
+    return test::CoinDialogsWorld::childOfKind<NoCoinsLayout>(screen);
+}
+
+class AddHeartLayerTest : public test::CoinDialogsWorld {
+protected:
+    void setHeartsAndCoins(int hearts, int coins) {
+        data->setLife(hearts);
+        data->addCoins(coins - data->getCoins());
+    }
+};
+
+TEST_F(AddHeartLayerTest, OneHeartThenTheRefillWithEnoughCoins) {
+    setHeartsAndCoins(2, 62);
+    AddHeartLayer* dialog = open(AddHeartLayer::createFromCcbi(), 50);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(dialog->getButtons()->count(), 3u);
+
+    tapNode(buttonOf(dialog, HEART_BTN_ONE));
+    EXPECT_EQ(data->getLife(), 3);
+    EXPECT_EQ(data->getCoins(), 50);
+    EXPECT_TRUE(log.contains("levelLayer->updateCoins()")) << log.joined();
+    EXPECT_NE(journal.str().find(R"("call":"onItemPurchase","item":"heart","number":1,"price":12.0)"),
+              std::string::npos)
+        << journal.str();
+    EXPECT_EQ(dialog->getParent(), screen) << "one heart leaves the dialog open";
+
+    tapNode(buttonOf(dialog, HEART_BTN_FILL));
+    EXPECT_EQ(data->getLife(), 5);
+    EXPECT_EQ(data->getCoins(), 0);
+    EXPECT_NE(journal.str().find(R"("item":"heart5","number":1,"price":50.0)"), std::string::npos);
+    EXPECT_EQ(dialog->getParent(), nullptr) << "the refill closes the dialog";
+    EXPECT_EQ(analyticsEvents(), (std::vector<std::string>{"add_heart type=one", "add_heart type=full"}));
+}
+
+TEST_F(AddHeartLayerTest, TheFifthHeartDisablesBothBuyButtons) {
+    setHeartsAndCoins(4, 12);
+    AddHeartLayer* dialog = open(AddHeartLayer::createFromCcbi(), 50);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(buttonOf(dialog, HEART_BTN_ONE)->isEnabled());
+    tapNode(buttonOf(dialog, HEART_BTN_ONE));
+    EXPECT_EQ(data->getLife(), 5);
+    EXPECT_EQ(data->getCoins(), 0);
+    EXPECT_FALSE(buttonOf(dialog, HEART_BTN_ONE)->isEnabled());
+    EXPECT_FALSE(buttonOf(dialog, HEART_BTN_FILL)->isEnabled());
+    EXPECT_EQ(dialog->getParent(), screen);
+}
+
+TEST_F(AddHeartLayerTest, TooFewCoinsOpenTheNoCoinsDialogBesideIt) {
+    struct Case {
+        int tag;
+        int coins;
+        const char* event;
+    } cases[] = {{HEART_BTN_ONE, 11, "add_heart type=one"}, {HEART_BTN_FILL, 49, "add_heart type=full"}};
+    for (const Case& c : cases) {
+        setHeartsAndCoins(1, c.coins);
+        AddHeartLayer* dialog = open(AddHeartLayer::createFromCcbi(), 50);
+        ASSERT_NE(dialog, nullptr);
+        tapNode(buttonOf(dialog, c.tag));
+        NoCoinsLayout* noCoins = noCoinsOn(screen);
+        ASSERT_NE(noCoins, nullptr) << c.tag;
+        EXPECT_EQ(noCoins->getZOrder(), 100);
+        EXPECT_EQ(dialog->getParent(), screen) << "the hearts dialog stays open below";
+        EXPECT_EQ(data->getLife(), 1);
+        EXPECT_EQ(data->getCoins(), c.coins);
+        EXPECT_EQ(analyticsEvents().back(), c.event);
+        noCoins->close();
+        dialog->close();
+        runFrames(1);
+    }
+    EXPECT_EQ(analyticsCalls("onItemPurchase"), 0);
+}
+
+TEST_F(AddHeartLayerTest, WithFiveHeartsOnlyTheCloseButtonReacts) {
+    setHeartsAndCoins(5, 500);
+    AddHeartLayer* dialog = open(AddHeartLayer::createFromCcbi(), 50);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(buttonOf(dialog, HEART_BTN_ONE)->isEnabled());
+    EXPECT_FALSE(buttonOf(dialog, HEART_BTN_FILL)->isEnabled());
+    tapNode(buttonOf(dialog, HEART_BTN_ONE));
+    tapNode(buttonOf(dialog, HEART_BTN_FILL));
+    EXPECT_FALSE(log.contains("onButtonClicked tag: 1"));
+    EXPECT_FALSE(log.contains("onButtonClicked tag: 2"));
+    EXPECT_EQ(data->getCoins(), 500);
+    EXPECT_TRUE(analyticsEvents().empty());
+    tapNode(buttonOf(dialog, HEART_BTN_CLOSE));
+    EXPECT_EQ(dialog->getParent(), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,188 @@
+// The coin shop: "startBuy" with its order id, the store's answer credited through the purchase
+// ledger exactly once (approved, cancelled, repeated, several pending, after the shop closed,
+// after a restart), and the way to the free coins.
+#include "dialogs/GetCoinsLayout.h"
+
+#include "CCControlButton.h"
+#include "CoinDialogsWorld.h"
+#include "HostRandom.h"
+#include "PurchaseLedger.h"
+#include "dialogs/GetFreeCoinsLayout.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+using namespace engine;
+using namespace engine::extension;
+
+namespace {
+
+CCControlButton* buttonOf(DialogLayer* dialog, int tag) {
+    for (unsigned int i = 0; i < dialog->getButtons()->count(); ++i) {
+        auto* button = static_cast<CCControlButton*>(dialog->getButtons()->objectAtIndex(i));
+        if (button->getTag() == tag) return button;
+    }
+    ADD_FAILURE() << "no button " << tag;
+    return nullptr;
+}
+
+std::string answer(const std::string& index, bool success, const std::string& orderId) {
+    return "{\"success\": " + std::string(success ? "true" : "false") + ", \"index\": \"" + index +
+           "\", \"orderId\": \"" + orderId + "\"}";
+}
+
+class GetCoinsLayoutTest : public test::CoinDialogsWorld {
+protected:
+    // Taps a pack and answers nothing yet; the order id sent.
+    std::string buy(GetCoinsLayout* shop, int tag) {
+        size_t before = bridge.requestsNamed("startBuy").size();
+        tapNode(buttonOf(shop, tag));
+        auto sent = bridge.requestsNamed("startBuy");
+        EXPECT_EQ(sent.size(), before + 1);
+        return sent.empty() ? "" : sent.back()->value("orderId");
+    }
+    void reply(const std::string& index, bool success, const std::string& orderId) {
+        test::BridgeRecorder::answer("onBuyed", answer(index, success, orderId));
+        runFrames(2);
+    }
+};
+
+TEST_F(GetCoinsLayoutTest, APackSendsStartBuyAndAnApprovedAnswerCreditsItOnce) {
+    GetCoinsLayout* shop = open(GetCoinsLayout::createFromCcbi(), 50);
+    ASSERT_NE(shop, nullptr);
+    ASSERT_EQ(shop->getButtons()->count(), 6u);
+
+    std::string orderId = buy(shop, SHOP_BTN_PACK_3);
+    const auto* request = bridge.requestsNamed("startBuy").back();
+    EXPECT_EQ(request->value("to_be_called"), "onBuyed");
+    EXPECT_EQ(request->value("index"), "2");
+    EXPECT_TRUE(std::regex_match(orderId, std::regex("dev-7_[0-9]+_[0-9]{1,5}"))) << orderId;
+    EXPECT_TRUE(log.contains("orderId: " + orderId));
+    EXPECT_NE(journal.str().find(R"("call":"onChargeRequest","orderId":")" + orderId +
+                                 R"(","product":"250金币","money":25.0,"currency":"CNY","coins":250.0,)"
+                                 R"("paymentType":"apple"})"),
+              std::string::npos)
+        << journal.str();
+
+    log.clear();
+    reply("2", true, orderId);
+    EXPECT_EQ(data->getCoins(), 50 + 250);
+    EXPECT_TRUE(log.contains("game onBuyed"));
+    EXPECT_TRUE(log.contains("onBuyed index: 2, success: 1, orderId: " + orderId + "."));
+    EXPECT_TRUE(log.contains("levelLayer->updateCoins()"));
+    EXPECT_EQ(analyticsCalls("onChargeSuccess"), 1);
+
+    // The same answer again (the store repeats itself) credits nothing.
+    reply("2", true, orderId);
+    EXPECT_EQ(data->getCoins(), 300);
+    EXPECT_EQ(analyticsCalls("onChargeSuccess"), 1);
+}
+
+TEST_F(GetCoinsLayoutTest, ACancelledOrFailedPurchaseCreditsNothingButRefreshesTheLabels) {
+    GetCoinsLayout* shop = open(GetCoinsLayout::createFromCcbi(), 50);
+    ASSERT_NE(shop, nullptr);
+    std::string orderId = buy(shop, SHOP_BTN_PACK_4);
+    reply("3", false, orderId);
+    EXPECT_EQ(data->getCoins(), 50);
+    EXPECT_TRUE(log.contains("onBuyed index: 3, success: 0, orderId: " + orderId + "."));
+    EXPECT_TRUE(log.contains("levelLayer->updateCoins()"));
+    // A later "success" for the cancelled order is not believed.
+    reply("3", true, orderId);
+    EXPECT_EQ(data->getCoins(), 50);
+    EXPECT_EQ(analyticsCalls("onChargeSuccess"), 0);
+}
+
+TEST_F(GetCoinsLayoutTest, AnswersThatMatchNoOrderCreditNothing) {
+    GetCoinsLayout* shop = open(GetCoinsLayout::createFromCcbi(), 50);
+    ASSERT_NE(shop, nullptr);
+    std::string orderId = buy(shop, SHOP_BTN_PACK_1);
+    reply("0", true, "dev-7_1_1");  // never sent
+    reply("3", true, orderId);      // another pack
+    reply("-1", true, orderId);     // no pack
+    reply("9", true, orderId);
+    EXPECT_EQ(data->getCoins(), 50);
+    test::BridgeRecorder::answer("onBuyed", "");  // no parameters at all
+    runFrames(2);
+    EXPECT_EQ(data->getCoins(), 50);
+    // The real answer still finds its order.
+    reply("0", true, orderId);
+    EXPECT_EQ(data->getCoins(), 100);
+}
+
+TEST_F(GetCoinsLayoutTest, SeveralPendingOrdersAreEachCreditedWhicheverAnswersFirst) {
+    GetCoinsLayout* shop = open(GetCoinsLayout::createFromCcbi(), 50);
+    ASSERT_NE(shop, nullptr);
+    std::string first = buy(shop, SHOP_BTN_PACK_1);
+    clock.advanceSeconds(1);
+    std::string second = buy(shop, SHOP_BTN_PACK_2);
+    ASSERT_NE(first, second);
+    reply("1", true, second);
+    reply("0", true, first);
+    EXPECT_EQ(data->getCoins(), 50 + 110 + 50);
+    EXPECT_EQ(analyticsCalls("onChargeSuccess"), 2);
+}
+
+TEST_F(GetCoinsLayoutTest, AnAnswerAfterTheShopClosedIsCreditedWithoutReachingIt) {
+    GetCoinsLayout* shop = open(GetCoinsLayout::createFromCcbi(), 50);
+    ASSERT_NE(shop, nullptr);
+    std::string orderId = buy(shop, SHOP_BTN_PACK_2);
+    tapNode(buttonOf(shop, SHOP_BTN_CLOSE));
+    EXPECT_EQ(shop->getParent(), nullptr);
+    runFrames(1);
+    // The shop lives on only through the test's reference: the bridge must not name it.
+    for (const NDKCallback& record : NDKHelper::callbacks()) {
+        EXPECT_NE(record.getTarget(), shop) << record.getGroup();
+    }
+    // Released here, the shop is destroyed before the answer comes.
+    opened.erase(std::find(opened.begin(), opened.end(), shop));
+    shop->release();
+    runFrames(1);
+
+    log.clear();
+    reply("1", true, orderId);
+    EXPECT_EQ(data->getCoins(), 50 + 110);
+    EXPECT_TRUE(log.contains("onBuyed arrived with no shop open; settled through the purchase ledger"));
+    EXPECT_FALSE(log.contains("game onBuyed"));
+    reply("1", true, orderId);
+    EXPECT_EQ(data->getCoins(), 160);
+}
+
+TEST_F(GetCoinsLayoutTest, AnOrderSentBeforeARestartIsCreditedAtItsAnswer) {
+    // What an earlier run left in the stored values: one order sent, not answered.
+    PurchaseLedger earlier(*data, {50, 110, 250, 600});
+    ASSERT_TRUE(earlier.addOrder("dev-7_1700000000_17", 3));
+    // The game's launch listens for it.
+    GetCoinsLayout::listenForPendingPurchases();
+    reply("3", true, "dev-7_1700000000_17");
+    EXPECT_EQ(data->getCoins(), 650);
+    EXPECT_EQ(earlier.pendingCount(), 0);
+    reply("3", true, "dev-7_1700000000_17");
+    EXPECT_EQ(data->getCoins(), 650);
+}
+
+TEST_F(GetCoinsLayoutTest, FreeCoinsOpenOnTheShopsParentAboveIt) {
+    GetCoinsLayout* shop = open(GetCoinsLayout::createFromCcbi(), 50);
+    ASSERT_NE(shop, nullptr);
+    tapNode(buttonOf(shop, SHOP_BTN_FREE_COINS));
+    GetFreeCoinsLayout* freeCoins = childOfKind<GetFreeCoinsLayout>(screen);
+    ASSERT_NE(freeCoins, nullptr);
+    EXPECT_EQ(freeCoins->getZOrder(), 200);
+    EXPECT_EQ(shop->getParent(), screen);
+    EXPECT_TRUE(bridge.requests().empty());
+}
+
+TEST_F(GetCoinsLayoutTest, OrderIdsHaveThreePartsAndANumberUpTo10000) {
+    host::SeededRandom seeded(7);
+    host::setRandom(&seeded);
+    for (int i = 0; i < 200; ++i) {
+        std::string id = GetCoinsLayout::makeOrderId();
+        std::smatch parts;
+        ASSERT_TRUE(std::regex_match(id, parts, std::regex("dev-7_([0-9]+)_([0-9]+)"))) << id;
+        EXPECT_EQ(std::stol(parts[1]), GameData::now());
+        EXPECT_LE(std::stoi(parts[2]), 10000);
+    }
+    host::setRandom(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,280 @@
+// The free-coins dialog: which buttons the online configuration shows, rating, sharing and the
+// recommended download rewarded once each, the daily check-in against a web service of the test's
+// own on 127.0.0.1, and no bridge answer reaching the dialog once it has gone.
+#include "dialogs/GetFreeCoinsLayout.h"
+
+#include "CCControlButton.h"
+#include "CCHttpClient.h"
+#include "CCLabelTTF.h"
+#include "CCString.h"
+#include "CoinDialogsWorld.h"
+#include "HostMainQueue.h"
+#include "PluginManager.h"
+#include "PluginProtocol.h"
+#include "ServicesConfig.h"
+#include "TestHttpServer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+using namespace engine;
+using namespace engine::extension;
+
+namespace {
+
+CCControlButton* buttonOf(DialogLayer* dialog, int tag) {
+    for (unsigned int i = 0; i < dialog->getButtons()->count(); ++i) {
+        auto* button = static_cast<CCControlButton*>(dialog->getButtons()->objectAtIndex(i));
+        if (button->getTag() == tag) return button;
+    }
+    ADD_FAILURE() << "no button " << tag;
+    return nullptr;
+}
+
+// True when some label under the node shows the text.
+bool showsText(CCNode* node, const std::string& text) {
+    if (auto* label = dynamic_cast<CCLabelTTF*>(node)) {
+        if (label->getString() == text) return true;
+    }
+    CCArray* children = node->getChildren();
+    for (unsigned int i = 0; children != nullptr && i < children->count(); ++i) {
+        if (showsText(static_cast<CCNode*>(children->objectAtIndex(i)), text)) return true;
+    }
+    return false;
+}
+
+class GetFreeCoinsLayoutTest : public test::CoinDialogsWorld {
+protected:
+    void SetUp() override {
+        CoinDialogsWorld::SetUp();
+        savedTz = std::getenv("TZ") ? std::getenv("TZ") : "";
+        hadTz = std::getenv("TZ") != nullptr;
+        setenv("TZ", "UTC", 1);
+        tzset();
+    }
+    void TearDown() override {
+        unsetenv("GAME_CHECKIN_URL");
+        host::ServicesConfig::setPath("");
+        if (hadTz) {
+            setenv("TZ", savedTz.c_str(), 1);
+        } else {
+            unsetenv("TZ");
+        }
+        tzset();
+        // The client is scheduled on this world's director and must go with it.
+        CCHttpClient::purgeSharedHttpClient();
+        CoinDialogsWorld::TearDown();
+    }
+
+    // The online configuration the analytics service hands out, fetched as start-up does.
+    void configure(const std::string& onlineConfigJson) {
+        std::string path = dir.path() + "services.json";
+        std::ofstream(path) << "{\"analytics\": {\"onlineConfig\": " << onlineConfigJson << "}}";
+        host::ServicesConfig::setPath(path);
+        plugin::PluginManager::sharedPluginManager()
+            ->loadPlugin("AnalyticsTavrin")
+            ->callFuncWithParam("updateOnlineConfig", nullptr);
+        host::drainMainQueue();
+    }
+
+    GetFreeCoinsLayout* openDialog() { return open(GetFreeCoinsLayout::createFromCcbi(), 200); }
+
+    // Clears the toasts shown so far, taps check-in and runs frames until the service's answer has been handled (real
+    // loopback transfer on the client's worker thread), for at most ten seconds.
+    void checkIn(GetFreeCoinsLayout* dialog) {
+        // The toasts of earlier answers go first, so the one shown is this answer's.
+        CCArray* children = dialog->getChildren();
+        for (unsigned int i = children->count(); i-- > 0;) {
+            auto* child = static_cast<CCNode*>(children->objectAtIndex(i));
+            if (child->getZOrder() == 1000) child->removeFromParentAndCleanup(true);
+        }
+        size_t handled = log.messages().size();
+        tapNode(buttonOf(dialog, FREE_BTN_CHECKIN));
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (CCHttpClient::sharedHttpClient()->getPendingCount() > 0 && std::chrono::steady_clock::now() < deadline) {
+            runFrames(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        EXPECT_EQ(CCHttpClient::sharedHttpClient()->getPendingCount(), 0) << "no response within 10 s";
+        EXPECT_GT(log.messages().size(), handled);
+    }
+
+    std::string savedTz;
+    bool hadTz = false;
+};
+
+TEST_F(GetFreeCoinsLayoutTest, TheOnlineConfigurationDecidesWhichButtonsShow) {
+    struct Case {
+        const char* config;
+        bool shown;
+    } cases[] = {{"{}", false},
+                 {R"({"showRate": "4"})", false},
+                 {R"({"showRate": "5"})", true},
+                 {R"({"showRate": "12", "apktitle": "下载精品游戏"})", true}};
+    for (const Case& c : cases) {
+        configure(c.config);
+        GetFreeCoinsLayout* dialog = openDialog();
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_EQ(dialog->getButtons()->count(), 6u);
+        for (int tag : {FREE_BTN_RATE, FREE_BTN_DOWNLOAD, FREE_BTN_OFFER_WALL}) {
+            EXPECT_EQ(buttonOf(dialog, tag)->isVisible(), c.shown) << c.config << " tag " << tag;
+        }
+        EXPECT_TRUE(buttonOf(dialog, FREE_BTN_SHARE)->isVisible());
+        EXPECT_STREQ(buttonOf(dialog, FREE_BTN_OFFER_WALL)->getTitleForState(CCControlState::Normal)->getCString(),
+                     "做任务，领金币");
+        if (std::string(c.config).find("apktitle") != std::string::npos) {
+            EXPECT_STREQ(buttonOf(dialog, FREE_BTN_DOWNLOAD)->getTitleForState(CCControlState::Normal)->getCString(),
+                         "下载精品游戏");
+        }
+        // A hidden button never fires.
+        tapNode(buttonOf(dialog, FREE_BTN_RATE));
+        EXPECT_EQ(bridge.requestsNamed("startRate").size(), c.shown ? 1u : 0u) << c.config;
+        dialog->close();
+        runFrames(1);
+        if (c.shown) break;
+    }
+}
+
+TEST_F(GetFreeCoinsLayoutTest, RateShareAndDownloadAreEachRewardedOnce) {
+    configure(R"({"showRate": "5", "apkkey": "coins", "apkurl": "https://apps.example/quorlin2",)"
+              R"( "apkcoins": "40"})");
+    GetFreeCoinsLayout* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    for (int round = 0; round < 2; ++round) {
+        tapNode(buttonOf(dialog, FREE_BTN_RATE));
+        tapNode(buttonOf(dialog, FREE_BTN_SHARE));
+        tapNode(buttonOf(dialog, FREE_BTN_DOWNLOAD));
+    }
+    EXPECT_EQ(bridge.requestsNamed("startRate").size(), 2u) << "one request per press";
+    EXPECT_EQ(bridge.requestsNamed("startShare").size(), 2u);
+    ASSERT_EQ(bridge.requestsNamed("startRec").size(), 2u);
+    EXPECT_EQ(bridge.requestsNamed("startRate")[0]->text(), R"(startRate {"to_be_called":"onRated"})");
+    const auto* share = bridge.requestsNamed("startShare")[0];
+    EXPECT_EQ(share->value("to_be_called"), "onShared");
+    EXPECT_EQ(share->value("imagePath"), "");
+    EXPECT_EQ(share->value("content").rfind("#Quorlin# 很好玩的三消游戏，快来试试！", 0), 0u)
+        << share->value("content");
+    EXPECT_EQ(bridge.requestsNamed("startRec")[0]->text(), R"(startRec {"apkurl":"https://apps.example/quorlin2"})");
+    EXPECT_EQ(data->getCoins(), 50 + 25 + 25 + 40) << "an apkkey of \"coins\" must not overwrite the coins";
+    EXPECT_EQ(analyticsCalls("onReward"), 3);
+    EXPECT_EQ(analyticsEvents(),
+              (std::vector<std::string>{"add_free_coins type=1", "add_free_coins type=2", "add_free_coins type=3",
+                                        "add_free_coins type=1", "add_free_coins type=2", "add_free_coins type=3"}));
+
+    // Closing brings the coins to the screen below; the offer wall is a plain request.
+    tapNode(buttonOf(dialog, FREE_BTN_OFFER_WALL));
+    EXPECT_EQ(bridge.requestsNamed("startOffer").size(), 1u);
+    tapNode(buttonOf(dialog, FREE_BTN_CLOSE));
+    EXPECT_TRUE(log.contains("levelLayer->updateCoins()"));
+    EXPECT_EQ(dialog->getParent(), nullptr);
+}
+
+TEST_F(GetFreeCoinsLayoutTest, AnUnsafeOrOversizedDownloadOfferIsNeitherSentNorRewarded) {
+    for (const char* offer : {R"("apkurl": "file:///etc/passwd", "apkcoins": "40")",
+                              R"("apkurl": "https://apps.example/x", "apkcoins": "100000")",
+                              R"("apkurl": "https://apps.example/x", "apkcoins": "lots")"}) {
+        configure(std::string(R"({"showRate": "5", "apkkey": "app2", )") + offer + "}");
+        GetFreeCoinsLayout* dialog = openDialog();
+        ASSERT_NE(dialog, nullptr);
+        tapNode(buttonOf(dialog, FREE_BTN_DOWNLOAD));
+        dialog->close();
+        runFrames(1);
+    }
+    EXPECT_TRUE(bridge.requestsNamed("startRec").empty());
+    EXPECT_EQ(data->getCoins(), 50);
+}
+
+TEST_F(GetFreeCoinsLayoutTest, CheckInRewardsOncePerDayAndFailuresChangeNothing) {
+    std::string body;
+    int status = 200;
+    test::TestHttpServer server([&](const test::TestHttpRequest&) {
+        test::TestHttpReply reply;
+        reply.status = status;
+        reply.body = body;
+        return reply;
+    });
+    ASSERT_TRUE(server.running());
+    setenv("GAME_CHECKIN_URL", server.url("/time").c_str(), 1);
+    GetFreeCoinsLayout* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    const int now = GameData::now();
+
+    body = std::to_string(now);
+    checkIn(dialog);
+    EXPECT_TRUE(log.contains("response code: 200")) << log.joined();
+    EXPECT_TRUE(showsText(dialog, "签到成功"));
+    EXPECT_EQ(data->getCoins(), 75);
+    const int code = data->store().getIntegerForKey("checkin", 0);
+    EXPECT_GT(code, 1200000);
+    EXPECT_NE(journal.str().find(R"("coins":25.0,"reason":"签到")"), std::string::npos);
+
+    body = std::to_string(now + 60);
+    checkIn(dialog);
+    EXPECT_TRUE(showsText(dialog, "已签到"));
+    EXPECT_EQ(data->getCoins(), 75);
+
+    struct Failure {
+        int status;
+        std::string body;
+    } failures[] = {
+        {404, std::to_string(now + 86400)},       {200, "<html>busy</html>"}, {200, ""},
+        {200, std::to_string(now + 86400) + "x"}, {200, "1500000000"},        {200, std::to_string(now + 3 * 86400)}};
+    for (const Failure& f : failures) {
+        status = f.status;
+        body = f.body;
+        checkIn(dialog);
+        EXPECT_TRUE(showsText(dialog, "联网失败，请检查网络情况")) << f.status << " " << f.body;
+        EXPECT_EQ(data->getCoins(), 75) << f.body;
+        EXPECT_EQ(data->store().getIntegerForKey("checkin", 0), code) << f.body;
+    }
+    EXPECT_TRUE(log.contains("response code: 404"));
+
+    // The next day's answer is rewarded again.
+    status = 200;
+    body = std::to_string(now + 86400);
+    checkIn(dialog);
+    EXPECT_TRUE(showsText(dialog, "签到成功"));
+    EXPECT_EQ(data->getCoins(), 100);
+}
+
+TEST_F(GetFreeCoinsLayoutTest, CheckInWithoutAnAnswerShowsTheFailureToast) {
+    test::RefusingPort port;
+    setenv("GAME_CHECKIN_URL", ("http://127.0.0.1:" + std::to_string(port.port()) + "/time").c_str(), 1);
+    GetFreeCoinsLayout* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    checkIn(dialog);
+    EXPECT_TRUE(log.contains("response code: -1")) << log.joined();
+    EXPECT_TRUE(log.contains("response failed"));
+    EXPECT_TRUE(showsText(dialog, "联网失败，请检查网络情况"));
+    EXPECT_EQ(data->getCoins(), 50);
+    EXPECT_EQ(data->store().getIntegerForKey("checkin", 0), 0);
+}
+
+TEST_F(GetFreeCoinsLayoutTest, NoBridgeAnswerReachesTheDialogOnceItHasGone) {
+    configure(R"({"showRate": "5"})");
+    GetFreeCoinsLayout* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    tapNode(buttonOf(dialog, FREE_BTN_RATE));
+    tapNode(buttonOf(dialog, FREE_BTN_SHARE));
+    int records = 0;
+    for (const NDKCallback& record : NDKHelper::callbacks()) records += record.getTarget() == dialog ? 1 : 0;
+    EXPECT_EQ(records, 2);
+    dialog->close();
+    opened.erase(std::find(opened.begin(), opened.end(), dialog));
+    dialog->release();
+    runFrames(1);
+    for (const NDKCallback& record : NDKHelper::callbacks()) {
+        EXPECT_NE(record.getGroup(), "GetFreeCoinsLayoutSelectors");
+    }
+    test::BridgeRecorder::answer("onRated", "{}");
+    test::BridgeRecorder::answer("onShared", "");
+    runFrames(2);
+    EXPECT_FALSE(log.contains("game onRated"));
+    EXPECT_FALSE(log.contains("game onShared"));
+}
+
+}  // namespace
