@@ -8,6 +8,8 @@
 #include "GLTestEnvironment.h"
 #include "detail/CCTouchSlots.h"
 
+#include <GLES2/gl2.h>
+
 namespace engine::test {
 
 void EngineWorld::SetUp() {
@@ -47,6 +49,20 @@ void EngineWorld::runFrames(int n) {
     for (int i = 0; i < n; ++i) {
         ASSERT_TRUE(CCDirectorCaller::advanceFrame(clock)) << "the frame driver stopped at frame " << i;
     }
+}
+
+void EngineWorld::usePixelDesign() {
+    view->setDesignResolutionSize(static_cast<float>(kSurfaceWidth), static_cast<float>(kSurfaceHeight),
+                                  kResolutionExactFit);
+    director->setContentScaleFactor(1.0f);
+    glViewport(0, 0, kSurfaceWidth, kSurfaceHeight);
+    loadPixelProjection();
+}
+
+void EngineWorld::startWithoutView() {
+    endNow();
+    director = CCDirector::sharedDirector();
+    view = nullptr;
 }
 
 void EngineWorld::endNow() {

@@ -1,8 +1,9 @@
-// A clean engine world for each test: a fresh director with the engine-side GL view over the test
-// program's headless surface (640 x 960 pixels, a 320 x 480 design at scale 2, the game's fixed
-// width), a registered application and its frame driver, and a virtual clock. At the end the
-// director is ended and purged through one frame, as the game's end does, and every object the
-// test made must be gone.
+// The one clean engine world of the tests: a fresh director with the engine-side GL view over the
+// test program's headless surface (640 x 960 pixels, a 320 x 480 design at scale 2, the game's
+// fixed width), a registered application and its frame driver, and a virtual clock. Drawing tests
+// switch to one point per pixel with usePixelDesign(). At the end the director is ended and purged
+// through one frame, as the game's end does, the view's touch slots are reset, and every object
+// the test made must be gone.
 #pragma once
 
 #include "CCApplication.h"
@@ -36,6 +37,14 @@ protected:
     // Ends the director and runs the purging frame now, for tests of the purge itself; TearDown
     // then only checks for leaks.
     void endNow();
+    // Makes one point one pixel over the whole surface: the design is the surface itself at
+    // content scale 1, the viewport covers the surface and the pixel projection is loaded.
+    void usePixelDesign();
+    // Ends this director and starts the test over on a fresh one without a view, for tests that
+    // hand the director a view of their own (the director deletes the view it replaces, and the
+    // world's view lives as long as the program) or that count what the view's statistics labels
+    // register. `view` is then null.
+    void startWithoutView();
 
     host::VirtualClock clock;
     CCDirector* director = nullptr;

@@ -4,7 +4,7 @@
 
 #include "CCAction.h"
 #include "CCNode.h"
-#include "DirectorFixture.h"
+#include "EngineWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -62,16 +62,16 @@ private:
     int m_stepsUntilDone;  // -1: never done
 };
 
-class ActionManagerTest : public test::DirectorFixture {
+class ActionManagerTest : public test::EngineWorld {
 protected:
     void SetUp() override {
-        DirectorFixture::SetUp();
+        EngineWorld::SetUp();
         manager = new CCActionManager();
     }
     void TearDown() override {
         manager->release();
         for (CCObject* o : owned) o->release();
-        DirectorFixture::TearDown();
+        EngineWorld::TearDown();
     }
     CCNode* node() {
         owned.push_back(new CCNode());

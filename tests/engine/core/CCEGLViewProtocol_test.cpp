@@ -8,7 +8,7 @@
 #include "CCTouch.h"
 #include "CCTouchDelegate.h"
 #include "CCTouchDispatcher.h"
-#include "DirectorFixture.h"
+#include "EngineWorld.h"
 #include "EGLTouchDelegate.h"
 #include "GLTestEnvironment.h"
 #include "detail/CCTouchSlots.h"
@@ -82,16 +82,18 @@ private:
     }
 };
 
-class GLViewTest : public test::DirectorFixture {
+class GLViewTest : public test::EngineWorld {
 protected:
     void SetUp() override {
-        DirectorFixture::SetUp();
+        EngineWorld::SetUp();
+        // These tests hand the director views of their own.
+        startWithoutView();
         detail::resetTouchSlots();
-        view.setTouchDelegate(&recorder);
+        testView.setTouchDelegate(&recorder);
     }
     void TearDown() override {
         detail::resetTouchSlots();
-        DirectorFixture::TearDown();
+        EngineWorld::TearDown();
     }
 
     void begin(std::vector<int> ids, float x = 0.0f, float y = 0.0f) {
@@ -105,7 +107,7 @@ protected:
     }
     void cancel(std::vector<int> ids) { report(&CCEGLViewProtocol::handleTouchesCancel, ids, 0.0f, 0.0f); }
 
-    TestView view;
+    TestView testView;
     BatchRecorder recorder;
 
 private:
@@ -113,7 +115,7 @@ private:
     void report(Handler handler, std::vector<int> ids, float x, float y) {
         std::vector<float> xs(ids.size(), x);
         std::vector<float> ys(ids.size(), y);
-        (view.*handler)(static_cast<int>(ids.size()), ids.data(), xs.data(), ys.data());
+        (testView.*handler)(static_cast<int>(ids.size()), ids.data(), xs.data(), ys.data());
     }
 };
 
@@ -132,24 +134,24 @@ class DesignResolution : public GLViewTest, public ::testing::WithParamInterface
 
 TEST_P(DesignResolution, MapsTheFrameToTheGamesDesignSize) {
     const PolicyCase& c = GetParam();
-    view.setFrameSize(c.frame.width, c.frame.height);
-    view.setDesignResolutionSize(320, 480, c.policy);
+    testView.setFrameSize(c.frame.width, c.frame.height);
+    testView.setDesignResolutionSize(320, 480, c.policy);
 
     const float tolerance = 0.01f;
-    EXPECT_NEAR(view.getScaleX(), c.scaleX, 1e-5f);
-    EXPECT_NEAR(view.getScaleY(), c.scaleY, 1e-5f);
-    EXPECT_FLOAT_EQ(view.getDesignResolutionSize().width, c.design.width);
-    EXPECT_FLOAT_EQ(view.getDesignResolutionSize().height, c.design.height);
-    const CCRect& vp = view.getViewPortRect();
+    EXPECT_NEAR(testView.getScaleX(), c.scaleX, 1e-5f);
+    EXPECT_NEAR(testView.getScaleY(), c.scaleY, 1e-5f);
+    EXPECT_FLOAT_EQ(testView.getDesignResolutionSize().width, c.design.width);
+    EXPECT_FLOAT_EQ(testView.getDesignResolutionSize().height, c.design.height);
+    const CCRect& vp = testView.getViewPortRect();
     EXPECT_NEAR(vp.origin.x, c.viewport.origin.x, tolerance);
     EXPECT_NEAR(vp.origin.y, c.viewport.origin.y, tolerance);
     EXPECT_NEAR(vp.size.width, c.viewport.size.width, tolerance);
     EXPECT_NEAR(vp.size.height, c.viewport.size.height, tolerance);
-    EXPECT_NEAR(view.getVisibleSize().width, c.visibleSize.width, tolerance);
-    EXPECT_NEAR(view.getVisibleSize().height, c.visibleSize.height, tolerance);
-    EXPECT_NEAR(view.getVisibleOrigin().x, c.visibleOrigin.x, tolerance);
-    EXPECT_NEAR(view.getVisibleOrigin().y, c.visibleOrigin.y, tolerance);
-    EXPECT_EQ(view.getResolutionPolicy(), c.policy);
+    EXPECT_NEAR(testView.getVisibleSize().width, c.visibleSize.width, tolerance);
+    EXPECT_NEAR(testView.getVisibleSize().height, c.visibleSize.height, tolerance);
+    EXPECT_NEAR(testView.getVisibleOrigin().x, c.visibleOrigin.x, tolerance);
+    EXPECT_NEAR(testView.getVisibleOrigin().y, c.visibleOrigin.y, tolerance);
+    EXPECT_EQ(testView.getResolutionPolicy(), c.policy);
     // The director's window follows the adjusted design size.
     EXPECT_TRUE(director->getWinSize().equals(c.design));
 }
@@ -223,26 +225,26 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<PolicyCase>& info) { return std::string(info.param.name); });
 
 TEST_F(GLViewTest, ZeroDesignSizeChangesNothing) {
-    view.setFrameSize(640, 1136);
-    view.setDesignResolutionSize(320, 480, kResolutionShowAll);
-    view.setDesignResolutionSize(0, 480, kResolutionNoBorder);
-    view.setDesignResolutionSize(320, 0, kResolutionExactFit);
-    EXPECT_EQ(view.getResolutionPolicy(), kResolutionShowAll);
-    EXPECT_FLOAT_EQ(view.getScaleX(), 2.0f);
-    EXPECT_TRUE(view.getDesignResolutionSize().equals(CCSize(320, 480)));
+    testView.setFrameSize(640, 1136);
+    testView.setDesignResolutionSize(320, 480, kResolutionShowAll);
+    testView.setDesignResolutionSize(0, 480, kResolutionNoBorder);
+    testView.setDesignResolutionSize(320, 0, kResolutionExactFit);
+    EXPECT_EQ(testView.getResolutionPolicy(), kResolutionShowAll);
+    EXPECT_FLOAT_EQ(testView.getScaleX(), 2.0f);
+    EXPECT_TRUE(testView.getDesignResolutionSize().equals(CCSize(320, 480)));
 }
 
 TEST_F(GLViewTest, FrameSizeResetsTheDesignSizeAndTheNameIsCut) {
-    view.setFrameSize(640, 960);
-    EXPECT_TRUE(view.getDesignResolutionSize().equals(CCSize(640, 960)));
-    EXPECT_TRUE(view.getFrameSize().equals(CCSize(640, 960)));
+    testView.setFrameSize(640, 960);
+    EXPECT_TRUE(testView.getDesignResolutionSize().equals(CCSize(640, 960)));
+    EXPECT_TRUE(testView.getFrameSize().equals(CCSize(640, 960)));
 
-    view.setViewName("Match");
-    view.setViewName(nullptr);
-    view.setViewName("");
-    EXPECT_STREQ(view.getViewName(), "Match");
-    view.setViewName(std::string(80, 'n').c_str());
-    EXPECT_EQ(std::string(view.getViewName()), std::string(49, 'n'));
+    testView.setViewName("Match");
+    testView.setViewName(nullptr);
+    testView.setViewName("");
+    EXPECT_STREQ(testView.getViewName(), "Match");
+    testView.setViewName(std::string(80, 'n').c_str());
+    EXPECT_EQ(std::string(testView.getViewName()), std::string(49, 'n'));
 }
 
 // Viewport and scissor rectangles go to the real driver; the show-all policy letterboxes a square
@@ -252,8 +254,8 @@ protected:
     void SetUp() override {
         GLViewTest::SetUp();
         ASSERT_NE(test::glSurface(), nullptr);
-        view.setFrameSize(test::kSurfaceWidth, test::kSurfaceHeight);
-        view.setDesignResolutionSize(480, 480, kResolutionShowAll);
+        testView.setFrameSize(test::kSurfaceWidth, test::kSurfaceHeight);
+        testView.setDesignResolutionSize(480, 480, kResolutionShowAll);
     }
     void TearDown() override {
         glDisable(GL_SCISSOR_TEST);
@@ -280,20 +282,20 @@ TEST_F(GLViewOnDriver, ViewportInPointsUnderShowAll) {
         {{-3, -3, 1, 1}, {-4, 156, 1, 1}},
     };
     for (const Case& c : cases) {
-        view.setViewPortInPoints(c.points.origin.x, c.points.origin.y, c.points.size.width, c.points.size.height);
+        testView.setViewPortInPoints(c.points.origin.x, c.points.origin.y, c.points.size.width, c.points.size.height);
         EXPECT_EQ(readInts(GL_VIEWPORT), c.pixels);
     }
 }
 
 TEST_F(GLViewOnDriver, ScissorRoundTripsThroughTheDriver) {
     glDisable(GL_SCISSOR_TEST);
-    EXPECT_FALSE(view.isScissorEnabled());
+    EXPECT_FALSE(testView.isScissorEnabled());
     glEnable(GL_SCISSOR_TEST);
-    EXPECT_TRUE(view.isScissorEnabled());
+    EXPECT_TRUE(testView.isScissorEnabled());
 
-    view.setScissorInPoints(30, 60, 120, 90);
+    testView.setScissorInPoints(30, 60, 120, 90);
     EXPECT_EQ(readInts(GL_SCISSOR_BOX), (std::vector<int>{40, 240, 160, 120}));
-    CCRect rect = view.getScissorRect();
+    CCRect rect = testView.getScissorRect();
     EXPECT_NEAR(rect.origin.x, 30, 1e-4f);
     EXPECT_NEAR(rect.origin.y, 60, 1e-4f);
     EXPECT_NEAR(rect.size.width, 120, 1e-4f);
@@ -305,7 +307,7 @@ TEST_F(GLViewOnDriver, ScissoredClearPaintsOnlyTheDesignArea) {
     glDisable(GL_SCISSOR_TEST);
     glClear(GL_COLOR_BUFFER_BIT);
     glEnable(GL_SCISSOR_TEST);
-    view.setScissorInPoints(0, 0, 480, 480);
+    testView.setScissorInPoints(0, 0, 480, 480);
     glClearColor(1, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     test::saveScreenshot("glview_show_all_letterbox");
@@ -320,8 +322,8 @@ TEST_F(GLViewOnDriver, ScissoredClearPaintsOnlyTheDesignArea) {
 }
 
 TEST_F(GLViewTest, TouchPositionsBecomeDesignPoints) {
-    view.setFrameSize(640, 1136);
-    view.setDesignResolutionSize(320, 480, kResolutionShowAll);
+    testView.setFrameSize(640, 1136);
+    testView.setDesignResolutionSize(320, 480, kResolutionShowAll);
     begin({7}, 100, 288);
     move({7}, 110, 300);
     move({7}, 130, 320);
@@ -340,7 +342,7 @@ TEST_F(GLViewTest, TouchPositionsBecomeDesignPoints) {
 }
 
 TEST_F(GLViewTest, SixthTouchIsIgnoredAndFreedSlotsAreReusedLowestFirst) {
-    view.setFrameSize(640, 960);
+    testView.setFrameSize(640, 960);
     begin({100, 101, 102, 103, 104, 105});
     ASSERT_EQ(recorder.batches.size(), 1u);
     EXPECT_EQ(recorder.slots(0), (std::vector<int>{0, 1, 2, 3, 4}));
@@ -367,7 +369,7 @@ TEST_F(GLViewTest, SixthTouchIsIgnoredAndFreedSlotsAreReusedLowestFirst) {
 }
 
 TEST_F(GLViewTest, TouchBeganTwiceKeepsItsSlotAndIsReportedOnce) {
-    view.setFrameSize(640, 960);
+    testView.setFrameSize(640, 960);
     begin({9}, 10, 10);
     begin({9, 4}, 20, 20);
     ASSERT_EQ(recorder.batches.size(), 2u);
@@ -378,7 +380,7 @@ TEST_F(GLViewTest, TouchBeganTwiceKeepsItsSlotAndIsReportedOnce) {
 }
 
 TEST_F(GLViewTest, EndOfAnUnknownTouchStillReportsAnEmptyBatch) {
-    view.setFrameSize(640, 960);
+    testView.setFrameSize(640, 960);
     end({42});
     ASSERT_EQ(recorder.batches.size(), 1u);
     EXPECT_EQ(recorder.batches[0].phase, "ended");
@@ -389,7 +391,7 @@ TEST_F(GLViewTest, EndOfAnUnknownTouchStillReportsAnEmptyBatch) {
 }
 
 TEST_F(GLViewTest, EndedTouchLivesOnWhileAHandlerHoldsIt) {
-    view.setFrameSize(640, 960);
+    testView.setFrameSize(640, 960);
     struct Keeper : EGLTouchDelegate {
         void touchesBegan(CCSet* touches, CCEvent*) override {
             kept = static_cast<CCTouch*>(touches->anyObject());
@@ -400,7 +402,7 @@ TEST_F(GLViewTest, EndedTouchLivesOnWhileAHandlerHoldsIt) {
         void touchesCancelled(CCSet*, CCEvent*) override {}
         CCTouch* kept = nullptr;
     } keeper;
-    view.setTouchDelegate(&keeper);
+    testView.setTouchDelegate(&keeper);
     begin({1}, 10, 20);
     end({1}, 30, 40);
     ASSERT_NE(keeper.kept, nullptr);

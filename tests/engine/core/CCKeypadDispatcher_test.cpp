@@ -7,7 +7,7 @@
 #include "CCKeypadDelegate.h"
 #include "CCKeypadHandler.h"
 #include "CCPoolManager.h"
-#include "DirectorFixture.h"
+#include "EngineWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ namespace {
 
 class KeyLayer : public CCObject, public CCKeypadDelegate {};
 
-class KeypadDispatcherTest : public test::DirectorFixture {};
+class KeypadDispatcherTest : public test::EngineWorld {};
 
 TEST_F(KeypadDispatcherTest, DelegateAddedTwiceHasTwoHandlersRemovedFirstFirst) {
     CCKeypadDispatcher* dispatcher = director->getKeypadDispatcher();

@@ -33,11 +33,7 @@ class NodeDrawTest : public test::NodeFixture {
 protected:
     void SetUp() override {
         NodeFixture::SetUp();
-        ASSERT_NE(test::glSurface(), nullptr);
-        ccGLInvalidateStateCache();
-        // One point per pixel over the whole surface.
-        glViewport(0, 0, test::kSurfaceWidth, test::kSurfaceHeight);
-        test::loadPixelProjection();
+        usePixelDesign();
         ccGLBlendFunc(GL_ONE, GL_ZERO);
     }
     void TearDown() override {

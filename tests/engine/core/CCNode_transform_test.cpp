@@ -309,6 +309,7 @@ public:
 };
 
 TEST_F(NodeTransformTest, TouchesConvertIntoNodeSpaceAndRelativeToTheAnchor) {
+    startWithoutView();
     auto* view = new QuietView();
     view->setFrameSize(320, 480);
     view->setDesignResolutionSize(320, 480, kResolutionExactFit);

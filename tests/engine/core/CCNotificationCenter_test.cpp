@@ -2,7 +2,7 @@
 #include "CCNotificationCenter.h"
 
 #include "CCArray.h"
-#include "DirectorFixture.h"
+#include "EngineWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -18,22 +18,26 @@ public:
 const NotificationHandler kForeground = static_cast<NotificationHandler>(&Listener::onForeground);
 const NotificationHandler kOther = static_cast<NotificationHandler>(&Listener::onOther);
 
-class NotificationCenterTest : public test::DirectorFixture {
+class NotificationCenterTest : public test::EngineWorld {
 protected:
     void SetUp() override {
-        DirectorFixture::SetUp();
+        EngineWorld::SetUp();
+        // The registry alone: the view's statistics labels would register observers of their own.
+        startWithoutView();
+        listener = new Listener();
+        other = new Listener();
         center = CCNotificationCenter::sharedNotificationCenter();
     }
     void TearDown() override {
         listener->release();
         other->release();
-        DirectorFixture::TearDown();  // purges the centre with its observers
+        EngineWorld::TearDown();  // purges the centre with its observers
     }
     unsigned int observerCount() { return center->getObservers()->count(); }
 
     CCNotificationCenter* center = nullptr;
-    Listener* listener = new Listener();
-    Listener* other = new Listener();
+    Listener* listener = nullptr;
+    Listener* other = nullptr;
 };
 
 TEST_F(NotificationCenterTest, SameTargetAndNameKeepsTheFirstObserver) {

@@ -4,7 +4,7 @@
 #include "CCAction.h"
 #include "CCActionManager.h"
 #include "CCNode.h"
-#include "DirectorFixture.h"
+#include "EngineWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -77,16 +77,16 @@ private:
     Log* m_log;
 };
 
-class SchedulerTest : public test::DirectorFixture {
+class SchedulerTest : public test::EngineWorld {
 protected:
     void SetUp() override {
-        DirectorFixture::SetUp();
+        EngineWorld::SetUp();
         scheduler = director->getScheduler();
     }
     void TearDown() override {
         scheduler->unscheduleAll();
         for (Recorder* r : recorders) r->release();
-        DirectorFixture::TearDown();
+        EngineWorld::TearDown();
     }
     Recorder* make(const std::string& name) {
         recorders.push_back(new Recorder(name, &log));

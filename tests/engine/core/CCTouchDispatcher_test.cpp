@@ -6,7 +6,7 @@
 #include "CCSet.h"
 #include "CCTouch.h"
 #include "CCTouchDelegate.h"
-#include "DirectorFixture.h"
+#include "EngineWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -66,10 +66,10 @@ private:
     Log* m_log;
 };
 
-class TouchDispatcherTest : public test::DirectorFixture {
+class TouchDispatcherTest : public test::EngineWorld {
 protected:
     void SetUp() override {
-        DirectorFixture::SetUp();
+        EngineWorld::SetUp();
         dispatcher = new CCTouchDispatcher();
         dispatcher->init();
         for (int i = 0; i < 3; ++i) {
@@ -81,7 +81,7 @@ protected:
         dispatcher->release();
         for (CCTouch* t : touches) t->release();
         for (Delegate* d : delegates) d->release();
-        DirectorFixture::TearDown();
+        EngineWorld::TearDown();
     }
     Delegate* make(const std::string& name) {
         delegates.push_back(new Delegate(name, &log));

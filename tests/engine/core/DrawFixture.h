@@ -1,9 +1,8 @@
-// Drawing on the real driver: a fixture that maps one point to one pixel over the whole headless
+// Drawing on the real driver: the engine world at one point per pixel over the whole headless
 // surface, and a node that fills its content rectangle in one opaque colour.
 #pragma once
 
 #include "CCDirector.h"
-#include "CCEGLViewProtocol.h"
 #include "CCGLProgram.h"
 #include "CCGLStateCache.h"
 #include "CCMatrixStack.h"
@@ -61,27 +60,11 @@ private:
     Pixel m_color;
 };
 
-// The director's view over the headless surface: one point per pixel.
-class HeadlessView : public CCEGLViewProtocol {
-public:
-    void end() override { delete this; }
-    bool isOpenGLReady() override { return true; }
-    void swapBuffers() override {}
-    void setIMEKeyboardState(bool) override {}
-};
-
 class DrawFixture : public NodeFixture {
 protected:
     void SetUp() override {
         NodeFixture::SetUp();
-        ASSERT_NE(glSurface(), nullptr);
-        auto* view = new HeadlessView();
-        view->setFrameSize(kSurfaceWidth, kSurfaceHeight);
-        view->setDesignResolutionSize(kSurfaceWidth, kSurfaceHeight, kResolutionExactFit);
-        director->setOpenGLView(view);
-        ccGLInvalidateStateCache();
-        glViewport(0, 0, kSurfaceWidth, kSurfaceHeight);
-        loadPixelProjection();
+        usePixelDesign();
         ccGLBlendFunc(GL_ONE, GL_ZERO);
     }
     void TearDown() override {

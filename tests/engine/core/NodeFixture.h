@@ -1,12 +1,10 @@
-// A clean world for scene-graph tests: a fresh director whose autorelease pool is drained when the
-// test ends, with a check that every object the test made is gone; and a test-only node that
-// records its life-cycle callbacks, draws and updates, with hooks that run inside them.
+// The engine world for scene-graph tests, with an event log, and a test-only node that records
+// its life-cycle callbacks, draws and updates, with hooks that run inside them.
 #pragma once
 
 #include "CCDirector.h"
 #include "CCNode.h"
-#include "CCObject.h"
-#include "detail/CCTouchSlots.h"
+#include "EngineWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -91,33 +89,14 @@ private:
     std::map<std::string, std::shared_ptr<std::function<void()>>> m_hooks;
 };
 
-class NodeFixture : public ::testing::Test {
+class NodeFixture : public EngineWorld {
 protected:
-    void SetUp() override {
-        liveAtStart = detail::liveObjectCount();
-        director = CCDirector::sharedDirector();
-    }
-    void TearDown() override {
-        if (director != nullptr) {
-            director->purgeDirector();
-        }
-        // The view's touch slots live once per process: a touch a test left open must not count
-        // as its leak, nor reach the next test.
-        detail::resetTouchSlots();
-        EXPECT_EQ(detail::liveObjectCount(), liveAtStart) << "objects made by the test are still alive";
-    }
-
     // Purges the director now, for tests of what outlives it.
-    void purgeDirectorNow() {
-        director->purgeDirector();
-        director = nullptr;
-    }
+    void purgeDirectorNow() { endNow(); }
 
     // A new autoreleased recording node logging into `log`.
     RecordingNode* node(const std::string& name) { return RecordingNode::make(name, &log); }
 
-    CCDirector* director = nullptr;
-    unsigned int liveAtStart = 0;
     // Outlives the nodes: those still alive at the end log their destruction when the pool drains.
     EventLog log;
 };

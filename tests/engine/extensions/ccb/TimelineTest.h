@@ -1,13 +1,13 @@
-// The world of the timeline tests: a fresh director whose scheduler (and so the action manager)
-// is stepped by hand with explicit frame times, running nodes that are cleaned up at the end, and
-// a check that every object the test made is gone.
+// The world of the timeline tests: the engine world, with the director's scheduler (and so the
+// action manager) stepped by hand with explicit frame times, and running nodes that are cleaned
+// up at the end.
 #pragma once
 
 #include "CCDirector.h"
 #include "CCNode.h"
 #include "CCNodeRGBA.h"
-#include "CCObject.h"
 #include "CCScheduler.h"
+#include "EngineWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -15,12 +15,8 @@
 
 namespace engine::test {
 
-class TimelineTest : public ::testing::Test {
+class TimelineTest : public EngineWorld {
 protected:
-    void SetUp() override {
-        liveAtStart = detail::liveObjectCount();
-        director = CCDirector::sharedDirector();
-    }
     void TearDown() override {
         for (CCNode* node : running) {
             node->onExit();
@@ -28,8 +24,7 @@ protected:
             node->release();
         }
         running.clear();
-        director->purgeDirector();
-        EXPECT_EQ(detail::liveObjectCount(), liveAtStart) << "objects made by the test are still alive";
+        EngineWorld::TearDown();
     }
 
     // A new colour node, already running so that actions step on it; exited, cleaned up and
@@ -54,8 +49,6 @@ protected:
         for (int i = 0; i < n; ++i) frame(dt);
     }
 
-    CCDirector* director = nullptr;
-    unsigned int liveAtStart = 0;
     std::vector<CCNode*> running;  // retained until TearDown
 };
 
