@@ -9,6 +9,7 @@
 #include "CCCommon.h"
 #include "CCControl.h"
 #include "CCLayer.h"
+#include "CCLayerLoader.h"
 #include "CCNodeLoaderListener.h"
 
 #include <functional>
@@ -152,6 +153,21 @@ T* createDialogLayer() {
     delete layer;
     return nullptr;
 }
+
+// The loader of a dialog class: the layer loader whose nodes are new dialogs of the class. Each
+// dialog names it after itself (`using GameWinLayerLoader = DialogLoader<GameWinLayer>`).
+template <class T>
+class DialogLoader : public engine::extension::CCLayerLoader {
+public:
+    // Autoreleased.
+    static DialogLoader* create() {
+        auto* loader = new DialogLoader();
+        loader->autorelease();
+        return loader;
+    }
+    ~DialogLoader() override = default;
+    engine::CCNode* createNode(engine::CCNode*, engine::extension::CCBReader*) override { return T::create(); }
+};
 
 // The scene-file read shared by every dialog's createFromCcbi: a new loader library with the
 // engine's loaders and `loader` under `loaderName`, a new reader without fallbacks of its own, the

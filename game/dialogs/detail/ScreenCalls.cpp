@@ -121,6 +121,14 @@ void addSteps(CCNode* board, int steps) {
     if (screenKindOf(board) == ScreenKind::Board) gameLog("[stand-in] GameScene::addSteps %d", steps);
 }
 
+void openNoCoins(CCNode* parent, int z) {
+    if (parent == nullptr) {
+        gameLog("openNoCoins: no screen to open it on");
+        return;
+    }
+    gameLog("[stand-in] NoCoinsLayout::createFromCcbi z %d", z);
+}
+
 void playMusic(const char* file) {
     ::playMusic(file, true);
 }

@@ -1,26 +1,100 @@
 // The dialog tests' world.
 #include "DialogWorld.h"
 
+#include "CCControlButton.h"
 #include "CCFileUtils.h"
+#include "CCLabelTTF.h"
 #include "CCLayer.h"
+#include "CCScale9Sprite.h"
 #include "CCScene.h"
+#include "CCSprite.h"
+#include "CCSpriteFrame.h"
 #include "CCSpriteFrameCache.h"
 #include "CDAudioManager.h"
 #include "GLTestEnvironment.h"
+#include "GameAnalytics.h"
 #include "GameData.h"
 #include "HostAudioSession.h"
 #include "HostFiles.h"
 #include "HostMainQueue.h"
+#include "LinuxNDKHelper.h"
 #include "NDKHelper.h"
 #include "PlatformSimpleAudioEngine.h"
 #include "PluginManager.h"
 #include "ServicesJournal.h"
+#include "ccMacros.h"
 
 #include <jansson.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <functional>
 
 namespace engine::test {
+
+CCSprite* starSprite(CCNode* root, int tag) {
+    return findNode<CCSprite>(root, [&](CCSprite* sprite) {
+        return sprite->getTag() == tag &&
+               (spriteShows(sprite, "images/star00.png") || spriteShows(sprite, "images/star03.png"));
+    });
+}
+
+std::vector<bool> litStars(CCNode* root) {
+    std::vector<bool> lit;
+    for (int tag = 0; tag < 3; ++tag) lit.push_back(spriteShows(starSprite(root, tag), "images/star03.png"));
+    return lit;
+}
+
+CCLabelTTF* shownLabel(CCNode* root) {
+    return findNode<CCLabelTTF>(root, [](CCLabelTTF* label) {
+        for (CCNode* node = label; node != nullptr; node = node->getParent()) {
+            if (!node->isVisible() || dynamic_cast<extension::CCControlButton*>(node) != nullptr) return false;
+        }
+        return true;
+    });
+}
+
+bool spriteShows(CCSprite* sprite, const char* frameName) {
+    CCSpriteFrame* frame = CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(frameName);
+    return sprite != nullptr && frame != nullptr && sprite->isFrameDisplayed(frame);
+}
+
+bool buttonShows(extension::CCControlButton* button, extension::CCControlState state, const char* frameName) {
+    CCSpriteFrame* frame = CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(frameName);
+    if (button == nullptr || frame == nullptr) return false;
+    // The nine pieces are cut from the frame's rectangle; frames of a sheet never overlap.
+    std::vector<CCSprite*> pieces;
+    std::function<void(CCNode*)> walk = [&](CCNode* node) {
+        if (auto* sprite = dynamic_cast<CCSprite*>(node)) pieces.push_back(sprite);
+        CCObject* child = nullptr;
+        CCARRAY_FOREACH(node->getChildren(), child) {
+            walk(static_cast<CCNode*>(child));
+        }
+    };
+    walk(button->getBackgroundSpriteForState(state));
+    if (pieces.empty()) return false;
+    const CCRect outer = frame->getRect();
+    for (CCSprite* piece : pieces) {
+        const CCRect r = piece->getTextureRect();
+        if (r.getMinX() < outer.getMinX() - 0.5f || r.getMaxX() > outer.getMaxX() + 0.5f ||
+            r.getMinY() < outer.getMinY() - 0.5f || r.getMaxY() > outer.getMaxY() + 0.5f) {
+            return false;
+        }
+    }
+    return true;
+}
+
+RequestRecorder::RequestRecorder() : HostObject("AppController") {
+    for (const char* selector :
+         {"startFeedback:", "startBuy:", "startShare:", "startRate:", "startRec:", "startOffer:"}) {
+        addMethod(selector, [this, selector](json_t* params) -> json_t* {
+            char* text = params != nullptr ? json_dumps(params, JSON_COMPACT | JSON_SORT_KEYS) : nullptr;
+            requests.push_back(std::string(selector) + " " + (text != nullptr ? text : "null"));
+            std::free(text);
+            return nullptr;
+        });
+    }
+}
 
 void DialogWorld::SetUp() {
     EngineWorld::SetUp();
@@ -35,9 +109,13 @@ void DialogWorld::SetUp() {
     host::AudioSession::shared().resetForTesting();
     host::AudioSession::shared().setRetryPause([](double) {});
     audio::CDAudioManager::configure(audio::kCDModeMusicUnlessOtherAudio);
+    LinuxNDKHelper::SetNDKReciever(&platform);
+    GameAnalytics::setShared(&gameAnalyticsRecorder);
 }
 
 void DialogWorld::TearDown() {
+    for (CCObject* object : kept_) object->release();
+    kept_.clear();
     // The sound engine and the plug-ins hold engine objects: they go before the world's count.
     audio::platform::SimpleAudioEngine::end();
     audio::CDAudioManager::end();
@@ -46,6 +124,8 @@ void DialogWorld::TearDown() {
     host::drainMainQueue();
     host::AudioSession::shared().resetForTesting();
     EngineWorld::TearDown();
+    GameAnalytics::setShared(nullptr);
+    LinuxNDKHelper::SetNDKReciever(nullptr);
     GameData::sharedGameData()->setStore(nullptr);
     host::ServicesJournal::setPath("");
     CCFileUtils::purgeFileUtils();
@@ -62,6 +142,36 @@ CCScene* DialogWorld::showScene(CCNode* screen) {
     }
     runFrames(1);
     return scene;
+}
+
+CCNode* DialogWorld::showScreen(dialogs_detail::ScreenKind kind) {
+    CCLayer* screen = CCLayer::create();
+    dialogs_detail::markScreen(screen, kind);
+    showScene(screen);
+    return screen;
+}
+
+dialogs_detail::ScreenKind DialogWorld::runningScreen() {
+    CCScene* scene = director->getRunningScene();
+    if (scene == nullptr || scene->getChildren() == nullptr || scene->getChildren()->count() == 0) {
+        return dialogs_detail::ScreenKind::Other;
+    }
+    return dialogs_detail::screenKindOf(static_cast<CCNode*>(scene->getChildren()->objectAtIndex(0)));
+}
+
+void DialogWorld::setCoins(int coins) {
+    GameData::sharedGameData()->addCoins(coins - GameData::sharedGameData()->getCoins());
+}
+
+void DialogWorld::loadStages() {
+    ASSERT_TRUE(GameData::sharedGameData()->loadStageItems("share/stage.xml"));
+}
+
+std::vector<std::string> DialogWorld::gameAnalytics() {
+    std::vector<std::string> lines;
+    std::istringstream in(gameAnalyticsJournal.str());
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
 }
 
 void DialogWorld::touch(void (CCEGLViewProtocol::*entry)(int, int[], float[], float[]), float x, float y) {

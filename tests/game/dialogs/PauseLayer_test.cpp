@@ -1,0 +1,125 @@
+// The settings dialog over the main scene, the level map and the board: the switches (the click
+// sound follows the switch as it was before the press), the music of each screen, the home button
+// and the feedback request.
+#include "dialogs/PauseLayer.h"
+
+#include "CCControlButton.h"
+#include "DialogWorld.h"
+#include "GameData.h"
+#include "LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace engine;
+using namespace engine::extension;
+using dialogs_detail::ScreenKind;
+
+namespace {
+
+class PauseLayerTest : public test::DialogWorld {
+protected:
+    PauseLayer* open(ScreenKind over, int z = 0) {
+        screen = showScreen(over);
+        PauseLayer* dialog = PauseLayer::createFromCcbi();
+        if (dialog != nullptr) screen->addChildWithZOrder(dialog, z);
+        runFrames(1);
+        return dialog;
+    }
+
+    static CCControlButton* button(CCNode* dialog, int tag) {
+        return test::findNode<CCControlButton>(dialog, [&](CCControlButton* b) { return b->getTag() == tag; });
+    }
+
+    CCNode* screen = nullptr;
+};
+
+TEST_F(PauseLayerTest, TheSoundSwitchClicksOnlyWhenItWasOn) {
+    GameData* data = GameData::sharedGameData();
+    data->setSoundOn(true);
+    PauseLayer* dialog = open(ScreenKind::LevelMap, 50);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(test::buttonShows(button(dialog, PAUSE_BTN_SOUND), CCControlState::Normal, "images/btn_voice.png"));
+
+    test::LogCapture log;
+    tapNode(button(dialog, PAUSE_BTN_SOUND));  // on -> off: this press still clicks
+    EXPECT_FALSE(data->isSoundOn());
+    EXPECT_TRUE(log.contains("playEffect sounds/button_click.wav"));
+    EXPECT_TRUE(test::buttonShows(button(dialog, PAUSE_BTN_SOUND), CCControlState::Normal, "images/btn_novoice.png"));
+
+    log.clear();
+    tapNode(button(dialog, PAUSE_BTN_MUSIC));  // sound off: silent
+    tapNode(button(dialog, PAUSE_BTN_SOUND));  // off -> on: this press is silent too
+    EXPECT_FALSE(log.contains("playEffect")) << log.joined();
+    EXPECT_TRUE(data->isSoundOn());
+    EXPECT_TRUE(test::buttonShows(button(dialog, PAUSE_BTN_SOUND), CCControlState::Normal, "images/btn_voice.png"));
+
+    log.clear();
+    tapNode(button(dialog, PAUSE_BTN_CLOSE));
+    EXPECT_TRUE(log.contains("playEffect sounds/button_click.wav"));
+    EXPECT_EQ(screen->getChildren()->count(), 0u);
+}
+
+TEST_F(PauseLayerTest, MusicOffThenOnPlaysTheMusicOfTheScreenBelow) {
+    struct Case {
+        ScreenKind over;
+        const char* music;
+    };
+    for (const Case& c : {Case{ScreenKind::Board, "sounds/bg2.mp3"}, Case{ScreenKind::LevelMap, "sounds/bg1.mp3"},
+                          Case{ScreenKind::MainScene, "sounds/bg1.mp3"}}) {
+        SCOPED_TRACE(c.music);
+        GameData* data = GameData::sharedGameData();
+        data->setMusicOn(true);
+        PauseLayer* dialog = open(c.over, 200);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(test::buttonShows(button(dialog, PAUSE_BTN_MUSIC), CCControlState::Normal, "images/btn_music.png"));
+        test::LogCapture log;
+        tapNode(button(dialog, PAUSE_BTN_MUSIC));
+        EXPECT_FALSE(data->isMusicOn());
+        EXPECT_FALSE(log.contains("playMusic"));
+        EXPECT_TRUE(
+            test::buttonShows(button(dialog, PAUSE_BTN_MUSIC), CCControlState::Normal, "images/btn_nomusic.png"));
+        tapNode(button(dialog, PAUSE_BTN_MUSIC));
+        EXPECT_TRUE(data->isMusicOn());
+        EXPECT_TRUE(log.contains(std::string("playMusic ") + c.music)) << log.joined();
+        EXPECT_TRUE(test::buttonShows(button(dialog, PAUSE_BTN_MUSIC), CCControlState::Normal, "images/btn_music.png"));
+    }
+}
+
+TEST_F(PauseLayerTest, HomeLeavesTheBoardOrTheMapAndIsHiddenOverTheMainScene) {
+    PauseLayer* dialog = open(ScreenKind::Board, 200);
+    ASSERT_NE(dialog, nullptr);
+    test::LogCapture log;
+    tapNode(button(dialog, PAUSE_BTN_HOME));
+    EXPECT_TRUE(log.contains("GameScene::requestQuit")) << log.joined();
+    EXPECT_EQ(screen->getChildren()->count(), 0u);
+
+    dialog = open(ScreenKind::LevelMap, 50);
+    ASSERT_NE(dialog, nullptr);
+    tapNode(button(dialog, PAUSE_BTN_HOME));
+    runFrames(2);
+    EXPECT_EQ(runningScreen(), ScreenKind::MainScene);
+
+    dialog = open(ScreenKind::MainScene);
+    ASSERT_NE(dialog, nullptr);
+    CCControlButton* home = button(dialog, PAUSE_BTN_HOME);
+    EXPECT_FALSE(home->isVisible());
+    log.clear();
+    tapNode(home);
+    runFrames(2);
+    EXPECT_FALSE(log.contains("onButtonClicked")) << log.joined();
+    EXPECT_EQ(runningScreen(), ScreenKind::MainScene);
+    EXPECT_EQ(screen->getChildren()->count(), 1u);
+}
+
+TEST_F(PauseLayerTest, FeedbackAsksThePlatformForItsScreen) {
+    PauseLayer* dialog = open(ScreenKind::MainScene);
+    ASSERT_NE(dialog, nullptr);
+    tapNode(button(dialog, PAUSE_BTN_FEEDBACK));
+    EXPECT_EQ(platform.requests, std::vector<std::string>{"startFeedback: {}"});
+    EXPECT_EQ(screen->getChildren()->count(), 1u) << "the dialog stays open";
+}
+
+}  // namespace
