@@ -8,7 +8,7 @@
 namespace engine::test {
 
 BridgeRecorder::BridgeRecorder() : HostObject("AppController") {
-    for (const char* name : {"startBuy", "startRate", "startShare", "startRec", "startOffer"}) {
+    for (const char* name : {"startBuy", "startRate", "startShare", "startRec", "startOffer", "startFeedback"}) {
         addMethod(std::string(name) + ":", [this, name](json_t* params) -> json_t* {
             requests_.push_back({name, params != nullptr ? json_deep_copy(params) : nullptr});
             return nullptr;

@@ -17,7 +17,6 @@
 #include "HostAudioSession.h"
 #include "HostFiles.h"
 #include "HostMainQueue.h"
-#include "LinuxNDKHelper.h"
 #include "NDKHelper.h"
 #include "PlatformSimpleAudioEngine.h"
 #include "PluginManager.h"
@@ -84,18 +83,6 @@ bool buttonShows(extension::CCControlButton* button, extension::CCControlState s
     return true;
 }
 
-RequestRecorder::RequestRecorder() : HostObject("AppController") {
-    for (const char* selector :
-         {"startFeedback:", "startBuy:", "startShare:", "startRate:", "startRec:", "startOffer:"}) {
-        addMethod(selector, [this, selector](json_t* params) -> json_t* {
-            char* text = params != nullptr ? json_dumps(params, JSON_COMPACT | JSON_SORT_KEYS) : nullptr;
-            requests.push_back(std::string(selector) + " " + (text != nullptr ? text : "null"));
-            std::free(text);
-            return nullptr;
-        });
-    }
-}
-
 void DialogWorld::SetUp() {
     EngineWorld::SetUp();
     host::setBundleDirectory(CONTENT_BUNDLE_DIR);
@@ -109,7 +96,6 @@ void DialogWorld::SetUp() {
     host::AudioSession::shared().resetForTesting();
     host::AudioSession::shared().setRetryPause([](double) {});
     audio::CDAudioManager::configure(audio::kCDModeMusicUnlessOtherAudio);
-    LinuxNDKHelper::SetNDKReciever(&platform);
     GameAnalytics::setShared(&gameAnalyticsRecorder);
 }
 
@@ -125,7 +111,6 @@ void DialogWorld::TearDown() {
     host::AudioSession::shared().resetForTesting();
     EngineWorld::TearDown();
     GameAnalytics::setShared(nullptr);
-    LinuxNDKHelper::SetNDKReciever(nullptr);
     GameData::sharedGameData()->setStore(nullptr);
     host::ServicesJournal::setPath("");
     CCFileUtils::purgeFileUtils();

@@ -5,7 +5,6 @@
 
 #include "EngineWorld.h"
 #include "GameAnalyticsRecorder.h"
-#include "HostObject.h"
 #include "MemoryUserDefaults.h"
 #include "TestFiles.h"
 #include "dialogs/detail/ScreenCalls.h"
@@ -65,13 +64,6 @@ bool spriteShows(CCSprite* sprite, const char* frameName);
 // Whether a control button's background for a state is cut from the named frame.
 bool buttonShows(extension::CCControlButton* button, extension::CCControlState state, const char* frameName);
 
-// The platform end of the bridge: records each request as "selector {json params}".
-class RequestRecorder : public host::HostObject {
-public:
-    RequestRecorder();
-    std::vector<std::string> requests;
-};
-
 class DialogWorld : public EngineWorld {
 protected:
     void SetUp() override;
@@ -115,7 +107,6 @@ protected:
 
     MemoryUserDefaults store;
     TemporaryDirectory dir;
-    RequestRecorder platform;
     std::ostringstream gameAnalyticsJournal;
     GameAnalyticsRecorder gameAnalyticsRecorder{&gameAnalyticsJournal};
 

@@ -3,7 +3,10 @@
 // and the feedback request.
 #include "dialogs/PauseLayer.h"
 
+#include "BridgeRecorder.h"
 #include "CCControlButton.h"
+#include "CDAudioManager.h"
+#include "CDLongAudioSource.h"
 #include "DialogWorld.h"
 #include "GameData.h"
 #include "LogCapture.h"
@@ -18,6 +21,16 @@ using namespace engine::extension;
 using dialogs_detail::ScreenKind;
 
 namespace {
+
+// The music file now playing on the music channel, "" when none plays.
+std::string playingMusic() {
+    audio::CDLongAudioSource* music = audio::CDAudioManager::sharedManager()->backgroundMusic();
+    return music != nullptr && music->isPlaying() ? music->audioSourceFilePath() : "";
+}
+
+bool endsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
 
 class PauseLayerTest : public test::DialogWorld {
 protected:
@@ -34,6 +47,7 @@ protected:
     }
 
     CCNode* screen = nullptr;
+    test::BridgeRecorder platform;
 };
 
 TEST_F(PauseLayerTest, TheSoundSwitchClicksOnlyWhenItWasOn) {
@@ -75,15 +89,14 @@ TEST_F(PauseLayerTest, MusicOffThenOnPlaysTheMusicOfTheScreenBelow) {
         PauseLayer* dialog = open(c.over, 200);
         ASSERT_NE(dialog, nullptr);
         EXPECT_TRUE(test::buttonShows(button(dialog, PAUSE_BTN_MUSIC), CCControlState::Normal, "images/btn_music.png"));
-        test::LogCapture log;
         tapNode(button(dialog, PAUSE_BTN_MUSIC));
         EXPECT_FALSE(data->isMusicOn());
-        EXPECT_FALSE(log.contains("playMusic"));
+        EXPECT_EQ(playingMusic(), "");
         EXPECT_TRUE(
             test::buttonShows(button(dialog, PAUSE_BTN_MUSIC), CCControlState::Normal, "images/btn_nomusic.png"));
         tapNode(button(dialog, PAUSE_BTN_MUSIC));
         EXPECT_TRUE(data->isMusicOn());
-        EXPECT_TRUE(log.contains(std::string("playMusic ") + c.music)) << log.joined();
+        EXPECT_TRUE(endsWith(playingMusic(), c.music)) << playingMusic();
         EXPECT_TRUE(test::buttonShows(button(dialog, PAUSE_BTN_MUSIC), CCControlState::Normal, "images/btn_music.png"));
     }
 }
@@ -118,7 +131,8 @@ TEST_F(PauseLayerTest, FeedbackAsksThePlatformForItsScreen) {
     PauseLayer* dialog = open(ScreenKind::MainScene);
     ASSERT_NE(dialog, nullptr);
     tapNode(button(dialog, PAUSE_BTN_FEEDBACK));
-    EXPECT_EQ(platform.requests, std::vector<std::string>{"startFeedback: {}"});
+    ASSERT_EQ(platform.requests().size(), 1u);
+    EXPECT_EQ(platform.requests()[0].text(), "startFeedback {}");
     EXPECT_EQ(screen->getChildren()->count(), 1u) << "the dialog stays open";
 }
 
