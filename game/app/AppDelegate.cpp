@@ -17,6 +17,7 @@
 #include "ProtocolAnalytics.h"
 #include "SimpleAudioEngine.h"
 #include "app/AppSettings.h"
+#include "dialogs/GetCoinsLayout.h"
 #include "screens/MainScene.h"
 
 #include <string>
@@ -84,6 +85,8 @@ bool AppDelegate::applicationDidFinishLaunching() {
     files->loadFilenameLookupDictionaryFromFile("fileLookup.plist");
     director->setAnimationInterval(1.0 / 60);
     director->runWithScene(MainScene::scene());
+    // A purchase sent before the game last stopped may still be answered by the store.
+    GetCoinsLayout::listenForPendingPurchases();
     return true;
 }
 

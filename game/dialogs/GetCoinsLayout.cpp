@@ -1,7 +1,10 @@
 // The coin shop and the listener that credits answers arriving while no shop is open.
 #include "GetCoinsLayout.h"
 
+#include "CCArray.h"
 #include "CCDictionary.h"
+#include "CCDirector.h"
+#include "CCScene.h"
 #include "CCString.h"
 #include "GameAnalytics.h"
 #include "GameData.h"
@@ -10,6 +13,7 @@
 #include "HostRandom.h"
 #include "NDKHelper.h"
 #include "PurchaseLedger.h"
+#include "detail/ScreenCalls.h"
 
 #include <cstdio>
 #include <vector>
@@ -62,12 +66,25 @@ public:
     void onAnswer(CCNode*, void* data) {
         gameLog("onBuyed arrived with no shop open; settled through the purchase ledger");
         NDKHelper::removeCallbacksInGroup(kListenerGroup);
-        settleAnswer(static_cast<CCDictionary*>(data));
+        if (settleAnswer(static_cast<CCDictionary*>(data)) > 0) refreshRunningScreen();
         if (ledger().pendingCount() > 0) listen();
     }
     void listen() {
         if (hasCallbackInGroup(kListenerGroup)) return;
         NDKHelper::addCallback(kListenerGroup, "onBuyed", callfuncND_selector(PendingPurchaseListener::onAnswer), this);
+    }
+
+private:
+    // The coins credited show on the level map or the board that is running now.
+    static void refreshRunningScreen() {
+        CCScene* scene = CCDirector::sharedDirector()->getRunningScene();
+        CCArray* children = scene != nullptr ? scene->getChildren() : nullptr;
+        for (unsigned int i = 0; children != nullptr && i < children->count(); ++i) {
+            auto* child = static_cast<CCNode*>(children->objectAtIndex(i));
+            if (dialogs_detail::screenKindOf(child) != dialogs_detail::ScreenKind::Other) {
+                dialogs_detail::updateCoins(child);
+            }
+        }
     }
 };
 

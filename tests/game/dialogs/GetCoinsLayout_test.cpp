@@ -144,6 +144,7 @@ TEST_F(GetCoinsLayoutTest, AnAnswerAfterTheShopClosedIsCreditedWithoutReachingIt
     EXPECT_EQ(data->getCoins(), 50 + 110);
     EXPECT_TRUE(log.contains("onBuyed arrived with no shop open; settled through the purchase ledger"));
     EXPECT_FALSE(log.contains("game onBuyed"));
+    EXPECT_TRUE(log.contains("levelLayer->updateCoins()")) << "the coins show on the screen below at once";
     reply("1", true, orderId);
     EXPECT_EQ(data->getCoins(), 160);
 }
