@@ -3,6 +3,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -32,12 +33,15 @@ uint16_t readBigEndian16(const unsigned char* p) {
 }  // namespace
 
 int ZipUtils::inflateMemoryWithHint(unsigned char* in, unsigned int inLength, unsigned char** out,
-                                    unsigned int outLengthHint) {
+                                    unsigned int outLengthHint, unsigned int maxOutLength) {
     if (!out) return 0;
     *out = nullptr;
     if (!in) return 0;
 
-    size_t capacity = outLengthHint > 0 ? outLengthHint : 1;
+    // The length is returned as an int, so the output never grows past INT_MAX either.
+    const size_t limit = std::min<size_t>(maxOutLength, static_cast<size_t>(INT_MAX));
+    if (limit == 0) return 0;
+    size_t capacity = std::min<size_t>(outLengthHint > 0 ? outLengthHint : 1, limit);
     auto* buffer = new (std::nothrow) unsigned char[capacity];
     if (!buffer) return 0;
 
@@ -52,9 +56,13 @@ int ZipUtils::inflateMemoryWithHint(unsigned char* in, unsigned int inLength, un
     }
 
     int status;
+    size_t length = 0;
     for (;;) {
         status = inflate(&stream, Z_NO_FLUSH);
-        if (status == Z_STREAM_END) break;
+        if (status == Z_STREAM_END) {
+            length = capacity - stream.avail_out;
+            break;
+        }
         if (status == Z_NEED_DICT) {
             status = Z_DATA_ERROR;
             break;
@@ -66,12 +74,22 @@ int ZipUtils::inflateMemoryWithHint(unsigned char* in, unsigned int inLength, un
             status = Z_DATA_ERROR;
             break;
         }
-        // The length is returned as an int, so the buffer never grows past INT_MAX.
-        if (capacity > static_cast<size_t>(INT_MAX) / 2) {
-            status = Z_MEM_ERROR;
+        if (capacity >= limit) {
+            // Full at the bound: the data fits only when nothing but the end marker is left, which
+            // a one-byte probe tells without producing anything.
+            unsigned char probe = 0;
+            stream.next_out = &probe;
+            stream.avail_out = 1;
+            status = inflate(&stream, Z_NO_FLUSH);
+            if (status == Z_STREAM_END && stream.avail_out == 1) {
+                length = capacity;
+            } else {
+                CCLog("ZipUtils: the data inflates to more than the %zu bytes expected; refused", limit);
+                status = Z_BUF_ERROR;
+            }
             break;
         }
-        const size_t grown = capacity * 2;
+        const size_t grown = std::min(capacity * 2, limit);
         auto* bigger = new (std::nothrow) unsigned char[grown];
         if (!bigger) {
             status = Z_MEM_ERROR;
@@ -91,22 +109,24 @@ int ZipUtils::inflateMemoryWithHint(unsigned char* in, unsigned int inLength, un
         return 0;
     }
     *out = buffer;
-    return static_cast<int>(capacity - stream.avail_out);
+    return static_cast<int>(length);
 }
 
-int ZipUtils::inflateMemory(unsigned char* in, unsigned int inLength, unsigned char** out) {
-    return inflateMemoryWithHint(in, inLength, out, kDefaultInflateHint);
+int ZipUtils::inflateMemory(unsigned char* in, unsigned int inLength, unsigned char** out, unsigned int maxOutLength) {
+    return inflateMemoryWithHint(in, inLength, out, kDefaultInflateHint, maxOutLength);
 }
 
-int ZipUtils::inflateGZipFile(const char* path, unsigned char** out) {
+int ZipUtils::inflateGZipFile(const char* path, unsigned char** out, unsigned int maxOutLength) {
     if (!out) return -1;
     *out = nullptr;
     if (!path) return -1;
+    const size_t limit = std::min<size_t>(maxOutLength, static_cast<size_t>(INT_MAX));
+    if (limit == 0) return -1;
 
     gzFile file = gzopen(path, "rb");
     if (!file) return -1;
 
-    size_t chunk = kFirstGZipChunk;
+    size_t chunk = std::min(kFirstGZipChunk, limit);
     auto* buffer = static_cast<unsigned char*>(std::malloc(chunk));
     if (!buffer) {
         gzclose(file);
@@ -130,11 +150,17 @@ int ZipUtils::inflateGZipFile(const char* path, unsigned char** out) {
             failed = error != Z_OK;
             break;
         }
-        const size_t nextChunk = chunk * 2;
-        if (total + nextChunk > static_cast<size_t>(INT_MAX)) {
-            failed = true;
+        if (total >= limit) {
+            // Full at the bound: one more byte means the file holds more than was expected.
+            unsigned char probe = 0;
+            const int more = gzread(file, &probe, 1);
+            int error = Z_OK;
+            gzerror(file, &error);
+            failed = more != 0 || error != Z_OK;
+            if (more > 0) CCLog("ZipUtils: '%s' inflates to more than the %zu bytes expected; refused", path, limit);
             break;
         }
+        const size_t nextChunk = std::min(chunk * 2, limit - total);
         auto* grown = static_cast<unsigned char*>(std::realloc(buffer, total + nextChunk));
         if (!grown) {
             failed = true;
@@ -153,7 +179,7 @@ int ZipUtils::inflateGZipFile(const char* path, unsigned char** out) {
     return static_cast<int>(total);
 }
 
-int ZipUtils::inflateCCZFile(const char* path, unsigned char** out) {
+int ZipUtils::inflateCCZFile(const char* path, unsigned char** out, unsigned int maxOutLength) {
     if (!out) return -1;
     *out = nullptr;
     if (!path) return -1;
@@ -174,6 +200,11 @@ int ZipUtils::inflateCCZFile(const char* path, unsigned char** out) {
     }
     const uint32_t length = readBigEndian32(data + 12);
     const unsigned long payloadLength = fileLength - kCCZHeaderLength;
+    if (length > maxOutLength) {
+        delete[] data;
+        CC_FAIL_RETURN(-1, "cannot read '%s': its header claims %u bytes, more than the %u expected", path, length,
+                       maxOutLength);
+    }
     if (length > static_cast<uint32_t>(INT_MAX) || !detail::plausibleInflatedLength(payloadLength, length)) {
         delete[] data;
         CC_FAIL_RETURN(-1, "cannot read '%s': its header claims %u bytes, more than its data can hold", path, length);

@@ -404,34 +404,37 @@ void CCTMXMapInfo::finishLayerData() {
         return;
     }
 
-    unsigned char* bytes = decoded;
-    unsigned long length = static_cast<unsigned long>(decodedLength > 0 ? decodedLength : 0);
-    if (m_nLayerAttribs & (TMXLayerAttribGzip | TMXLayerAttribZlib)) {
-        const float hintCells = layer->m_tLayerSize.width * layer->m_tLayerSize.height * 4.0f;
-        const unsigned int hint =
-            hintCells > 0.0f && hintCells < 2147483647.0f ? static_cast<unsigned int>(static_cast<int>(hintCells)) : 0u;
-        unsigned char* inflated = nullptr;
-        const int inflatedLength = ZipUtils::inflateMemoryWithHint(decoded, length, &inflated, hint);
-        delete[] decoded;
-        if (!inflated || inflatedLength <= 0) {
-            delete[] inflated;
-            CC_WARN("layer '%s': its compressed tile data does not inflate; the layer keeps no tiles", layerName);
-            return;
-        }
-        bytes = inflated;
-        length = static_cast<unsigned long>(inflatedLength);
-    }
-
     const float width = layer->m_tLayerSize.width;
     const float height = layer->m_tLayerSize.height;
     const unsigned long columns = width >= 1.0f && width < 1e9f ? static_cast<unsigned long>(width) : 0;
     const unsigned long rows = height >= 1.0f && height < 1e9f ? static_cast<unsigned long>(height) : 0;
     const unsigned long cells = columns * rows;
     if (cells == 0 || cells > kMaxLayerCells) {
-        delete[] bytes;
+        delete[] decoded;
         CC_WARN("layer '%s': size %g x %g tiles cannot hold tiles; the layer keeps none", layerName, width, height);
         return;
     }
+
+    unsigned char* bytes = decoded;
+    unsigned long length = static_cast<unsigned long>(decodedLength > 0 ? decodedLength : 0);
+    if (m_nLayerAttribs & (TMXLayerAttribGzip | TMXLayerAttribZlib)) {
+        // The layer needs exactly four bytes per cell: inflating stops there, and data that would
+        // inflate to more is refused rather than inflated whole.
+        const auto expected = static_cast<unsigned int>(cells * 4);
+        unsigned char* inflated = nullptr;
+        const int inflatedLength = ZipUtils::inflateMemoryWithHint(decoded, length, &inflated, expected, expected);
+        delete[] decoded;
+        if (!inflated || inflatedLength <= 0) {
+            delete[] inflated;
+            CC_WARN(
+                "layer '%s': its compressed tile data does not inflate to at most %u bytes; the layer keeps no tiles",
+                layerName, expected);
+            return;
+        }
+        bytes = inflated;
+        length = static_cast<unsigned long>(inflatedLength);
+    }
+
     if (length < cells * 4) {
         CC_WARN("layer '%s': its data holds %lu of %lu tiles; the missing cells are left empty", layerName, length / 4,
                 cells);

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <sys/resource.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -229,4 +232,89 @@ TEST_F(ZipUtilsFiles, CCZFilesAreCheckedBeforeAndAfterInflation) {
         }
     }
     EXPECT_EQ(readCCZ(temp_.path() + "missing.ccz"), -1);
+}
+
+namespace {
+
+// The process's peak resident memory so far, in MiB.
+long peakResidentMiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+// 32 KiB of deflate data that claim 32 MiB of zeros: inflating stops at the bound (16 MiB unless
+// the caller names one) and refuses the rest. Bound checked: the run adds less than 100 MiB to the
+// process's peak memory (the sanitizer's quarantine included) and takes under 10 s even on a loaded
+// machine with the sanitizers; before the bound the stream was inflated whole and accepted.
+TEST(ZipUtilsMemory, OutputBeyondTheBoundIsRefusedWithoutInflatingItWhole) {
+    const Bytes bomb = deflateBytes(Bytes(32u << 20, 0), 15);
+    ASSERT_LT(bomb.size(), 1u << 20);
+    const long peakBefore = peakResidentMiB();
+    const auto start = std::chrono::steady_clock::now();
+    unsigned char* out = reinterpret_cast<unsigned char*>(1);
+    EXPECT_EQ(
+        ZipUtils::inflateMemory(const_cast<unsigned char*>(bomb.data()), static_cast<unsigned>(bomb.size()), &out), 0);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_LT(secondsSince(start), 10.0);
+    EXPECT_LT(peakResidentMiB() - peakBefore, 100);
+
+    // A bound of the caller's: exactly as much data as expected fits, one byte more does not.
+    const Bytes data = sampleData(1000);
+    const Bytes stream = deflateBytes(data, 31);
+    for (const auto& [bound, accepted] : {std::pair{1000u, true}, std::pair{1001u, true}, std::pair{999u, false}}) {
+        unsigned char* bytes = nullptr;
+        const int length = ZipUtils::inflateMemoryWithHint(const_cast<unsigned char*>(stream.data()),
+                                                           static_cast<unsigned>(stream.size()), &bytes, 16, bound);
+        EXPECT_EQ(length, accepted ? 1000 : 0) << "bound " << bound;
+        if (accepted) {
+            ASSERT_NE(bytes, nullptr);
+            EXPECT_EQ(Bytes(bytes, bytes + length), data);
+        } else {
+            EXPECT_EQ(bytes, nullptr);
+        }
+        delete[] bytes;
+    }
+}
+
+// The same for a gzip file and for a CCZ header that claims more than its caller allows. Bound
+// checked as above: under 100 MiB more peak memory and 10 s.
+TEST_F(ZipUtilsFiles, FilesInflatingBeyondTheBoundAreRefused) {
+    const std::string path = temp_.path() + "bomb.gz";
+    gzFile file = gzopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    const Bytes zeros(1u << 20, 0);
+    for (int i = 0; i < 32; ++i) ASSERT_EQ(gzwrite(file, zeros.data(), static_cast<unsigned>(zeros.size())), 1 << 20);
+    gzclose(file);
+    const long peakBefore = peakResidentMiB();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(readGZip(path), -1);
+    EXPECT_LT(secondsSince(start), 10.0);
+    EXPECT_LT(peakResidentMiB() - peakBefore, 100);
+
+    const Bytes data = sampleData(5000);
+    const std::string small = temp_.path() + "small.gz";
+    writeBytes(small, deflateBytes(data, 31));
+    for (const auto& [bound, expected] : {std::pair{5000u, 5000}, std::pair{4999u, -1}}) {
+        unsigned char* out = nullptr;
+        EXPECT_EQ(ZipUtils::inflateGZipFile(small.c_str(), &out, bound), expected) << "bound " << bound;
+        if (expected > 0) {
+            ASSERT_NE(out, nullptr);
+            EXPECT_EQ(Bytes(out, out + expected), data);
+        }
+        std::free(out);
+    }
+
+    // 128 KiB of payload may honestly claim 128 MiB, but not past the bound.
+    engine::test::LogCapture log;
+    const std::string ccz = temp_.path() + "bomb.ccz";
+    writeBytes(ccz, cczFile("CCZ!", 0, 2, 128u << 20, Bytes(128u << 10, 0x5a)));
+    EXPECT_EQ(readCCZ(ccz), -1);
+    EXPECT_TRUE(log.contains("more than the 16777216 expected")) << log.joined();
 }

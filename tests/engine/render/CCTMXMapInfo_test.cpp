@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -267,6 +268,35 @@ TEST_F(CCTMXMapInfoTest, DataLongerThanTheLayerIsCutAndALayerWithoutCellsKeepsNo
     EXPECT_EQ(tilesOf(layer(map, 0)), (std::vector<unsigned>{7, 8}));
     EXPECT_EQ(layer(map, 1)->m_pTiles, nullptr);
     EXPECT_TRUE(log.contains("layer 'flat': size 2 x 0 tiles cannot hold tiles")) << log.joined();
+}
+
+// An 8 x 8 layer needs 256 bytes: inflating stops there, so a layer of a few KiB that inflates to
+// 16 MiB is refused after 256 bytes of output (before, it was inflated whole and accepted), the
+// whole map read in under 10 s even with the sanitizers on a loaded machine; one byte too many is
+// refused the same way.
+TEST_F(CCTMXMapInfoTest, CompressedDataInflatingBeyondTheLayerIsRefusedAtItsSize) {
+    test::LogCapture log;
+    std::vector<unsigned> gids(64, 3);
+    const std::string raw = gidBytes(gids);
+    const auto layerXml = [](const std::string& name, const std::string& data) {
+        return "<layer name=\"" + name + "\" width=\"8\" height=\"8\"><data encoding=\"base64\" compression=\"zlib\">" +
+               base64(data) + "</data></layer>";
+    };
+    const auto start = std::chrono::steady_clock::now();
+    CCTMXMapInfo* map =
+        read("<map width=\"8\" height=\"8\" tilewidth=\"8\" tileheight=\"8\">" + layerXml("exact", deflated(raw, 15)) +
+             layerXml("oneMore", deflated(raw + std::string(1, '\0'), 15)) +
+             layerXml("bomb", deflated(std::string(16u << 20, '\0'), 15)) + "</map>");
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(tilesOf(layer(map, 0)), gids);
+    for (unsigned i = 1; i < 3; ++i) {
+        SCOPED_TRACE(layer(map, i)->m_sName);
+        EXPECT_EQ(layer(map, i)->m_pTiles, nullptr);
+        EXPECT_TRUE(log.contains("layer '" + layer(map, i)->m_sName +
+                                 "': its compressed tile data does not inflate to at most 256 bytes"))
+            << log.joined();
+    }
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0);
 }
 
 TEST_F(CCTMXMapInfoTest, ElementsWithoutTheirParentAreIgnored) {
