@@ -9,6 +9,7 @@
 #include "CCInteger.h"
 #include "CCPrettyPrinter.h"
 #include "CCString.h"
+#include "HostImageDecoder.h"
 
 #include <cstring>
 
@@ -80,6 +81,10 @@ void CCConfiguration::purgeConfiguration() {
         CCConfiguration* configuration = s_sharedConfiguration;
         s_sharedConfiguration = nullptr;
         configuration->release();
+        // The GL's largest side goes with the values gathered from it.
+        host::ImageLimits limits = host::imageLimits();
+        limits.maxSide = host::kMaxImageSide;
+        host::setImageLimits(limits);
     }
 }
 
@@ -110,6 +115,12 @@ void CCConfiguration::gatherGPUInfo(const GPUInfo& info) {
     m_pGlExtensions = info.extensions;
 
     m_nMaxTextureSize = info.maxTextureSize;
+    // A picture larger than a texture can be is refused from its header, before it is decoded.
+    if (m_nMaxTextureSize > 0) {
+        host::ImageLimits limits = host::imageLimits();
+        limits.maxSide = static_cast<unsigned>(m_nMaxTextureSize);
+        host::setImageLimits(limits);
+    }
     m_pValueDict->setObject(CCInteger::create(m_nMaxTextureSize), "gl.max_texture_size");
 
     m_nMaxTextureUnits = info.maxTextureUnits;

@@ -5,11 +5,13 @@
 #include "CCConfiguration.h"
 #include "CCFileUtils.h"
 #include "CCGLStateCache.h"
+#include "HostImageDecoder.h"
 #include "ZipUtils.h"
 #include "ccMacros.h"
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -160,6 +162,7 @@ bool CCTexturePVR::unpackPVRv2(const unsigned char* data, unsigned int len) {
     const uint32_t dataLength = readU32(data + 20);
     const uint32_t alphaMask = readU32(data + 40);
     CC_FAIL_IF(width == 0 || height == 0, false, "a PVR file of %ux%u pixels holds no picture", width, height);
+    if (!host::imageSizeAllowed(width, height, "PVR")) return false;
     if (!configuration->supportsNPOT() && (!isPowerOfTwo(width) || !isPowerOfTwo(height))) {
         CC_FAIL_RETURN(false, "a %ux%u PVR texture needs power-of-two sides on this GL", width, height);
     }
@@ -224,6 +227,7 @@ bool CCTexturePVR::unpackPVRv3(const unsigned char* data, unsigned int len) {
     CC_FAIL_IF(!info, false, "PVR pixel format 0x%016llX is not supported on this GL",
                static_cast<unsigned long long>(pixelFormat));
     CC_FAIL_IF(width == 0 || height == 0, false, "a PVR file of %ux%u pixels holds no picture", width, height);
+    if (!host::imageSizeAllowed(width, height, "PVR")) return false;
 
     m_pPixelFormatInfo = info;
     m_bHasAlpha = info->alpha;
@@ -306,10 +310,14 @@ bool CCTexturePVR::initWithContentsOfFile(const char* path) {
     unsigned char* buffer = nullptr;
     long length = -1;
     bool freeWithFree = true;  // the inflaters allocate with malloc, the file reader with new[]
+    // A wrapped file may inflate to no more than the largest picture allowed needs: four bytes a
+    // pixel, a third more for its smaller levels, and room for the header and metadata.
+    const uint64_t largest = host::imageLimits().maxPixels * 4 / 3 * 4 + (1u << 20);
+    const auto maxInflated = static_cast<unsigned int>(std::min<uint64_t>(largest, INT_MAX));
     if (lowerCase.find(".ccz") != std::string::npos) {
-        length = ZipUtils::inflateCCZFile(fullPath.c_str(), &buffer);
+        length = ZipUtils::inflateCCZFile(fullPath.c_str(), &buffer, maxInflated);
     } else if (lowerCase.find(".gz") != std::string::npos) {
-        length = ZipUtils::inflateGZipFile(fullPath.c_str(), &buffer);
+        length = ZipUtils::inflateGZipFile(fullPath.c_str(), &buffer, maxInflated);
     } else {
         unsigned long size = 0;
         buffer = CCFileUtils::sharedFileUtils()->getFileData(fullPath.c_str(), "rb", &size);

@@ -23,17 +23,10 @@ namespace {
 LibraryImageDecoder g_libraryDecoder;
 ImageDecoder* g_decoder = nullptr;
 
+ImageLimits g_limits;
+
 bool sizeAllowed(unsigned long width, unsigned long height, const char* kind) {
-    if (width == 0 || height == 0) {
-        hostLog("cannot decode the %s picture: it is %lux%lu pixels", kind, width, height);
-        return false;
-    }
-    if (width > kMaxImageSide || height > kMaxImageSide) {
-        hostLog("cannot decode the %s picture: it is %lux%lu pixels and the largest side allowed is %u", kind, width,
-                height, kMaxImageSide);
-        return false;
-    }
-    return true;
+    return imageSizeAllowed(width, height, kind);
 }
 
 // Sizes the pixel array; a picture too large for memory is refused instead of ending the process.
@@ -142,6 +135,12 @@ bool decodeJPEG(const unsigned char* data, size_t length, DecodedImage& out) {
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, data, static_cast<unsigned long>(length));
     jpeg_read_header(&info, TRUE);
+    // The decompressor sizes its own buffers (a progressive picture's whole coefficient array)
+    // from the header when it starts, so the size is checked before that.
+    if (!sizeAllowed(info.image_width, info.image_height, "JPEG")) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
     jpeg_start_decompress(&info);
@@ -319,6 +318,35 @@ bool decodeWebPStraight(const unsigned char* data, size_t length, DecodedImage& 
 }
 
 }  // namespace
+
+ImageLimits imageLimits() {
+    return g_limits;
+}
+
+void setImageLimits(const ImageLimits& limits) {
+    g_limits.maxSide = limits.maxSide == 0 || limits.maxSide > kMaxImageSide ? kMaxImageSide : limits.maxSide;
+    g_limits.maxPixels = limits.maxPixels == 0 ? kDefaultMaxImagePixels : limits.maxPixels;
+}
+
+bool imageSizeAllowed(uint64_t width, uint64_t height, const char* kind) {
+    if (width == 0 || height == 0) {
+        hostLog("cannot decode the %s picture: it is %llux%llu pixels", kind, static_cast<unsigned long long>(width),
+                static_cast<unsigned long long>(height));
+        return false;
+    }
+    if (width > g_limits.maxSide || height > g_limits.maxSide) {
+        hostLog("cannot decode the %s picture: it is %llux%llu pixels and the largest side allowed is %u", kind,
+                static_cast<unsigned long long>(width), static_cast<unsigned long long>(height), g_limits.maxSide);
+        return false;
+    }
+    if (width * height > g_limits.maxPixels) {
+        hostLog("cannot decode the %s picture: it is %llux%llu pixels, more than the %llu pixels allowed", kind,
+                static_cast<unsigned long long>(width), static_cast<unsigned long long>(height),
+                static_cast<unsigned long long>(g_limits.maxPixels));
+        return false;
+    }
+    return true;
+}
 
 ImageKind sniffImage(const unsigned char* data, size_t length) {
     if (!data) return ImageKind::Unknown;

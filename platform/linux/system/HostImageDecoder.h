@@ -4,12 +4,35 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace engine::host {
 
 // Pictures wider or taller than this are refused: the engine stores sizes in 16 bits.
 constexpr unsigned kMaxImageSide = 65535;
+
+// The most pixels a picture may have when no other budget was set: 8192 x 8192, 256 MiB of RGBA.
+constexpr uint64_t kDefaultMaxImagePixels = 8192ull * 8192ull;
+
+// What a picture's header must stay within before any memory is allocated for its pixels: its
+// largest side (the largest texture side the GL reports, once the engine has asked it) and its
+// total pixel count. A header alone can claim 65535 x 65535 pixels in a few dozen bytes.
+struct ImageLimits {
+    unsigned maxSide = kMaxImageSide;
+    uint64_t maxPixels = kDefaultMaxImagePixels;
+};
+
+// The limits in force for every decoder of the process.
+ImageLimits imageLimits();
+
+// Replaces the limits; a side above kMaxImageSide or of 0 counts as kMaxImageSide, a pixel
+// budget of 0 as the default.
+void setImageLimits(const ImageLimits& limits);
+
+// Whether a width x height picture of the given kind ("PNG", "PVR"...) may be decoded under the
+// limits in force; logs why not when it may not.
+bool imageSizeAllowed(uint64_t width, uint64_t height, const char* kind);
 
 // A decoded picture: rows top first, four bytes per pixel in the order R, G, B, A.
 struct DecodedImage {

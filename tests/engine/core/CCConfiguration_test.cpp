@@ -8,6 +8,7 @@
 #include "CCString.h"
 #include "EngineTest.h"
 #include "GLTestEnvironment.h"
+#include "HostImageDecoder.h"
 #include "LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <EGL/egl.h>
 #include <GLES2/gl2.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -104,6 +106,9 @@ TEST_F(CCConfigurationTest, ExtensionsAreFoundAnywhereInTheList) {
     EXPECT_FALSE(conf->supportsShareableVAO());
     EXPECT_TRUE(conf->supportsNPOT());
     EXPECT_EQ(conf->getMaxTextureSize(), 4096);
+    // Pictures larger than a texture can be are refused from their header from now on, until
+    // the configuration goes.
+    EXPECT_EQ(host::imageLimits().maxSide, 4096u);
     EXPECT_EQ(conf->getNumber("gl.max_texture_units", 0), 8.0);
     EXPECT_EQ(conf->getNumber("gl.max_samples_allowed", 0), 4.0);
     EXPECT_STREQ(conf->getCString("gl.renderer"), "Renderer");
@@ -136,6 +141,7 @@ TEST_F(CCConfigurationTest, GathersTheRealContextsValues) {
     glGetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &maxUnits);
     EXPECT_GT(maxTextureSize, 0);
     EXPECT_EQ(conf->getMaxTextureSize(), maxTextureSize);
+    EXPECT_EQ(host::imageLimits().maxSide, static_cast<unsigned>(std::min(maxTextureSize, 65535)));
     EXPECT_EQ(conf->getNumber("gl.max_texture_size", 0), static_cast<double>(maxTextureSize));
     EXPECT_EQ(conf->getMaxTextureUnits(), maxUnits);
     EXPECT_EQ(conf->getNumber("gl.max_texture_units", 0), static_cast<double>(maxUnits));

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cstdio>
 
@@ -15,6 +17,7 @@
 #include <tiffio.h>
 #include <webp/encode.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -129,6 +132,94 @@ Bytes encodeWebP(const Bytes& rgba, int width, int height) {
 Bytes pixelAt(const DecodedImage& image, unsigned x, unsigned y) {
     const size_t at = (static_cast<size_t>(y) * image.width + x) * 4;
     return Bytes(image.rgba.begin() + at, image.rgba.begin() + at + 4);
+}
+
+void put32be(Bytes& out, uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<unsigned char>(v >> shift));
+}
+void put32le(Bytes& out, uint32_t v) {
+    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<unsigned char>(v >> shift));
+}
+void put16le(Bytes& out, uint16_t v) {
+    out.push_back(static_cast<unsigned char>(v));
+    out.push_back(static_cast<unsigned char>(v >> 8));
+}
+
+void pngChunk(Bytes& out, const char* type, const Bytes& data) {
+    put32be(out, static_cast<uint32_t>(data.size()));
+    Bytes typed(type, type + 4);
+    typed.insert(typed.end(), data.begin(), data.end());
+    out.insert(out.end(), typed.begin(), typed.end());
+    put32be(out, static_cast<uint32_t>(crc32(0, typed.data(), static_cast<uInt>(typed.size()))));
+}
+
+// Only headers: a PNG that claims width x height RGBA pixels, with a token of pixel data.
+Bytes pngHeader(uint32_t width, uint32_t height) {
+    Bytes out = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    Bytes ihdr;
+    put32be(ihdr, width);
+    put32be(ihdr, height);
+    ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA, deflate, no filter, no interlace
+    pngChunk(out, "IHDR", ihdr);
+    pngChunk(out, "IDAT", {0x78, 0x9c, 0x03, 0x00});
+    pngChunk(out, "IEND", {});
+    return out;
+}
+
+// A one-strip grey TIFF whose directory claims width x height pixels.
+Bytes tiffHeader(uint32_t width, uint32_t height) {
+    Bytes out = {'I', 'I', 42, 0};
+    put32le(out, 8);
+    const uint16_t kShort = 3, kLong = 4;
+    const struct {
+        uint16_t tag, type;
+        uint32_t value;
+    } entries[] = {{256, kLong, width}, {257, kLong, height}, {258, kShort, 8},     {259, kShort, 1}, {262, kShort, 1},
+                   {273, kLong, 8},     {277, kShort, 1},     {278, kLong, height}, {279, kLong, 16}};
+    put16le(out, static_cast<uint16_t>(std::size(entries)));
+    for (const auto& e : entries) {
+        put16le(out, e.tag);
+        put16le(out, e.type);
+        put32le(out, 1);
+        if (e.type == kShort) {
+            put16le(out, static_cast<uint16_t>(e.value));
+            put16le(out, 0);
+        } else {
+            put32le(out, e.value);
+        }
+    }
+    put32le(out, 0);
+    return out;
+}
+
+// A lossless WebP whose header claims width x height pixels.
+Bytes webpHeader(uint32_t width, uint32_t height) {
+    Bytes chunk = {0x2f};
+    put32le(chunk, (width - 1) | ((height - 1) << 14) | (1u << 28));
+    chunk.resize(chunk.size() + 26, 0);
+    Bytes out = {'R', 'I', 'F', 'F'};
+    put32le(out, static_cast<uint32_t>(4 + 8 + chunk.size()));
+    out.insert(out.end(), {'W', 'E', 'B', 'P', 'V', 'P', '8', 'L'});
+    put32le(out, static_cast<uint32_t>(chunk.size()));
+    out.insert(out.end(), chunk.begin(), chunk.end());
+    return out;
+}
+
+// A baseline JPEG whose frame header claims width x height pixels in three components.
+Bytes jpegHeader(uint16_t width, uint16_t height) {
+    Bytes out = {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x11, 0x08};
+    out.insert(out.end(), {static_cast<unsigned char>(height >> 8), static_cast<unsigned char>(height),
+                           static_cast<unsigned char>(width >> 8), static_cast<unsigned char>(width), 3});
+    for (unsigned char id = 1; id <= 3; ++id) out.insert(out.end(), {id, 0x11, 0});
+    out.insert(out.end(), {0xFF, 0xDA, 0x00, 0x0C, 3, 1, 0, 2, 0, 3, 0, 0, 63, 0, 0x00, 0x00, 0xFF, 0xD9});
+    return out;
+}
+
+// The process's peak resident memory so far, in MiB.
+long peakResidentMiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
 }
 
 }  // namespace
@@ -298,4 +389,59 @@ TEST_F(HostImageDecoderTest, AnInstalledDecoderReplacesTheLibraries) {
     EXPECT_EQ(image.rgba, (Bytes{1, 2, 3, 4}));
     engine::host::setImageDecoder(nullptr);
     EXPECT_FALSE(engine::host::imageDecoder().decodePicture(nullptr, 0, image));
+}
+
+// A few dozen bytes of header claimed 65535 x 65535 pixels (17 GB) or 20000 x 20000 (1.6 GB, 9 s)
+// and got them allocated before any pixel was read. Now every format is refused from its header
+// under the pixel budget (8192 x 8192 by default): checked, in under 1 s and with less than 64 MiB
+// added to the process's peak memory.
+TEST_F(HostImageDecoderTest, PicturesBeyondThePixelBudgetAreRefusedFromTheirHeader) {
+    const struct {
+        const char* kind;
+        Bytes data;
+        const char* size;
+    } cases[] = {
+        {"PNG", pngHeader(65535, 65535), "65535x65535"},   {"PNG", pngHeader(20000, 20000), "20000x20000"},
+        {"TIFF", tiffHeader(65535, 65535), "65535x65535"}, {"WebP", webpHeader(16133, 11264), "16133x11264"},
+        {"JPEG", jpegHeader(65500, 65500), "65500x65500"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + " " + c.size);
+        g_messages.clear();
+        const long peakBefore = peakResidentMiB();
+        const auto start = std::chrono::steady_clock::now();
+        DecodedImage image;
+        EXPECT_FALSE(decoder.decodePicture(c.data.data(), c.data.size(), image));
+        EXPECT_TRUE(image.rgba.empty());
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
+        EXPECT_LT(peakResidentMiB() - peakBefore, 64);
+        EXPECT_TRUE(logged(std::string("cannot decode the ") + c.kind + " picture: it is " + c.size +
+                           " pixels, more than the 67108864 pixels allowed"))
+            << (g_messages.empty() ? "" : g_messages.back());
+    }
+    const Bytes webp = webpHeader(16133, 11264);
+    DecodedImage image;
+    EXPECT_FALSE(decoder.decodeWebP(webp.data(), webp.size(), image));
+    EXPECT_TRUE(logged("16133x11264 pixels, more than"));
+}
+
+// The largest side follows the GL's largest texture once the engine knows it; the budget can be
+// set too. Pictures within both still decode.
+TEST_F(HostImageDecoderTest, TheLimitsInForceDecideFromTheHeader) {
+    engine::host::setImageLimits({2048, 1000});
+    const Bytes wide = encodePNG(Bytes(4096 * 3, 9), 4096, 1, PNG_FORMAT_RGB);
+    const Bytes square = encodePNG(Bytes(32 * 32 * 3, 9), 32, 32, PNG_FORMAT_RGB);
+    const Bytes fits = encodePNG(Bytes(30 * 30 * 3, 9), 30, 30, PNG_FORMAT_RGB);
+    DecodedImage image;
+    EXPECT_FALSE(decoder.decodePicture(wide.data(), wide.size(), image));
+    EXPECT_TRUE(logged("4096x1 pixels and the largest side allowed is 2048"));
+    EXPECT_FALSE(decoder.decodePicture(square.data(), square.size(), image));
+    EXPECT_TRUE(logged("32x32 pixels, more than the 1000 pixels allowed"));
+    EXPECT_TRUE(decoder.decodePicture(fits.data(), fits.size(), image));
+    EXPECT_EQ(image.width, 30u);
+
+    engine::host::setImageLimits({});
+    EXPECT_EQ(engine::host::imageLimits().maxSide, engine::host::kMaxImageSide);
+    EXPECT_EQ(engine::host::imageLimits().maxPixels, engine::host::kDefaultMaxImagePixels);
+    EXPECT_TRUE(decoder.decodePicture(wide.data(), wide.size(), image));
 }
