@@ -4,6 +4,8 @@
 #include "CCDataVisitor.h"
 #include "CCFileUtils.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -83,12 +85,20 @@ bool CCString::initWithFormat(const char* format, ...) {
     return bRet;
 }
 
+// The C library's decimal conversion, with text beyond the result's range held to it: atoi's
+// result is undefined there, and in practice wraps (2^64 - 1 reads as -1).
 int CCString::intValue() const {
-    return m_sString.empty() ? 0 : std::atoi(m_sString.c_str());
+    if (m_sString.empty()) return 0;
+    const long long value = std::strtoll(m_sString.c_str(), nullptr, 10);
+    return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
 }
 
+// As atoi converted to unsigned, so "-1" still reads as 4294967295; text beyond the unsigned range
+// is held to its largest value.
 unsigned int CCString::uintValue() const {
-    return m_sString.empty() ? 0 : static_cast<unsigned int>(std::atoi(m_sString.c_str()));
+    if (m_sString.empty()) return 0;
+    const long long value = std::strtoll(m_sString.c_str(), nullptr, 10);
+    return static_cast<unsigned int>(std::clamp<long long>(value, INT_MIN, UINT_MAX));
 }
 
 float CCString::floatValue() const {

@@ -4,6 +4,7 @@
 #include "CCFileUtils.h"
 #include "CCImage.h"
 #include "CCParticleBatchNode.h"
+#include "CCParticleSystemQuad.h"
 #include "CCString.h"
 #include "CCTexture2D.h"
 #include "CCTextureCache.h"
@@ -254,6 +255,10 @@ bool CCParticleSystem::initWithDictionary(CCDictionary* dict, const char* dirnam
 }
 
 bool CCParticleSystem::initWithTotalParticles(unsigned int numberOfParticles) {
+    // Counts come from files: the cap is checked before anything is allocated for them.
+    CC_FAIL_IF(numberOfParticles > kCCParticleQuadMaxParticles, false,
+               "%u particles asked for; a system holds at most %u, so split the effect", numberOfParticles,
+               kCCParticleQuadMaxParticles);
     m_uTotalParticles = numberOfParticles;
     CC_SAFE_FREE(m_pParticles);
     m_uAllocatedParticles = 0;

@@ -33,14 +33,16 @@ const char* textOf(const XMLElement* element) {
 }
 
 // Numbers arrive as the text a person would write: integers in decimal, reals in the shortest form
-// that reads back to the same value ("0.5", "1e+20").
+// that reads back to the same value ("0.5", "1e+20"). A property list's integers are signed 64-bit
+// values; text beyond that range is held to it (and logged) rather than wrapped into some other
+// number.
 std::string integerText(const char* text) {
     char* end = nullptr;
     errno = 0;
     const long long value = std::strtoll(text, &end, 10);
     if (end == text) return "0";
-    if (errno == ERANGE && value > 0) {
-        return std::to_string(std::strtoull(text, nullptr, 10));
+    if (errno == ERANGE) {
+        CC_WARN("the property-list integer '%.40s' is out of the 64-bit range; it reads as %lld", text, value);
     }
     return std::to_string(value);
 }

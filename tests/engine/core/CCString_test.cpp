@@ -45,6 +45,29 @@ TEST_F(CCStringTest, NumericReadingsTakeTheLeadingNumber) {
     }
 }
 
+// Text beyond the range is held to it rather than wrapped: 2^64 - 1 once read as -1, and a count
+// read from a file then asked for four billion items.
+TEST_F(CCStringTest, IntegerReadingsBeyondTheirRangeAreHeldToIt) {
+    struct Case {
+        const char* text;
+        int i;
+        unsigned int u;
+    };
+    const Case cases[] = {{"18446744073709551615", 2147483647, 4294967295u},
+                          {"9223372036854775807", 2147483647, 4294967295u},
+                          {"2147483648", 2147483647, 2147483648u},
+                          {"4294967295", 2147483647, 4294967295u},
+                          {"-2147483649", -2147483647 - 1, 2147483648u},
+                          {"-99999999999999999999", -2147483647 - 1, 2147483648u},
+                          {"-1", -1, 4294967295u},
+                          {"42x", 42, 42u}};
+    for (const Case& c : cases) {
+        CCString s(c.text);
+        EXPECT_EQ(s.intValue(), c.i) << c.text;
+        EXPECT_EQ(s.uintValue(), c.u) << c.text;
+    }
+}
+
 TEST_F(CCStringTest, CreateWithDataEndsAtTheFirstZeroByte) {
     const unsigned char bytes[] = {'a', 'b', 0, 'c', 'd'};
     CCString* s = CCString::createWithData(bytes, sizeof bytes);

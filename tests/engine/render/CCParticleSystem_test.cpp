@@ -8,10 +8,12 @@
 #include "CCNode.h"
 #include "CCTexture2D.h"
 #include "CCTextureCache.h"
+#include "LogCapture.h"
 #include "ParticleTest.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -575,6 +577,31 @@ TEST_F(ParticleDefinitionTest, DecodesEmbeddedGzipBase64ImageData) {
         EXPECT_EQ(CCParticleSystemQuad::createWithFile(writeDefinition("fx/bad.plist", def).c_str()), nullptr)
             << b.what;
     }
+}
+
+// "maxParticles" beyond 64 bits once read as -1 and asked for 4,294,967,295 particles (446 GB)
+// before any cap; now the count is held to the integer range when read and checked against the
+// cap of 16384 before anything is allocated, so the definition is refused at once with at most a
+// few KB allocated (checked: under 1 s).
+TEST_F(ParticleDefinitionTest, AParticleCountBeyondTheCapIsRefusedBeforeAllocating) {
+    test::LogCapture log;
+    for (const char* count : {"18446744073709551616", "99999999999999999999999", "-1", "16385"}) {
+        SCOPED_TRACE(count);
+        log.clear();
+        Definition def = gravityDefinition("star.png");
+        def["maxParticles"] = count;
+        const std::string path = writeDefinition("fx/huge.plist", def);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(CCParticleSystemQuad::createWithFile(path.c_str()), nullptr);
+        auto* plain = new CCParticleSystem();
+        EXPECT_FALSE(plain->initWithFile(path.c_str()));
+        plain->release();
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
+        EXPECT_TRUE(log.contains("a system holds at most 16384")) << log.joined();
+    }
+    Definition def = gravityDefinition("star.png");
+    def["maxParticles"] = "16384";
+    EXPECT_NE(CCParticleSystemQuad::createWithFile(writeDefinition("fx/full.plist", def).c_str()), nullptr);
 }
 
 }  // namespace

@@ -160,6 +160,26 @@ TEST_F(CCFileUtilsLinuxTest, APropertyListReadsIntoContainersWithNumbersAsText) 
     EXPECT_EQ(viaFactory->count(), 2u);
 }
 
+// A property list's integers are 64-bit: text beyond that is held to the range (and logged), never
+// wrapped into "18446744073709551615" or some other number.
+TEST_F(CCFileUtilsLinuxTest, IntegersBeyondSixtyFourBitsAreHeldToTheRange) {
+    engine::test::LogCapture log;
+    ASSERT_TRUE(engine::test::writeTextFile(bundle_.path() + "big.plist",
+                                            "<plist><array><integer>99999999999999999999999</integer>"
+                                            "<integer>18446744073709551615</integer>"
+                                            "<integer>-99999999999999999999</integer>"
+                                            "<integer>9223372036854775807</integer></array></plist>"));
+    CCArray* values = utils_->createCCArrayWithContentsOfFile("big.plist");
+    ASSERT_NE(values, nullptr);
+    ASSERT_EQ(values->count(), 4u);
+    EXPECT_EQ(text(values, 0), "9223372036854775807");
+    EXPECT_EQ(text(values, 1), "9223372036854775807");
+    EXPECT_EQ(text(values, 2), "-9223372036854775808");
+    EXPECT_EQ(text(values, 3), "9223372036854775807");
+    EXPECT_TRUE(log.contains("'99999999999999999999999' is out of the 64-bit range")) << log.joined();
+    values->release();
+}
+
 TEST_F(CCFileUtilsLinuxTest, UnreadableListsGiveNullDictionariesAndEmptyArrays) {
     ASSERT_TRUE(engine::test::writeTextFile(bundle_.path() + "broken.plist", "<plist><dict><key>a</key>"));
     ASSERT_TRUE(engine::test::writeTextFile(bundle_.path() + "array.plist",
