@@ -4,6 +4,9 @@
 
 #include "CCBPropertyTypes.h"
 
+#include <sys/stat.h>
+#include <climits>
+#include <cstdlib>
 #include <set>
 
 using engine::extension::ccbEasingHasOption;
@@ -321,4 +324,109 @@ private:
 
 std::vector<LintFinding> SceneLint::check(const SceneDocument& document, const LoaderPropertyTable& table) {
     return Linter(document, table).run();
+}
+
+namespace {
+
+bool isFile(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// One path per file, however it is spelled, so a cycle is seen through "./" or "../".
+std::string canonical(const std::string& path) {
+    char resolved[PATH_MAX];
+    return ::realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
+}
+
+std::string folderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string withoutExtension(const std::string& name) {
+    const size_t dot = name.rfind('.');
+    const size_t slash = name.rfind('/');
+    return dot == std::string::npos || (slash != std::string::npos && dot < slash) ? name : name.substr(0, dot);
+}
+
+// The nested file names of a node tree with the JSON path of each placeholder's property.
+void collectNested(const SceneNode& node, const std::string& where,
+                   std::vector<std::pair<std::string, std::string>>& nested) {
+    if (node.className == "CCBFile") {
+        for (size_t i = 0; i < node.properties.size(); ++i) {
+            const SceneProperty& p = node.properties[i];
+            if (p.name == "ccbFile" && p.type == static_cast<int>(CCBPropertyType::SceneFile) && !p.value.empty() &&
+                !p.value[0].text.empty()) {
+                nested.emplace_back(p.value[0].text, where + ".properties[" + std::to_string(i) + "]");
+            }
+        }
+    }
+    for (size_t i = 0; i < node.children.size(); ++i) {
+        collectNested(node.children[i], where + ".children[" + std::to_string(i) + "]", nested);
+    }
+}
+
+class NestingWalk {
+public:
+    explicit NestingWalk(const SceneLint::Loader& load) : load_(load) {}
+
+    // `chain` holds the files from the linted one down to `document`'s, as (canonical path, name).
+    void walk(const SceneDocument& document, std::vector<std::pair<std::string, std::string>>& chain,
+              const std::string& firstWhere) {
+        std::vector<std::pair<std::string, std::string>> nested;
+        collectNested(document.root, "root", nested);
+        for (const auto& [name, where] : nested) {
+            // The finding points into the linted file: at the placeholder that starts the chain.
+            const std::string at = chain.size() == 1 ? where : firstWhere;
+            const std::string base = folderOf(chain.back().first) + withoutExtension(name);
+            std::string path = base + ".ccbi";
+            if (!isFile(path)) path = base + ".json";
+            if (!isFile(path)) continue;
+            const std::string key = canonical(path);
+            std::string names;
+            for (const auto& file : chain) names += file.second + " -> ";
+            names += name;
+            bool cycle = false;
+            for (const auto& file : chain) cycle = cycle || file.first == key;
+            if (cycle) {
+                report(at, "nested scene file " + quoted(name) + " comes back to a file it is nested in (" + names +
+                               "); the reader refuses it and leaves the placeholder empty");
+                continue;
+            }
+            if (chain.size() >= kSceneMaxNestedFiles) {
+                report(at, "nested scene files go deeper than " + std::to_string(kSceneMaxNestedFiles) + " files (" +
+                               names + "); the reader refuses the deepest and leaves its placeholder empty");
+                continue;
+            }
+            SceneDocument inner;
+            std::string error;
+            if (!load_(path, inner, error)) continue;  // the lint of that file reports it
+            chain.emplace_back(key, name);
+            walk(inner, chain, at);
+            chain.pop_back();
+        }
+    }
+
+    std::vector<LintFinding> findings;
+
+private:
+    void report(const std::string& where, const std::string& message) {
+        for (const LintFinding& f : findings) {
+            if (f.where == where && f.message == message) return;
+        }
+        findings.push_back({where, message});
+    }
+
+    const SceneLint::Loader& load_;
+};
+
+}  // namespace
+
+std::vector<LintFinding> SceneLint::checkNesting(const std::string& path, const SceneDocument& document,
+                                                 const Loader& load) {
+    NestingWalk walk(load);
+    std::vector<std::pair<std::string, std::string>> chain{{canonical(path), path.substr(path.rfind('/') + 1)}};
+    walk.walk(document, chain, "root");
+    return walk.findings;
 }

@@ -49,6 +49,17 @@ bool isSceneFile(const std::string& bytes) {
 }
 
 // A JSON description or a scene file, told apart by the file's first bytes.
+bool parseFile(const std::string& path, SceneDocument& document, std::string& error) {
+    std::string bytes;
+    if (!readFile(path, bytes)) {
+        error = "cannot be read";
+        return false;
+    }
+    return isSceneFile(bytes) ? SceneFileParser::parse(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                                       bytes.size(), document, error)
+                              : SceneJson::parse(bytes, document, error);
+}
+
 bool load(const std::string& path, SceneDocument& document) {
     std::string bytes;
     if (!readFile(path, bytes)) {
@@ -136,7 +147,9 @@ int lint(int argc, char** argv) {
     if (!load(in, document)) {
         return kUsageError;
     }
-    const std::vector<LintFinding> findings = SceneLint::check(document, LoaderPropertyTable(std::move(layerClasses)));
+    std::vector<LintFinding> findings = SceneLint::check(document, LoaderPropertyTable(std::move(layerClasses)));
+    const std::vector<LintFinding> nesting = SceneLint::checkNesting(in, document, parseFile);
+    findings.insert(findings.end(), nesting.begin(), nesting.end());
     for (const LintFinding& f : findings) {
         std::printf("%s: %s: %s\n", in.c_str(), f.where.c_str(), f.message.c_str());
     }

@@ -38,6 +38,29 @@ const char* shownName(const std::string& fileName) {
     return fileName.empty() ? "(data given by the caller)" : fileName.c_str();
 }
 
+// Scene files nest others only a few levels deep; a node tree is rarely deeper than a dozen.
+constexpr size_t kMaxNestedFiles = 16;
+constexpr unsigned int kMaxNodeDepth = 256;
+
+// "a.ccbi -> b.ccbi -> a.ccbi", for the messages about nesting.
+std::string nestingText(const std::vector<std::pair<std::string, std::string>>& files, const std::string& last) {
+    std::string text;
+    for (const auto& file : files) text += file.second + " -> ";
+    return text + last;
+}
+
+// Counts the node records being read for as long as it lives.
+class DepthGuard {
+public:
+    explicit DepthGuard(unsigned int& depth) : m_depth(depth) { ++m_depth; }
+    ~DepthGuard() { --m_depth; }
+    DepthGuard(const DepthGuard&) = delete;
+    DepthGuard& operator=(const DepthGuard&) = delete;
+
+private:
+    unsigned int& m_depth;
+};
+
 }  // namespace
 
 // ---- CCBAnimationManagerMap ----
@@ -116,6 +139,7 @@ void CCBReader::initCommon() {
     m_pNodesWithAnimationManagers = nullptr;
     m_pAnimationManagersForNodes = nullptr;
     m_bScriptControlled = false;
+    m_uNodeDepth = 0;
     m_pAnimationManager = new CCBAnimationManager();
     m_pAnimationManager->setRootContainerSize(CCDirector::sharedDirector()->getWinSize());
 }
@@ -157,7 +181,9 @@ CCNode* CCBReader::readNodeGraphFromFileWithOwnerAndSize(const char* pCCBFileNam
         return nullptr;
     }
     m_sFileName = fileName;
+    m_nestedFiles.assign(1, {CCFileUtils::sharedFileUtils()->fullPathForFilename(fileName.c_str()), fileName});
     CCNode* node = readNodeGraphFromData(data, pOwner, parentSize);
+    m_nestedFiles.clear();
     data->release();
     return node;
 }
@@ -442,6 +468,15 @@ CCSpriteFrame* CCBReader::spriteFrameFor(const std::string& spriteSheet, const s
 }
 
 CCNode* CCBReader::readNodeGraph(CCNode* pParent) {
+    DepthGuard depth(m_uNodeDepth);
+    if (m_uNodeDepth > kMaxNodeDepth) {
+        if (!m_bAbandoned) {
+            CCLog("cannot read scene file '%s': its nodes nest deeper than %u levels; nothing was read",
+                  shownName(m_sFileName), kMaxNodeDepth);
+        }
+        abandonRead();
+        return nullptr;
+    }
     const std::string className = readCachedString();
     std::string controllerName;
     if (m_bScriptControlled) {
@@ -645,6 +680,15 @@ bool CCBReader::skipItems(const CCBItem* items, int count) {
 }
 
 bool CCBReader::skipNodeBody() {
+    DepthGuard depth(m_uNodeDepth);
+    if (m_uNodeDepth > kMaxNodeDepth) {
+        if (!m_bAbandoned) {
+            CCLog("cannot read scene file '%s': its nodes nest deeper than %u levels; nothing was read",
+                  shownName(m_sFileName), kMaxNodeDepth);
+        }
+        abandonRead();
+        return false;
+    }
     const unsigned int seqCount = static_cast<unsigned int>(readInt(false));
     for (unsigned int i = 0; i < seqCount && !readFailed(); ++i) {
         readInt(false);  // sequence id
@@ -698,6 +742,19 @@ bool CCBReader::skipNodeBody() {
 
 CCNode* CCBReader::readNestedFile(const std::string& fileName, CCNode* pParent) {
     const std::string ccbFileName = deletePathExtension(fileName.c_str()) + kCCBFileExtension;
+    const std::string fullPath = CCFileUtils::sharedFileUtils()->fullPathForFilename(ccbFileName.c_str());
+    for (const auto& file : m_nestedFiles) {
+        if (file.first == fullPath) {
+            CCLog("cannot read nested scene file '%s': it nests itself (%s); its placeholder stays empty",
+                  ccbFileName.c_str(), nestingText(m_nestedFiles, ccbFileName).c_str());
+            return nullptr;
+        }
+    }
+    if (m_nestedFiles.size() >= kMaxNestedFiles) {
+        CCLog("cannot read nested scene file '%s': files nest deeper than %zu levels (%s); its placeholder stays empty",
+              ccbFileName.c_str(), kMaxNestedFiles, nestingText(m_nestedFiles, ccbFileName).c_str());
+        return nullptr;
+    }
     CCData* data = loadData(ccbFileName);
     if (data == nullptr) {
         CCLog("cannot read nested scene file '%s': no such readable file; its placeholder stays empty",
@@ -711,6 +768,9 @@ CCNode* CCBReader::readNestedFile(const std::string& fileName, CCNode* pParent) 
         pParent != nullptr ? pParent->getContentSize() : m_pAnimationManager->getContainerSize(nullptr));
     reader->m_pData = data;
     reader->m_sFileName = ccbFileName;
+    reader->m_nestedFiles = m_nestedFiles;
+    reader->m_nestedFiles.emplace_back(fullPath, ccbFileName);
+    reader->m_uNodeDepth = m_uNodeDepth;  // the bound holds across the files together
     reader->m_stream = CCBPrimitiveReader(data->getBytes(), data->getSize());
     reader->m_pOwner = m_pOwner;
     if (m_pOwner != nullptr) {

@@ -180,6 +180,10 @@ private:
     std::vector<std::string> m_ownerCallbackNames;
     CCArray* m_pOwnerCallbackNodes;  // retained; shared with nested readers
     bool m_bScriptControlled;
+    // The files being read, outermost first, each as (full path, name as written): a nested file
+    // already on it, or one more than the bound, is refused instead of recursing for ever.
+    std::vector<std::pair<std::string, std::string>> m_nestedFiles;
+    unsigned int m_uNodeDepth;  // node records being read, so a deep tree cannot exhaust the stack
 };
 
 }  // namespace engine::extension

@@ -100,4 +100,41 @@ TEST(ccbtool, LintReadsSceneFilesAsWellAsDescriptions) {
     EXPECT_TRUE(registered.out.empty());
 }
 
+// The reader refuses a file that nests itself, directly or through others, and a nesting deeper
+// than 16 files; the lint follows the nested files beside the linted one and says so.
+TEST(ccbtool, LintReportsNestingCyclesAndDepth) {
+    TemporaryDirectory dir;
+    const auto nesting = [](const std::string& nested) {
+        return R"({"root": {"class": "CCNode", "children": [{"class": "CCBFile", "properties": [
+            {"name": "ccbFile", "type": "SceneFile", "value": ")" +
+               nested + R"("}]}]}})";
+    };
+    ASSERT_TRUE(writeTextFile(dir.path() + "Self.json", nesting("Self.ccbi")));
+    ASSERT_TRUE(writeTextFile(dir.path() + "A.json", nesting("B.ccbi")));
+    ASSERT_TRUE(writeTextFile(dir.path() + "B.json", nesting("A.ccbi")));
+    // B is also written as a scene file: it is found before its description.
+    ASSERT_EQ(run("write " + dir.path() + "B.json " + dir.path() + "B.ccbi").status, 0);
+    for (int i = 0; i < 17; ++i) {
+        ASSERT_TRUE(writeTextFile(dir.path() + "L" + std::to_string(i) + ".json",
+                                  nesting("L" + std::to_string(i + 1) + ".ccbi")));
+    }
+    ASSERT_TRUE(writeTextFile(dir.path() + "L17.json", R"({"root": {"class": "CCNode"}})"));
+
+    const ToolRun self = run("lint " + dir.path() + "Self.json");
+    EXPECT_EQ(self.status, 1);
+    EXPECT_NE(self.out.find("root.children[0].properties[0]: nested scene file 'Self.ccbi' comes back to a file it "
+                            "is nested in (Self.json -> Self.ccbi)"),
+              std::string::npos)
+        << self.out;
+    const ToolRun cycle = run("lint " + dir.path() + "A.json");
+    EXPECT_EQ(cycle.status, 1);
+    EXPECT_NE(cycle.out.find("(A.json -> B.ccbi -> A.ccbi)"), std::string::npos) << cycle.out;
+    const ToolRun deep = run("lint " + dir.path() + "L0.json");
+    EXPECT_EQ(deep.status, 1);
+    EXPECT_NE(deep.out.find("nested scene files go deeper than 16 files"), std::string::npos) << deep.out;
+    // Fifteen levels below a file are fine.
+    const ToolRun fits = run("lint " + dir.path() + "L2.json");
+    EXPECT_EQ(fits.status, 0) << fits.out;
+}
+
 }  // namespace

@@ -531,5 +531,87 @@ TEST_F(CCBReaderTest, KeyframeOptionIsPresentOnlyForRateAndPeriodEasings) {
     }
 }
 
+// A root node holding one placeholder that nests `nested` (a full path).
+SceneFileBuilder nesting(const std::string& nested) {
+    SceneFileBuilder file;
+    file.noSequences().node("CCNode").noTimelines().props(0).children(1);
+    file.node("CCBFile").noTimelines().props(1).prop(Type::SceneFile, "ccbFile").s(nested).children(0);
+    return file;
+}
+
+// Before the reader kept the files it is inside of, each of these recursed until the stack ran out
+// (8 MiB); now every one ends at once, at most 16 files and 256 nodes deep, well inside the stack.
+TEST_F(CCBReaderTest, AFileNestingItselfDirectlyOrThroughOthersIsRefusedAndNamed) {
+    const std::string self = folder.path() + "Self.ccbi";
+    writeFile("Self.ccbi", nesting(self).bytes());
+    const std::string a = folder.path() + "A.ccbi";
+    const std::string b = folder.path() + "B.ccbi";
+    writeFile("A.ccbi", nesting(b).bytes());
+    writeFile("B.ccbi", nesting(a).bytes());
+
+    const struct {
+        std::string file;
+        std::string chain;
+    } cases[] = {
+        {self, "Self.ccbi -> " + self},
+        {a, "A.ccbi -> " + b + " -> " + a},
+    };
+    for (const auto& c : cases) {
+        log.clear();
+        CCBReader* reader = new CCBReader(CCNodeLoaderLibrary::createWithDefaultLoaders());
+        CCNode* root = reader->readNodeGraphFromFile(c.file.c_str());
+        reader->release();
+        // The outer file reads; only the placeholder that closes the cycle stays empty.
+        ASSERT_NE(root, nullptr) << log.joined();
+        EXPECT_TRUE(log.contains("it nests itself")) << log.joined();
+        EXPECT_TRUE(log.contains(c.chain)) << log.joined();
+    }
+}
+
+TEST_F(CCBReaderTest, FilesNestedDeeperThanSixteenAreRefused) {
+    // Level0 nests Level1 ... nests Level19; only the first 16 are read.
+    for (int i = 0; i < 20; ++i) {
+        const std::string next = folder.path() + "Level" + std::to_string(i + 1) + ".ccbi";
+        SceneFileBuilder file = i == 19 ? SceneFileBuilder() : nesting(next);
+        if (i == 19) file.noSequences().node("CCNode").noTimelines().props(0).children(0);
+        writeFile("Level" + std::to_string(i) + ".ccbi", file.bytes());
+    }
+    CCBReader* reader = new CCBReader(CCNodeLoaderLibrary::createWithDefaultLoaders());
+    CCNode* root = reader->readNodeGraphFromFile((folder.path() + "Level0.ccbi").c_str());
+    reader->release();
+    ASSERT_NE(root, nullptr) << log.joined();
+    EXPECT_TRUE(log.contains("cannot read nested scene file '" + folder.path() +
+                             "Level16.ccbi': files nest deeper "
+                             "than 16 levels"))
+        << log.joined();
+    // The fifteenth nested file was read and holds the empty placeholder.
+    CCNode* node = root;
+    int depth = 0;
+    while (node->getChildren() != nullptr && node->getChildren()->count() > 0) {
+        node = childAt(node, 0);
+        auto* placeholder = dynamic_cast<CCBFile*>(node);
+        if (placeholder == nullptr) ++depth;
+    }
+    EXPECT_EQ(depth, 15);
+}
+
+TEST_F(CCBReaderTest, NodesNestedDeeperThanTheBoundStopTheRead) {
+    // 100,000 levels of nodes in 1 MB of data once took the reader through the end of its stack.
+    const int levels = 100000;
+    SceneFileBuilder file;
+    file.noSequences();
+    for (int i = 0; i < levels; ++i) file.node("CCNode").noTimelines().props(0).children(1);
+    file.node("CCNode").noTimelines().props(0).children(0);
+    EXPECT_EQ(read(file), nullptr);
+    EXPECT_TRUE(log.contains("its nodes nest deeper than 256 levels")) << log.joined();
+
+    // 256 levels are read whole.
+    SceneFileBuilder fits;
+    fits.noSequences();
+    for (int i = 0; i < 255; ++i) fits.node("CCNode").noTimelines().props(0).children(1);
+    fits.node("CCNode").noTimelines().props(0).children(0);
+    EXPECT_NE(read(fits), nullptr) << log.joined();
+}
+
 }  // namespace
 }  // namespace engine::extension::test
