@@ -3,7 +3,9 @@
 
 #include <tinyxml2.h>
 
+#include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -70,6 +72,39 @@ std::string formatDefaults(const std::map<std::string, DefaultsValue>& values) {
     return std::string(printer.CStr(), static_cast<size_t>(printer.CStrSize() - 1));
 }
 
+// Whether a folder entry is one of the temporary files an atomic write of `file` makes: the file's
+// own name, a dot, and the six letters or digits the temporary-name function puts in.
+bool isOwnTemporaryName(const std::string& entry, const std::string& file) {
+    constexpr size_t kSuffix = 6;
+    if (entry.size() != file.size() + 1 + kSuffix || entry.compare(0, file.size(), file) != 0 ||
+        entry[file.size()] != '.') {
+        return false;
+    }
+    for (size_t i = file.size() + 1; i < entry.size(); ++i) {
+        const char c = entry[i];
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+    }
+    return true;
+}
+
+// Removes the regular files a killed write of `path` left behind. Symbolic links and folders of a
+// matching name are not ours and stay.
+void removeStaleTemporaries(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!isOwnTemporaryName(entry->d_name, file)) continue;
+        const std::string stale = folder + "/" + entry->d_name;
+        struct stat info {};
+        if (::lstat(stale.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+        if (::unlink(stale.c_str()) == 0) hostLog("removed '%s', left by an interrupted write", stale.c_str());
+    }
+    ::closedir(dir);
+}
+
 std::mutex g_storeMutex;
 DefaultsStore* g_installedStore = nullptr;       // weak: installed by a test
 std::unique_ptr<FileDefaultsStore> g_fileStore;  // owned: made on first use
@@ -77,6 +112,7 @@ std::unique_ptr<FileDefaultsStore> g_fileStore;  // owned: made on first use
 }  // namespace
 
 FileDefaultsStore::FileDefaultsStore(std::string path) : path_(std::move(path)) {
+    removeStaleTemporaries(path_);
     struct stat info {};
     if (::stat(path_.c_str(), &info) != 0) return;  // nothing stored yet
     unreadableFile_ = !parseDefaults(path_, values_);

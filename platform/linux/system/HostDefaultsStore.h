@@ -36,6 +36,8 @@ public:
 
 // The values in one property-list file. The file is read once, when the store is made; a file that
 // cannot be parsed is kept aside as "<name>.corrupt" at the first write rather than overwritten.
+// Making the store also removes the temporary files its own atomic writes leave behind when the
+// process is killed between writing and renaming ("<name>.XXXXXX" beside the file, nothing else).
 class FileDefaultsStore final : public DefaultsStore {
 public:
     explicit FileDefaultsStore(std::string path);

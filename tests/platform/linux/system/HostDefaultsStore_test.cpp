@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -135,4 +138,41 @@ TEST_F(HostDefaultsStoreTest, TheSharedStoreLivesInTheUserDataFolder) {
     engine::host::purgeDefaultsStore();
     EXPECT_EQ(engine::host::defaultsStore().get("coins")->intValue(), 33);
     engine::host::purgeDefaultsStore();
+}
+
+// A write killed between creating its temporary file and renaming it leaves "<name>.XXXXXX"
+// behind; the next start removes those of its own file and nothing else.
+TEST_F(HostDefaultsStoreTest, AStartRemovesTheTemporaryFilesOfKilledWritesAndNothingElse) {
+    FileDefaultsStore(path_).setInteger("coins", 12);
+    const std::string folder = temp_.path();
+    const std::vector<std::string> stale = {"UserDefaults.plist.Ab3xZ9", "UserDefaults.plist.000000"};
+    const std::vector<std::string> kept = {"UserDefaults.plist.corrupt", "UserDefaults.plist.Ab3xZ",
+                                           "UserDefaults.plist.Ab3xZ90", "UserDefaults.plist.ab-cd1",
+                                           "Settings.plist.Ab3xZ9",      "UserDefaults.plistXAb3xZ9"};
+    for (const std::string& name : stale) ASSERT_TRUE(engine::test::writeTextFile(folder + name, "<plist"));
+    for (const std::string& name : kept) ASSERT_TRUE(engine::test::writeTextFile(folder + name, "keep"));
+    // Entries of a matching name that are not regular files are not the store's either.
+    ASSERT_EQ(::mkdir((folder + "UserDefaults.plist.DIR123").c_str(), 0700), 0);
+    ASSERT_TRUE(engine::test::writeTextFile(folder + "target", "keep"));
+    ASSERT_EQ(::symlink((folder + "target").c_str(), (folder + "UserDefaults.plist.LNK123").c_str()), 0);
+
+    FileDefaultsStore store(path_);
+    EXPECT_EQ(store.get("coins")->intValue(), 12);
+
+    std::vector<std::string> left;
+    DIR* dir = opendir(folder.c_str());
+    while (dirent* e = readdir(dir)) {
+        if (e->d_name[0] != '.') left.emplace_back(e->d_name);
+    }
+    closedir(dir);
+    for (const std::string& name : stale) {
+        EXPECT_EQ(std::count(left.begin(), left.end(), name), 0) << name;
+    }
+    for (const std::string& name : kept) {
+        EXPECT_EQ(std::count(left.begin(), left.end(), name), 1) << name;
+    }
+    EXPECT_EQ(std::count(left.begin(), left.end(), "UserDefaults.plist.DIR123"), 1);
+    EXPECT_EQ(std::count(left.begin(), left.end(), "UserDefaults.plist.LNK123"), 1);
+    EXPECT_EQ(std::count(left.begin(), left.end(), "target"), 1);
+    EXPECT_EQ(left.size(), kept.size() + 4);  // the kept files, the folder, the link, its target, the store
 }
