@@ -7,6 +7,7 @@
 #include "GameAnalytics.h"
 #include "GameData.h"
 #include "GameLog.h"
+#include "NoCoinsLayout.h"
 #include "detail/ScreenCalls.h"
 
 #include <cstdio>
@@ -124,7 +125,9 @@ void GameBackLayer::buyFiveMoves() {
     bool bought = false;
     if (data->getCoins() < kFiveMovesPrice) {
         // The offer stays open under the no-coins dialog, so the player can buy coins and return.
-        dialogs_detail::openNoCoins(parent, 0);
+        if (parent != nullptr) {
+            if (NoCoinsLayout* noCoins = NoCoinsLayout::createFromCcbi()) parent->addChild(noCoins);
+        }
     } else {
         if (dialogs_detail::screenKindOf(parent) == dialogs_detail::ScreenKind::Board) {
             dialogs_detail::addSteps(parent, 5);

@@ -8,8 +8,8 @@
 #include "CCSpriteFrameCache.h"
 #include "GameData.h"
 #include "GameLog.h"
-#include "PluginManager.h"
 #include "ProtocolAnalytics.h"
+#include "app/AppDelegate.h"
 #include "screens/GameSound.h"
 #include "screens/LevelLayer.h"
 #include "screens/MainScene.h"
@@ -121,14 +121,6 @@ void addSteps(CCNode* board, int steps) {
     if (screenKindOf(board) == ScreenKind::Board) gameLog("[stand-in] GameScene::addSteps %d", steps);
 }
 
-void openNoCoins(CCNode* parent, int z) {
-    if (parent == nullptr) {
-        gameLog("openNoCoins: no screen to open it on");
-        return;
-    }
-    gameLog("[stand-in] NoCoinsLayout::createFromCcbi z %d", z);
-}
-
 void playMusic(const char* file) {
     ::playMusic(file, true);
 }
@@ -149,14 +141,12 @@ CCNode* createCandy(int type, int value) {
 }
 
 void logAnalyticsEvent(const char* eventId, const char* key, const std::string& value) {
-    auto* analytics = dynamic_cast<plugin::ProtocolAnalytics*>(
-        plugin::PluginManager::sharedPluginManager()->loadPlugin("AnalyticsTavrin"));
-    if (analytics == nullptr) {
+    if (s_pAnalytics == nullptr) {
         gameLog("logEvent %s: no analytics plug-in; the event is dropped", eventId);
         return;
     }
     plugin::LogEventParamMap params{{key, value}};
-    analytics->logEvent(eventId, &params);
+    s_pAnalytics->logEvent(eventId, &params);
 }
 
 }  // namespace dialogs_detail

@@ -33,9 +33,6 @@ void requestQuit(engine::CCNode* board);
 void showFinishBar(engine::CCNode* board, bool won);
 void addSteps(engine::CCNode* board, int steps);
 
-// Opens the no-coins dialog on a screen at a z order.
-void openNoCoins(engine::CCNode* parent, int z);
-
 // The board's music routine: plays looped while the stored music switch is on.
 void playMusic(const char* file);
 

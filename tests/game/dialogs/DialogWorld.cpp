@@ -20,7 +20,9 @@
 #include "NDKHelper.h"
 #include "PlatformSimpleAudioEngine.h"
 #include "PluginManager.h"
+#include "ProtocolAnalytics.h"
 #include "ServicesJournal.h"
+#include "app/AppDelegate.h"
 #include "ccMacros.h"
 
 #include <jansson.h>
@@ -97,6 +99,9 @@ void DialogWorld::SetUp() {
     host::AudioSession::shared().setRetryPause([](double) {});
     audio::CDAudioManager::configure(audio::kCDModeMusicUnlessOtherAudio);
     GameAnalytics::setShared(&gameAnalyticsRecorder);
+    // The analytics plug-in as start-up loads it.
+    s_pAnalytics = dynamic_cast<plugin::ProtocolAnalytics*>(
+        plugin::PluginManager::sharedPluginManager()->loadPlugin("AnalyticsTavrin"));
 }
 
 void DialogWorld::TearDown() {
@@ -106,6 +111,7 @@ void DialogWorld::TearDown() {
     audio::platform::SimpleAudioEngine::end();
     audio::CDAudioManager::end();
     host::waitForOperationQueues();
+    s_pAnalytics = nullptr;
     plugin::PluginManager::end();
     host::drainMainQueue();
     host::AudioSession::shared().resetForTesting();

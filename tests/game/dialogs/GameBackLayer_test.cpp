@@ -1,6 +1,7 @@
 // The extra-moves and leave-level dialog over a board: the confirm button and offer of each mode,
 // the target row, five more moves bought with and without enough coins, giving up and leaving.
 #include "dialogs/GameBackLayer.h"
+#include "dialogs/NoCoinsLayout.h"
 
 #include "CCControlButton.h"
 #include "CCLabelTTF.h"
@@ -108,13 +109,18 @@ TEST_F(GameBackLayerTest, FiveMoreMovesWithAndWithoutEnoughCoins) {
     ASSERT_NE(dialog, nullptr);
     test::LogCapture log;
     tapNode(button(dialog, BACK_BTN_CONFIRM));
-    EXPECT_TRUE(log.contains("NoCoinsLayout::createFromCcbi z 0")) << log.joined();
+    auto* noCoins = test::findNode<NoCoinsLayout>(board, [](NoCoinsLayout*) { return true; });
+    ASSERT_NE(noCoins, nullptr) << log.joined();
+    EXPECT_EQ(noCoins->getParent(), board);
+    EXPECT_EQ(noCoins->getZOrder(), 0);
     EXPECT_TRUE(isOpen(dialog)) << "the offer stays open behind the no-coins dialog";
     EXPECT_EQ(data->getCoins(), 14);
     EXPECT_FALSE(log.contains("addSteps"));
     EXPECT_EQ(analyticsEvents(), std::vector<std::string>{"add_five_step type=confirm_no"});
 
-    // Coins bought meanwhile: exactly enough.
+    // The no-coins dialog takes the touches: cancel it, then buy with coins got meanwhile.
+    tapNode(test::findNode<CCControlButton>(noCoins, [](CCControlButton* b) { return b->getPositionY() < 60; }));
+    runFrames(1);
     data->addCoins(1);
     log.clear();
     tapNode(button(dialog, BACK_BTN_CONFIRM));
