@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 using namespace engine;
@@ -57,7 +58,13 @@ TEST_F(LevelDetailLayerTest, ShowsTheStarsOfTheBestResultAndNoTargetLabels) {
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->getLevel(), 12);
         EXPECT_EQ(test::litStars(dialog), c.lit);
-        EXPECT_EQ(test::shownLabel(dialog), nullptr);
+        // The two target labels of the file ("lbTargetType", "lbScoreTarget") are hidden.
+        for (const char* text : {"达到目标分数", "0"}) {
+            CCLabelTTF* label =
+                test::findNode<CCLabelTTF>(dialog, [&](CCLabelTTF* l) { return std::string(l->getString()) == text; });
+            ASSERT_NE(label, nullptr) << text;
+            EXPECT_FALSE(label->isVisible()) << text;
+        }
     }
 }
 
