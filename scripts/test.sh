@@ -12,7 +12,6 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:${ASAN_OPTIONS:-}"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0:${LSAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
 cd "$build"
-# A program that fails is run once more before it counts as failed: a few audio tests measure
-# real playback time, and under a heavily loaded machine the leak checker's tracer can die at
-# exit. A real fault fails both runs.
-ctest --output-on-failure -j "$jobs" --repeat until-pass:2 "$@"
+# Every program runs once: a test that fails once is a fault to find. Tests of playback measure
+# time on the audio device's own clock, so a loaded machine makes them slower, not wrong.
+ctest --output-on-failure -j "$jobs" "$@"

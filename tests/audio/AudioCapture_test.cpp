@@ -37,19 +37,21 @@ protected:
         audio::CDAudioManager::end();
         return engine::test::peakLevel(capturePath());
     }
-    static void listen(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+    // Lets the device mix that much more sound (the wave driver, like the silent one, keeps pace
+    // with the wall clock only on average).
+    static void listen(double seconds) { ASSERT_TRUE(engine::test::MixClock().waitFor(seconds)); }
 };
 
 TEST_F(AudioCaptureTest, NothingPlayedCapturesSilence) {
     PlatformEngine::sharedEngine();
-    listen(150);
+    listen(0.15);
     EXPECT_EQ(captured(), 0.0);
 }
 
 TEST_F(AudioCaptureTest, AnEffectPlayedThroughTheFacadeReachesTheOutput) {
     const std::string click = tone("click.wav", 0.5);
     ASSERT_LT(audio::SimpleAudioEngine::sharedEngine()->playEffect(click.c_str()), 267312043u);
-    listen(300);
+    listen(0.3);
     // A half-scale tone, panned to the centre of the stereo output.
     EXPECT_GT(captured(), 0.2);
 }
@@ -59,14 +61,14 @@ TEST_F(AudioCaptureTest, MusicSoundsWithTheEffectsVolumeAtZero) {
     platform->setEffectsVolume(0.0f);
     audio::SimpleAudioEngine::sharedEngine()->playBackgroundMusic(tone("music.wav", 1.0).c_str(), true);
     ASSERT_TRUE(platform->isBackgroundMusicPlaying());
-    listen(300);
+    listen(0.3);
     EXPECT_GT(captured(), 0.2);
 }
 
 TEST_F(AudioCaptureTest, EffectsAtZeroVolumeAreSilent) {
     PlatformEngine::sharedEngine()->setEffectsVolume(0.0f);
     audio::SimpleAudioEngine::sharedEngine()->playEffect(tone("quiet.wav", 0.5).c_str());
-    listen(200);
+    listen(0.2);
     EXPECT_EQ(captured(), 0.0);
 }
 

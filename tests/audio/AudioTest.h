@@ -47,9 +47,10 @@ protected:
         return writeWav(name, spec);
     }
 
-    // Drains the main queue frame by frame (10 ms apart) until `done`, for at most `seconds`.
+    // Drains the main queue frame by frame (10 ms apart) until `done`, for at most `seconds` (long:
+    // a loaded machine may starve the mixer for a while).
     template <typename Done>
-    static bool runFramesUntil(Done done, double seconds = 3.0) {
+    static bool runFramesUntil(Done done, double seconds = 20.0) {
         const auto limit = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (std::chrono::steady_clock::now() < limit) {
             host::drainMainQueue();

@@ -94,14 +94,16 @@ TEST_F(CDAudioManagerTest, WithOtherAudioPlayingMusicLoadsButStaysSilentWhileEff
 TEST_F(CDAudioManagerTest, PlayingTheLoadedTrackAgainRestartsItAndAnotherTrackReplacesIt) {
     const std::string first = tone("first.wav", 3.0);
     manager()->playBackgroundMusic(first, true);
+    const engine::test::MixClock mixed;  // the track has played at least this much
     ASSERT_TRUE(manager()->isBackgroundMusicPlaying());
     engine::host::MusicPlayer* player = manager()->backgroundMusic()->audioSourcePlayer();
     EXPECT_EQ(player->numberOfLoops(), -1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(mixed.waitFor(0.3));
     EXPECT_GT(player->currentTime(), 0.1);
+    const engine::test::MixClock sinceRestart;
     manager()->playBackgroundMusic(first, false);
     EXPECT_EQ(manager()->backgroundMusic()->audioSourcePlayer(), player);  // no new player
-    EXPECT_LT(player->currentTime(), 0.1);
+    EXPECT_LT(player->currentTime(), sinceRestart.elapsed() + 0.1);
     EXPECT_EQ(player->numberOfLoops(), 0);
     EXPECT_TRUE(manager()->isBackgroundMusicPlaying());
 
@@ -215,7 +217,7 @@ TEST_F(CDAudioManagerTest, AnEffectPlayedDuringAnInterruptionBringsTheContextBac
 TEST_F(CDAudioManagerTest, ResignHandlingPausesPlayingChannelsAndPlaysThemOnAgain) {
     manager()->setResignBehavior(kCDResignPauseAndResume, true);
     manager()->playBackgroundMusic(tone("resign.wav", 3.0), true);
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    ASSERT_TRUE(engine::test::MixClock().waitFor(0.15));
     audio::detail::postAudioNotification(kCDApplicationWillResignActive);
     EXPECT_FALSE(manager()->isBackgroundMusicPlaying());
     EXPECT_TRUE(manager()->backgroundMusic()->systemPaused());

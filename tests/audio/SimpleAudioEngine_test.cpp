@@ -95,6 +95,7 @@ TEST_F(SimpleAudioEngineTest, UnloadingAnEffectFreesItsBufferForTheNextLoad) {
 
 TEST_F(SimpleAudioEngineTest, MusicLoadsLoopsPausesResumesAndIsReplaced) {
     facade()->playBackgroundMusic("sounds/bg1.wav", true);
+    const engine::test::MixClock mixed;  // the track has played at least this much
     PlatformEngine* platform = PlatformEngine::sharedEngine();
     ASSERT_TRUE(platform->isBackgroundMusicPlaying());
     EXPECT_EQ(manager()->backgroundMusic()->audioSourceFilePath(),
@@ -102,7 +103,7 @@ TEST_F(SimpleAudioEngineTest, MusicLoadsLoopsPausesResumesAndIsReplaced) {
     EXPECT_EQ(musicPlayer()->numberOfLoops(), -1);
     engine::host::MusicPlayer* first = musicPlayer();
 
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(mixed.waitFor(0.3));
     facade()->pauseBackgroundMusic();
     EXPECT_FALSE(platform->isBackgroundMusicPlaying());
     const double pausedAt = musicPlayer()->currentTime();
@@ -112,9 +113,10 @@ TEST_F(SimpleAudioEngineTest, MusicLoadsLoopsPausesResumesAndIsReplaced) {
     EXPECT_GE(musicPlayer()->currentTime(), pausedAt);
 
     // The same file again: rewound, same player, from the start.
+    const engine::test::MixClock sinceRestart;
     facade()->playBackgroundMusic("sounds/bg1.wav", true);
     EXPECT_EQ(musicPlayer(), first);
-    EXPECT_LT(musicPlayer()->currentTime(), 0.1);
+    EXPECT_LT(musicPlayer()->currentTime(), sinceRestart.elapsed() + 0.1);
     EXPECT_TRUE(platform->isBackgroundMusicPlaying());
 
     facade()->playBackgroundMusic("sounds/bg2.wav", false);

@@ -2,14 +2,19 @@
 #include "SoundFixtures.h"
 
 #include "HostAudioFile.h"
+#include "HostOpenAL.h"
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace engine::test {
 namespace {
@@ -99,6 +104,33 @@ double peakLevel(const std::string& path) {
     double peak = 0.0;
     for (size_t i = 0; i < pcm->data.size() / 2; ++i) peak = std::max(peak, std::abs(samples[i]) / 32768.0);
     return peak;
+}
+
+MixClock::MixClock() : start_(host::al::deviceClockSeconds()) {
+    // A closed device reads 0, and the clock of the device opened next does not start at 0.
+    EXPECT_GT(start_, 0.0) << "the output device is not open: start the clock once something plays";
+}
+
+double MixClock::elapsed() const {
+    return host::al::deviceClockSeconds() - start_;
+}
+
+bool MixClock::waitFor(double seconds) const {
+    // The limit restarts whenever the device mixes: a busy machine slows the mixer, it does not
+    // stop it.
+    double last = elapsed();
+    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (last < seconds) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const double now = elapsed();
+        if (now > last) {
+            last = now;
+            limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        } else if (std::chrono::steady_clock::now() > limit) {
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace engine::test

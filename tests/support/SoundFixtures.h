@@ -25,6 +25,25 @@ std::string writeWav(const std::string& name, const WavSpec& spec = {});
 // Encodes a WAV of `seconds` of tone to MP3 with lame; returns the path, or "" when lame fails.
 std::string writeMp3(const std::string& name, double seconds = 0.5, int channels = 2);
 
+// The output device's own clock, for tests of playback. The silent and file drivers mix in real
+// time only on average: on a loaded machine their mixer can fall behind and then mix the missed
+// stretch at once, so a track can end sooner after play() than its length in wall-clock time, and
+// a fixed sleep need not see any sound mixed. Timing is therefore measured in mixed sound.
+class MixClock {
+public:
+    // Starts counting from the sound mixed so far; the device must be open (the clock of a device
+    // opened later does not start at 0).
+    MixClock();
+    // Seconds of sound mixed since the start.
+    double elapsed() const;
+    // Waits until at least `seconds` of sound were mixed since the start, in place of a sleep;
+    // false when the device mixed nothing for 20 s of wall-clock time.
+    bool waitFor(double seconds) const;
+
+private:
+    double start_;
+};
+
 // The peak absolute sample (0 to 1) of a sound file; -1 when it cannot be decoded.
 double peakLevel(const std::string& path);
 

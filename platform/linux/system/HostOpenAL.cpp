@@ -1,8 +1,11 @@
 // OpenAL-soft behind the host seam: one shared output device and thin forwarding calls.
 #include "HostOpenAL.h"
 
+// The device clock is an OpenAL-soft export declared only on request.
+#define AL_ALEXT_PROTOTYPES 1
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <AL/alext.h>
 
 #include <mutex>
 
@@ -53,6 +56,14 @@ void releaseDevice(Device* device) {
         alcCloseDevice(g_device);
         g_device = nullptr;
     }
+}
+
+double deviceClockSeconds() {
+    std::lock_guard<std::mutex> lock(g_deviceMutex);
+    if (!g_device || !alcIsExtensionPresent(g_device, "ALC_SOFT_device_clock")) return 0.0;
+    ALCint64SOFT nanoseconds = 0;
+    alcGetInteger64vSOFT(g_device, ALC_DEVICE_CLOCK_SOFT, 1, &nanoseconds);
+    return static_cast<double>(nanoseconds) / 1e9;
 }
 
 Context* createContext(Device* device, int mixerRateHz) {

@@ -35,6 +35,11 @@ constexpr int kStateStopped = 0x1014;
 Device* acquireDevice();
 void releaseDevice(Device* device);
 
+// Seconds of sound the shared device has mixed since it was opened, 0 while it is closed. This is
+// the clock that playback follows; it keeps pace with the wall clock only on average (a device
+// whose mixer was starved of time mixes the missed stretch at once when it runs again).
+double deviceClockSeconds();
+
 // A context on the device; mixerRateHz > 0 asks the device to mix at that rate.
 Context* createContext(Device* device, int mixerRateHz);
 void destroyContext(Context* context);

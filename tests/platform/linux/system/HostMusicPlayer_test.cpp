@@ -13,6 +13,7 @@
 namespace {
 
 using namespace engine::host;
+using engine::test::MixClock;
 using engine::test::WavSpec;
 
 struct RecordingDelegate : MusicPlayerDelegate {
@@ -31,9 +32,10 @@ struct RecordingSession : AudioSessionDelegate {
     void endInterruption() override { calls.push_back("end"); }
 };
 
-// Drains the main queue as the director would, frame by frame, until `done` or the time-out.
+// Drains the main queue as the director would, frame by frame, until `done` or the time-out (long:
+// a loaded machine may starve the mixer for a while).
 template <typename Done>
-bool runFramesUntil(Done done, double seconds = 3.0) {
+bool runFramesUntil(Done done, double seconds = 20.0) {
     const auto limit = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < limit) {
         drainMainQueue();
@@ -80,14 +82,15 @@ TEST_F(HostMusicPlayerTest, PauseAndStopKeepThePositionAndSettingTimeZeroRewinds
     ASSERT_TRUE(player);
     player->setNumberOfLoops(-1);
     EXPECT_FALSE(player->isPlaying());
+    const MixClock mixed;
     ASSERT_TRUE(player->play());
     EXPECT_TRUE(player->isPlaying());
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    ASSERT_TRUE(mixed.waitFor(0.25));
     player->pause();
     EXPECT_FALSE(player->isPlaying());
     const double pausedAt = player->currentTime();
     EXPECT_GT(pausedAt, 0.05);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(MixClock().waitFor(0.1));
     EXPECT_DOUBLE_EQ(player->currentTime(), pausedAt);
 
     ASSERT_TRUE(player->play());
@@ -125,11 +128,12 @@ TEST_F(HostMusicPlayerTest, LoopsPlayTheTrackThatManyTimesMoreAndEndlessLoopsNev
     endless->setDelegate(&delegate);
     twice->setNumberOfLoops(1);
     endless->setNumberOfLoops(-1);
-    const auto start = std::chrono::steady_clock::now();
+    const MixClock mixed;
     ASSERT_TRUE(twice->play());
     ASSERT_TRUE(endless->play());
     EXPECT_TRUE(runFramesUntil([&] { return delegate.finished == 1; }));
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(280));
+    // Two passes of 0.15 s were mixed before the end was reported.
+    EXPECT_GE(mixed.elapsed(), 0.28);
     EXPECT_TRUE(endless->isPlaying());
     endless->stop();
 }
