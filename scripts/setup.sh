@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the game, the tools and the tests need.
-# Idempotent: when nothing is missing it only runs dpkg-query and returns.
+# Idempotent: when nothing is missing it only runs one dpkg-query and returns.
 set -euo pipefail
 
 PACKAGES=(
@@ -21,11 +21,16 @@ PACKAGES=(
   python3-pil python3-numpy fonts-comfortaa fonts-dejavu-core
 )
 
+# One query for the whole list (a query per package costs seconds on every run). Packages dpkg
+# has never heard of are left out of its answer (it complains on stderr), so they count as missing.
+declare -A installed=()
+while read -r name status; do
+  if [ "$status" = "install ok installed" ]; then installed["${name%%:*}"]=1; fi
+done < <(dpkg-query -W -f='${Package} ${Status}\n' "${PACKAGES[@]}" 2>/dev/null || true)
+
 missing=()
 for p in "${PACKAGES[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
+  if [ -z "${installed[$p]:-}" ]; then missing+=("$p"); fi
 done
 
 if [ ${#missing[@]} -eq 0 ]; then
