@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Checks the built resource bundle: every name the game asks for exists; every property list parses;
 every sprite-sheet frame lies inside its texture without overlapping another; particle definitions
 carry their keys and textures; every bitmap font's page exists, its glyphs lie inside the page and it
@@ -15,6 +15,14 @@ import subprocess
 import sys
 import tempfile
 import wave
+
+# The modules come from Debian packages that scripts/setup.sh installs for /usr/bin/python3; another
+# python3 first on the PATH may lack them.
+try:
+    import PIL  # noqa: F401
+except ImportError as missing:
+    sys.exit("%s: %s cannot import %s; run it with /usr/bin/python3, for which scripts/setup.sh "
+             "installs python3-pil and python3-numpy" % (os.path.basename(sys.argv[0]), sys.executable, missing.name))
 
 from PIL import Image
 

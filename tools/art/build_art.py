@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Builds the game's pictures: renders the SVG art at content scale 2, packs the sprite sheets with
 their frame lists and copies the single images into the bundle.
 
@@ -13,6 +13,14 @@ import os
 import shutil
 import subprocess
 import sys
+
+# The modules come from Debian packages that scripts/setup.sh installs for /usr/bin/python3; another
+# python3 first on the PATH may lack them.
+try:
+    import PIL  # noqa: F401
+except ImportError as missing:
+    sys.exit("%s: %s cannot import %s; run it with /usr/bin/python3, for which scripts/setup.sh "
+             "installs python3-pil and python3-numpy" % (os.path.basename(sys.argv[0]), sys.executable, missing.name))
 
 from PIL import Image
 

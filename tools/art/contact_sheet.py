@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Draws one review picture of the built bundle: every frame of every sprite sheet with its name
 (cut out of its texture by its frame list), a sample line of every bitmap font laid out from its
 .fnt, the character maps and every other picture.
@@ -9,6 +9,14 @@ import os
 import plistlib
 import re
 import sys
+
+# The modules come from Debian packages that scripts/setup.sh installs for /usr/bin/python3; another
+# python3 first on the PATH may lack them.
+try:
+    import PIL  # noqa: F401
+except ImportError as missing:
+    sys.exit("%s: %s cannot import %s; run it with /usr/bin/python3, for which scripts/setup.sh "
+             "installs python3-pil and python3-numpy" % (os.path.basename(sys.argv[0]), sys.executable, missing.name))
 
 from PIL import Image, ImageDraw, ImageFont
 

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Makes a bitmap font (.fnt text file plus one PNG page) from installed fonts.
 
 Usage: make_bmfont.py FONT.json BUNDLE_DIR
@@ -12,6 +12,14 @@ written too.
 import json
 import os
 import sys
+
+# The modules come from Debian packages that scripts/setup.sh installs for /usr/bin/python3; another
+# python3 first on the PATH may lack them.
+try:
+    import PIL  # noqa: F401
+except ImportError as missing:
+    sys.exit("%s: %s cannot import %s; run it with /usr/bin/python3, for which scripts/setup.sh "
+             "installs python3-pil and python3-numpy" % (os.path.basename(sys.argv[0]), sys.executable, missing.name))
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'art'))

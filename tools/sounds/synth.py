@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Synthesises the game's sounds from their recipes: short effects as 16-bit PCM WAV files and the
 music and jingles as MP3 files (encoded with lame).
 
@@ -13,6 +13,14 @@ import os
 import subprocess
 import sys
 import wave
+
+# The modules come from Debian packages that scripts/setup.sh installs for /usr/bin/python3; another
+# python3 first on the PATH may lack them.
+try:
+    import numpy  # noqa: F401
+except ImportError as missing:
+    sys.exit("%s: %s cannot import %s; run it with /usr/bin/python3, for which scripts/setup.sh "
+             "installs python3-pil and python3-numpy" % (os.path.basename(sys.argv[0]), sys.executable, missing.name))
 
 import numpy as np
 
