@@ -324,8 +324,8 @@ void CCSpriteBatchNode::placeSprite(CCSprite* sprite, int* curIndex) {
     if (oldIndex != newIndex && oldIndex < m_pobDescendants->count() && newIndex < m_pobDescendants->count()) {
         CCObject** sprites = m_pobDescendants->data->arr;
         std::swap(sprites[oldIndex], sprites[newIndex]);
-        ccV3F_C4B_T2F_Quad* quads = m_pobTextureAtlas->getQuads();
-        std::swap(quads[oldIndex], quads[newIndex]);
+        // Only the two places swapped are sent to GL again, not the whole atlas.
+        m_pobTextureAtlas->swapQuads(oldIndex, newIndex);
         static_cast<CCSprite*>(sprites[oldIndex])->setAtlasIndex(oldIndex);
     }
     ++*curIndex;
@@ -397,6 +397,13 @@ void CCSpriteBatchNode::visit() {
     setOrderOfArrival(0);
 }
 
+void CCSpriteBatchNode::updateChildTransforms() {
+    CCObject* object = nullptr;
+    CCARRAY_FOREACH(m_pChildren, object) {
+        static_cast<CCNode*>(object)->updateTransform();
+    }
+}
+
 void CCSpriteBatchNode::draw() {
     if (m_pobTextureAtlas->getTotalQuads() == 0) {
         return;
@@ -405,10 +412,7 @@ void CCSpriteBatchNode::draw() {
     m_pShaderProgram->use();
     m_pShaderProgram->setUniformsForBuiltins();
 
-    CCObject* object = nullptr;
-    CCARRAY_FOREACH(m_pChildren, object) {
-        static_cast<CCNode*>(object)->updateTransform();
-    }
+    updateChildTransforms();
     ccGLBlendFunc(m_blendFunc.src, m_blendFunc.dst);
     m_pobTextureAtlas->drawQuads();
 }

@@ -86,6 +86,9 @@ protected:
     void appendReserved(CCSprite* sprite);
     // Moves the sprite to atlas index *curIndex (swapping with the sprite there) and advances it.
     void placeSprite(CCSprite* sprite, int* curIndex);
+    // Every child's updateTransform, in order: the CPU part of draw, which writes each dirty
+    // sprite's quad into the atlas.
+    void updateChildTransforms();
 
     CCTextureAtlas* m_pobTextureAtlas;  // owned
     ccBlendFunc m_blendFunc;

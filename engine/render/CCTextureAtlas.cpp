@@ -52,6 +52,8 @@ CCTextureAtlas::CCTextureAtlas()
       m_uVAOname(0),
       m_pBuffersVBO{0, 0},
       m_bDirty(false),
+      m_uDirtyFirst(0),
+      m_uDirtyEnd(0),
       m_uTotalQuads(0),
       m_uCapacity(0),
       m_pTexture(nullptr),
@@ -130,7 +132,7 @@ bool CCTextureAtlas::initWithTexture(CCTexture2D* texture, unsigned int capacity
     }
     setupIndices();
     setupVBOandVAO();
-    m_bDirty = true;
+    setDirty(true);
     return true;
 }
 
@@ -153,13 +155,47 @@ void CCTextureAtlas::setTexture(CCTexture2D* texture) {
 }
 
 ccV3F_C4B_T2F_Quad* CCTextureAtlas::getQuads() {
-    m_bDirty = true;
+    // The caller may write anywhere: everything is sent again.
+    setDirty(true);
     return m_pQuads;
 }
 
 void CCTextureAtlas::setQuads(ccV3F_C4B_T2F_Quad* quads) {
     if (quads != m_pQuads) std::free(m_pQuads);
     m_pQuads = quads;
+    setDirty(true);
+}
+
+void CCTextureAtlas::setDirty(bool dirty) {
+    m_bDirty = false;
+    m_uDirtyFirst = m_uDirtyEnd = 0;
+    if (dirty) {
+        markDirty(0, m_uCapacity);
+        // Dirty even with no capacity, as callers expect to read it back.
+        m_bDirty = true;
+    }
+}
+
+void CCTextureAtlas::markDirty(unsigned int first, unsigned int end) {
+    if (first >= end) {
+        return;
+    }
+    if (m_uDirtyFirst >= m_uDirtyEnd) {
+        m_uDirtyFirst = first;
+        m_uDirtyEnd = end;
+    } else {
+        m_uDirtyFirst = std::min(m_uDirtyFirst, first);
+        m_uDirtyEnd = std::max(m_uDirtyEnd, end);
+    }
+    m_bDirty = true;
+}
+
+void CCTextureAtlas::swapQuads(unsigned int first, unsigned int second) {
+    CC_FAIL_IF_VOID(first >= m_uCapacity || second >= m_uCapacity, "cannot swap quads %u and %u in an atlas of %u",
+                    first, second, m_uCapacity);
+    std::swap(m_pQuads[first], m_pQuads[second]);
+    markDirty(first, first + 1);
+    markDirty(second, second + 1);
 }
 
 void CCTextureAtlas::setupIndices() {
@@ -224,15 +260,19 @@ void CCTextureAtlas::mapBuffers() {
 
 void CCTextureAtlas::listenBackToForeground(CCObject* /*obj*/) {
     setupVBOandVAO();
-    m_bDirty = true;
+    setDirty(true);
 }
 
 void CCTextureAtlas::updateQuad(ccV3F_C4B_T2F_Quad* quad, unsigned int index) {
     CC_FAIL_IF_VOID(index >= m_uCapacity, "quad index %u is outside the capacity %u; resize the atlas first", index,
                     m_uCapacity);
-    m_uTotalQuads = std::max(index + 1, m_uTotalQuads);
+    // Places that come into use between the old total and this one are sent too.
+    if (index + 1 > m_uTotalQuads) {
+        markDirty(m_uTotalQuads, index + 1);
+        m_uTotalQuads = index + 1;
+    }
     m_pQuads[index] = *quad;
-    m_bDirty = true;
+    markDirty(index, index + 1);
 }
 
 void CCTextureAtlas::insertQuad(ccV3F_C4B_T2F_Quad* quad, unsigned int index) {
@@ -244,7 +284,7 @@ void CCTextureAtlas::insertQuad(ccV3F_C4B_T2F_Quad* quad, unsigned int index) {
     }
     ++m_uTotalQuads;
     m_pQuads[index] = *quad;
-    m_bDirty = true;
+    markDirty(index, m_uTotalQuads);
 }
 
 void CCTextureAtlas::removeQuadAtIndex(unsigned int index) {
@@ -254,6 +294,8 @@ void CCTextureAtlas::removeQuadAtIndex(unsigned int index) {
         std::memmove(&m_pQuads[index], &m_pQuads[index + 1], after * kQuadBytes);
     }
     --m_uTotalQuads;
+    // The place past the new total still holds the quad that moved down, in memory as on GL.
+    markDirty(index, m_uTotalQuads);
     m_bDirty = true;
 }
 
@@ -289,11 +331,13 @@ bool CCTextureAtlas::resizeCapacity(unsigned int newCapacity) {
 
     setupIndices();
     mapBuffers();
-    m_bDirty = true;
+    setDirty(true);
     return true;
 }
 
 void CCTextureAtlas::increaseTotalQuadsWith(unsigned int amount) {
+    // What the caller wrote there was not sent while it lay past the total.
+    markDirty(m_uTotalQuads, std::min(m_uTotalQuads + amount, m_uCapacity));
     m_uTotalQuads += amount;
 }
 
@@ -301,24 +345,20 @@ void CCTextureAtlas::drawQuads() {
     drawNumberOfQuads(m_uTotalQuads, 0);
 }
 
-void CCTextureAtlas::uploadQuads(unsigned int n) {
-    const auto bytes = static_cast<GLsizeiptr>(n * kQuadBytes);
-    const host::GLExtensions& ext = host::glExtensions();
-    bool written = false;
-    if (ext.hasMapBuffer()) {
-        // Orphan the old storage, so the driver need not wait for draws still reading it.
-        CC_GL(glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_DYNAMIC_DRAW));
-        void* mapped = CC_GL(ext.mapBufferOES(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES));
-        if (mapped != nullptr) {
-            std::memcpy(mapped, m_pQuads, static_cast<std::size_t>(bytes));
-            // GL_FALSE: the store was lost while mapped (a mode switch, say) and must be sent again.
-            written = CC_GL(ext.unmapBufferOES(GL_ARRAY_BUFFER)) == GL_TRUE;
-        }
+void CCTextureAtlas::uploadDirtyQuads(unsigned int drawnEnd) {
+    // The buffer holds the whole capacity (made so by setupVBOandVAO and mapBuffers) and is
+    // updated in place: re-specifying it would make the driver allocate and free a buffer of the
+    // atlas's size on every frame that changes a quad. Places past the quads in use (and past
+    // those drawn) are not sent: whatever brings them into use marks them again.
+    const unsigned int inUse = std::min(std::max(m_uTotalQuads, drawnEnd), m_uCapacity);
+    const unsigned int end = std::min(m_uDirtyEnd, inUse);
+    if (m_uDirtyFirst < end) {
+        const auto offset = static_cast<GLintptr>(m_uDirtyFirst * kQuadBytes);
+        const auto bytes = static_cast<GLsizeiptr>((end - m_uDirtyFirst) * kQuadBytes);
+        CC_GL(glBufferSubData(GL_ARRAY_BUFFER, offset, bytes, m_pQuads + m_uDirtyFirst));
+        detail::g_vertexBytesUploaded += static_cast<unsigned long long>(bytes);
     }
-    if (!written) {
-        CC_GL(glBufferData(GL_ARRAY_BUFFER, bytes, m_pQuads, GL_DYNAMIC_DRAW));
-    }
-    detail::g_vertexBytesUploaded += static_cast<unsigned long long>(bytes);
+    setDirty(false);
 }
 
 void CCTextureAtlas::drawNumberOfQuads(unsigned int n, unsigned int start) {
@@ -332,9 +372,8 @@ void CCTextureAtlas::drawNumberOfQuads(unsigned int n, unsigned int start) {
     if (m_uVAOname != 0) {
         if (m_bDirty) {
             CC_GL(glBindBuffer(GL_ARRAY_BUFFER, m_pBuffersVBO[0]));
-            uploadQuads(start + n);
+            uploadDirtyQuads(start + n);
             CC_GL(glBindBuffer(GL_ARRAY_BUFFER, 0));
-            m_bDirty = false;
         }
         ccGLBindVAO(m_uVAOname);
     } else {
@@ -342,8 +381,7 @@ void CCTextureAtlas::drawNumberOfQuads(unsigned int n, unsigned int start) {
         ccGLEnableVertexAttribs(kCCVertexAttribFlag_PosColorTex);
         CC_GL(glBindBuffer(GL_ARRAY_BUFFER, m_pBuffersVBO[0]));
         if (m_bDirty) {
-            uploadQuads(start + n);
-            m_bDirty = false;
+            uploadDirtyQuads(start + n);
         }
         setAttributePointers();
         CC_GL(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_pBuffersVBO[1]));

@@ -1,5 +1,6 @@
 // An array of textured quads over one texture, kept in a vertex buffer with a 16-bit index buffer
-// and a vertex array object, and drawn with one draw call.
+// and a vertex array object, and drawn with one draw call. The vertex buffer is sized to the
+// capacity and updated in place: only the range of quads written since the last draw is sent.
 #pragma once
 
 #include "CCGL.h"
@@ -63,27 +64,39 @@ public:
 
     // Every quad in use, with one draw call.
     void drawQuads();
-    // `n` quads from `start`, with one draw call; the vertex buffer is refilled (with the quads up
-    // to start + n) first when something wrote to the quads since the last draw.
+    // `n` quads from `start`, with one draw call; first, when something wrote to the quads since
+    // the last draw, the range written is sent to the vertex buffer.
     void drawNumberOfQuads(unsigned int n, unsigned int start);
+
+    // Swaps the quads at two places (both below the capacity); only those two are sent again.
+    void swapQuads(unsigned int first, unsigned int second);
 
     // 6 per quad of the capacity.
     const GLushort* getIndices() const { return m_pIndices; }
     bool isDirty() const { return m_bDirty; }
-    void setDirty(bool dirty) { m_bDirty = dirty; }
+    // True: every quad is sent at the next draw; false: none is.
+    void setDirty(bool dirty);
+    // The places [first, end) written since the last draw (first == end when none), which the next
+    // draw sends.
+    unsigned int getDirtyFirst() const { return m_uDirtyFirst; }
+    unsigned int getDirtyEnd() const { return m_uDirtyEnd; }
 
 private:
     // Points the three vertex attributes at buffer 0 (the layout of ccV3F_C4B_T2F).
     void setAttributePointers();
-    // Sends the first n quads to the bound vertex buffer, which it re-specifies first: through a
-    // write-only mapping where GL has one and it works, else with glBufferData.
-    void uploadQuads(unsigned int n);
+    // Adds the places [first, end) to the range the next draw sends.
+    void markDirty(unsigned int first, unsigned int end);
+    // Sends the dirty range, within the quads in use or drawn (below drawnEnd), to the bound
+    // vertex buffer, in place, and clears it.
+    void uploadDirtyQuads(unsigned int drawnEnd);
     void freeArrays();
 
-    GLushort* m_pIndices;     // owned (malloc): 6 per quad of the capacity
-    GLuint m_uVAOname;        // 0 when GL has no vertex array objects
-    GLuint m_pBuffersVBO[2];  // 0: quads, 1: indices
-    bool m_bDirty;            // the vertex buffer must be refilled before the next draw
+    GLushort* m_pIndices;        // owned (malloc): 6 per quad of the capacity
+    GLuint m_uVAOname;           // 0 when GL has no vertex array objects
+    GLuint m_pBuffersVBO[2];     // 0: quads, 1: indices
+    bool m_bDirty;               // the vertex buffer must be updated before the next draw
+    unsigned int m_uDirtyFirst;  // the places [first, end) the update sends
+    unsigned int m_uDirtyEnd;
     unsigned int m_uTotalQuads;
     unsigned int m_uCapacity;
     CCTexture2D* m_pTexture;       // retained

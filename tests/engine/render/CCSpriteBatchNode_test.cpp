@@ -1,7 +1,8 @@
 // Sprite batch nodes on the real driver: one draw call for any number of sprites, atlas indices
 // that follow the drawing order through growth, removal and reordering, z order read back from
-// the surface, dirty sprites rewritten only when they change, and the refusals that keep the atlas
-// honest (non-sprites, other textures, a full atlas, a failed resize, sprites that are not ours).
+// the surface, dirty sprites rewritten only when they change and only their quads sent, and the
+// refusals that keep the atlas honest (non-sprites, other textures, a full atlas, a failed resize,
+// sprites that are not ours).
 #include "CCSpriteBatchNode.h"
 
 #include "CCArray.h"
@@ -259,17 +260,81 @@ TEST_F(SpriteBatchNodeTest, AnyNumberOfSpritesIsOneDrawCallAndAStaticBatchUpload
     }
     EXPECT_EQ(ccDrawCallCount - draws, 4u);
 
-    // Moving one sprite rewrites its quad and uploads the batch once.
+    // Moving one sprite rewrites its quad and uploads that quad alone, once.
     CCSprite* moved = static_cast<CCSprite*>(b->getChildren()->objectAtIndex(7));
     moved->setPosition(CCPoint(5, 5));
     moved->setPosition(CCPoint(6, 6));
     EXPECT_TRUE(moved->isDirty());
     bytes = detail::g_vertexBytesUploaded;
     frame(b);
-    EXPECT_EQ(detail::g_vertexBytesUploaded - bytes, n * 96u);
+    EXPECT_EQ(detail::g_vertexBytesUploaded - bytes, 96u);
     EXPECT_FALSE(moved->isDirty());
     EXPECT_FALSE(moved->isRecursiveDirty());
     EXPECT_FLOAT_EQ(b->getTextureAtlas()->getQuads()[moved->getAtlasIndex()].bl.vertices.x, 6 - 16);
+}
+
+// The range each change of the batch leaves for the next draw to send, and what the surface shows
+// after it: ten sprites in a row, 20 pixels apart, each a quadrant colour.
+TEST_F(SpriteBatchNodeTest, EachChangeSendsOnlyTheQuadsItMoved) {
+    struct Case {
+        const char* change;
+        std::function<void(CCSpriteBatchNode*, std::vector<CCSprite*>&)> apply;
+        unsigned int first, end;  // atlas places sent at the next draw
+    };
+    const std::vector<Case> cases = {
+        {"one sprite moves", [](CCSpriteBatchNode*, std::vector<CCSprite*>& s) { s[4]->setPosition(CCPoint(90, 300)); },
+         4, 5},
+        {"one sprite's colour changes", [](CCSpriteBatchNode*, std::vector<CCSprite*>& s) { s[6]->setOpacity(128); }, 6,
+         7},
+        {"a sprite added at the end",
+         [this](CCSpriteBatchNode* b, std::vector<CCSprite*>&) {
+             CCSprite* extra = sprite("red");
+             extra->setPosition(CCPoint(230, 300));
+             b->addChild(extra);
+         },
+         10, 11},
+        {"a sprite removed from the middle",
+         [](CCSpriteBatchNode* b, std::vector<CCSprite*>& s) { b->removeChildWithCleanup(s[3], true); }, 3, 9},
+        {"a sprite moved to the front by its z order",
+         [](CCSpriteBatchNode* b, std::vector<CCSprite*>& s) { b->reorderChild(s[8], -1); }, 0, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        CCSpriteBatchNode* b = batch(16);
+        std::vector<CCSprite*> sprites;
+        const char* colours[] = {"red", "green", "blue", "white"};
+        for (int i = 0; i < 10; ++i) {
+            CCSprite* s = sprite(colours[i % 4]);
+            s->setPosition(CCPoint(30.f + 20.f * static_cast<float>(i), 300));
+            b->addChild(s);
+            sprites.push_back(s);
+        }
+        frame(b);
+        CCTextureAtlas* atlas = b->getTextureAtlas();
+        ASSERT_EQ(atlas->getDirtyFirst(), atlas->getDirtyEnd());
+
+        c.apply(b, sprites);
+        // The sort and the quads' rewrite happen in the visit: read the range the draw sends from
+        // the bytes it uploads.
+        const unsigned long long bytes = detail::g_vertexBytesUploaded;
+        clear({0, 0, 0, 255});
+        frame(b);
+        EXPECT_EQ(detail::g_vertexBytesUploaded - bytes, (c.end - c.first) * 96ull);
+        EXPECT_EQ(atlas->getDirtyFirst(), atlas->getDirtyEnd());
+        expectIndicesInPlace(b);
+        expectQuadsInPlace(b);
+        frame(b);  // expectQuadsInPlace handed the quads out, which sends them all once
+
+        // What was drawn from the partly updated buffer is every sprite where it now is.
+        CCObject* object = nullptr;
+        CCARRAY_FOREACH(b->getDescendants(), object) {
+            auto* s = static_cast<CCSprite*>(object);
+            const CCPoint p = s->getPosition();
+            const auto shown = test::readPixel(static_cast<int>(p.x) + 4, static_cast<int>(p.y));
+            EXPECT_FALSE(test::pixelNear(shown, {0, 0, 0, 255})) << "sprite at " << p.x;
+        }
+        EXPECT_EQ(ccGLTakeError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
 }
 
 TEST_F(SpriteBatchNodeTest, AnInvisibleSpriteAndItsChildrenWriteEmptyQuads) {

@@ -1,6 +1,7 @@
 // The texture atlas on the real driver: index layout, quad bookkeeping, growth that keeps the
-// quads, the 16-bit index cap, failed allocations that keep what the atlas had, uploads only when
-// something changed (mapped, or with glBufferData when mapping fails), and what one draw shows.
+// quads, the 16-bit index cap, failed allocations that keep what the atlas had, uploads only of
+// what changed (the dirty range, sent in place into a buffer of the capacity), and what one draw
+// shows.
 #include "CCTextureAtlas.h"
 
 #include "CCNotificationCenter.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 namespace engine {
@@ -58,10 +60,6 @@ private:
     Fn host::GLExtensions::*member_;
     Fn saved_;
 };
-
-void* GL_APIENTRY mapFails(GLenum, GLenum) {
-    return nullptr;
-}
 
 // Refuses every allocation once armed.
 bool g_refuse = false;
@@ -235,13 +233,14 @@ TEST_F(TextureAtlasTest, OneDrawCallAndAnUploadOnlyAfterAChange) {
     drawInPixels(a);
     EXPECT_EQ(ccDrawCallCount - draws, 1u);
     EXPECT_EQ(gl.count("glDrawElements"), 1);
-    EXPECT_EQ(gl.count("ext.mapBufferOES"), 1);
+    EXPECT_EQ(gl.count("glBufferSubData"), 1);
+    EXPECT_EQ(gl.count("glBufferData"), 0);  // updated in place, never re-specified
     EXPECT_EQ(detail::g_vertexBytesUploaded - bytes, 10u * 96u);
 
     gl.clear();
     drawInPixels(a);
     EXPECT_EQ(gl.count("glDrawElements"), 1);
-    EXPECT_EQ(gl.count("ext.mapBufferOES"), 0);
+    EXPECT_EQ(gl.count("glBufferSubData"), 0);
     EXPECT_EQ(gl.count("glBufferData"), 0);
     EXPECT_EQ(detail::g_vertexBytesUploaded - bytes, 10u * 96u);
 
@@ -276,21 +275,98 @@ TEST_F(TextureAtlasTest, QuadsShowWhereTheySayInTheirColours) {
     a->release();
 }
 
-TEST_F(TextureAtlasTest, ANullMappingFallsBackToBufferData) {
-    CCTextureAtlas* a = atlas(4);
-    ccV3F_C4B_T2F_Quad red = quad(10, 10, 40, 40, {255, 0, 0, 255});
-    a->updateQuad(&red, 0);
-    clear({0, 0, 0, 255});
-    {
-        ScopedEntryPoint<PFNGLMAPBUFFEROESPROC> failing(&host::GLExtensions::mapBufferOES, &mapFails);
-        test::GLCallRecorder gl;
+// Each change marks the places it wrote; the next draw sends exactly those (within the quads in
+// use) and nothing else.
+TEST_F(TextureAtlasTest, ADrawSendsOnlyThePlacesWrittenSinceTheLastOne) {
+    struct Case {
+        const char* change;
+        std::function<void(CCTextureAtlas*)> apply;
+        unsigned int first, end;  // the dirty range expected before the draw
+        unsigned int quadsSent;
+    };
+    const ccV3F_C4B_T2F_Quad q = quad(100, 0, 1, 1, {255, 255, 255, 255});
+    const std::vector<Case> cases = {
+        {"one quad rewritten", [&](CCTextureAtlas* a) { a->updateQuad(const_cast<ccV3F_C4B_T2F_Quad*>(&q), 3); }, 3, 4,
+         1},
+        {"two quads apart",
+         [&](CCTextureAtlas* a) {
+             a->updateQuad(const_cast<ccV3F_C4B_T2F_Quad*>(&q), 5);
+             a->updateQuad(const_cast<ccV3F_C4B_T2F_Quad*>(&q), 2);
+         },
+         2, 6, 4},
+        {"an insert moves the quads after it",
+         [&](CCTextureAtlas* a) { a->insertQuad(const_cast<ccV3F_C4B_T2F_Quad*>(&q), 4); }, 4, 11, 7},
+        {"a remove moves the quads after it down", [](CCTextureAtlas* a) { a->removeQuadAtIndex(6); }, 6, 9, 3},
+        {"removing the last quad sends nothing", [](CCTextureAtlas* a) { a->removeQuadAtIndex(9); }, 0, 0, 0},
+        {"a write past the total brings the gap into use",
+         [&](CCTextureAtlas* a) { a->updateQuad(const_cast<ccV3F_C4B_T2F_Quad*>(&q), 12); }, 10, 13, 3},
+        {"a grown total sends the places it covers", [](CCTextureAtlas* a) { a->increaseTotalQuadsWith(2); }, 10, 12,
+         2},
+        {"a swap sends the two places and those between", [](CCTextureAtlas* a) { a->swapQuads(1, 6); }, 1, 7, 6},
+        {"the quad array handed out sends every quad in use", [](CCTextureAtlas* a) { a->getQuads(); }, 0, 16, 10},
+        {"marked dirty from outside: the same", [](CCTextureAtlas* a) { a->setDirty(true); }, 0, 16, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        CCTextureAtlas* a = atlas(16);
+        fill(a, 10);
         drawInPixels(a);
-        EXPECT_EQ(gl.count("ext.mapBufferOES"), 1);
-        EXPECT_EQ(gl.count("ext.unmapBufferOES"), 0);
-        EXPECT_EQ(gl.count("glBufferData"), 2);  // the orphaning, then the data itself
+        EXPECT_FALSE(a->isDirty());
+        EXPECT_EQ(a->getDirtyFirst(), a->getDirtyEnd());
+
+        c.apply(a);
+        EXPECT_TRUE(a->isDirty());
+        EXPECT_EQ(a->getDirtyFirst(), c.first);
+        EXPECT_EQ(a->getDirtyEnd(), c.end);
+        test::GLCallRecorder gl;
+        const unsigned long long bytes = detail::g_vertexBytesUploaded;
+        drawInPixels(a);
+        EXPECT_EQ(detail::g_vertexBytesUploaded - bytes, c.quadsSent * 96ull);
+        EXPECT_EQ(gl.count("glBufferSubData"), c.quadsSent > 0 ? 1 : 0);
+        EXPECT_EQ(gl.count("glBufferData"), 0);
+        EXPECT_FALSE(a->isDirty());
+        EXPECT_EQ(ccGLTakeError(), static_cast<GLenum>(GL_NO_ERROR));
+        a->release();
     }
-    EXPECT_TRUE(test::pixelNear(test::readPixel(15, 15), {255, 0, 0, 255}));
-    EXPECT_FALSE(a->isDirty());
+}
+
+// What a partial update leaves in the buffer is what the surface shows: the quads that were not
+// sent again are still drawn from what was sent before.
+TEST_F(TextureAtlasTest, QuadsNotSentAgainStillShowWhatTheyHeld) {
+    CCTextureAtlas* a = atlas(8);
+    ccV3F_C4B_T2F_Quad red = quad(10, 10, 20, 20, {255, 0, 0, 255});
+    ccV3F_C4B_T2F_Quad green = quad(40, 10, 20, 20, {0, 255, 0, 255});
+    ccV3F_C4B_T2F_Quad blue = quad(70, 10, 20, 20, {0, 0, 255, 255});
+    a->updateQuad(&red, 0);
+    a->updateQuad(&green, 1);
+    a->updateQuad(&blue, 2);
+    clear({0, 0, 0, 255});
+    drawInPixels(a);
+
+    ccV3F_C4B_T2F_Quad white = quad(40, 10, 20, 20, {255, 255, 255, 255});
+    a->updateQuad(&white, 1);
+    clear({0, 0, 0, 255});
+    drawInPixels(a);
+    EXPECT_TRUE(test::pixelNear(test::readPixel(20, 20), {255, 0, 0, 255}));
+    EXPECT_TRUE(test::pixelNear(test::readPixel(50, 20), {255, 255, 255, 255}));
+    EXPECT_TRUE(test::pixelNear(test::readPixel(80, 20), {0, 0, 255, 255}));
+
+    // Removing the first moves the others down: both are sent, and the last place is not drawn.
+    a->removeQuadAtIndex(0);
+    clear({0, 0, 0, 255});
+    drawInPixels(a);
+    EXPECT_TRUE(test::pixelNear(test::readPixel(20, 20), {0, 0, 0, 255}));
+    EXPECT_TRUE(test::pixelNear(test::readPixel(50, 20), {255, 255, 255, 255}));
+    EXPECT_TRUE(test::pixelNear(test::readPixel(80, 20), {0, 0, 255, 255}));
+
+    // A quad written past the total while it is not in use shows once the total covers it.
+    a->getQuads()[2] = red;
+    drawInPixels(a);
+    a->increaseTotalQuadsWith(1);
+    clear({0, 0, 0, 255});
+    drawInPixels(a);
+    EXPECT_TRUE(test::pixelNear(test::readPixel(20, 20), {255, 0, 0, 255}));
+    EXPECT_EQ(ccGLTakeError(), static_cast<GLenum>(GL_NO_ERROR));
     a->release();
 }
 
