@@ -2,6 +2,7 @@
 // controls, HTTP, audio, plug-ins and the message bridge, and the host layer beneath them.
 #pragma once
 
+#include "HostAllocator.h"
 #include "HostAudioFile.h"
 #include "HostAudioSession.h"
 #include "HostClock.h"

@@ -75,6 +75,9 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The GL driver allocates and frees large blocks every frame: keep them in the process, so a
+    // frame's cost does not depend on what was freed before it (see HostAllocator.cpp).
+    engine::host::keepLargeBlocksForReuse();
     const engine::DeviceProfile& device = engine::CCDevice::getProfile();
     engine::host::SurfaceOptions options;
     options.width = device.widthInPixels();
