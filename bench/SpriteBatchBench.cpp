@@ -1,36 +1,57 @@
 // Rendering benchmark: sprites of one 256 x 256 texture on the headless 640 x 960 surface, drawn
-// static and batched, all moving and batched, one moving and batched, and unbatched, beside a
-// floor: the same quads drawn by a minimal hand-written GLES2 batch (one upload, one draw).
-// Reports per scene the median and 95th-percentile frame time, draw calls and bytes uploaded per
-// frame, and the ratio to the floor's frame time.
+// through the director's frame loop (scheduler update, clear, visit, swap; headless, the swap is a
+// glFinish, so every frame's GPU work is inside its time).
 //
-// There is no director frame loop yet, so each frame is driven here as the loop will drive it:
-// update the sprites, clear, visit the root node, swap (on the headless surface: glFinish, so
-// every frame's GPU work is inside its time).
+// Scenes: the engine's batch node with no sprite moving, all moving and one moving, the same
+// sprites unbatched, and floors: the same quads drawn by hand-written GLES2 code in several ways
+// (one draw with the buffer re-specified each frame, one draw with the buffer updated in place,
+// draws of 170 quads). The best floor of a run is the fastest of them at each N.
+//
+// Fairness: every measurement runs in its own fresh process (this program started again with
+// --run), so no scene inherits another's allocator, driver or cache state; scenes are interleaved
+// over rounds, in an order rotated each round; a scene's figure is the median over rounds of its
+// per-process median frame time, with the spread (max - min) / median beside it. The verdict is
+// "inconclusive" when the best floor is not increasing in N or a spread is wide.
+//
+// Two more measurements: the all-moving scene in a fresh process against the same scene run after
+// another one in the same process (the first-scene penalty), with this program's allocator
+// setting and with the C library's defaults; and the engine's CPU per moving batched sprite with a
+// null draw (the batch node's work without its GL calls: the moves, the sort, the quads written
+// to the atlas), beside the hand-written loop's CPU per quad.
+#include "CCArray.h"
 #include "CCConfiguration.h"
 #include "CCDirector.h"
+#include "CCEGLView.h"
 #include "CCGL.h"
+#include "CCGLProgram.h"
 #include "CCGLStateCache.h"
 #include "CCMatrix4.h"
-#include "CCMatrixStack.h"
 #include "CCNode.h"
 #include "CCPoolManager.h"
+#include "CCScene.h"
 #include "CCShaderCache.h"
 #include "CCSprite.h"
 #include "CCSpriteBatchNode.h"
 #include "CCTexture2D.h"
 #include "CCTextureCache.h"
+#include "HostAllocator.h"
 #include "HostGLSurface.h"
+#include "LinuxGLView.h"
 #include "ccDrawCallCount.h"
+#include "ccMacros.h"
 
 #include <GLES2/gl2.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
+#include <ctime>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,30 +64,44 @@ constexpr int kHeight = 960;
 constexpr int kTextureSide = 256;
 constexpr int kCell = 16;  // each sprite shows one 16 x 16 cell of the texture
 constexpr int kCellsPerRow = kTextureSide / kCell;
+constexpr int kMaxQuads = 16384;  // what 16-bit indices reach
+constexpr int kSplitQuads = 170;  // quads per draw of the split floor
+constexpr double kTargetRatio = 1.05;
+constexpr double kWideSpread = 0.10;
+constexpr double kPenaltyLimit = 1.10;
+constexpr std::size_t kQuadBytes = sizeof(ccV3F_C4B_T2F_Quad);
 
-struct Result {
-    double medianMs = 0;
-    double p95Ms = 0;
-    double drawCalls = 0;
-    double bytesUploaded = 0;
-    double firstFrameBytes = 0;
-};
+using Clock = std::chrono::steady_clock;
 
-struct Options {
-    int frames = 60;
-    int warmup = 5;
-    std::vector<int> sizes = {1000, 10000, 16000};
-};
-
-double percentile(std::vector<double> values, double p) {
-    std::sort(values.begin(), values.end());
-    const double rank = p * static_cast<double>(values.size() - 1);
-    const auto low = static_cast<std::size_t>(rank);
-    const std::size_t high = std::min(low + 1, values.size() - 1);
-    return values[low] + (values[high] - values[low]) * (rank - static_cast<double>(low));
+double msSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// Where sprite i sits in frame f: a grid over the surface, every sprite swaying by a few pixels.
+// CPU time of the calling thread in milliseconds: the engine's CPU figure leaves out the time the
+// thread waits for a core on a busy machine.
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t mid = values.size() / 2;
+    return values.size() % 2 == 1 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+// (max - min) / median of the values.
+double spread(const std::vector<double>& values) {
+    const double m = median(values);
+    if (values.size() < 2 || m <= 0) return 0;
+    const auto [low, high] = std::minmax_element(values.begin(), values.end());
+    return (*high - *low) / m;
+}
+
+// Where sprite i sits in frame f: a grid over the surface, every moving sprite swaying by a few
+// pixels.
 void positionOf(int i, int frame, bool moving, float* x, float* y) {
     const int column = i % 40;
     const int row = (i / 40) % 60;
@@ -81,51 +116,19 @@ CCRect cellOf(int i) {
                   kCell, kCell);
 }
 
-void pixelProjection() {
-    glViewport(0, 0, kWidth, kHeight);
-    matrixMode(GL_PROJECTION);
-    matrixLoadIdentity();
-    Matrix4 ortho;
-    matrix4OrthographicProjection(&ortho, 0.f, kWidth, 0.f, kHeight, -1024.f, 1024.f);
-    matrixMultiply(&ortho);
-    matrixMode(GL_MODELVIEW);
-    matrixLoadIdentity();
-}
+// --- Scenes (run in a child process) ----------------------------------------------------------
 
-// Runs warm-up and measured frames; `frame` draws one frame and returns the bytes it uploaded.
-Result measure(host::HostGLSurface* surface, const Options& options, int frames,
-               const std::function<unsigned long long(int)>& frame) {
-    Result result;
-    std::vector<double> times;
-    unsigned long long bytes = 0;
-    unsigned long draws = 0;
-    for (int f = 0; f < options.warmup + frames; ++f) {
-        const unsigned long drawsBefore = ccDrawCallCount;
-        const auto start = std::chrono::steady_clock::now();
-        glClearColor(0.f, 0.f, 0.f, 1.f);
-        glClear(GL_COLOR_BUFFER_BIT);
-        const unsigned long long uploaded = frame(f);
-        surface->swapBuffers();
-        const auto end = std::chrono::steady_clock::now();
-        if (f == 0) result.firstFrameBytes = static_cast<double>(uploaded);
-        if (f >= options.warmup) {
-            times.push_back(std::chrono::duration<double, std::milli>(end - start).count());
-            bytes += uploaded;
-            draws += ccDrawCallCount - drawsBefore;
-        }
-    }
-    result.medianMs = percentile(times, 0.5);
-    result.p95Ms = percentile(times, 0.95);
-    result.drawCalls = static_cast<double>(draws) / frames;
-    result.bytesUploaded = static_cast<double>(bytes) / frames;
-    return result;
-}
+enum class Floor { Orphan, InPlace, Split };
 
-// The floor: one program, one vertex buffer re-filled with glBufferData each frame, one index
-// buffer, one glDrawElements. Written against GLES2 alone, as small as a batch can be.
-class FloorBatch {
+// The same quads as the sprites, built and drawn by hand-written GLES2 code: one program, one
+// vertex buffer, the engine's index layout (4i, 4i+1, 4i+2, 4i+3, 4i+2, 4i+1). GL state goes
+// through the engine's state cache so the engine's view of it stays true.
+class FloorNode : public CCNode {
 public:
-    explicit FloorBatch(GLuint texture) : texture_(texture) {
+    FloorNode(GLuint texture, int n, Floor kind, bool nullDraw)
+        : texture_(texture), n_(n), kind_(kind), null_(nullDraw) {
+        quads_.resize(static_cast<std::size_t>(n));
+        if (null_) return;
         const char* vs =
             "attribute vec4 a_position; attribute vec4 a_color; attribute vec2 a_texCoord;\n"
             "uniform mat4 u_mvp; varying lowp vec4 v_color; varying mediump vec2 v_tex;\n"
@@ -136,14 +139,14 @@ public:
         program_ = glCreateProgram();
         glAttachShader(program_, compile(GL_VERTEX_SHADER, vs));
         glAttachShader(program_, compile(GL_FRAGMENT_SHADER, fs));
-        glBindAttribLocation(program_, 0, "a_position");
-        glBindAttribLocation(program_, 1, "a_color");
-        glBindAttribLocation(program_, 2, "a_texCoord");
+        glBindAttribLocation(program_, kCCVertexAttrib_Position, "a_position");
+        glBindAttribLocation(program_, kCCVertexAttrib_Color, "a_color");
+        glBindAttribLocation(program_, kCCVertexAttrib_TexCoords, "a_texCoord");
         glLinkProgram(program_);
         mvp_ = glGetUniformLocation(program_, "u_mvp");
         glGenBuffers(2, buffers_);
-        std::vector<GLushort> indices(6 * 16384);
-        for (GLushort i = 0; i < 16384; ++i) {
+        std::vector<GLushort> indices(6 * static_cast<std::size_t>(kMaxQuads));
+        for (int i = 0; i < kMaxQuads; ++i) {
             const auto b = static_cast<GLushort>(4 * i);
             const GLushort quad[6] = {b,
                                       static_cast<GLushort>(b + 1),
@@ -151,25 +154,81 @@ public:
                                       static_cast<GLushort>(b + 3),
                                       static_cast<GLushort>(b + 2),
                                       static_cast<GLushort>(b + 1)};
-            std::memcpy(&indices[6 * i], quad, sizeof(quad));
+            std::memcpy(&indices[6 * static_cast<std::size_t>(i)], quad, sizeof(quad));
         }
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers_[1]);
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * 2), indices.data(),
                      GL_STATIC_DRAW);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        if (kind_ != Floor::Orphan) {
+            glBindBuffer(GL_ARRAY_BUFFER, buffers_[0]);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quads_.size() * kQuadBytes), nullptr,
+                         GL_DYNAMIC_DRAW);
+            glBindBuffer(GL_ARRAY_BUFFER, 0);
+        }
     }
-    ~FloorBatch() {
+    ~FloorNode() override {
+        if (program_ == 0) return;
         glDeleteBuffers(2, buffers_);
-        glDeleteProgram(program_);
+        ccGLDeleteProgram(program_);
     }
 
-    // Builds the N quads on the CPU, uploads them, draws them; returns the bytes uploaded.
-    unsigned long long draw(int n, int frame) {
-        quads_.resize(static_cast<std::size_t>(n));
+    void update(float) override { ++frame_; }
+
+    void visit() override {
+        // Only the CPU part is timed with a null draw, as for the engine's null draw.
+        const double start = threadCpuMs();
+        build();
+        cpuMs_ += threadCpuMs() - start;
+        if (!null_) draw();
+    }
+
+    void draw() override {
+        Matrix4 ortho;
+        matrix4OrthographicProjection(&ortho, 0.f, kWidth, 0.f, kHeight, -1024.f, 1024.f);
+        ccGLBindVAO(0);
+        ccGLUseProgram(program_);
+        glUniformMatrix4fv(mvp_, 1, GL_FALSE, ortho.mat);
+        ccGLBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        ccGLBindTexture2D(texture_);
+        const auto bytes = static_cast<GLsizeiptr>(quads_.size() * kQuadBytes);
+        glBindBuffer(GL_ARRAY_BUFFER, buffers_[0]);
+        if (kind_ == Floor::Orphan) {
+            glBufferData(GL_ARRAY_BUFFER, bytes, quads_.data(), GL_STREAM_DRAW);
+        } else {
+            glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, quads_.data());
+        }
+        detail::g_vertexBytesUploaded += static_cast<unsigned long long>(bytes);
+        ccGLEnableVertexAttribs(kCCVertexAttribFlag_PosColorTex);
+        const GLsizei stride = sizeof(ccV3F_C4B_T2F);
+        glVertexAttribPointer(kCCVertexAttrib_Position, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
+        glVertexAttribPointer(kCCVertexAttrib_Color, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(12));
+        glVertexAttribPointer(kCCVertexAttrib_TexCoords, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(16));
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers_[1]);
+        const int step = kind_ == Floor::Split ? kSplitQuads : n_;
+        for (int first = 0; first < n_; first += step) {
+            const int count = std::min(step, n_ - first);
+            glDrawElements(GL_TRIANGLES, count * 6, GL_UNSIGNED_SHORT,
+                           reinterpret_cast<void*>(static_cast<std::uintptr_t>(first) * 12));
+            ++ccDrawCallCount;
+        }
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    }
+
+    double takeCpuMs() {
+        const double ms = cpuMs_;
+        cpuMs_ = 0;
+        return ms;
+    }
+
+private:
+    // The N quads of this frame, written straight into the upload array.
+    void build() {
         const float inv = 1.f / kTextureSide;
-        for (int i = 0; i < n; ++i) {
+        for (int i = 0; i < n_; ++i) {
             float x = 0, y = 0;
-            positionOf(i, frame, true, &x, &y);
+            positionOf(i, frame_, true, &x, &y);
             const CCRect r = cellOf(i);
             const float x1 = x - kCell / 2.f, y1 = y - kCell / 2.f, x2 = x1 + kCell, y2 = y1 + kCell;
             const float l = r.origin.x * inv, rt = (r.origin.x + kCell) * inv, t = r.origin.y * inv,
@@ -180,31 +239,8 @@ public:
             q.tr = {{x2, y2, 0}, {255, 255, 255, 255}, {rt, t}};
             q.br = {{x2, y1, 0}, {255, 255, 255, 255}, {rt, b}};
         }
-        Matrix4 ortho;
-        matrix4OrthographicProjection(&ortho, 0.f, kWidth, 0.f, kHeight, -1024.f, 1024.f);
-        glUseProgram(program_);
-        glUniformMatrix4fv(mvp_, 1, GL_FALSE, ortho.mat);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, texture_);
-        const auto bytes = static_cast<GLsizeiptr>(quads_.size() * sizeof(ccV3F_C4B_T2F_Quad));
-        glBindBuffer(GL_ARRAY_BUFFER, buffers_[0]);
-        glBufferData(GL_ARRAY_BUFFER, bytes, quads_.data(), GL_STREAM_DRAW);
-        const GLsizei stride = sizeof(ccV3F_C4B_T2F);
-        for (GLuint a = 0; a < 3; ++a) glEnableVertexAttribArray(a);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
-        glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(12));
-        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(16));
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers_[1]);
-        glDrawElements(GL_TRIANGLES, n * 6, GL_UNSIGNED_SHORT, nullptr);
-        ++ccDrawCallCount;
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-        return static_cast<unsigned long long>(bytes);
     }
 
-private:
     static GLuint compile(GLenum type, const char* source) {
         const GLuint shader = glCreateShader(type);
         glShaderSource(shader, 1, &source, nullptr);
@@ -213,52 +249,203 @@ private:
     }
 
     GLuint texture_;
+    int n_;
+    Floor kind_;
+    bool null_;
+    int frame_ = 0;
+    double cpuMs_ = 0;
     GLuint program_ = 0;
     GLint mvp_ = -1;
     GLuint buffers_[2] = {0, 0};
     std::vector<ccV3F_C4B_T2F_Quad> quads_;
 };
 
-void print(const char* scene, int n, const Result& r, double floorMs) {
-    std::printf("%-20s %6d %10.3f %10.3f %10.1f %14.0f %8.2fx\n", scene, n, r.medianMs, r.p95Ms, r.drawCalls,
-                r.bytesUploaded, floorMs > 0 ? r.medianMs / floorMs : 0.0);
-}
+// The batch node with a null draw: what its draw does on the CPU (every child's quad brought up to
+// date in the atlas) without the GL calls and the upload.
+class NullDrawBatchNode : public CCSpriteBatchNode {
+public:
+    void draw() override { updateChildTransforms(); }
+};
 
-Options parse(int argc, char** argv) {
-    Options options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--frames" && i + 1 < argc) {
-            options.frames = std::max(1, std::atoi(argv[++i]));
-        } else if (arg == "--sizes" && i + 1 < argc) {
-            options.sizes.clear();
-            std::string list = argv[++i];
-            for (std::size_t start = 0; start < list.size();) {
-                std::size_t comma = list.find(',', start);
-                if (comma == std::string::npos) comma = list.size();
-                options.sizes.push_back(
-                    std::min(16384, std::max(1, std::atoi(list.substr(start, comma - start).c_str()))));
-                start = comma + 1;
+// Moves the first `movers` sprites in its scheduled update and times the engine's CPU work when
+// asked to (the moves, then the batch node's visit).
+class SpriteLayer : public CCNode {
+public:
+    SpriteLayer(CCTexture2D* texture, int n, int movers, bool batched, bool nullDraw)
+        : movers_(std::min(n, std::max(0, movers))) {
+        CCNode* parent = nullptr;
+        if (batched) {
+            if (nullDraw) {
+                auto* node = new NullDrawBatchNode();
+                node->initWithTexture(texture, static_cast<unsigned int>(n));
+                node->autorelease();
+                parent = node;
+            } else {
+                parent = CCSpriteBatchNode::createWithTexture(texture, static_cast<unsigned int>(n));
             }
         } else {
-            std::fprintf(stderr, "usage: %s [--frames N] [--sizes 1000,10000,16000]\n", argv[0]);
-            std::exit(2);
+            parent = CCNode::create();
         }
+        for (int i = 0; i < n; ++i) {
+            CCSprite* s = CCSprite::createWithTexture(texture, cellOf(i));
+            float x = 0, y = 0;
+            positionOf(i, 0, false, &x, &y);
+            s->setPosition(CCPoint(x, y));
+            parent->addChild(s);
+            sprites_.push_back(s);
+        }
+        addChild(parent);
+        holder_ = parent;
     }
-    return options;
+
+    void update(float) override {
+        ++frame_;
+        const double start = threadCpuMs();
+        for (int i = 0; i < movers_; ++i) {
+            float x = 0, y = 0;
+            positionOf(i, frame_, true, &x, &y);
+            sprites_[static_cast<std::size_t>(i)]->setPosition(CCPoint(x, y));
+        }
+        cpuMs_ += threadCpuMs() - start;
+    }
+
+    void visit() override {
+        const double start = threadCpuMs();
+        CCNode::visit();
+        cpuMs_ += threadCpuMs() - start;
+    }
+
+    double takeCpuMs() {
+        const double ms = cpuMs_;
+        cpuMs_ = 0;
+        return ms;
+    }
+
+private:
+    int movers_;
+    int frame_ = 0;
+    double cpuMs_ = 0;
+    CCNode* holder_ = nullptr;        // weak: a child
+    std::vector<CCSprite*> sprites_;  // weak: descendants
+};
+
+struct SceneSpec {
+    const char* name;
+    const char* label;
+    bool floor;
+    Floor floorKind;
+    int movers;  // -1: all
+    bool batched;
+    bool nullDraw;
+};
+
+const SceneSpec kScenes[] = {
+    {"floor-orphan", "floor: 1 draw, re-specify", true, Floor::Orphan, -1, false, false},
+    {"floor-inplace", "floor: 1 draw, in place", true, Floor::InPlace, -1, false, false},
+    {"floor-split", "floor: 170-quad draws", true, Floor::Split, -1, false, false},
+    {"static", "static batched", false, Floor::Orphan, 0, true, false},
+    {"all-moving", "all moving batched", false, Floor::Orphan, -1, true, false},
+    {"one-moving", "one moving batched", false, Floor::Orphan, 1, true, false},
+    {"unbatched", "unbatched (moving)", false, Floor::Orphan, -1, false, false},
+    {"cpu-engine", "engine CPU, null draw", false, Floor::Orphan, -1, true, true},
+    {"cpu-floor", "hand loop CPU, no GL", true, Floor::InPlace, -1, false, true},
+};
+
+const SceneSpec* findScene(const std::string& name) {
+    for (const SceneSpec& s : kScenes) {
+        if (name == s.name) return &s;
+    }
+    return nullptr;
 }
 
-}  // namespace
+struct Measured {
+    double medianMs = 0;
+    double p95Ms = 0;
+    double draws = 0;
+    double bytes = 0;
+    double cpuNsPerSprite = 0;
+};
 
-int main(int argc, char** argv) {
-    const Options options = parse(argc, argv);
+// Builds the scene, lets the director draw `warmup` frames and then `frames` measured ones.
+Measured runScene(const SceneSpec& spec, CCTexture2D* texture, int n, int warmup, int frames) {
+    CCDirector* director = CCDirector::sharedDirector();
+    CCScene* scene = CCScene::create();
+    FloorNode* floor = nullptr;
+    SpriteLayer* layer = nullptr;
+    if (spec.floor) {
+        floor = new FloorNode(texture->getName(), n, spec.floorKind, spec.nullDraw);
+        scene->addChild(floor);
+        floor->release();
+        floor->scheduleUpdate();
+    } else {
+        layer = new SpriteLayer(texture, n, spec.movers < 0 ? n : spec.movers, spec.batched, spec.nullDraw);
+        scene->addChild(layer);
+        layer->release();
+        layer->scheduleUpdate();
+    }
+    if (director->getRunningScene() == nullptr) {
+        director->runWithScene(scene);
+    } else {
+        director->replaceScene(scene);
+    }
+
+    std::vector<double> times;
+    std::vector<double> cpu;
+    unsigned long long bytes = 0;
+    unsigned long draws = 0;
+    for (int f = 0; f < warmup + frames; ++f) {
+        const unsigned long drawsBefore = ccDrawCallCount;
+        const unsigned long long bytesBefore = detail::g_vertexBytesUploaded;
+        const Clock::time_point start = Clock::now();
+        director->mainLoop();
+        const double ms = msSince(start);
+        const double cpuMs = floor != nullptr ? floor->takeCpuMs() : layer->takeCpuMs();
+        if (f >= warmup) {
+            times.push_back(ms);
+            cpu.push_back(cpuMs);
+            bytes += detail::g_vertexBytesUploaded - bytesBefore;
+            // Unbatched sprites draw from client memory: GL copies every quad at its draw.
+            if (!spec.floor && !spec.batched) bytes += static_cast<unsigned long long>(n) * kQuadBytes;
+            draws += ccDrawCallCount - drawsBefore;
+        }
+    }
+    Measured m;
+    m.medianMs = median(times);
+    std::sort(times.begin(), times.end());
+    m.p95Ms = times[static_cast<std::size_t>(0.95 * static_cast<double>(times.size() - 1))];
+    m.draws = static_cast<double>(draws) / frames;
+    m.bytes = static_cast<double>(bytes) / frames;
+    m.cpuNsPerSprite = median(cpu) * 1e6 / n;
+    return m;
+}
+
+// One measurement in this (fresh) process; prints "result median p95 draws bytes cpu-ns".
+int runChild(const std::string& sceneName, const std::string& afterName, int n, int warmup, int frames,
+             bool defaultAllocator) {
+    if (!defaultAllocator) host::keepLargeBlocksForReuse();
+    const SceneSpec* spec = findScene(sceneName);
+    const SceneSpec* after = afterName.empty() ? nullptr : findScene(afterName);
+    if (spec == nullptr || (!afterName.empty() && after == nullptr)) {
+        std::fprintf(stderr, "unknown scene\n");
+        return 2;
+    }
     std::unique_ptr<host::HostGLSurface> surface = host::HostGLSurface::createHeadless(kWidth, kHeight);
     if (!surface) {
         std::fprintf(stderr, "no headless GL surface could be made\n");
         return 1;
     }
+    // Kept for the life of the process: closing the display unloads the GL driver, and the leak
+    // checker could then no longer tell the driver's own allocations from ours.
+    static LinuxGLView* glView = new LinuxGLView(std::move(surface));
+    (void)glView;
     CCConfiguration::sharedConfiguration()->gatherGPUInfo();
     CCDirector* director = CCDirector::sharedDirector();
+    CCEGLView* view = CCEGLView::sharedOpenGLView();
+    view->setFrameSize(kWidth, kHeight);
+    director->setOpenGLView(view);
+    view->setDesignResolutionSize(kWidth, kHeight, kResolutionExactFit);
+    director->setProjection(kCCDirectorProjection2D);
+    director->setDisplayStats(false);
 
     std::vector<unsigned char> pixels(kTextureSide * kTextureSide * 4);
     for (int i = 0; i < kTextureSide * kTextureSide; ++i) {
@@ -272,99 +459,280 @@ int main(int argc, char** argv) {
     texture->initWithData(pixels.data(), kCCTexture2DPixelFormat_RGBA8888, kTextureSide, kTextureSide,
                           CCSize(kTextureSide, kTextureSide));
 
+    if (after != nullptr) runScene(*after, texture, n, warmup, frames);
+    const Measured m = runScene(*spec, texture, n, warmup, frames);
+    std::printf("result %.4f %.4f %.2f %.1f %.3f\n", m.medianMs, m.p95Ms, m.draws, m.bytes, m.cpuNsPerSprite);
+    std::fflush(stdout);
+
+    director->end();
+    director->mainLoop();
+    texture->release();
+    return 0;
+}
+
+// --- The parent: rounds of fresh processes, then the table --------------------------------------
+
+struct Options {
+    int frames = 40;
+    int warmup = 10;
+    int rounds = 3;
+    std::vector<int> sizes = {1000, 10000, 16000};
+    std::vector<std::string> threads;  // LP_NUM_THREADS values; empty: as inherited
+};
+
+std::vector<int> parseSizes(const std::string& list) {
+    std::vector<int> out;
+    for (std::size_t start = 0; start < list.size();) {
+        std::size_t comma = list.find(',', start);
+        if (comma == std::string::npos) comma = list.size();
+        out.push_back(std::min(kMaxQuads, std::max(1, std::atoi(list.substr(start, comma - start).c_str()))));
+        start = comma + 1;
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+std::vector<std::string> parseList(const std::string& list) {
+    std::vector<std::string> out;
+    for (std::size_t start = 0; start < list.size();) {
+        std::size_t comma = list.find(',', start);
+        if (comma == std::string::npos) comma = list.size();
+        out.push_back(list.substr(start, comma - start));
+        start = comma + 1;
+    }
+    return out;
+}
+
+std::string g_self;  // this program's path, to start the children
+
+// Starts one child and reads its result; false when it failed.
+bool measureInChild(const std::string& scene, const std::string& after, int n, const Options& o, bool defaultAllocator,
+                    Measured* out) {
+    std::string command = "'" + g_self + "' --run " + scene + " --n " + std::to_string(n) + " --frames " +
+                          std::to_string(o.frames) + " --warmup " + std::to_string(o.warmup);
+    if (!after.empty()) command += " --after " + after;
+    if (defaultAllocator) command += " --default-allocator";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return false;
+    char line[256];
+    bool found = false;
+    while (std::fgets(line, sizeof(line), pipe) != nullptr) {
+        if (std::sscanf(line, "result %lf %lf %lf %lf %lf", &out->medianMs, &out->p95Ms, &out->draws, &out->bytes,
+                        &out->cpuNsPerSprite) == 5) {
+            found = true;
+        }
+    }
+    return pclose(pipe) == 0 && found;
+}
+
+struct Series {
+    std::vector<double> ms;
+    std::vector<double> cpu;
+    Measured last;
+};
+
+double loadAverage() {
+    double load = 0;
+    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &load) != 1) load = 0;
+        std::fclose(f);
+    }
+    return load;
+}
+
+// One full run at the inherited LP_NUM_THREADS; returns false when a child failed.
+bool runAll(const Options& o, bool* allMet) {
+    const char* threads = std::getenv("LP_NUM_THREADS");
+    std::printf("\n== LP_NUM_THREADS=%s, load average %.1f at start ==\n", threads != nullptr ? threads : "(default)",
+                loadAverage());
+    std::printf("each measurement in a fresh process: %d warm-up frames, %d measured, %d rounds\n", o.warmup, o.frames,
+                o.rounds);
+    std::fflush(stdout);
+
+    // The penalty measurement uses 10,000 sprites when measured, else the largest N.
+    const int penaltyN = std::find(o.sizes.begin(), o.sizes.end(), 10000) != o.sizes.end() ? 10000 : o.sizes.back();
+    struct PenaltyCase {
+        const char* label;
+        const char* after;
+        bool defaultAllocator;
+    };
+    const PenaltyCase penalties[] = {
+        {"alone, allocator set", "", false},
+        {"after floor, allocator set", "floor-orphan", false},
+        {"alone, C defaults", "", true},
+        {"after floor, C defaults", "floor-orphan", true},
+    };
+
+    std::map<std::pair<std::string, int>, Series> series;
+    std::map<std::string, Series> penalty;
+    const std::size_t sceneCount = sizeof(kScenes) / sizeof(kScenes[0]);
+    for (int round = 0; round < o.rounds; ++round) {
+        for (const int n : o.sizes) {
+            for (std::size_t k = 0; k < sceneCount; ++k) {
+                const SceneSpec& s = kScenes[(k + static_cast<std::size_t>(round)) % sceneCount];
+                Measured m;
+                if (!measureInChild(s.name, "", n, o, false, &m)) {
+                    std::printf("a child process failed: scene %s, N %d\n", s.name, n);
+                    return false;
+                }
+                Series& ser = series[{s.name, n}];
+                ser.ms.push_back(m.medianMs);
+                ser.cpu.push_back(m.cpuNsPerSprite);
+                ser.last = m;
+                if (s.nullDraw) {
+                    std::printf("  round %d  %-24s %6d  %8.2f ns a sprite\n", round + 1, s.label, n, m.cpuNsPerSprite);
+                } else {
+                    std::printf("  round %d  %-24s %6d  %8.3f ms  p95 %8.3f  draws %6.0f  bytes/frame %9.0f\n",
+                                round + 1, s.label, n, m.medianMs, m.p95Ms, m.draws, m.bytes);
+                }
+                std::fflush(stdout);
+            }
+        }
+        for (std::size_t k = 0; k < 4; ++k) {
+            const PenaltyCase& p = penalties[(k + static_cast<std::size_t>(round)) % 4];
+            Measured m;
+            if (!measureInChild("all-moving", p.after, penaltyN, o, p.defaultAllocator, &m)) {
+                std::printf("a child process failed: all moving, %s\n", p.label);
+                return false;
+            }
+            penalty[p.label].ms.push_back(m.medianMs);
+            std::printf("  round %d  all moving %-28s %6d  %8.3f ms\n", round + 1, p.label, penaltyN, m.medianMs);
+            std::fflush(stdout);
+        }
+    }
+
+    std::printf("\n%-26s %6s %10s %8s %6s %12s %9s\n", "scene", "N", "median ms", "spread", "draws", "bytes/frame",
+                "vs floor");
+    bool met = true;
+    bool conclusive = true;
+    double previousFloor = 0;
+    for (const int n : o.sizes) {
+        // The best floor: the fastest hand-written way at this N.
+        const SceneSpec* best = nullptr;
+        double bestMs = 0;
+        for (const SceneSpec& s : kScenes) {
+            if (!s.floor || s.nullDraw) continue;
+            const double ms = median(series[{s.name, n}].ms);
+            if (best == nullptr || ms < bestMs) {
+                best = &s;
+                bestMs = ms;
+            }
+        }
+        for (const SceneSpec& s : kScenes) {
+            const Series& ser = series[{s.name, n}];
+            if (s.nullDraw) {
+                std::printf("%-26s %6d %7.2f ns %7.0f%% a sprite (CPU only)\n", s.label, n, median(ser.cpu),
+                            100 * spread(ser.cpu));
+                continue;
+            }
+            const double ms = median(ser.ms);
+            std::printf("%-26s %6d %10.3f %7.0f%% %6.0f %12.0f %8.2fx\n", s.label, n, ms, 100 * spread(ser.ms),
+                        ser.last.draws, ser.last.bytes, ms / bestMs);
+        }
+        const Series& all = series[{"all-moving", n}];
+        const Series& bestSeries = series[{best->name, n}];
+        const double ratio = median(all.ms) / bestMs;
+        const bool monotonic = bestMs > previousFloor;
+        const bool narrow = spread(all.ms) <= kWideSpread && spread(bestSeries.ms) <= kWideSpread;
+        previousFloor = bestMs;
+        const Series& one = series[{"one-moving", n}];
+        std::printf("  N=%d: best floor \"%s\"; all moving / best floor = %.3f", n, best->label, ratio);
+        if (n == 10000) {
+            const char* verdict = !monotonic || !narrow ? "inconclusive" : ratio <= kTargetRatio ? "met" : "NOT met";
+            std::printf(" (target %.2f: %s%s%s)", kTargetRatio, verdict, monotonic ? "" : ", floor not increasing in N",
+                        narrow ? "" : ", spread over 10%");
+            met = met && (ratio <= kTargetRatio);
+            conclusive = conclusive && monotonic && narrow;
+        }
+        std::printf("; one moving uploads %.0f bytes a frame (%s one quad of %zu)\n", one.last.bytes,
+                    one.last.bytes == kQuadBytes ? "=" : "NOT", kQuadBytes);
+        std::printf("  engine CPU a moving batched sprite %.1f ns (hand loop %.1f ns)%s\n",
+                    median(series[{"cpu-engine", n}].cpu), median(series[{"cpu-floor", n}].cpu),
+                    median(series[{"cpu-engine", n}].cpu) < 30 ? "" : " (target 30 ns: NOT met)");
+        met = met && one.last.bytes == kQuadBytes;
+        std::fflush(stdout);
+    }
+
+    const double alone = median(penalty["alone, allocator set"].ms);
+    const double afterFloor = median(penalty["after floor, allocator set"].ms);
+    const double aloneDefault = median(penalty["alone, C defaults"].ms);
+    const double afterDefault = median(penalty["after floor, C defaults"].ms);
+    std::printf("\nfirst-scene penalty, all moving at N=%d (median of %d rounds):\n", penaltyN, o.rounds);
+    std::printf("  allocator set:  alone %.3f ms (spread %.0f%%), after the floor %.3f ms (spread %.0f%%): %.2fx%s\n",
+                alone, 100 * spread(penalty["alone, allocator set"].ms), afterFloor,
+                100 * spread(penalty["after floor, allocator set"].ms), alone / afterFloor,
+                alone / afterFloor <= kPenaltyLimit ? " (within 10%)" : " (NOT within 10%)");
+    std::printf("  C defaults:     alone %.3f ms (spread %.0f%%), after the floor %.3f ms (spread %.0f%%): %.2fx\n",
+                aloneDefault, 100 * spread(penalty["alone, C defaults"].ms), afterDefault,
+                100 * spread(penalty["after floor, C defaults"].ms), aloneDefault / afterDefault);
+    met = met && alone / afterFloor <= kPenaltyLimit;
+    std::printf("load average %.1f at the end\n", loadAverage());
+    std::fflush(stdout);
+    *allMet = *allMet && met && conclusive;
+    if (!conclusive) *allMet = false;
+    return true;
+}
+
+int usage(const char* program) {
+    std::fprintf(stderr,
+                 "usage: %s [--sizes 1000,10000,16000] [--rounds 3] [--frames 40] [--warmup 10] [--threads 8,2]\n"
+                 "       %s --run SCENE --n N [--frames F] [--warmup W] [--after SCENE] [--default-allocator]\n",
+                 program, program);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    std::string run;
+    std::string after;
+    int n = 1000;
+    bool defaultAllocator = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--frames" && hasValue) {
+            o.frames = std::max(1, std::atoi(argv[++i]));
+        } else if (arg == "--warmup" && hasValue) {
+            o.warmup = std::max(0, std::atoi(argv[++i]));
+        } else if (arg == "--rounds" && hasValue) {
+            o.rounds = std::max(1, std::atoi(argv[++i]));
+        } else if (arg == "--sizes" && hasValue) {
+            o.sizes = parseSizes(argv[++i]);
+        } else if (arg == "--threads" && hasValue) {
+            o.threads = parseList(argv[++i]);
+        } else if (arg == "--run" && hasValue) {
+            run = argv[++i];
+        } else if (arg == "--after" && hasValue) {
+            after = argv[++i];
+        } else if (arg == "--n" && hasValue) {
+            n = std::min(kMaxQuads, std::max(1, std::atoi(argv[++i])));
+        } else if (arg == "--default-allocator") {
+            defaultAllocator = true;
+        } else {
+            return usage(argv[0]);
+        }
+    }
+    if (!run.empty()) return runChild(run, after, n, o.warmup, o.frames, defaultAllocator);
+    if (o.sizes.empty()) return usage(argv[0]);
+
+    char self[4096];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
+    g_self = length > 0 ? std::string(self, static_cast<std::size_t>(length)) : std::string(argv[0]);
+
 #ifndef NDEBUG
     std::printf("note: a debug build; build with -DCMAKE_BUILD_TYPE=Release -DENGINE_SANITIZE=OFF for real numbers\n");
 #endif
-    std::printf("surface %dx%d headless, texture %dx%d, sprites of %dx%d pixels, %d frames measured after %d\n", kWidth,
-                kHeight, kTextureSide, kTextureSide, kCell, kCell, options.frames, options.warmup);
-    std::printf("frames driven directly (update, clear, visit, swap): the director's frame loop is not built yet\n\n");
-    std::printf("%-20s %6s %10s %10s %10s %14s %9s\n", "scene", "N", "median ms", "p95 ms", "draws", "bytes/frame",
-                "vs floor");
-
-    bool targetsMet = true;
-    for (const int n : options.sizes) {
-        // The floor first: every other scene is compared with it.
-        ccGLBindVAO(0);
-        Result floor;
-        {
-            FloorBatch batch(texture->getName());
-            floor = measure(surface.get(), options, options.frames, [&](int f) { return batch.draw(n, f); });
-        }
-        ccGLInvalidateStateCache();
-
-        auto batched = [&](const char* scene, int moving) {
-            CCSpriteBatchNode* node = CCSpriteBatchNode::createWithTexture(texture, static_cast<unsigned int>(n));
-            std::vector<CCSprite*> sprites;
-            for (int i = 0; i < n; ++i) {
-                CCSprite* s = CCSprite::createWithTexture(texture, cellOf(i));
-                float x = 0, y = 0;
-                positionOf(i, 0, false, &x, &y);
-                s->setPosition(CCPoint(x, y));
-                node->addChild(s);
-                sprites.push_back(s);
-            }
-            const int movers = moving < 0 ? n : moving;
-            Result r = measure(surface.get(), options, options.frames, [&](int f) {
-                for (int i = 0; i < movers; ++i) {
-                    float x = 0, y = 0;
-                    positionOf(i, f, true, &x, &y);
-                    sprites[static_cast<std::size_t>(i)]->setPosition(CCPoint(x, y));
-                }
-                const unsigned long long before = detail::g_vertexBytesUploaded;
-                pixelProjection();
-                node->visit();
-                return detail::g_vertexBytesUploaded - before;
-            });
-            print(scene, n, r, floor.medianMs);
-            CCPoolManager::sharedPoolManager()->pop();
-            return r;
-        };
-
-        print("floor (hand batch)", n, floor, floor.medianMs);
-        const Result still = batched("static batched", 0);
-        const Result all = batched("all moving batched", -1);
-        const Result one = batched("one moving batched", 1);
-
-        // Unbatched: every sprite draws itself from its own quad in client memory.
-        {
-            CCNode* root = CCNode::create();
-            std::vector<CCSprite*> sprites;
-            for (int i = 0; i < n; ++i) {
-                CCSprite* s = CCSprite::createWithTexture(texture, cellOf(i));
-                root->addChild(s);
-                sprites.push_back(s);
-            }
-            const int frames = n > 5000 ? std::min(options.frames, 20) : options.frames;
-            Result r = measure(surface.get(), options, frames, [&](int f) {
-                for (int i = 0; i < n; ++i) {
-                    float x = 0, y = 0;
-                    positionOf(i, f, true, &x, &y);
-                    sprites[static_cast<std::size_t>(i)]->setPosition(CCPoint(x, y));
-                }
-                pixelProjection();
-                root->visit();
-                // Client-side arrays: GL copies every sprite's quad at its draw.
-                return static_cast<unsigned long long>(n) * sizeof(ccV3F_C4B_T2F_Quad);
-            });
-            print("unbatched (moving)", n, r, floor.medianMs);
-            CCPoolManager::sharedPoolManager()->pop();
-        }
-
-        const bool oneDraw = still.drawCalls == 1 && all.drawCalls == 1 && one.drawCalls == 1;
-        const bool staticFree = still.bytesUploaded == 0;
-        const double ratio = all.medianMs / floor.medianMs;
-        std::printf(
-            "  N=%d: all moving batched / floor = %.2f%s; one draw call per batch: %s; static batch "
-            "uploads after the first frame: %.0f bytes (first frame %.0f)\n\n",
-            n, ratio, n == 10000 ? (ratio <= 1.25 ? " (target 1.25: met)" : " (target 1.25: NOT met)") : "",
-            oneDraw ? "yes" : "NO", still.bytesUploaded, still.firstFrameBytes);
-        targetsMet = targetsMet && oneDraw && staticFree && (n != 10000 || ratio <= 1.25);
+    std::printf("surface %dx%d headless, texture %dx%d, sprites of %dx%d pixels, frames drawn by the director's loop\n",
+                kWidth, kHeight, kTextureSide, kTextureSide, kCell, kCell);
+    bool allMet = true;
+    if (o.threads.empty()) o.threads.push_back("");
+    for (const std::string& t : o.threads) {
+        if (!t.empty()) setenv("LP_NUM_THREADS", t.c_str(), 1);
+        if (!runAll(o, &allMet)) return 1;
     }
-
-    texture->release();
-    CCTextureCache::purgeSharedTextureCache();
-    director->purgeDirector();
-    CCShaderCache::purgeSharedShaderCache();
-    std::printf("targets %s\n", targetsMet ? "met" : "NOT met");
+    std::printf("\ntargets %s\n", allMet ? "met" : "NOT met (or inconclusive)");
     return 0;
 }
