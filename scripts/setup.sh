@@ -7,6 +7,8 @@ PACKAGES=(
   # toolchain and test frameworks
   build-essential cmake ninja-build ccache pkg-config git python3
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # fuzz targets: clang, and the compiler runtime that holds libFuzzer and clang's sanitizers
+  clang libclang-rt-14-dev
   # engine dependencies
   zlib1g-dev libminizip-dev libtinyxml2-dev uthash-dev libjansson-dev
   libcurl4-openssl-dev libssl-dev ca-certificates openssl
