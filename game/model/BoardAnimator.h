@@ -4,7 +4,7 @@
 // order the engine's action manager would.
 #pragma once
 
-#include "Candy.h"
+#include "BoardPiece.h"
 
 #include <functional>
 
@@ -43,23 +43,23 @@ public:
     using Callback = std::function<void()>;
     virtual ~BoardAnimator() = default;
 
-    // Moves the candy from where it is drawn (Candy::position) to `to` in `seconds` (a Fall with
+    // Moves the candy from where it is drawn (BoardPiece::position) to `to` in `seconds` (a Fall with
     // `relative` moves by `to` instead, as spawned candies do). `done` runs when it arrives; a
     // stopped motion never calls it.
-    virtual void moveCandy(Candy& candy, CandyMotion motion, BoardPoint to, bool relative, float seconds,
+    virtual void moveCandy(BoardPiece& candy, CandyMotion motion, BoardPoint to, bool relative, float seconds,
                            Callback done) = 0;
     // Starts the hint blink on the candy.
-    virtual void blinkCandy(Candy& candy) = 0;
+    virtual void blinkCandy(BoardPiece& candy) = 0;
     // Stops the candy's motion of that kind, if one runs (a stopped blink leaves the candy visible).
-    virtual void stopCandy(Candy& candy, CandyMotion motion) = 0;
+    virtual void stopCandy(BoardPiece& candy, CandyMotion motion) = 0;
     // Whether a motion of that kind still runs on the candy (also inside its own completion).
-    virtual bool isRunning(const Candy& candy, CandyMotion motion) const = 0;
+    virtual bool isRunning(const BoardPiece& candy, CandyMotion motion) const = 0;
     // The number of actions of any kind running on the candy.
-    virtual int runningActions(const Candy& candy) const = 0;
-    // The candy was set exactly at Candy::position.
-    virtual void placeCandy(Candy& candy) = 0;
+    virtual int runningActions(const BoardPiece& candy) const = 0;
+    // The candy was set exactly at BoardPiece::position.
+    virtual void placeCandy(BoardPiece& candy) = 0;
     // The candy left the board: its actions stop; the screen plays its removal or flight.
-    virtual void removeCandy(Candy& candy) = 0;
+    virtual void removeCandy(BoardPiece& candy) = 0;
     // Runs a timed sequence of the board (arg: the win flag or the cascade word) and then `done`.
     virtual void runSequence(BoardSequence sequence, int arg, Callback done) = 0;
     // The board goes: every motion and sequence stops without its completion.

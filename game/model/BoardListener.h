@@ -3,7 +3,7 @@
 // default, so the level tools and tests listen only to what they need.
 #pragma once
 
-#include "Candy.h"
+#include "BoardPiece.h"
 #include "FinishInfo.h"
 
 #include <string>
@@ -28,10 +28,10 @@ public:
     virtual ~BoardListener() = default;
 
     // A new candy stands on the board (set-up, a grown egg, a spawn); the screen may attach a view.
-    virtual void candyAdded(Candy&) {}
+    virtual void candyAdded(BoardPiece&) {}
     // The candy left the board: collected for target slot `slot` (it flies there), or, with -1,
     // simply removed.
-    virtual void candyRemoved(Candy&, int /*slot*/) {}
+    virtual void candyRemoved(BoardPiece&, int /*slot*/) {}
     // Played only while the stored switches are on.
     virtual void playEffect(const std::string& /*file*/) {}
     virtual void playMusic(const std::string& /*file*/, bool /*loop*/) {}

@@ -16,15 +16,15 @@ namespace {
 
 BoardListener g_silentListener;
 
-bool contains(const std::vector<Candy*>& list, const Candy* candy) {
+bool contains(const std::vector<BoardPiece*>& list, const BoardPiece* candy) {
     return std::find(list.begin(), list.end(), candy) != list.end();
 }
 
-void addOnce(std::vector<Candy*>& list, Candy* candy) {
+void addOnce(std::vector<BoardPiece*>& list, BoardPiece* candy) {
     if (candy && !contains(list, candy)) list.push_back(candy);
 }
 
-void erase(std::vector<Candy*>& list, const Candy* candy) {
+void erase(std::vector<BoardPiece*>& list, const BoardPiece* candy) {
     list.erase(std::remove(list.begin(), list.end(), candy), list.end());
 }
 
@@ -61,14 +61,14 @@ BoardPoint BoardModel::getCellPosition(int x, int y) {
 // ---------------------------------------------------------------------------------------------
 // Set-up
 
-Candy* BoardModel::newCandy(int type, int value) {
-    pool_.push_back(std::make_unique<Candy>(type, value));
+BoardPiece* BoardModel::newCandy(int type, int value) {
+    pool_.push_back(std::make_unique<BoardPiece>(type, value));
     return pool_.back().get();
 }
 
-Candy* BoardModel::addCandy(int x, int y, int type, int value) {
+BoardPiece* BoardModel::addCandy(int x, int y, int type, int value) {
     if (!onBoard(x, y) || candyAt(x, y)) return nullptr;
-    Candy* candy = newCandy(type, value);
+    BoardPiece* candy = newCandy(type, value);
     candy->gridPos = BoardPoint{static_cast<float>(x), static_cast<float>(y)};
     candy->position = getCellPosition(x, y);
     candy->onBoard = true;
@@ -111,8 +111,8 @@ void BoardModel::buildExclusions(int x, int y, bool exclusions[8]) const {
     std::fill(exclusions, exclusions + 8, false);
     const int pairs[4][4] = {{x - 2, y, x - 1, y}, {x + 2, y, x + 1, y}, {x, y - 2, x, y - 1}, {x, y + 2, x, y + 1}};
     for (const auto& p : pairs) {
-        Candy* far = candyAt(p[0], p[1]);
-        Candy* near = candyAt(p[2], p[3]);
+        BoardPiece* far = candyAt(p[0], p[1]);
+        BoardPiece* near = candyAt(p[2], p[3]);
         // Colours and eggs are drawn at random, so their pairs exclude the type (an egg pair of
         // one stage would otherwise complete a run of eggs on the first board); blocks and
         // breakable pieces have no flag.
@@ -247,8 +247,27 @@ void BoardModel::onIntroEnd() {
 void BoardModel::showGuide(int guideId) {
     if (guideLayer) listener().guideRemoved();
     guideLayer = std::make_unique<GuideSteps>(guideId);
-    guideLayer->showStep();
+    advanceGuide();
     listener().guideShown(*guideLayer);
+}
+
+bool BoardModel::advanceGuide() {
+    if (!guideLayer) return false;
+    while (guideLayer->showStep()) {
+        const GuideItem& item = guideLayer->currentItem;
+        if (!item.handVisible) return true;
+        const int toX = item.handX + (item.handState == 1 ? 1 : 0);
+        const int toY = item.handY + (item.handState == 2 ? 1 : 0);
+        const std::vector<BoardSwap> swaps = possibleSwaps();
+        const bool isMove = (item.handState == 1 || item.handState == 2) &&
+                            std::any_of(swaps.begin(), swaps.end(), [&](const BoardSwap& s) {
+                                return s.x1 == item.handX && s.y1 == item.handY && s.x2 == toX && s.y2 == toY;
+                            });
+        if (isMove) return true;
+        gameLog("guide step %d skipped: the swap (%d, %d) to (%d, %d) is not a move on this board",
+                guideLayer->stepIndex - 1, item.handX, item.handY, toX, toY);
+    }
+    return false;
 }
 
 void BoardModel::playEffect(const std::string& file) {
@@ -336,7 +355,7 @@ void BoardModel::touchMoved(BoardPoint current, BoardPoint start) {
     } else {
         return;
     }
-    Candy* neighbour = candyAt(x, y);
+    BoardPiece* neighbour = candyAt(x, y);
     if (!neighbour) return;
     swapCandys(selectedCandy, neighbour, false);
 }
@@ -344,7 +363,7 @@ void BoardModel::touchMoved(BoardPoint current, BoardPoint start) {
 // ---------------------------------------------------------------------------------------------
 // Swap and match rules
 
-void BoardModel::swapCandys(Candy* a, Candy* b, bool back) {
+void BoardModel::swapCandys(BoardPiece* a, BoardPiece* b, bool back) {
     if (!a || !b || !a->canMove() || !b->canMove() || !a->onBoard || !b->onBoard) return;
     swapping = true;
     isFinish = true;
@@ -381,7 +400,7 @@ void BoardModel::swapCandys(Candy* a, Candy* b, bool back) {
     }
 }
 
-void BoardModel::onSwapEnd(Candy* a, Candy* b) {
+void BoardModel::onSwapEnd(BoardPiece* a, BoardPiece* b) {
     gameLog("onSwapEnd");
     a->isMoving = false;
     b->isMoving = false;
@@ -398,8 +417,8 @@ void BoardModel::onSwapEnd(Candy* a, Candy* b) {
     dropCandys(1);
 }
 
-void BoardModel::onSwapBackEnd(Candy* a, Candy* b) {
-    for (Candy* c : {a, b}) {
+void BoardModel::onSwapBackEnd(BoardPiece* a, BoardPiece* b) {
+    for (BoardPiece* c : {a, b}) {
         c->isMoving = false;
         c->position = getCellPosition(c->getGridX(), c->getGridY());
         animator_->placeCandy(*c);
@@ -414,26 +433,26 @@ int BoardModel::getSlotIndex(int type) const {
     return -1;
 }
 
-void BoardModel::getNeighbours(Candy* candy, std::vector<Candy*>& out) {
+void BoardModel::getNeighbours(BoardPiece* candy, std::vector<BoardPiece*>& out) {
     int x = candy->getGridX();
     int y = candy->getGridY();
     const int cells[4][2] = {{x, y + 1}, {x + 1, y}, {x, y - 1}, {x - 1, y}};
     for (const auto& c : cells) {
-        if (Candy* k = candyAt(c[0], c[1])) out.push_back(k);
+        if (BoardPiece* k = candyAt(c[0], c[1])) out.push_back(k);
     }
 }
 
-void BoardModel::addNeighbours(const std::vector<Candy*>& list, std::vector<Candy*>& out) {
-    for (Candy* candy : list) {
-        std::vector<Candy*> around;
+void BoardModel::addNeighbours(const std::vector<BoardPiece*>& list, std::vector<BoardPiece*>& out) {
+    for (BoardPiece* candy : list) {
+        std::vector<BoardPiece*> around;
         getNeighbours(candy, around);
-        for (Candy* k : around) {
+        for (BoardPiece* k : around) {
             if (!contains(list, k)) addOnce(out, k);
         }
     }
 }
 
-bool BoardModel::getResult(Candy* c, int combo) {
+bool BoardModel::getResult(BoardPiece* c, int combo) {
     // A candy that has left the board (a swapped candy removed by its partner's run) finds nothing.
     if (!c || !c->onBoard || candyAt(c->getGridX(), c->getGridY()) != c) return false;
     const int T = c->type;
@@ -441,7 +460,7 @@ bool BoardModel::getResult(Candy* c, int combo) {
     const int x = c->getGridX();
     const int y = c->getGridY();
     auto same = [&](int cx, int cy) {
-        Candy* k = candyAt(cx, cy);
+        BoardPiece* k = candyAt(cx, cy);
         return k && !k->isMoving && k->isSameType(c);
     };
     int xs = x, xe = x, ys = y, ye = y;
@@ -452,8 +471,8 @@ bool BoardModel::getResult(Candy* c, int combo) {
     const int xRun = xe - xs + 1;
     const int yRun = ye - ys + 1;
 
-    std::vector<Candy*> bonusSet;
-    std::vector<Candy*> removal;
+    std::vector<BoardPiece*> bonusSet;
+    std::vector<BoardPiece*> removal;
     int power = 1;
     if (xRun == 3 && yRun == 3) {
         gameLog("getResult create POWER_BZ");
@@ -486,22 +505,22 @@ bool BoardModel::getResult(Candy* c, int combo) {
     const bool found = xRun >= 3 || yRun >= 3;
     if (found) {
         // A sleeping candy makes the whole run count for nothing.
-        bool sleeping =
-            std::any_of(removal.begin(), removal.end(), [](const Candy* k) { return k->isNormal() && k->value == 1; });
+        bool sleeping = std::any_of(removal.begin(), removal.end(),
+                                    [](const BoardPiece* k) { return k->isNormal() && k->value == 1; });
         if (sleeping) {
-            for (Candy* k : removal) k->setType(k->type, 1);
+            for (BoardPiece* k : removal) k->setType(k->type, 1);
         }
-        std::vector<Candy*> combined;
+        std::vector<BoardPiece*> combined;
         if (power > 0) {
             addNeighbours(removal, combined);
-            for (Candy* k : combined) {
+            for (BoardPiece* k : combined) {
                 if (k->type == TYPE_BREAKABLE && !k->canCollect()) {
                     k->setType(TYPE_BREAKABLE, k->value + 1);
                     if (k->canCollect()) addOnce(breakCandys, k);
                 }
             }
-            for (Candy* k : bonusSet) addOnce(combined, k);
-            for (Candy* k : combined) {
+            for (BoardPiece* k : bonusSet) addOnce(combined, k);
+            for (BoardPiece* k : combined) {
                 if (k->isNormal() && getSlotIndex(k->type) != -1) {
                     k->addCount(power);
                     addOnce(bonusCandys, k);
@@ -510,13 +529,13 @@ bool BoardModel::getResult(Candy* c, int combo) {
         }
         // The first run of a player's swap: badges the move did not touch go back to 0.
         if (swapping && !isBonusTime && !bonusCandys.empty()) {
-            for (Candy* k : bonusCandys) {
+            for (BoardPiece* k : bonusCandys) {
                 if (contains(combined, k) || contains(removal, k)) continue;
                 if (cellTypes[cellIndex(k->getGridX(), k->getGridY())] == CELL_ICE) continue;
                 k->setCount(0);
             }
         }
-        for (Candy* k : removal) {
+        for (BoardPiece* k : removal) {
             if (k->onBoard && candyAt(k->getGridX(), k->getGridY()) == k) removeCandyAt(k->getGridX(), k->getGridY());
         }
         swapping = false;
@@ -525,7 +544,7 @@ bool BoardModel::getResult(Candy* c, int combo) {
         gameLog("getResult TYPE_EGG");
         // An egg grows one stage; a run of eggs already at their last stage is only collected.
         if (V + 1 <= 2) {
-            Candy* egg = addCandy(x, y, TYPE_EGG, V + 1);
+            BoardPiece* egg = addCandy(x, y, TYPE_EGG, V + 1);
             if (egg && egg->canCollect()) addOnce(breakCandys, egg);
         }
     }
@@ -538,7 +557,7 @@ bool BoardModel::getResult(Candy* c, int combo) {
 
 void BoardModel::removeCandyAt(int x, int y) {
     if (!onBoard(x, y)) return;
-    Candy* k = candyAt(x, y);
+    BoardPiece* k = candyAt(x, y);
     if (!k || k->isMoving) return;
     if (k->hintIndex >= 0 && k->hintIndex <= 2) {
         promptedCandys[k->hintIndex] = nullptr;
@@ -552,7 +571,7 @@ void BoardModel::removeCandyAt(int x, int y) {
     if (propMode == PROP_NONE && k->isNormal() && k->value != -1) {
         const int cells[4][2] = {{x, y + 1}, {x + 1, y}, {x, y - 1}, {x - 1, y}};
         for (const auto& c : cells) {
-            Candy* n = candyAt(c[0], c[1]);
+            BoardPiece* n = candyAt(c[0], c[1]);
             if (!n) continue;
             if (n->type == TYPE_BLOCK_3) {
                 n->setType(TYPE_BLOCK_2, 0);
@@ -586,39 +605,39 @@ void BoardModel::removeCandyAt(int x, int y) {
     updateTargets();
 }
 
-void BoardModel::addLineToBonus(int x, int y, bool row, bool column, std::vector<Candy*>& bonus) {
+void BoardModel::addLineToBonus(int x, int y, bool row, bool column, std::vector<BoardPiece*>& bonus) {
     if (row) {
         for (int i = 0; i < 8; ++i) {
-            Candy* k = candyAt(i, y);
+            BoardPiece* k = candyAt(i, y);
             if (k && k->type <= 10) addOnce(bonus, k);
         }
     }
     if (column) {
         for (int j = 0; j < 8; ++j) {
-            Candy* k = candyAt(x, j);
+            BoardPiece* k = candyAt(x, j);
             if (k && k->type <= 10) addOnce(bonus, k);
         }
     }
 }
 
-void BoardModel::popH(int x, int y, std::vector<Candy*>& bonus) {
-    Candy* c = candyAt(x, y);
+void BoardModel::popH(int x, int y, std::vector<BoardPiece*>& bonus) {
+    BoardPiece* c = candyAt(x, y);
     if (!c) return;
     gameLog("popH x: %d, y: %d, type: %d", x, y, c->type);
     listener().showEffect(BoardEffect::PopLine, getCellPosition(x, y), c->type);
     addLineToBonus(x, y, true, false, bonus);
 }
 
-void BoardModel::popS(int x, int y, std::vector<Candy*>& bonus) {
-    Candy* c = candyAt(x, y);
+void BoardModel::popS(int x, int y, std::vector<BoardPiece*>& bonus) {
+    BoardPiece* c = candyAt(x, y);
     if (!c) return;
     gameLog("popS x: %d, y: %d, type: %d", x, y, c->type);
     listener().showEffect(BoardEffect::PopLine, getCellPosition(x, y), c->type);
     addLineToBonus(x, y, false, true, bonus);
 }
 
-void BoardModel::popHS(int x, int y, std::vector<Candy*>& bonus) {
-    Candy* c = candyAt(x, y);
+void BoardModel::popHS(int x, int y, std::vector<BoardPiece*>& bonus) {
+    BoardPiece* c = candyAt(x, y);
     if (!c) return;
     gameLog("popHS x: %d, y: %d, type: %d", x, y, c->type);
     addLineToBonus(x, y, true, true, bonus);
@@ -626,13 +645,13 @@ void BoardModel::popHS(int x, int y, std::vector<Candy*>& bonus) {
     playEffect("sounds/tiao.wav");
 }
 
-void BoardModel::popCS(int x, int y, int type, std::vector<Candy*>& removal) {
+void BoardModel::popCS(int x, int y, int type, std::vector<BoardPiece*>& removal) {
     if (!candyAt(x, y)) return;
     gameLog("popCS x: %d, y: %d, otherType: %d", x, y, type);
     removeCandyAt(x, y);
     for (int i = 0; i < 8; ++i) {
         for (int j = 0; j < 8; ++j) {
-            Candy* k = candyAt(i, j);
+            BoardPiece* k = candyAt(i, j);
             if (k && k->type == type && k->type <= 10) addOnce(removal, k);
         }
     }
@@ -679,7 +698,7 @@ bool BoardModel::dropCandys(int combo) {
     return false;
 }
 
-void BoardModel::startFall(Candy* candy, BoardPoint to, bool relative, float seconds, int combo) {
+void BoardModel::startFall(BoardPiece* candy, BoardPoint to, bool relative, float seconds, int combo) {
     animator_->moveCandy(*candy, CandyMotion::Fall, to, relative, seconds,
                          [this, candy, combo] { onDropEnd(candy, combo); });
 }
@@ -690,7 +709,7 @@ bool BoardModel::dropColumn(int x, int top, int bottom, int combo) {
     int spawned = 0;
     for (int u = bottom; u <= top; ++u) {
         if (!isPlayable(x, u) || candyAt(x, u)) continue;
-        Candy* k = nullptr;
+        BoardPiece* k = nullptr;
         int from = -1;
         for (int v = u + 1; v <= top; ++v) {
             if ((k = candyAt(x, v))) {
@@ -728,7 +747,7 @@ bool BoardModel::dropColumn(int x, int top, int bottom, int combo) {
             int value = 0;
             if (stageItem.stageType == 2 && randomUnit() > 0.8f) value = 1;
             int f = top + 1 + spawned++;
-            Candy* s = newCandy(type, value);
+            BoardPiece* s = newCandy(type, value);
             s->gridPos = BoardPoint{static_cast<float>(x), static_cast<float>(u)};
             s->position = BoardPoint{(x + 0.5f) * kCellSize, (f + 0.5f) * kCellSize};
             s->onBoard = true;
@@ -745,7 +764,7 @@ bool BoardModel::dropColumn(int x, int top, int bottom, int combo) {
 }
 
 void BoardModel::slideCandy(int fromX, int fromY, int toX, int toY, int combo) {
-    Candy* k = candyAt(fromX, fromY);
+    BoardPiece* k = candyAt(fromX, fromY);
     if (!k) return;
     setCandy(fromX, fromY, nullptr);
     k->gridPos = BoardPoint{static_cast<float>(toX), static_cast<float>(toY)};
@@ -761,7 +780,7 @@ bool BoardModel::canFillFromAbove(int x, int y) const {
     for (int v = y + 1;; ++v) {
         if (v > 7) return false;
         if (isEndMarker(x, v)) return false;
-        Candy* k = candyAt(x, v);
+        BoardPiece* k = candyAt(x, v);
         if (k && !k->canMove()) return false;
         if (flowAt(x, v) == FLOW_START) return true;
     }
@@ -775,7 +794,7 @@ bool BoardModel::slideIntoHoles() {
                 int sx = x + dx;
                 int sy = y + 1;
                 if (!isPlayable(sx, sy) || isEndMarker(sx, sy)) continue;
-                Candy* k = candyAt(sx, sy);
+                BoardPiece* k = candyAt(sx, sy);
                 if (!k || !k->canMove() || animator_->runningActions(*k) > 0) continue;
                 addOnce(movingCandys, k);
                 slideCandy(sx, sy, x, y, 0);
@@ -786,7 +805,7 @@ bool BoardModel::slideIntoHoles() {
     return false;
 }
 
-void BoardModel::onDropEnd(Candy* k, int combo) {
+void BoardModel::onDropEnd(BoardPiece* k, int combo) {
     const int x = k->getGridX();
     const int y = k->getGridY();
     k->position = getCellPosition(x, y);
@@ -817,7 +836,7 @@ void BoardModel::onClearEnd(int combo) {
     if (!movingCandys.empty()) return;
     if (!breakCandys.empty()) {
         while (!breakCandys.empty()) {
-            Candy* k = breakCandys.back();
+            BoardPiece* k = breakCandys.back();
             breakCandys.pop_back();
             if (k->onBoard && candyAt(k->getGridX(), k->getGridY()) == k) removeCandyAt(k->getGridX(), k->getGridY());
         }
@@ -855,7 +874,7 @@ void BoardModel::onMoveEnd() {
     isFinish = false;
     if (guideLayer) {
         if (guideLayer->isGuiding) {
-            guideLayer->showStep();
+            advanceGuide();
             listener().guideStepShown(*guideLayer);
         } else {
             guideLayer.reset();
@@ -870,7 +889,7 @@ void BoardModel::onMoveEnd() {
 void BoardModel::addIceBonus() {
     for (int x = 0; x < 8; ++x) {
         for (int y = 0; y < 8; ++y) {
-            Candy* k = candyAt(x, y);
+            BoardPiece* k = candyAt(x, y);
             if (cellTypes[cellIndex(x, y)] != CELL_ICE || !k || !k->isNormal() || getSlotIndex(k->type) == -1) continue;
             k->addCount(1);
             listener().showEffect(BoardEffect::AddOne, getCellPosition(x, y), 0);
@@ -1085,18 +1104,18 @@ void BoardModel::onButtonClicked(int tag) {
 }
 
 bool BoardModel::offersCandy(int x, int y) const {
-    Candy* k = candyAt(x, y);
+    BoardPiece* k = candyAt(x, y);
     return isPlayable(x, y) && k && k->canMove();
 }
 
-Candy* BoardModel::matchingOffer(Candy* a, int x, int y) const {
+BoardPiece* BoardModel::matchingOffer(BoardPiece* a, int x, int y) const {
     if (!offersCandy(x, y)) return nullptr;
-    Candy* k = candyAt(x, y);
+    BoardPiece* k = candyAt(x, y);
     return k->isSameType(a) ? k : nullptr;
 }
 
 bool BoardModel::findSolution() {
-    auto hint = [this](Candy* a, Candy* b, Candy* c) {
+    auto hint = [this](BoardPiece* a, BoardPiece* b, BoardPiece* c) {
         promptCandys(a, b, c);
         return true;
     };
@@ -1105,66 +1124,66 @@ bool BoardModel::findSolution() {
     };
     for (int x = 0; x < 8; ++x) {
         for (int y = 0; y < 8; ++y) {
-            Candy* a = candyAt(x, y);
+            BoardPiece* a = candyAt(x, y);
             const bool rowPairCells = onBoard(x + 1, y) && isPlayable(x, y) && isPlayable(x + 1, y);
             // 1. Horizontal pair, completed right or left of it.
             if (rowPairCells) {
-                Candy* b = candyAt(x + 1, y);
+                BoardPiece* b = candyAt(x + 1, y);
                 if (a && b && a->isSameType(b) && a->canMove()) {
                     if (offersCandy(x + 2, y)) {
-                        if (Candy* f = matchingOffer(a, x + 2, y + 1)) {
+                        if (BoardPiece* f = matchingOffer(a, x + 2, y + 1)) {
                             logged(x, y, x + 2, y + 1);
                             return hint(a, b, f);
                         }
-                        if (Candy* f = matchingOffer(a, x + 2, y - 1)) return hint(a, b, f);
-                        if (Candy* f = matchingOffer(a, x + 3, y)) return hint(a, b, f);
+                        if (BoardPiece* f = matchingOffer(a, x + 2, y - 1)) return hint(a, b, f);
+                        if (BoardPiece* f = matchingOffer(a, x + 3, y)) return hint(a, b, f);
                     }
                     if (offersCandy(x - 1, y)) {
-                        if (Candy* f = matchingOffer(a, x - 1, y + 1)) {
+                        if (BoardPiece* f = matchingOffer(a, x - 1, y + 1)) {
                             logged(x, y, x - 1, y + 1);
                             return hint(a, b, f);
                         }
-                        if (Candy* f = matchingOffer(a, x - 1, y - 1)) return hint(a, b, f);
-                        if (Candy* f = matchingOffer(a, x - 2, y)) return hint(a, b, f);
+                        if (BoardPiece* f = matchingOffer(a, x - 1, y - 1)) return hint(a, b, f);
+                        if (BoardPiece* f = matchingOffer(a, x - 2, y)) return hint(a, b, f);
                     }
                 }
             }
             // 2. Horizontal gap, filled from above or below.
             if (rowPairCells) {
-                Candy* c = candyAt(x + 2, y);
+                BoardPiece* c = candyAt(x + 2, y);
                 if (a && c && a->isSameType(c) && a->canMove() && offersCandy(x + 1, y)) {
-                    if (Candy* f = matchingOffer(a, x + 1, y + 1)) return hint(a, c, f);
-                    if (Candy* f = matchingOffer(a, x + 1, y - 1)) return hint(a, c, f);
+                    if (BoardPiece* f = matchingOffer(a, x + 1, y + 1)) return hint(a, c, f);
+                    if (BoardPiece* f = matchingOffer(a, x + 1, y - 1)) return hint(a, c, f);
                 }
             }
             if (y == 7) continue;
             // 3. Vertical pair, completed above or below it.
             if (isPlayable(x, y) && isPlayable(x, y + 1)) {
-                Candy* b = candyAt(x, y + 1);
+                BoardPiece* b = candyAt(x, y + 1);
                 if (a && b && a->isSameType(b) && a->canMove()) {
                     if (offersCandy(x, y + 2)) {
-                        if (Candy* f = matchingOffer(a, x + 1, y + 2)) {
+                        if (BoardPiece* f = matchingOffer(a, x + 1, y + 2)) {
                             logged(x, y, x + 1, y + 2);
                             return hint(a, b, f);
                         }
-                        if (Candy* f = matchingOffer(a, x - 1, y + 2)) return hint(a, b, f);
-                        if (Candy* f = matchingOffer(a, x, y + 3)) return hint(a, b, f);
+                        if (BoardPiece* f = matchingOffer(a, x - 1, y + 2)) return hint(a, b, f);
+                        if (BoardPiece* f = matchingOffer(a, x, y + 3)) return hint(a, b, f);
                     }
                     if (offersCandy(x, y - 1)) {
-                        if (Candy* f = matchingOffer(a, x + 1, y - 1)) {
+                        if (BoardPiece* f = matchingOffer(a, x + 1, y - 1)) {
                             logged(x, y, x + 1, y - 1);
                             return hint(a, b, f);
                         }
-                        if (Candy* f = matchingOffer(a, x - 1, y - 1)) return hint(a, b, f);
-                        if (Candy* f = matchingOffer(a, x, y - 2)) return hint(a, b, f);
+                        if (BoardPiece* f = matchingOffer(a, x - 1, y - 1)) return hint(a, b, f);
+                        if (BoardPiece* f = matchingOffer(a, x, y - 2)) return hint(a, b, f);
                     }
                 }
             }
             // 4. Vertical gap, filled from the right or the left.
-            Candy* c = candyAt(x, y + 2);
+            BoardPiece* c = candyAt(x, y + 2);
             if (a && c && a->isSameType(c) && a->canMove() && isPlayable(x, y + 1) && offersCandy(x, y + 1)) {
-                if (Candy* f = matchingOffer(a, x + 1, y + 1)) return hint(a, c, f);
-                if (Candy* f = matchingOffer(a, x - 1, y + 1)) return hint(a, c, f);
+                if (BoardPiece* f = matchingOffer(a, x + 1, y + 1)) return hint(a, c, f);
+                if (BoardPiece* f = matchingOffer(a, x - 1, y + 1)) return hint(a, c, f);
             }
         }
     }
@@ -1173,13 +1192,13 @@ bool BoardModel::findSolution() {
 
 std::vector<BoardSwap> BoardModel::possibleSwaps() const {
     std::vector<BoardSwap> swaps;
-    Candy* grid[81];
+    BoardPiece* grid[81];
     std::copy(std::begin(candys), std::end(candys), grid);
-    auto at = [&](int x, int y) -> Candy* { return onBoard(x, y) ? grid[cellIndex(x, y)] : nullptr; };
+    auto at = [&](int x, int y) -> BoardPiece* { return onBoard(x, y) ? grid[cellIndex(x, y)] : nullptr; };
     auto makesRun = [&](int x, int y) {
-        Candy* c = at(x, y);
+        BoardPiece* c = at(x, y);
         auto same = [&](int cx, int cy) {
-            Candy* k = at(cx, cy);
+            BoardPiece* k = at(cx, cy);
             return k && !k->isMoving && k->isSameType(c);
         };
         int h = 1, v = 1;
@@ -1193,8 +1212,8 @@ std::vector<BoardSwap> BoardModel::possibleSwaps() const {
         for (int y = 0; y < 8; ++y) {
             const int next[2][2] = {{x + 1, y}, {x, y + 1}};
             for (const auto& n : next) {
-                Candy* a = at(x, y);
-                Candy* b = at(n[0], n[1]);
+                BoardPiece* a = at(x, y);
+                BoardPiece* b = at(n[0], n[1]);
                 if (!a || !b || !a->canMove() || !b->canMove() || a->isMoving || b->isMoving) continue;
                 std::swap(grid[cellIndex(x, y)], grid[cellIndex(n[0], n[1])]);
                 if (makesRun(x, y) || makesRun(n[0], n[1])) swaps.push_back(BoardSwap{x, y, n[0], n[1]});
@@ -1205,20 +1224,20 @@ std::vector<BoardSwap> BoardModel::possibleSwaps() const {
     return swaps;
 }
 
-void BoardModel::promptCandys(Candy* a, Candy* b, Candy* c) {
+void BoardModel::promptCandys(BoardPiece* a, BoardPiece* b, BoardPiece* c) {
     hidePrompt();
-    Candy* hinted[3] = {a, b, c};
+    BoardPiece* hinted[3] = {a, b, c};
     for (int i = 0; i < 3; ++i) {
         promptedCandys[i] = hinted[i];
         hinted[i]->hintIndex = i;
     }
     gameLog("promptCandys candy1: %d,%d, candy2: %d,%d, candy3: %d,%d", a->getGridX(), a->getGridY(), b->getGridX(),
             b->getGridY(), c->getGridX(), c->getGridY());
-    for (Candy* k : hinted) animator_->blinkCandy(*k);
+    for (BoardPiece* k : hinted) animator_->blinkCandy(*k);
 }
 
 void BoardModel::hidePrompt() {
-    for (Candy*& k : promptedCandys) {
+    for (BoardPiece*& k : promptedCandys) {
         if (!k) continue;
         animator_->stopCandy(*k, CandyMotion::Blink);
         // A candy no longer hinted must not empty a later hint's entry when it is removed.
@@ -1241,7 +1260,7 @@ void BoardModel::shuffleCandys() {
     gameLog("shuffleCandys");
     for (int x = 0; x < 8; ++x) {
         for (int y = 0; y < 8; ++y) {
-            Candy* k = candyAt(x, y);
+            BoardPiece* k = candyAt(x, y);
             if (!k || k->type > 10 || k->value != 0) continue;
             bool exclusions[8];
             buildExclusions(x, y, exclusions);

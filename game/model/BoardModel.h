@@ -9,7 +9,7 @@
 #include "BoardAnimator.h"
 #include "BoardListener.h"
 #include "BoardMap.h"
-#include "Candy.h"
+#include "BoardPiece.h"
 #include "FinishInfo.h"
 #include "GuideSteps.h"
 #include "SlotItem.h"
@@ -75,7 +75,7 @@ public:
     // The opening: music, then the level tip; moves are accepted once it ends (onIntroEnd).
     void onEnter();
     void onIntroEnd();
-    Candy* addCandy(int x, int y, int type, int value);
+    BoardPiece* addCandy(int x, int y, int type, int value);
     // A type from the stage's candy list without the excluded ones (flag t - 1 for colour t, and
     // flag 6 for eggs on boxed cells); see the .cpp for the fall-backs.
     int randomType(const bool exclusions[8]);
@@ -95,24 +95,24 @@ public:
     const FinishInfo& getFinishInfo();
 
     // ---- Swap and match rules ----
-    void swapCandys(Candy* a, Candy* b, bool back);
-    void onSwapEnd(Candy* a, Candy* b);
-    void onSwapBackEnd(Candy* a, Candy* b);
-    bool getResult(Candy* candy, int combo);
-    void addNeighbours(const std::vector<Candy*>& list, std::vector<Candy*>& out);
-    void getNeighbours(Candy* candy, std::vector<Candy*>& out);
+    void swapCandys(BoardPiece* a, BoardPiece* b, bool back);
+    void onSwapEnd(BoardPiece* a, BoardPiece* b);
+    void onSwapBackEnd(BoardPiece* a, BoardPiece* b);
+    bool getResult(BoardPiece* candy, int combo);
+    void addNeighbours(const std::vector<BoardPiece*>& list, std::vector<BoardPiece*>& out);
+    void getNeighbours(BoardPiece* candy, std::vector<BoardPiece*>& out);
     int getSlotIndex(int type) const;
 
     // ---- Clearing, falls and cascades ----
     void removeCandyAt(int x, int y);
-    void popH(int x, int y, std::vector<Candy*>& bonus);
-    void popS(int x, int y, std::vector<Candy*>& bonus);
-    void popHS(int x, int y, std::vector<Candy*>& bonus);
-    void popCS(int x, int y, int type, std::vector<Candy*>& removal);
+    void popH(int x, int y, std::vector<BoardPiece*>& bonus);
+    void popS(int x, int y, std::vector<BoardPiece*>& bonus);
+    void popHS(int x, int y, std::vector<BoardPiece*>& bonus);
+    void popCS(int x, int y, int type, std::vector<BoardPiece*>& removal);
     bool dropCandys(int combo);
     bool dropColumn(int x, int top, int bottom, int combo);
     void slideCandy(int fromX, int fromY, int toX, int toY, int combo);
-    void onDropEnd(Candy* candy, int combo);
+    void onDropEnd(BoardPiece* candy, int combo);
     bool slideIntoHoles();
     bool canFillFromAbove(int x, int y) const;
     void onClearEnd(int combo);
@@ -138,11 +138,15 @@ public:
     // ---- Boosters, shuffle and hints ----
     bool findSolution();
     void findSolutionRetry();
-    void promptCandys(Candy* a, Candy* b, Candy* c);
+    void promptCandys(BoardPiece* a, BoardPiece* b, BoardPiece* c);
     void hidePrompt();
     void shuffleCandys();
     void onShuffleTipEnd();
     void showGuide(int guideId);
+    // Shows the guide's next step, skipping each step whose demonstrated swap is not a move on the
+    // board as it stands (the player could not follow it and would be locked in the guide);
+    // false when the guide has ended (or there is none).
+    bool advanceGuide();
     // Every swap of two neighbouring, movable, resting candies that would make a run of three or
     // more, each pair once (its right or upper neighbour), cells in column order. For the level
     // tools; the game's own hint search is findSolution.
@@ -152,31 +156,31 @@ public:
     // Cells are addressed x * 9 + y; columns and rows 0 to 7 are used.
     static int cellIndex(int x, int y) { return x * 9 + y; }
     static bool onBoard(int x, int y) { return x >= 0 && x < 8 && y >= 0 && y < 8; }
-    Candy* candyAt(int x, int y) const { return onBoard(x, y) ? candys[cellIndex(x, y)] : nullptr; }
+    BoardPiece* candyAt(int x, int y) const { return onBoard(x, y) ? candys[cellIndex(x, y)] : nullptr; }
     bool isPlayable(int x, int y) const { return onBoard(x, y) && cellTypes[cellIndex(x, y)] != CELL_EMPTY; }
     int flowAt(int x, int y) const { return onBoard(x, y) ? flowTypes[cellIndex(x, y)] : FLOW_NONE; }
     // Whether the board is at rest: no move, cascade, banner or dialog pending.
     bool isSettled() const { return !isFinish && movingCandys.empty(); }
 
-    Candy* candys[81] = {};
+    BoardPiece* candys[81] = {};
     int cellTypes[81] = {};
     int flowTypes[81] = {};
     // The cell of each column's start marker and end marker, (0, 0) when it has none.
     BoardPoint columnStart[9];
     BoardPoint columnEnd[9];
-    Candy* selectedCandy = nullptr;  // weak
+    BoardPiece* selectedCandy = nullptr;  // weak
     StageItem stageItem;
     int leftStep = 0;
     int lefttime = 120;
     int percent = 0;
     int dropSoundCombo = 0;
-    std::vector<Candy*> movingCandys;  // weak, each once
-    std::vector<Candy*> breakCandys;   // weak, each once
-    std::vector<Candy*> bonusCandys;   // weak, each once
+    std::vector<BoardPiece*> movingCandys;  // weak, each once
+    std::vector<BoardPiece*> breakCandys;   // weak, each once
+    std::vector<BoardPiece*> bonusCandys;   // weak, each once
     bool swapping = false;
     bool isBonusTime = false;
     bool isFinish = false;
-    Candy* promptedCandys[3] = {};  // weak
+    BoardPiece* promptedCandys[3] = {};  // weak
     bool hasShowIn = false;
     bool hasStarted = false;
     bool poping = false;
@@ -195,9 +199,9 @@ public:
     bool movesWarningShown = false;
 
 private:
-    Candy* newCandy(int type, int value);
-    void setCandy(int x, int y, Candy* candy) { candys[cellIndex(x, y)] = candy; }
-    void startFall(Candy* candy, BoardPoint to, bool relative, float seconds, int combo);
+    BoardPiece* newCandy(int type, int value);
+    void setCandy(int x, int y, BoardPiece* candy) { candys[cellIndex(x, y)] = candy; }
+    void startFall(BoardPiece* candy, BoardPoint to, bool relative, float seconds, int combo);
     void buildExclusions(int x, int y, bool exclusions[8]) const;
     float randomUnit();
     void playEffect(const std::string& file);
@@ -205,8 +209,8 @@ private:
     void setButtonEnabled(int tag, bool enabled);
     bool isEndMarker(int x, int y) const;
     bool offersCandy(int x, int y) const;
-    Candy* matchingOffer(Candy* a, int x, int y) const;
-    void addLineToBonus(int x, int y, bool row, bool column, std::vector<Candy*>& bonus);
+    BoardPiece* matchingOffer(BoardPiece* a, int x, int y) const;
+    void addLineToBonus(int x, int y, bool row, bool column, std::vector<BoardPiece*>& bonus);
     BoardListener& listener() { return *listener_; }
 
     BoardAnimator* animator_;             // weak
@@ -216,5 +220,5 @@ private:
     engine::host::RandomSource* random_;  // weak
     // Every candy the board made; kept until the board goes, so completions that still name a
     // removed candy never reach freed memory.
-    std::vector<std::unique_ptr<Candy>> pool_;
+    std::vector<std::unique_ptr<BoardPiece>> pool_;
 };

@@ -3,7 +3,7 @@
 #pragma once
 
 struct SlotItem {
-    // Candy type 1 to 7, or 13.
+    // BoardPiece type 1 to 7, or 13.
     int type = 0;
     int collected = 0;
     int required = 0;

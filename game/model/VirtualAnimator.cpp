@@ -32,7 +32,7 @@ int tagOf(CandyMotion motion) {
 struct VirtualAnimator::Action {
     CandyMotion motion = CandyMotion::Swap;
     int tag = kTagNone;
-    Candy* candy = nullptr;  // weak; null for a sequence
+    BoardPiece* candy = nullptr;  // weak; null for a sequence
     float duration = 0;
     float elapsed = 0;
     bool firstTick = true;
@@ -46,7 +46,7 @@ struct VirtualAnimator::Action {
 };
 
 struct VirtualAnimator::Element {
-    const Candy* candy = nullptr;
+    const BoardPiece* candy = nullptr;
     int sequenceId = 0;
     std::vector<std::shared_ptr<Action>> actions;
 };
@@ -55,7 +55,7 @@ VirtualAnimator::VirtualAnimator(engine::host::VirtualClock* wallClock) : wallCl
 
 VirtualAnimator::~VirtualAnimator() = default;
 
-VirtualAnimator::Element* VirtualAnimator::elementFor(const Candy* candy, int sequenceId, bool create) {
+VirtualAnimator::Element* VirtualAnimator::elementFor(const BoardPiece* candy, int sequenceId, bool create) {
     for (auto& e : elements_) {
         if (e->candy == candy && e->sequenceId == sequenceId) return e.get();
     }
@@ -70,7 +70,7 @@ void VirtualAnimator::add(Element* element, std::shared_ptr<Action> action) {
     element->actions.push_back(std::move(action));
 }
 
-void VirtualAnimator::moveCandy(Candy& candy, CandyMotion motion, BoardPoint to, bool relative, float seconds,
+void VirtualAnimator::moveCandy(BoardPiece& candy, CandyMotion motion, BoardPoint to, bool relative, float seconds,
                                 Callback done) {
     auto action = std::make_shared<Action>();
     action->motion = motion;
@@ -86,7 +86,7 @@ void VirtualAnimator::moveCandy(Candy& candy, CandyMotion motion, BoardPoint to,
     add(elementFor(&candy, 0, true), std::move(action));
 }
 
-void VirtualAnimator::blinkCandy(Candy& candy) {
+void VirtualAnimator::blinkCandy(BoardPiece& candy) {
     auto action = std::make_shared<Action>();
     action->motion = CandyMotion::Blink;
     action->tag = kTagBlink;
@@ -96,7 +96,7 @@ void VirtualAnimator::blinkCandy(Candy& candy) {
     add(elementFor(&candy, 0, true), std::move(action));
 }
 
-void VirtualAnimator::stopCandy(Candy& candy, CandyMotion motion) {
+void VirtualAnimator::stopCandy(BoardPiece& candy, CandyMotion motion) {
     Element* e = elementFor(&candy, 0, false);
     if (!e) return;
     for (auto& a : e->actions) {
@@ -107,7 +107,7 @@ void VirtualAnimator::stopCandy(Candy& candy, CandyMotion motion) {
     }
 }
 
-bool VirtualAnimator::isRunning(const Candy& candy, CandyMotion motion) const {
+bool VirtualAnimator::isRunning(const BoardPiece& candy, CandyMotion motion) const {
     for (const auto& e : elements_) {
         if (e->candy != &candy || e->sequenceId != 0) continue;
         for (const auto& a : e->actions) {
@@ -117,14 +117,14 @@ bool VirtualAnimator::isRunning(const Candy& candy, CandyMotion motion) const {
     return false;
 }
 
-int VirtualAnimator::runningActions(const Candy& candy) const {
+int VirtualAnimator::runningActions(const BoardPiece& candy) const {
     for (const auto& e : elements_) {
         if (e->candy == &candy && e->sequenceId == 0) return static_cast<int>(e->actions.size());
     }
     return 0;
 }
 
-void VirtualAnimator::removeCandy(Candy& candy) {
+void VirtualAnimator::removeCandy(BoardPiece& candy) {
     // Leaving the board stops every action of the candy, as a node's clean-up does.
     while (Element* e = elementFor(&candy, 0, false)) {
         if (e->actions.empty()) break;

@@ -2,7 +2,7 @@
 // on a virtual clock of 60 frames per second and completes them in the order the engine's action
 // manager would (targets in the order they got their first running action, each target's actions
 // in the order they were started; a new action takes its first, time-less step in the frame it
-// was started when its target comes later in that order). Candy positions follow the motions
+// was started when its target comes later in that order). BoardPiece positions follow the motions
 // frame by frame, so redirected falls and "still moving" states behave as in the game.
 #pragma once
 
@@ -24,14 +24,14 @@ public:
     explicit VirtualAnimator(engine::host::VirtualClock* wallClock = nullptr);
     ~VirtualAnimator() override;
 
-    void moveCandy(Candy& candy, CandyMotion motion, BoardPoint to, bool relative, float seconds,
+    void moveCandy(BoardPiece& candy, CandyMotion motion, BoardPoint to, bool relative, float seconds,
                    Callback done) override;
-    void blinkCandy(Candy& candy) override;
-    void stopCandy(Candy& candy, CandyMotion motion) override;
-    bool isRunning(const Candy& candy, CandyMotion motion) const override;
-    int runningActions(const Candy& candy) const override;
-    void placeCandy(Candy&) override {}
-    void removeCandy(Candy& candy) override;
+    void blinkCandy(BoardPiece& candy) override;
+    void stopCandy(BoardPiece& candy, CandyMotion motion) override;
+    bool isRunning(const BoardPiece& candy, CandyMotion motion) const override;
+    int runningActions(const BoardPiece& candy) const override;
+    void placeCandy(BoardPiece&) override {}
+    void removeCandy(BoardPiece& candy) override;
     void runSequence(BoardSequence sequence, int arg, Callback done) override;
     void stopAll() override;
 
@@ -57,7 +57,7 @@ public:
 private:
     struct Action;
     struct Element;
-    Element* elementFor(const Candy* candy, int sequenceId, bool create);
+    Element* elementFor(const BoardPiece* candy, int sequenceId, bool create);
     void add(Element* element, std::shared_ptr<Action> action);
     void removeAction(Element* element, Action* action);
     void stepAction(Action& action, float dt);

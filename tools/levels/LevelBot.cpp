@@ -109,7 +109,7 @@ double scoreSwap(const BoardModel& board, const BoardSwap& s) {
     Cell grid[8][8];
     for (int x = 0; x < 8; ++x) {
         for (int y = 0; y < 8; ++y) {
-            if (const Candy* c = board.candyAt(x, y)) grid[x][y] = Cell{c->type, c->value, true};
+            if (const BoardPiece* c = board.candyAt(x, y)) grid[x][y] = Cell{c->type, c->value, true};
         }
     }
     std::swap(grid[s.x1][s.y1], grid[s.x2][s.y2]);
@@ -153,7 +153,7 @@ double scoreSwap(const BoardModel& board, const BoardSwap& s) {
             if (!removed[x][y]) continue;
             const Cell& c = grid[x][y];
             if (c.type >= 1 && c.type <= 6 && c.value != 1 && need(c.type) > 0) {
-                const Candy* k = board.candyAt(x, y);
+                const BoardPiece* k = board.candyAt(x, y);
                 score += 10.0 + 2.0 * (k ? 0 : 0);
             }
             if (c.type == 7 && c.value == 2 && need(7) > 0) score += 12;
@@ -212,7 +212,7 @@ std::string restProblem(const BoardModel& board, const StageItem& stage) {
         int left = 0;
         for (int x = 0; x < 8; ++x) {
             for (int y = 0; y < 8; ++y) {
-                const Candy* c = board.candyAt(x, y);
+                const BoardPiece* c = board.candyAt(x, y);
                 left += c && c->type == TYPE_BREAKABLE;
             }
         }

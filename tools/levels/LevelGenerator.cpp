@@ -1,7 +1,7 @@
 // The level generator and its calibration.
 #include "LevelGenerator.h"
 
-#include "Candy.h"
+#include "BoardPiece.h"
 #include "HostRandom.h"
 #include "LevelBot.h"
 #include "LevelValidator.h"

@@ -43,12 +43,12 @@ bool isInteger(const char* text) {
 std::string firstRun(const BoardModel& board) {
     for (int x = 0; x < 8; ++x) {
         for (int y = 0; y < 8; ++y) {
-            const Candy* c = board.candyAt(x, y);
+            const BoardPiece* c = board.candyAt(x, y);
             if (!c || c->type > 12) continue;
-            const Candy* r1 = board.candyAt(x + 1, y);
-            const Candy* r2 = board.candyAt(x + 2, y);
-            const Candy* u1 = board.candyAt(x, y + 1);
-            const Candy* u2 = board.candyAt(x, y + 2);
+            const BoardPiece* r1 = board.candyAt(x + 1, y);
+            const BoardPiece* r2 = board.candyAt(x + 2, y);
+            const BoardPiece* u1 = board.candyAt(x, y + 1);
+            const BoardPiece* u2 = board.candyAt(x, y + 2);
             if (r1 && r2 && c->isSameType(r1) && c->isSameType(r2)) return cellText(x, y) + " rightward";
             if (u1 && u2 && c->isSameType(u1) && c->isSameType(u2)) return cellText(x, y) + " upward";
         }

@@ -212,17 +212,17 @@ TEST_F(BoardTest, HintSearchFollowsItsCandidateOrder) {
 
 TEST_F(BoardTest, HidingTheHintResetsItsIndexes) {
     load(bottomRows({"1 1 2 1 3 3 4 3"}));
-    Candy* a = board->candyAt(0, 0);
-    Candy* b = board->candyAt(1, 0);
-    Candy* c = board->candyAt(3, 0);
+    BoardPiece* a = board->candyAt(0, 0);
+    BoardPiece* b = board->candyAt(1, 0);
+    BoardPiece* c = board->candyAt(3, 0);
     board->promptCandys(a, b, c);
     board->hidePrompt();
     EXPECT_EQ(a->hintIndex, -1);
     EXPECT_EQ(c->hintIndex, -1);
     EXPECT_FALSE(animator.isRunning(*a, CandyMotion::Blink));
-    Candy* d = board->candyAt(4, 0);
-    Candy* e = board->candyAt(5, 0);
-    Candy* f = board->candyAt(7, 0);
+    BoardPiece* d = board->candyAt(4, 0);
+    BoardPiece* e = board->candyAt(5, 0);
+    BoardPiece* f = board->candyAt(7, 0);
     board->promptCandys(d, e, f);
     board->removeCandyAt(0, 0);  // hinted before, not now
     EXPECT_EQ(board->promptedCandys[0], d);
@@ -230,8 +230,24 @@ TEST_F(BoardTest, HidingTheHintResetsItsIndexes) {
     EXPECT_EQ(board->promptedCandys[1], nullptr);
 }
 
+// A board of colours 4 to 6 without runs, on which level 1's two demonstrated swaps are moves:
+// (2, 4) to the right completes column 3, and (4, 1) upward completes row 2.
+std::string guideBoard() {
+    int colour[8][8];
+    for (int x = 0; x < 8; ++x) {
+        for (int y = 0; y < 8; ++y) colour[x][y] = 4 + (x + y) % 3;
+    }
+    colour[2][4] = colour[3][5] = colour[3][6] = 1;
+    colour[4][1] = colour[2][2] = colour[3][2] = 3;
+    std::string text;
+    for (int y = 7; y >= 0; --y) {
+        for (int x = 0; x < 8; ++x) text += std::to_string(colour[x][y]) + (x < 7 ? " " : "\n");
+    }
+    return text;
+}
+
 TEST_F(BoardTest, LevelGuideStepsAdvanceAtEachMoveEnd) {
-    open(withMove({"1 2 3 4 . . . ."}));
+    open(guideBoard());
     ASSERT_TRUE(listener.has("guide 1"));
     GuideSteps* guide = board->guideLayer.get();
     ASSERT_NE(guide, nullptr);
@@ -256,6 +272,19 @@ TEST_F(BoardTest, LevelGuideStepsAdvanceAtEachMoveEnd) {
     board->onMoveEnd();
     EXPECT_EQ(board->guideLayer, nullptr);
     EXPECT_TRUE(listener.has("guide removed"));
+}
+
+TEST_F(BoardTest, GuideSkipsAStepWhoseSwapIsNotAMoveOnThisBoard) {
+    // Neither demonstrated swap is a move here (the cells are not even on the board): following
+    // the hand would be impossible, so the guide goes straight to its tip.
+    open(withMove({"1 2 3 4 . . . ."}));
+    GuideSteps* guide = board->guideLayer.get();
+    ASSERT_NE(guide, nullptr);
+    EXPECT_TRUE(log.has("guide step 0 skipped: the swap (2, 4) to (3, 4) is not a move on this board"));
+    EXPECT_TRUE(log.has("guide step 1 skipped: the swap (4, 1) to (4, 2) is not a move on this board"));
+    EXPECT_FALSE(guide->currentItem.handVisible);
+    EXPECT_EQ(guide->currentItem.tipIndex, 3);
+    EXPECT_TRUE(board->advanceGuide() == false && !guide->isGuiding) << "a tap on the tip ends the guide";
 }
 
 TEST_F(BoardTest, GuideIsOfferedOnlyAboveTheStoredGuideLevel) {
@@ -305,7 +334,7 @@ TEST_F(BoardTest, PossibleSwapsAreEveryMoveThatMakesARun) {
     // row 0 beside the pair there. The boxed candy and the block never move.
     EXPECT_EQ(found, (std::vector<std::string>{"1,1-2,1", "2,0-3,0", "2,0-2,1", "2,1-3,1", "2,1-2,2", "3,0-3,1"}));
     ASSERT_TRUE(board->findSolution());
-    for (Candy* c : board->promptedCandys) EXPECT_TRUE(c->canMove());
+    for (BoardPiece* c : board->promptedCandys) EXPECT_TRUE(c->canMove());
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ TEST_F(BoardTest, EachRunShapeAddsItsBonus) {
         }
         EXPECT_EQ(board->slots[0].collected, c.collected);
         for (auto cell : c.badged) {
-            Candy* k = board->candyAt(cell.first, cell.second);
+            BoardPiece* k = board->candyAt(cell.first, cell.second);
             ASSERT_NE(k, nullptr);
             EXPECT_EQ(k->count, c.badge) << cell.first << "," << cell.second;
             EXPECT_TRUE(std::find(board->bonusCandys.begin(), board->bonusCandys.end(), k) != board->bonusCandys.end());
@@ -103,7 +103,7 @@ TEST_F(BoardTest, RunWithASleepingCandyCountsForNoTarget) {
 TEST_F(BoardTest, BreakablePieceCracksBesideEachRunAndGoesAtTheEndOfTheStep) {
     stage.target[7] = 1;
     load(bottomRows({". . 3 . 2 . . .", ". . 3 . 2 . . .", ". . 3 X 2 . . .", ". . 1 1 1 . . ."}));
-    Candy* piece = board->candyAt(3, 1);
+    BoardPiece* piece = board->candyAt(3, 1);
     ASSERT_TRUE(board->getResult(board->candyAt(2, 0), 1));
     EXPECT_EQ(piece->value, 1);
     ASSERT_TRUE(board->getResult(board->candyAt(2, 1), 1));
@@ -156,7 +156,7 @@ TEST_F(BoardTest, PieceRemovedDuringTheStepLeavesTheBreakableList) {
         board->addCandy(x, 0, TYPE_EGG, 1);
     }
     ASSERT_TRUE(board->getResult(board->candyAt(2, 0), 1));
-    Candy* grown = board->candyAt(2, 0);
+    BoardPiece* grown = board->candyAt(2, 0);
     ASSERT_EQ(board->breakCandys.size(), 1u);
     // Another run takes the grown egg before the step ends.
     board->addCandy(2, 1, TYPE_EGG, 2);
@@ -182,8 +182,8 @@ TEST_F(BoardTest, BadgeLastsOnlyWhileMovesTouchItExceptOnIce) {
         "4 4 . . . . . .\n"
         "1 1i 2 . 1 1 2 .\n"
         "3 5 1 . 3 5 1 .\n");
-    Candy* plain = board->candyAt(0, 2);
-    Candy* onIce = board->candyAt(1, 2);
+    BoardPiece* plain = board->candyAt(0, 2);
+    BoardPiece* onIce = board->candyAt(1, 2);
     swipe(2, 0, 0, 60);
     ASSERT_TRUE(animator.runUntilIdle());
     EXPECT_EQ(board->candyAt(0, 1), plain);

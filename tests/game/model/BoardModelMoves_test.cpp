@@ -19,7 +19,7 @@ TEST_F(BoardTest, SwipeDirectionNeedsMoreThan40PointsAndHorizontalWins) {
         SCOPED_TRACE(std::to_string(c.dx) + "," + std::to_string(c.dy));
         open(withMove({". . 2 . . . . .", "1 1 2 4 . . . .", "3 5 1 6 . . . ."}));
         log.lines.clear();
-        Candy* moved = board->candyAt(2, 1);
+        BoardPiece* moved = board->candyAt(2, 1);
         swipe(2, 1, c.dx, c.dy);
         if (!c.word) {
             EXPECT_FALSE(board->isFinish);
@@ -34,8 +34,8 @@ TEST_F(BoardTest, SwipeDirectionNeedsMoreThan40PointsAndHorizontalWins) {
 
 TEST_F(BoardTest, SwapWithoutARunIsUndoneAndCostsNoMove) {
     open(withMove({"1 2 3 4 . . . ."}));
-    Candy* a = board->candyAt(0, 0);
-    Candy* b = board->candyAt(1, 0);
+    BoardPiece* a = board->candyAt(0, 0);
+    BoardPiece* b = board->candyAt(1, 0);
     swipe(0, 0, 50, 0);
     animator.advance(0.35f);
     EXPECT_TRUE(log.has("onSwapEnd"));
@@ -77,7 +77,7 @@ TEST_F(BoardTest, FirstSwapOnTheNewestLevelSpendsAHeartEvenWhenUndone) {
 TEST_F(BoardTest, OneDragSwapsAtMostOnce) {
     open(withMove({"1 1 2 4 . . . .", "3 5 1 6 . . . .", ". . 5 . . . . ."}));
     // The dragged candy goes down; the candy it displaces makes the run, so the dragged one stays.
-    Candy* dragged = board->candyAt(2, 2);
+    BoardPiece* dragged = board->candyAt(2, 2);
     swipe(2, 2, 0, -60);
     ASSERT_TRUE(animator.runUntilIdle());
     EXPECT_EQ(board->leftStep, 19);

@@ -21,7 +21,7 @@ protected:
         EXPECT_FALSE(board->isFinish);
         for (int x = 0; x < 8; ++x) {
             for (int y = 0; y < 8; ++y) {
-                Candy* c = board->candyAt(x, y);
+                BoardPiece* c = board->candyAt(x, y);
                 if (!c) continue;
                 ASSERT_TRUE(board->isPlayable(x, y)) << x << "," << y;
                 EXPECT_TRUE(c->onBoard);

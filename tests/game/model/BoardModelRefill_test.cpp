@@ -23,11 +23,11 @@ TEST_F(BoardTest, FallsCloseTheColumnAndSpawnsFillItFromTheTop) {
         "1 . . . . . . .\n2 . . . . . . .\n1 . . . . . . .\n3 . . . . . . .\n");
     board->removeCandyAt(0, 0);
     random.pick(5, 6);  // colour 6
-    Candy* top = board->candyAt(0, 7);
+    BoardPiece* top = board->candyAt(0, 7);
     EXPECT_FALSE(board->dropCandys(1));
     EXPECT_EQ(board->movingCandys.size(), 8u) << "seven falls and one spawn";
     EXPECT_EQ(board->candyAt(0, 6), top);
-    Candy* spawned = board->candyAt(0, 7);
+    BoardPiece* spawned = board->candyAt(0, 7);
     ASSERT_NE(spawned, nullptr);
     EXPECT_FLOAT_EQ(spawned->position.y, 8.5f * 40) << "a spawn starts one cell above the start marker";
     // A fall of one cell lasts 0.2 / 1.1 s: 11 frames after its first step.
@@ -58,7 +58,7 @@ TEST_F(BoardTest, CandyStillFallingIsRedirectedToANewHoleBelow) {
     load(bottomRows({"1 . . . . . . 5", "2 . . . . . . 6", "3 . . . . . . 5", "_ . . . . . . 5", "_ . . . . . . .",
                      "4 . . . . . . ."}));
     EXPECT_FALSE(board->dropCandys(1));
-    Candy* lowest = board->candyAt(0, 1);
+    BoardPiece* lowest = board->candyAt(0, 1);
     ASSERT_NE(lowest, nullptr);
     EXPECT_EQ(lowest->type, 3);
     animator.advance(0.1f);
@@ -108,7 +108,7 @@ TEST_F(BoardTest, SpawnsSleepOnStagesOfType2) {
     int sleeping = 0;
     for (int i = 0; i < 200; ++i) {
         board->dropCandys(1);
-        Candy* c = board->candyAt(0, 0);
+        BoardPiece* c = board->candyAt(0, 0);
         ASSERT_NE(c, nullptr);
         sleeping += c->value == 1;
         board->candyAt(0, 0)->isMoving = false;

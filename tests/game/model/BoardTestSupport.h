@@ -36,7 +36,7 @@ public:
 // Keeps what the board told its screen as short texts.
 class RecordingListener final : public BoardListener {
 public:
-    void candyRemoved(Candy& c, int slot) override {
+    void candyRemoved(BoardPiece& c, int slot) override {
         add("removed " + cell(c) + (slot >= 0 ? " slot " + std::to_string(slot) : ""));
     }
     void playEffect(const std::string& file) override { add("effect " + file); }
@@ -62,7 +62,7 @@ public:
         add(text);
     }
 
-    static std::string cell(const Candy& c) {
+    static std::string cell(const BoardPiece& c) {
         return "(" + std::to_string(c.getGridX()) + "," + std::to_string(c.getGridY()) + ")";
     }
     void add(const std::string& text) { events.push_back(text); }
@@ -125,7 +125,7 @@ protected:
     }
     std::string token(int x, int y) const {
         if (!board->isPlayable(x, y)) return ".";
-        Candy* c = board->candyAt(x, y);
+        BoardPiece* c = board->candyAt(x, y);
         if (!c) return "-";
         if (c->isNormal()) return std::to_string(c->type) + (c->value == 1 ? "z" : c->value == -1 ? "k" : "");
         if (c->type == TYPE_EGG) return "e" + std::to_string(c->value);

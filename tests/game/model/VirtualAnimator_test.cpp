@@ -13,7 +13,7 @@ namespace {
 
 TEST(VirtualAnimator, MotionEndsOnTheFirstFrameItsTimeIsUpCountingFromTheFrameAfterItsStart) {
     VirtualAnimator animator;
-    Candy c(1, 0);
+    BoardPiece c(1, 0);
     c.position = BoardPoint{20, 20};
     int done = 0;
     animator.moveCandy(c, CandyMotion::Swap, BoardPoint{60, 20}, false, 0.3f, [&] { ++done; });
@@ -30,7 +30,7 @@ TEST(VirtualAnimator, MotionEndsOnTheFirstFrameItsTimeIsUpCountingFromTheFrameAf
 
 TEST(VirtualAnimator, FallsEaseInAndSpawnsMoveBy) {
     VirtualAnimator animator;
-    Candy c(1, 0);
+    BoardPiece c(1, 0);
     c.position = BoardPoint{20, 100};
     animator.moveCandy(c, CandyMotion::Fall, BoardPoint{0, -80}, true, 1.0f, nullptr);
     animator.step();
@@ -44,7 +44,7 @@ TEST(VirtualAnimator, FallsEaseInAndSpawnsMoveBy) {
 
 TEST(VirtualAnimator, ActionStartedInsideAFrameStepsThereOnlyWhenItsTargetComesLater) {
     VirtualAnimator animator;
-    Candy early(1, 0), trigger(2, 0), later(3, 0);
+    BoardPiece early(1, 0), trigger(2, 0), later(3, 0);
     int frame = 0;
     std::vector<std::string> order;
     animator.moveCandy(early, CandyMotion::Swap, BoardPoint{}, false, 10.0f, nullptr);
@@ -64,7 +64,7 @@ TEST(VirtualAnimator, ActionStartedInsideAFrameStepsThereOnlyWhenItsTargetComesL
 
 TEST(VirtualAnimator, CompletionsOfOneFrameRunInTargetOrder) {
     VirtualAnimator animator;
-    Candy a(1, 0), b(2, 0);
+    BoardPiece a(1, 0), b(2, 0);
     std::vector<char> order;
     animator.moveCandy(b, CandyMotion::Fall, BoardPoint{}, false, 0.2f, [&] { order.push_back('b'); });
     animator.moveCandy(a, CandyMotion::Fall, BoardPoint{}, false, 0.2f, [&] { order.push_back('a'); });
@@ -74,7 +74,7 @@ TEST(VirtualAnimator, CompletionsOfOneFrameRunInTargetOrder) {
 
 TEST(VirtualAnimator, StoppedMotionsNeverComplete) {
     VirtualAnimator animator;
-    Candy c(1, 0), d(2, 0);
+    BoardPiece c(1, 0), d(2, 0);
     bool running = false;
     int done = 0;
     animator.moveCandy(c, CandyMotion::Fall, BoardPoint{0, 0}, false, 0.1f, [&] {
@@ -100,7 +100,7 @@ TEST(VirtualAnimator, HintBlinksDoNotKeepTheBoardBusyAndTheWallClockFollows) {
     ScopedVirtualClock clock;
     int64_t start = clock.clock.nowMicroseconds();
     VirtualAnimator animator(&clock.clock);
-    Candy c(1, 0);
+    BoardPiece c(1, 0);
     animator.blinkCandy(c);
     int ended = 0;
     animator.runSequence(BoardSequence::FinishBar, 1, [&] { ++ended; });

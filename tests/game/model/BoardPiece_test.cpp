@@ -1,22 +1,22 @@
 // The rules of one board piece.
-#include "Candy.h"
+#include "BoardPiece.h"
 
-#include "CandyView.h"
+#include "PieceView.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class CountingView final : public CandyView {
+class CountingView final : public PieceView {
 public:
-    void candyTypeChanged(const Candy&) override { ++typeChanges; }
-    void candyCountChanged(const Candy&) override { ++countChanges; }
+    void pieceTypeChanged(const BoardPiece&) override { ++typeChanges; }
+    void pieceCountChanged(const BoardPiece&) override { ++countChanges; }
     int typeChanges = 0;
     int countChanges = 0;
 };
 
-TEST(Candy, BadgeNeverGoesBelowZeroAndTellsTheView) {
-    Candy c(3, 0);
+TEST(BoardPiece, BadgeNeverGoesBelowZeroAndTellsTheView) {
+    BoardPiece c(3, 0);
     CountingView view;
     c.view = &view;
     c.setCount(-4);
@@ -30,7 +30,7 @@ TEST(Candy, BadgeNeverGoesBelowZeroAndTellsTheView) {
     EXPECT_EQ(view.typeChanges, 2);
 }
 
-TEST(Candy, KindComparison) {
+TEST(BoardPiece, KindComparison) {
     struct Case {
         int t1, v1, t2, v2;
         bool same;
@@ -42,15 +42,15 @@ TEST(Candy, KindComparison) {
         {100, 0, 101, 0, false},
     };
     for (const auto& k : cases) {
-        Candy a(k.t1, k.v1);
-        Candy b(k.t2, k.v2);
+        BoardPiece a(k.t1, k.v1);
+        BoardPiece b(k.t2, k.v2);
         EXPECT_EQ(a.isSameType(&b), k.same) << k.t1 << "/" << k.v1 << " vs " << k.t2 << "/" << k.v2;
     }
-    Candy a(1, 0);
+    BoardPiece a(1, 0);
     EXPECT_FALSE(a.isSameType(nullptr));
 }
 
-TEST(Candy, CollectingAndMoving) {
+TEST(BoardPiece, CollectingAndMoving) {
     struct Case {
         int type, value;
         bool collect, move;
@@ -62,14 +62,14 @@ TEST(Candy, CollectingAndMoving) {
         {100, 0, false, false}, {101, 0, false, false}, {102, 0, false, false},
     };
     for (const auto& k : cases) {
-        Candy c(k.type, k.value);
+        BoardPiece c(k.type, k.value);
         EXPECT_EQ(c.canCollect(), k.collect) << k.type << "/" << k.value;
         EXPECT_EQ(c.canMove(), k.move) << k.type << "/" << k.value;
     }
 }
 
-TEST(Candy, GridIndex) {
-    Candy c(1, 0);
+TEST(BoardPiece, GridIndex) {
+    BoardPiece c(1, 0);
     c.gridPos = BoardPoint{3, 5};
     EXPECT_EQ(c.getGridX(), 3);
     EXPECT_EQ(c.getGridY(), 5);

@@ -1,9 +1,9 @@
 // One piece of the board as plain data: its cell, kind, state value, count badge and where it is
-// drawn. The rules of Candy (kind comparison, readiness to be collected, mobility) live here; the
-// sprite that shows it is a CandyView the screen attaches.
+// drawn. The rules of BoardPiece (kind comparison, readiness to be collected, mobility) live here; the
+// sprite that shows it is a PieceView the screen attaches.
 #pragma once
 
-// Candy kinds (Candy::type): 1 to 6 are the colours.
+// BoardPiece kinds (BoardPiece::type): 1 to 6 are the colours.
 enum CandyType {
     TYPE_EGG = 7,
     TYPE_BREAKABLE = 13,
@@ -18,13 +18,13 @@ struct BoardPoint {
     float y = 0;
 };
 
-class CandyView;
+class PieceView;
 
-class Candy {
+class BoardPiece {
 public:
-    Candy(int type, int value) { setType(type, value); }
-    Candy(const Candy&) = delete;
-    Candy& operator=(const Candy&) = delete;
+    BoardPiece(int type, int value) { setType(type, value); }
+    BoardPiece(const BoardPiece&) = delete;
+    BoardPiece& operator=(const BoardPiece&) = delete;
 
     // Stores kind and state; the view shows the matching frame (and the box overlay for value -1).
     void setType(int type, int value);
@@ -39,7 +39,7 @@ public:
     int getIndex() const { return getGridY() + 9 * getGridX(); }
     bool isNormal() const { return type >= 1 && type <= 6; }
     // Colours of one type match whatever their state; every other kind needs type and value equal.
-    bool isSameType(const Candy* other) const;
+    bool isSameType(const BoardPiece* other) const;
     // Colours always; eggs from stage 2; breakable pieces from stage 3; blocks never.
     bool canCollect() const;
     // Blocks, breakable pieces and boxed candies stay put.
@@ -61,5 +61,5 @@ public:
     // False once the candy has left the board (removed, collected or hammered).
     bool onBoard = false;
     // The sprite showing this candy, or none (weak: the screen owns it).
-    CandyView* view = nullptr;
+    PieceView* view = nullptr;
 };

@@ -1,28 +1,28 @@
 // The rules of one board piece.
-#include "Candy.h"
+#include "BoardPiece.h"
 
-#include "CandyView.h"
+#include "PieceView.h"
 
 #include <algorithm>
 
-void Candy::setType(int newType, int newValue) {
+void BoardPiece::setType(int newType, int newValue) {
     type = newType;
     value = newValue;
-    if (view) view->candyTypeChanged(*this);
+    if (view) view->pieceTypeChanged(*this);
 }
 
-void Candy::setCount(int n) {
+void BoardPiece::setCount(int n) {
     count = std::max(n, 0);
-    if (view) view->candyCountChanged(*this);
+    if (view) view->pieceCountChanged(*this);
 }
 
-bool Candy::isSameType(const Candy* other) const {
+bool BoardPiece::isSameType(const BoardPiece* other) const {
     if (!other) return false;
     if (isNormal() && other->isNormal()) return type == other->type;
     return type == other->type && value == other->value;
 }
 
-bool Candy::canCollect() const {
+bool BoardPiece::canCollect() const {
     if (type == TYPE_BREAKABLE) return value >= 3;
     if (type == TYPE_EGG) return value >= 2;
     if (type <= 6) return value >= 0;

@@ -2,11 +2,11 @@
 // told when the candy's kind, state or badge changes, so it can swap the frame and the badge.
 #pragma once
 
-class Candy;
+class BoardPiece;
 
-class CandyView {
+class PieceView {
 public:
-    virtual ~CandyView() = default;
-    virtual void candyTypeChanged(const Candy& candy) = 0;
-    virtual void candyCountChanged(const Candy& candy) = 0;
+    virtual ~PieceView() = default;
+    virtual void pieceTypeChanged(const BoardPiece& candy) = 0;
+    virtual void pieceCountChanged(const BoardPiece& candy) = 0;
 };
