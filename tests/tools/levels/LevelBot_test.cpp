@@ -63,10 +63,10 @@ TEST(LevelBot, FollowsTheTutorialHand) {
         LevelBot::Game g = LevelBot::play(l.stage, l.map, LevelBot::POLICY_RANDOM, seed);
         EXPECT_EQ(g.softLock, "") << "seed " << seed;
     }
-    // On a board not made for it, the hand's swap makes no run.
+    // On a board not made for it the hand's swap makes no run: the guide skips that step instead of
+    // demonstrating a move the player cannot make, so no game locks.
     LevelBot::Report r = LevelBot::run(stage(2, 10, 10), mapOf(kFull), LevelBot::POLICY_GREEDY, 1, 10);
-    EXPECT_GT(r.softLocks, 0);
-    EXPECT_NE(r.firstSoftLock.find("tutorial hand move (6,5)-(7,5)"), std::string::npos) << r.firstSoftLock;
+    EXPECT_EQ(r.softLocks, 0) << r.firstSoftLock;
 }
 
 TEST(LevelBot, ReportsAHoleNothingFills) {
