@@ -1,0 +1,141 @@
+// Start-up benchmark: the game's cold start up to the first drawn frame of the title screen (a
+// headless GL surface, the view, the game's launch, one frame finished on the GPU), then building
+// the level map (its scene file, 121 level buttons with their labels and stars) first with the
+// stage table and sheets still to load and then warm, each run a number of times. Reports the times
+// and the process's peak resident memory after each phase.
+//
+// Usage: startup_bench [--bundle DIR] [--runs N]
+#include "CCApplication.h"
+#include "CCArray.h"
+#include "CCDirector.h"
+#include "CCPoolManager.h"
+#include "CCScene.h"
+#include "GameData.h"
+#include "GameLog.h"
+#include "HostFiles.h"
+#include "HostGLSurface.h"
+#include "LinuxGLView.h"
+#include "MemoryUserDefaults.h"
+#include "PlatformSimpleAudioEngine.h"
+#include "PluginManager.h"
+#include "app/AppDelegate.h"
+#include "screens/LevelLayer.h"
+
+#include <GLES2/gl2.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace engine;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double millisecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Peak resident set of the process so far, in MiB (VmHWM).
+double peakMiB() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+    }
+    return 0;
+}
+
+// The game's lines are not what is measured: they go nowhere.
+class QuietLog : public GameLog {
+public:
+    void write(const std::string&) override {}
+};
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Clock::time_point processStart = Clock::now();
+    std::string bundle = STARTUP_BENCH_BUNDLE;
+    int runs = 20;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--bundle") == 0 && i + 1 < argc) {
+            bundle = argv[++i];
+        } else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
+            runs = std::max(1, std::atoi(argv[++i]));
+        }
+    }
+    host::setBundleDirectory(bundle);
+    QuietLog quiet;
+    setGameLog(&quiet);
+    MemoryUserDefaults store;  // a fresh player: level 1 open, nothing won
+    GameData::sharedGameData()->setStore(&store);
+
+    // Cold start: everything the program does before its first frame is on the screen.
+    std::unique_ptr<host::HostGLSurface> surface = host::HostGLSurface::createHeadless(640, 960);
+    if (!surface) {
+        std::fprintf(stderr, "no headless GL surface could be made\n");
+        return 1;
+    }
+    static LinuxGLView* view = new LinuxGLView(std::move(surface));
+    (void)view;
+    AppDelegate app;
+    if (!CCApplication::sharedApplication()->applicationDidFinishLaunching()) {
+        std::fprintf(stderr, "the launch failed\n");
+        return 1;
+    }
+    CCDirector* director = CCDirector::sharedDirector();
+    director->mainLoop();
+    glFinish();
+    const double coldStartMs = millisecondsSince(processStart);
+    const double coldPeak = peakMiB();
+
+    // The level map, first cold (stage table, level sheet, character map and star pictures to load)
+    // and then warm, each build drained like the end of a frame.
+    Clock::time_point start = Clock::now();
+    LevelLayer* map = LevelLayer::createFromCcbi();
+    const double firstMapMs = millisecondsSince(start);
+    if (!map || map->getLsTouches()->count() != 121) {
+        std::fprintf(stderr, "the level map was not built\n");
+        return 1;
+    }
+    // A map that is never shown still has its light's action running: stop it so the map can go.
+    map->cleanup();
+    CCPoolManager::sharedPoolManager()->pop();
+    std::vector<double> warm;
+    for (int i = 0; i < runs; ++i) {
+        start = Clock::now();
+        LevelLayer* again = LevelLayer::createFromCcbi();
+        warm.push_back(millisecondsSince(start));
+        if (!again) return 1;
+        again->cleanup();
+        CCPoolManager::sharedPoolManager()->pop();
+    }
+    const double mapPeak = peakMiB();
+
+    std::printf("cold start to the first drawn frame of the title screen: %.1f ms (peak RSS %.1f MiB)\n", coldStartMs,
+                coldPeak);
+    std::printf("level map, first build: %.2f ms; warm builds: median %.2f ms, max %.2f ms over %d (peak RSS %.1f MiB)\n",
+                firstMapMs, median(warm), *std::max_element(warm.begin(), warm.end()), runs, mapPeak);
+    std::fflush(stdout);
+
+    director->end();
+    director->mainLoop();
+    CCPoolManager::purgePoolManager();
+    plugin::PluginManager::end();
+    audio::platform::SimpleAudioEngine::end();
+    setGameLog(nullptr);
+    GameData::sharedGameData()->setStore(nullptr);
+    return 0;
+}
