@@ -4,7 +4,7 @@
 // stage table and sheets still to load and then warm, each run a number of times. Reports the times
 // and the process's peak resident memory after each phase.
 //
-// Usage: startup_bench [--bundle DIR] [--runs N]
+// Usage: startup_bench [--bundle DIR] [--runs N] [--music-off]
 #include "CCApplication.h"
 #include "CCArray.h"
 #include "CCDirector.h"
@@ -69,9 +69,12 @@ int main(int argc, char** argv) {
     const Clock::time_point processStart = Clock::now();
     std::string bundle = STARTUP_BENCH_BUNDLE;
     int runs = 20;
+    bool music = true;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--bundle") == 0 && i + 1 < argc) {
             bundle = argv[++i];
+        } else if (std::strcmp(argv[i], "--music-off") == 0) {
+            music = false;
         } else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
             runs = std::max(1, std::atoi(argv[++i]));
         }
@@ -80,6 +83,8 @@ int main(int argc, char** argv) {
     QuietLog quiet;
     setGameLog(&quiet);
     MemoryUserDefaults store;  // a fresh player: level 1 open, nothing won
+    // The title music is decoded at launch; without it the launch shows what the screen costs.
+    if (!music) store.setBoolForKey("music", false);
     GameData::sharedGameData()->setStore(&store);
 
     // Cold start: everything the program does before its first frame is on the screen.
@@ -88,6 +93,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no headless GL surface could be made\n");
         return 1;
     }
+    const double surfaceMs = millisecondsSince(processStart);
     static LinuxGLView* view = new LinuxGLView(std::move(surface));
     (void)view;
     AppDelegate app;
@@ -95,6 +101,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the launch failed\n");
         return 1;
     }
+    const double launchedMs = millisecondsSince(processStart);
     CCDirector* director = CCDirector::sharedDirector();
     director->mainLoop();
     glFinish();
@@ -126,8 +133,11 @@ int main(int argc, char** argv) {
 
     std::printf("cold start to the first drawn frame of the title screen: %.1f ms (peak RSS %.1f MiB)\n", coldStartMs,
                 coldPeak);
-    std::printf("level map, first build: %.2f ms; warm builds: median %.2f ms, max %.2f ms over %d (peak RSS %.1f MiB)\n",
-                firstMapMs, median(warm), *std::max_element(warm.begin(), warm.end()), runs, mapPeak);
+    std::printf("  of which: GL surface %.1f ms, launch and title screen read %.1f ms, first frame %.1f ms\n",
+                surfaceMs, launchedMs - surfaceMs, coldStartMs - launchedMs);
+    std::printf(
+        "level map, first build: %.2f ms; warm builds: median %.2f ms, max %.2f ms over %d (peak RSS %.1f MiB)\n",
+        firstMapMs, median(warm), *std::max_element(warm.begin(), warm.end()), runs, mapPeak);
     std::fflush(stdout);
 
     director->end();

@@ -1,8 +1,11 @@
-// Until the dialog classes are part of the game, opening one logs that it is not there.
+// The dialogs of the title screen and the level map; until a dialog class is part of the game,
+// opening it logs that it is not there.
 #include "screens/detail/ScreenDialogs.h"
 
 #include "CCNode.h"
 #include "GameLog.h"
+#include "dialogs/AddHeartLayer.h"
+#include "dialogs/GetCoinsLayout.h"
 
 namespace screens::detail {
 namespace {
@@ -23,11 +26,11 @@ engine::CCNode* createLevelDetailDialog(int) {
 }
 
 engine::CCNode* createHeartsDialog() {
-    return notBuilt("hearts");
+    return AddHeartLayer::createFromCcbi();
 }
 
 engine::CCNode* createCoinShopDialog() {
-    return notBuilt("coin shop");
+    return GetCoinsLayout::createFromCcbi();
 }
 
 void addDialog(engine::CCNode* parent, engine::CCNode* dialog, int z, const char* what) {

@@ -43,6 +43,7 @@ protected:
         GameScreenWorld::TearDown();
         app.reset();
         GameAnalytics::setShared(nullptr);
+        s_pAnalytics = nullptr;  // the plug-in manager went with the world
         host::ServicesJournal::setPath("");
     }
 

@@ -14,11 +14,14 @@
 #include "GLTestEnvironment.h"
 #include "GameData.h"
 #include "GameScreenWorld.h"
+#include "dialogs/AddHeartLayer.h"
+#include "dialogs/GetCoinsLayout.h"
 #include "screens/LsTouch.h"
 #include "screens/MainScene.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace {
@@ -65,6 +68,22 @@ protected:
             if (static_cast<CCNode*>(children->objectAtIndex(i))->getZOrder() == -1) return true;
         }
         return false;
+    }
+    // The screen's child dialog of type T, or null; it must sit at z `z`.
+    template <typename T>
+    T* dialog(LevelLayer* map, int z) {
+        CCArray* children = map->getChildren();
+        for (unsigned int i = 0; i < children->count(); ++i) {
+            if (auto* found = dynamic_cast<T*>(children->objectAtIndex(i))) {
+                EXPECT_EQ(found->getZOrder(), z);
+                return found;
+            }
+        }
+        return nullptr;
+    }
+    // Closes every dialog open on the screen.
+    void closeDialogs(LevelLayer* map) {
+        while (DialogLayer* open = dialog<DialogLayer>(map, 50)) open->close();
     }
     // The toast: the screen's child at z 1000, or null.
     CCNode* toast(LevelLayer* map) {
@@ -187,19 +206,27 @@ TEST_F(LevelLayerTest, TapsOnTheNewestALowerAndALockedLevelWithoutHearts) {
     ASSERT_NE(map, nullptr);
 
     tapLevel(7);
-    EXPECT_TRUE(log.contains("hearts dialog")) << log.joined();
+    EXPECT_NE(dialog<AddHeartLayer>(map, 50), nullptr);
     EXPECT_EQ(data->getLevel(), 1);
+    // The open dialog is offered every touch first: the map below does not move (the swipe runs
+    // along the screen's bottom edge, clear of the dialog's buttons).
+    swipe(300, 4, -100, 0);
+    settle();
+    EXPECT_EQ(map->getCurPage(), 0);
+    closeDialogs(map);
 
     log.lines.clear();
     tapLevel(3);
     EXPECT_EQ(data->getLevel(), 3);
     EXPECT_TRUE(log.contains("level detail dialog")) << log.joined();
-    EXPECT_FALSE(log.contains("hearts dialog"));
+    EXPECT_EQ(dialog<AddHeartLayer>(map, 50), nullptr);
 
     log.lines.clear();
+    const unsigned int children = map->getChildren()->count();
     tapLevel(8);
     EXPECT_TRUE(log.contains("level: 8, maxLv: 7, limit: 7"));
     EXPECT_FALSE(log.contains("dialog"));
+    EXPECT_EQ(map->getChildren()->count(), children);
     EXPECT_EQ(data->getLevel(), 3);
     // A press marks the button under the finger; the mark goes when the touch ends.
     const CCPoint p = buttonOnScreen(4);
@@ -245,8 +272,8 @@ TEST_F(LevelLayerTest, WithEveryLevelWonTheLightMarksLevel120AndTheLastButtonOpe
 
     data->setLife(0);
     tapLevel(121);
-    EXPECT_TRUE(log.contains("hearts dialog"));
-    EXPECT_FALSE(log.contains("关卡尚未开放"));
+    EXPECT_NE(dialog<AddHeartLayer>(map, 50), nullptr);
+    EXPECT_EQ(toast(map), nullptr);
 }
 
 TEST_F(LevelLayerTest, ADamagedHighestLevelNeitherLocksLevelOneNorOpensPastTheTable) {
@@ -330,22 +357,27 @@ TEST_F(LevelLayerTest, TheStageTableIsReadOncePerProcess) {
 TEST_F(LevelLayerTest, ScreenButtonsOpenTheirDialogsAndTheBackKeyGoesToTheTitle) {
     LevelLayer* map = open();
     ASSERT_NE(map, nullptr);
+    GameData::sharedGameData()->setLife(2);
     const struct {
-        CCNode* button;
+        int button;
         const char* line;
-        const char* dialog;
-    } cases[] = {{static_cast<CCNode*>(map->getButtons()->objectAtIndex(0)), "onButtonClicked tag: 2", "settings"},
-                 {static_cast<CCNode*>(map->getButtons()->objectAtIndex(1)), "onButtonClicked tag: 0", "coin shop"},
-                 {static_cast<CCNode*>(map->getButtons()->objectAtIndex(2)), "onButtonClicked tag: 10", "hearts"}};
+        std::function<bool()> opened;
+    } cases[] = {
+        {0, "onButtonClicked tag: 2", [&] { return log.contains("settings dialog"); }},
+        {1, "onButtonClicked tag: 0", [&] { return dialog<GetCoinsLayout>(map, 50) != nullptr; }},
+        {2, "onButtonClicked tag: 10", [&] { return dialog<AddHeartLayer>(map, 50) != nullptr; }},
+    };
     for (const auto& c : cases) {
         log.lines.clear();
-        const CCPoint p = c.button->getParent()->convertToWorldSpace(c.button->getPosition());
+        CCNode* button = static_cast<CCNode*>(map->getButtons()->objectAtIndex(c.button));
+        const CCPoint p = button->getParent()->convertToWorldSpace(button->getPosition());
         touchBegin(p.x, p.y);
         touchEnd(p.x, p.y);
         EXPECT_TRUE(log.contains(c.line)) << c.line << "\n" << log.joined();
-        EXPECT_TRUE(log.contains(std::string(c.dialog) + " dialog")) << c.dialog;
+        EXPECT_TRUE(c.opened()) << c.line;
         // The map under the button did not take the touch as a tap on a level.
         EXPECT_FALSE(log.contains("level: ")) << c.line;
+        closeDialogs(map);
     }
     map->keyBackClicked();
     runFrames(1);

@@ -9,6 +9,7 @@
 #include "HostFiles.h"
 #include "LinuxNDKHelper.h"
 #include "PlatformSimpleAudioEngine.h"
+#include "PluginManager.h"
 
 #include <jansson.h>
 
@@ -75,6 +76,8 @@ void GameScreenWorld::SetUp() {
 void GameScreenWorld::TearDown() {
     // The music the screens started goes with the world: the audio objects are the test's.
     audio::platform::SimpleAudioEngine::end();
+    // Analytics events load the plug-in; it goes with the world too.
+    engine::plugin::PluginManager::end();
     EngineWorld::TearDown();
     engine::LinuxNDKHelper::SetNDKReciever(nullptr);
     setGameLog(nullptr);
