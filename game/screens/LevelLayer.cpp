@@ -29,6 +29,10 @@
 #include "NDKHelper.h"
 #include "ProtocolAnalytics.h"
 #include "app/AppDelegate.h"
+#include "dialogs/AddHeartLayer.h"
+#include "dialogs/GetCoinsLayout.h"
+#include "dialogs/LevelDetailLayer.h"
+#include "dialogs/PauseLayer.h"
 #include "screens/GameSound.h"
 #include "screens/LevelLayerLoader.h"
 #include "screens/LsTouch.h"
@@ -420,11 +424,11 @@ void LevelLayer::touchEventAction(LsTouch* hit, int type) {
         const int limit = maxLv < kLevelCount ? maxLv : kPlayableLevels;
         gameLog("level: %d, maxLv: %d, limit: %d", level, maxLv, limit);
         if (level == maxLv && data->getLife() < 1) {
-            screens::detail::addDialog(this, screens::detail::createHeartsDialog(), 50, "hearts");
+            screens::detail::addDialog(this, AddHeartLayer::createFromCcbi(), 50, "hearts");
         } else if (level < kLevelCount && level <= limit) {
             logEvent("level_click_item", level);
             data->setLevel(level);
-            screens::detail::addDialog(this, screens::detail::createLevelDetailDialog(level), 0, "level detail");
+            screens::detail::addDialog(this, LevelDetailLayer::createFromCcbi(level), "level detail");
         } else if (level >= kLevelCount) {
             showToast(kNotYetOpen, 1.0f);
         }
@@ -443,14 +447,14 @@ void LevelLayer::onButtonClicked(CCObject* sender, unsigned int) {
     switch (tag) {
         case LEVEL_BTN_COINS:
         case LEVEL_BTN_ADD_COINS:
-            screens::detail::addDialog(this, screens::detail::createCoinShopDialog(), 50, "coin shop");
+            screens::detail::addDialog(this, GetCoinsLayout::createFromCcbi(), 50, "coin shop");
             logEvent("level_click_add_coins", data->getCoins());
             break;
         case LEVEL_BTN_SETTINGS:
-            screens::detail::addDialog(this, screens::detail::createSettingsDialog(), 50, "settings");
+            screens::detail::addDialog(this, PauseLayer::createFromCcbi(), 50, "settings");
             break;
         case LEVEL_BTN_ADD_LIFE:
-            screens::detail::addDialog(this, screens::detail::createHeartsDialog(), 50, "hearts");
+            screens::detail::addDialog(this, AddHeartLayer::createFromCcbi(), 50, "hearts");
             logEvent("level_click_add_life", data->getLife());
             break;
         default:

@@ -10,6 +10,7 @@
 #include "CCString.h"
 #include "GameLog.h"
 #include "NDKHelper.h"
+#include "dialogs/PauseLayer.h"
 #include "screens/GameSound.h"
 #include "screens/LevelLayer.h"
 #include "screens/MainSceneLoader.h"
@@ -97,7 +98,7 @@ void MainScene::onMenuClicked(CCObject* sender) {
             NDKHelper::sendMessage("startFeedback", nullptr);
             break;
         case MAIN_MENU_SETTINGS:
-            screens::detail::addDialog(this, screens::detail::createSettingsDialog(), 0, "settings");
+            screens::detail::addDialog(this, PauseLayer::createFromCcbi(), "settings");
             break;
         case MAIN_MENU_MORE_GAMES:
             NDKHelper::sendMessage("startExchangeAd", nullptr);

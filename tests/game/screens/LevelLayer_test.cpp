@@ -16,6 +16,8 @@
 #include "GameScreenWorld.h"
 #include "dialogs/AddHeartLayer.h"
 #include "dialogs/GetCoinsLayout.h"
+#include "dialogs/LevelDetailLayer.h"
+#include "dialogs/PauseLayer.h"
 #include "screens/LsTouch.h"
 #include "screens/MainScene.h"
 
@@ -83,7 +85,10 @@ protected:
     }
     // Closes every dialog open on the screen.
     void closeDialogs(LevelLayer* map) {
-        while (DialogLayer* open = dialog<DialogLayer>(map, 50)) open->close();
+        CCArray* children = map->getChildren();
+        for (unsigned int i = children->count(); i-- > 0;) {
+            if (auto* open = dynamic_cast<DialogLayer*>(children->objectAtIndex(i))) open->close();
+        }
     }
     // The toast: the screen's child at z 1000, or null.
     CCNode* toast(LevelLayer* map) {
@@ -218,14 +223,14 @@ TEST_F(LevelLayerTest, TapsOnTheNewestALowerAndALockedLevelWithoutHearts) {
     log.lines.clear();
     tapLevel(3);
     EXPECT_EQ(data->getLevel(), 3);
-    EXPECT_TRUE(log.contains("level detail dialog")) << log.joined();
+    EXPECT_NE(dialog<LevelDetailLayer>(map, 0), nullptr);
     EXPECT_EQ(dialog<AddHeartLayer>(map, 50), nullptr);
+    closeDialogs(map);
 
     log.lines.clear();
     const unsigned int children = map->getChildren()->count();
     tapLevel(8);
     EXPECT_TRUE(log.contains("level: 8, maxLv: 7, limit: 7"));
-    EXPECT_FALSE(log.contains("dialog"));
     EXPECT_EQ(map->getChildren()->count(), children);
     EXPECT_EQ(data->getLevel(), 3);
     // A press marks the button under the finger; the mark goes when the touch ends.
@@ -290,7 +295,7 @@ TEST_F(LevelLayerTest, ADamagedHighestLevelNeitherLocksLevelOneNorOpensPastTheTa
         EXPECT_TRUE(hasLight(map, c.light)) << c.stored;
         log.lines.clear();
         tapLevel(1);
-        EXPECT_TRUE(log.contains("level detail dialog")) << c.stored << "\n" << log.joined();
+        EXPECT_NE(dialog<LevelDetailLayer>(map, 0), nullptr) << c.stored << "\n" << log.joined();
     }
 }
 
@@ -363,7 +368,7 @@ TEST_F(LevelLayerTest, ScreenButtonsOpenTheirDialogsAndTheBackKeyGoesToTheTitle)
         const char* line;
         std::function<bool()> opened;
     } cases[] = {
-        {0, "onButtonClicked tag: 2", [&] { return log.contains("settings dialog"); }},
+        {0, "onButtonClicked tag: 2", [&] { return dialog<PauseLayer>(map, 50) != nullptr; }},
         {1, "onButtonClicked tag: 0", [&] { return dialog<GetCoinsLayout>(map, 50) != nullptr; }},
         {2, "onButtonClicked tag: 10", [&] { return dialog<AddHeartLayer>(map, 50) != nullptr; }},
     };

@@ -11,6 +11,7 @@
 #include "GameData.h"
 #include "GameScreenWorld.h"
 #include "PlatformSimpleAudioEngine.h"
+#include "dialogs/PauseLayer.h"
 #include "screens/LevelLayer.h"
 
 #include <gtest/gtest.h>
@@ -62,7 +63,18 @@ TEST_F(MainSceneTest, FeedbackAndMoreGamesGoToThePlatformAndSettingsOpensItsDial
     tap(itemPosition(screen, MAIN_MENU_MORE_GAMES));
     EXPECT_EQ(receiver.requests, (std::vector<std::string>{"startFeedback {}", "startExchangeAd {}"}));
     tap(itemPosition(screen, MAIN_MENU_SETTINGS));
-    EXPECT_TRUE(log.contains("settings dialog")) << log.joined();
+    auto* settings = game_test::findNode<PauseLayer>(screen);
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->getParent(), screen);
+    EXPECT_EQ(settings->getZOrder(), 0);
+    // Over the title screen the settings dialog has no way home to offer.
+    CCNode* home = nullptr;
+    for (unsigned int i = 0; i < settings->getButtons()->count(); ++i) {
+        auto* button = static_cast<CCNode*>(settings->getButtons()->objectAtIndex(i));
+        if (button->getTag() == PAUSE_BTN_HOME) home = button;
+    }
+    ASSERT_NE(home, nullptr);
+    EXPECT_FALSE(home->isVisible());
     // The handler plays no click and logs nothing of its own.
     EXPECT_FALSE(log.contains("onMenuClicked"));
 }
