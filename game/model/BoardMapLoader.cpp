@@ -4,6 +4,7 @@
 #include "BoardMapLoader.h"
 
 #include "CCArray.h"
+#include "CCCommon.h"
 #include "CCDictionary.h"
 #include "CCSAXParser.h"
 #include "CCString.h"
@@ -205,8 +206,18 @@ bool BoardMapLoader::fromText(const std::string& xml, BoardMap* out, std::string
     engine::CCSAXParser parser;
     parser.init("UTF-8");
     parser.setDelegator(&listener);
+    // The parser tells where the text goes wrong only through the engine log: keep its last line
+    // for the error, and pass every line on to the hook that was there.
+    std::string parserSays;
+    engine::CCLogHook previous;
+    previous = engine::CCLogSetHook([&parserSays, &previous](const char* message) {
+        parserSays = message;
+        if (previous) previous(message);
+    });
     const bool parsed = parser.parse(xml.data(), static_cast<unsigned>(xml.size()));
+    engine::CCLogSetHook(previous);
     const bool read = parsed && readMap(info, listener, out, error);
     info->release();
-    return parsed ? read : fail(error, "not XML: the text is not well-formed (the engine log says where)");
+    if (parsed) return read;
+    return fail(error, "not XML: " + (parserSays.empty() ? std::string("the text is not well-formed") : parserSays));
 }

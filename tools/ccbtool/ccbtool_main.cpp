@@ -22,11 +22,24 @@ namespace {
 
 constexpr int kUsageError = 2;
 
-int usage() {
-    std::fprintf(stderr,
-                 "usage: ccbtool write IN.json OUT.ccbi\n"
-                 "       ccbtool dump IN.ccbi\n"
-                 "       ccbtool lint [--layer-class NAME]... IN.json|IN.ccbi\n");
+const char kHelp[] =
+    "usage: ccbtool COMMAND ARGUMENTS\n"
+    "Scene files from JSON descriptions and back (the schema is in tools/README.md).\n"
+    "\n"
+    "commands:\n"
+    "  write IN.json OUT.ccbi   encode a JSON description as a scene file (written whole or not at all)\n"
+    "  dump IN.ccbi             print a scene file as JSON in the schema write reads\n"
+    "  lint [options] IN        report what the engine's reader would refuse or drop in IN (.json or .ccbi)\n"
+    "\n"
+    "options:\n"
+    "  --layer-class NAME       lint: NAME is a layer class the game registers (repeatable)\n"
+    "  -h, --help               print this help and exit\n"
+    "\n"
+    "exit status: 0 done (lint: nothing found), 1 lint findings, 2 bad arguments or unreadable input\n";
+
+// One line on what is wrong with the command line, and the usage error status.
+int usage(const std::string& problem) {
+    std::fprintf(stderr, "ccbtool: %s (ccbtool --help lists the commands)\n", problem.c_str());
     return kUsageError;
 }
 
@@ -132,16 +145,21 @@ int lint(int argc, char** argv) {
     std::set<std::string> layerClasses;
     std::string in;
     for (int i = 2; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--layer-class") == 0 && i + 1 < argc) {
+        if (std::strcmp(argv[i], "--layer-class") == 0) {
+            if (i + 1 >= argc || argv[i + 1][0] == '\0' || argv[i + 1][0] == '-') {
+                return usage("--layer-class needs a class name");
+            }
             layerClasses.insert(argv[++i]);
-        } else if (in.empty() && argv[i][0] != '-') {
+        } else if (argv[i][0] == '-') {
+            return usage(std::string("unknown option ") + argv[i]);
+        } else if (in.empty()) {
             in = argv[i];
         } else {
-            return usage();
+            return usage("lint takes one file");
         }
     }
     if (in.empty()) {
-        return usage();
+        return usage("lint needs a file to check");
     }
     SceneDocument document;
     if (!load(in, document)) {
@@ -159,18 +177,29 @@ int lint(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kHelp, stdout);
+            return 0;
+        }
+    }
     if (argc < 2) {
-        return usage();
+        return usage("no command given");
     }
     const std::string command = argv[1];
-    if (command == "write" && argc == 4) {
-        return write(argv[2], argv[3]);
-    }
-    if (command == "dump" && argc == 3) {
-        return dump(argv[2]);
-    }
     if (command == "lint") {
         return lint(argc, argv);
     }
-    return usage();
+    if (command != "write" && command != "dump") {
+        return usage("unknown command " + command);
+    }
+    for (int i = 2; i < argc; ++i) {
+        if (argv[i][0] == '-') {
+            return usage(std::string("unknown option ") + argv[i]);
+        }
+    }
+    if (command == "write") {
+        return argc == 4 ? write(argv[2], argv[3]) : usage("write needs IN.json and OUT.ccbi");
+    }
+    return argc == 3 ? dump(argv[2]) : usage("dump needs one scene file");
 }

@@ -2,8 +2,9 @@
 //   levels generate DIR [--seeds N] [--threads T]     lay out and calibrate the 120 levels into DIR
 //   levels validate DIR [--seeds N]                    check every level; exit 1 on any problem
 //   levels bot DIR [--policy P] [--seeds N] [--first-seed S] [--levels A-B] [--threads T]
-//                  [--table FILE] [--check-bands]     play the levels and report
+//                  [--table FILE] [--timings FILE] [--check-bands]   play the levels and report
 //   levels speed                                       the board model's speed in moves a second
+//   levels --help                                      every command and option, one line each
 #include "BoardMapLoader.h"
 #include "GameData.h"
 #include "GameLog.h"
@@ -13,7 +14,10 @@
 #include "LevelWriter.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -39,40 +43,142 @@ struct Options {
     int to = LevelValidator::kLevels;
     int threads = 1;
     std::string table;
+    std::string timings;
     std::string policies = "greedy";
     bool checkBands = false;
 };
 
+const char kHelp[] =
+    "usage: levels COMMAND [DIR] [options]\n"
+    "The level tools: DIR holds stage.xml and map/N.tmx (the game's are in content/levels).\n"
+    "\n"
+    "commands:\n"
+    "  generate DIR   lay out and calibrate the 120 levels into DIR\n"
+    "  validate DIR   check every level of DIR; exit 1 on any problem\n"
+    "  bot DIR        play the levels of DIR with the bot and report win rates and soft-locks\n"
+    "  speed          the board model's speed in simulated moves a second\n"
+    "\n"
+    "options:\n"
+    "  --seeds N          games per level (generate 100, validate 8, bot 20)\n"
+    "  --first-seed S     bot: the first seed played (default 1)\n"
+    "  --levels A-B       bot: only levels A to B (or one level A)\n"
+    "  --threads T        generate, bot: threads to play on (default 1)\n"
+    "  --policy P[,P]     bot: the players, among random, greedy and rollout (default greedy)\n"
+    "  --check-bands      bot: count a greedy win rate outside its level's band as a problem\n"
+    "  --table FILE       bot: write the results table (Markdown) to FILE, results only\n"
+    "  --timings FILE     bot: also write the run's timing line to FILE\n"
+    "  -h, --help         print this help and exit\n"
+    "\n"
+    "exit status: 0 done, 1 problems found, 2 bad arguments or unreadable levels\n";
+
+// One line on what is wrong with the command line.
+bool bad(const std::string& problem) {
+    std::fprintf(stderr, "levels: %s (levels --help lists the options)\n", problem.c_str());
+    return false;
+}
+
+// A whole number in [low, high], the whole text and nothing else.
+bool wholeNumber(const std::string& text, long low, long high, long* out) {
+    if (text.empty() || text.size() > 12) return false;
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || !std::isdigit(static_cast<unsigned char>(text[0])) || v < low || v > high) {
+        return false;
+    }
+    *out = v;
+    return true;
+}
+
 bool parse(int argc, char** argv, Options& o) {
     for (int i = 2; i < argc; ++i) {
-        std::string a = argv[i];
-        auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
+        const std::string a = argv[i];
+        const bool takesValue = a == "--seeds" || a == "--first-seed" || a == "--levels" || a == "--threads" ||
+                                a == "--table" || a == "--policy" || a == "--timings";
+        std::string v;
+        if (takesValue) {
+            if (i + 1 >= argc || argv[i + 1][0] == '\0' || (argv[i + 1][0] == '-' && argv[i + 1][1] == '-')) {
+                return bad(a + " needs a value");
+            }
+            v = argv[++i];
+        }
+        long n = 0;
         if (a == "--seeds") {
-            o.seeds = std::atoi(value().c_str());
+            if (!wholeNumber(v, 1, 1000000, &n)) return bad("--seeds needs a whole number from 1, not \"" + v + "\"");
+            o.seeds = static_cast<int>(n);
         } else if (a == "--first-seed") {
-            o.firstSeed = static_cast<uint32_t>(std::atol(value().c_str()));
+            if (!wholeNumber(v, 0, 4294967295L, &n)) return bad("--first-seed needs a whole number, not \"" + v + "\"");
+            o.firstSeed = static_cast<uint32_t>(n);
         } else if (a == "--levels") {
-            std::string v = value();
-            size_t dash = v.find('-');
-            o.from = std::atoi(v.c_str());
-            o.to = dash == std::string::npos ? o.from : std::atoi(v.c_str() + dash + 1);
+            const size_t dash = v.find('-');
+            long from = 0, to = 0;
+            const bool ok =
+                wholeNumber(v.substr(0, dash), 1, LevelValidator::kLevels, &from) &&
+                (dash == std::string::npos ? (to = from, true)
+                                           : wholeNumber(v.substr(dash + 1), 1, LevelValidator::kLevels, &to));
+            if (!ok || from > to) {
+                return bad("--levels needs A-B or A with 1 <= A <= B <= " + std::to_string(LevelValidator::kLevels) +
+                           ", not \"" + v + "\"");
+            }
+            o.from = static_cast<int>(from);
+            o.to = static_cast<int>(to);
         } else if (a == "--threads") {
-            o.threads = std::max(1, std::atoi(value().c_str()));
+            if (!wholeNumber(v, 1, 256, &n))
+                return bad("--threads needs a whole number from 1 to 256, not \"" + v + "\"");
+            o.threads = static_cast<int>(n);
         } else if (a == "--table") {
-            o.table = value();
+            o.table = v;
+        } else if (a == "--timings") {
+            o.timings = v;
         } else if (a == "--policy") {
-            o.policies = value();
+            o.policies = v;
         } else if (a == "--check-bands") {
             o.checkBands = true;
-        } else if (o.dir.empty() && a[0] != '-') {
+        } else if (a[0] == '-') {
+            return bad("unknown option " + a);
+        } else if (o.dir.empty()) {
             o.dir = a;
         } else {
-            std::fprintf(stderr, "unknown argument %s\n", a.c_str());
-            return false;
+            return bad("one folder only (" + o.dir + " and " + a + " were given)");
         }
     }
     return true;
 }
+
+// Progress over the levels of a run: on a terminal a bar on standard error under the result lines;
+// otherwise the result lines (one or more a level) are the progress.
+class Progress {
+public:
+    Progress(int total) : total_(total), bar_(isatty(STDERR_FILENO) != 0) { draw(); }
+    ~Progress() {
+        if (bar_) std::fputs("\r\033[K", stderr);
+    }
+    // A result line on standard output, above the bar.
+    void line(const std::string& text) {
+        if (bar_) std::fputs("\r\033[K", stderr);
+        std::printf("%s\n", text.c_str());
+        std::fflush(stdout);
+        draw();
+    }
+    void levelDone() {
+        ++done_;
+        draw();
+    }
+
+private:
+    void draw() {
+        if (!bar_) return;
+        constexpr int kWidth = 40;
+        const int filled = total_ > 0 ? done_ * kWidth / total_ : kWidth;
+        std::fprintf(stderr, "\r[%s%s] %d/%d levels", std::string(static_cast<size_t>(filled), '#').c_str(),
+                     std::string(static_cast<size_t>(kWidth - filled), '.').c_str(), done_, total_);
+        std::fflush(stderr);
+    }
+
+    int total_;
+    int done_ = 0;
+    bool bar_;
+};
 
 bool readLevels(const std::string& dir, GameData& data, std::vector<BoardMap>& maps) {
     std::ifstream in(dir + "/stage.xml", std::ios::binary);
@@ -105,6 +211,12 @@ int generate(const Options& o) {
     mkdir(o.dir.c_str(), 0755);
     mkdir((o.dir + "/map").c_str(), 0755);
     int failed = 0;
+    std::printf(
+        "One line a level: \"moves\" is the move count calibration chose, \"aim\" the greedy win rate (%%) it\n"
+        "aimed at on %d seeds, \"check\" the win rate on seeds 1 to 200 (it must lie inside the band with 5 points\n"
+        "to spare); FAILED when no layout variant landed in the band (the level then gets 30 moves).\n",
+        seeds);
+    Progress progress(LevelValidator::kLevels);
     for (int level = 1; level <= LevelValidator::kLevels; ++level) {
         LevelGenerator::Level best;
         std::string note;
@@ -135,8 +247,10 @@ int generate(const Options& o) {
             }
             if (ok) best = l;
         }
-        std::printf("level %3d: %s%s\n", level, ok ? "" : "FAILED ", note.c_str());
-        std::fflush(stdout);
+        char head[32];
+        std::snprintf(head, sizeof head, "level %3d: ", level);
+        progress.line(head + std::string(ok ? "" : "FAILED ") + note);
+        progress.levelDone();
         if (!ok) {
             ++failed;
             best = LevelGenerator::layout(level, 0);
@@ -150,6 +264,10 @@ int generate(const Options& o) {
 }
 
 int validate(const Options& o) {
+    if (!std::ifstream(o.dir + "/stage.xml")) {
+        std::fprintf(stderr, "levels: %s has no stage table (stage.xml): nothing to validate\n", o.dir.c_str());
+        return 1;
+    }
     auto problems = LevelValidator::validateFolder(o.dir, o.seeds > 0 ? o.seeds : 8);
     for (const auto& p : problems) std::printf("%s\n", p.c_str());
     std::printf("validated %d levels: %zu problems\n", LevelValidator::kLevels, problems.size());
@@ -183,6 +301,7 @@ int bot(const Options& o) {
     int problems = 0;
     long moves = 0;
     auto start = std::chrono::steady_clock::now();
+    Progress progress(o.to - o.from + 1);
     for (int level = o.from; level <= o.to; ++level) {
         const StageItem* stage = data.getStageItem(level);
         if (!stage) return 2;
@@ -204,19 +323,24 @@ int bot(const Options& o) {
             char rate[16];
             std::snprintf(rate, sizeof rate, "%.1f", r.winRate());
             table << " " << rate << " |";
-            std::printf(
-                "level %3d %-7s win %5.1f%%  percent %d/%d/%d/%d/%d  shuffles max %d  cascade %d  soft-locks %d %s\n",
+            char line[512];
+            std::snprintf(
+                line, sizeof line,
+                "level %3d %-7s win %5.1f%%  percent %d/%d/%d/%d/%d  shuffles max %d  cascade %d  soft-locks %d %s",
                 level, LevelBot::policyName(p), r.winRate(), r.percentile[0], r.percentile[1], r.percentile[2],
                 r.percentile[3], r.percentile[4], r.maxShuffles, r.longestCascade, r.softLocks,
                 r.firstSoftLock.c_str());
+            progress.line(line);
             if (r.softLocks && firstLock.empty()) firstLock = r.firstSoftLock;
             softLocks += r.softLocks;
             if (p == LevelBot::POLICY_GREEDY || policies.size() == 1) {
                 if (p == LevelBot::POLICY_GREEDY || shown.games == 0) shown = r;
                 if (o.checkBands && p == LevelBot::POLICY_GREEDY &&
                     (r.winRate() < band.low || r.winRate() > band.high)) {
-                    std::printf("level %d: greedy win rate %.1f%% outside its band %d-%d%%\n", level, r.winRate(),
-                                band.low, band.high);
+                    char line[128];
+                    std::snprintf(line, sizeof line, "level %d: greedy win rate %.1f%% outside its band %d-%d%%", level,
+                                  r.winRate(), band.low, band.high);
+                    progress.line(line);
                     ++problems;
                 }
             }
@@ -226,14 +350,21 @@ int bot(const Options& o) {
               << shown.percentile[3] << "/" << shown.percentile[4] << " | " << shown.maxShuffles << " | "
               << shown.longestCascade << " | " << softLocks << " |\n";
         if (softLocks) {
-            std::printf("level %d: %d soft-locks, first: %s\n", level, softLocks, firstLock.c_str());
+            progress.line("level " + std::to_string(level) + ": " + std::to_string(softLocks) +
+                          " soft-locks, first: " + firstLock);
             ++problems;
         }
-        std::fflush(stdout);
+        progress.levelDone();
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%ld simulated moves in %.1f s on %d threads (%.0f moves a second)\n", moves, seconds, o.threads,
-                moves / std::max(seconds, 1e-9));
+    char timing[160];
+    std::snprintf(timing, sizeof timing, "%ld simulated moves in %.1f s on %d threads (%.0f moves a second)", moves,
+                  seconds, o.threads, moves / std::max(seconds, 1e-9));
+    std::printf("%s\n", timing);
+    if (!o.timings.empty() && !LevelWriter::writeFile(o.timings, std::string(timing) + "\n")) {
+        std::fprintf(stderr, "levels: cannot write %s\n", o.timings.c_str());
+        return 2;
+    }
     if (!o.table.empty()) {
         std::ostringstream doc;
         doc << "# Level bands and bot results\n\n"
@@ -246,11 +377,13 @@ int bot(const Options& o) {
                " highest combo number a run reached (the pop sounds that tell it stop at 12). A soft-lock is a"
                " board that never rests or shuffles for ever, a playable cell left empty at rest, a target that"
                " can no longer be met, or a tutorial hand move that is not a valid swap.\n\n"
-            << table.str() << "\n"
-            << moves << " moves played in " << static_cast<int>(seconds + 0.5) << " s on " << o.threads
-            << " threads of a shared machine (the rollout policy's trial moves not counted); `levels speed`"
-               " measures the model on one thread.\n";
-        LevelWriter::writeFile(o.table, doc.str());
+            << table.str();
+        // Results only: the run's timing goes to standard output (and --timings), so that running
+        // the bot again leaves a committed table as it was when the results are the same.
+        if (!LevelWriter::writeFile(o.table, doc.str())) {
+            std::fprintf(stderr, "levels: cannot write %s\n", o.table.c_str());
+            return 2;
+        }
     }
     std::printf("%d passed, %d failed\n", o.to - o.from + 1 - problems, problems);
     return problems ? 1 : 0;
@@ -259,7 +392,17 @@ int bot(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kHelp, stdout);
+            return 0;
+        }
+    }
     std::string command = argc > 1 ? argv[1] : "";
+    if (command != "generate" && command != "validate" && command != "bot" && command != "speed") {
+        bad(command.empty() ? "no command given" : "unknown command " + command);
+        return 2;
+    }
     Options o;
     if (!parse(argc, argv, o)) return 2;
     if (command == "speed") {
@@ -287,10 +430,11 @@ int main(int argc, char** argv) {
                     moves / seconds);
         return 0;
     }
-    if (o.dir.empty()) command.clear();
+    if (o.dir.empty()) {
+        bad(command + " needs a folder");
+        return 2;
+    }
     if (command == "generate") return generate(o);
     if (command == "validate") return validate(o);
-    if (command == "bot") return bot(o);
-    std::fprintf(stderr, "usage: levels generate|validate|bot DIR [options] | levels speed\n");
-    return 2;
+    return bot(o);
 }

@@ -6,6 +6,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -23,9 +24,11 @@ struct ToolRun {
     std::string out;
 };
 
-ToolRun run(const std::string& arguments) {
+// Standard error is dropped, or read instead of standard output with `errors`.
+ToolRun run(const std::string& arguments, bool errors = false) {
     ToolRun r;
-    const std::string command = std::string(CCBTOOL_PATH) + " " + arguments + " 2>/dev/null";
+    const std::string command =
+        std::string(CCBTOOL_PATH) + " " + arguments + (errors ? " 2>&1 >/dev/null" : " 2>/dev/null");
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) {
         return r;
@@ -81,6 +84,23 @@ TEST(ccbtool, ExitStatusTellsCleanFromFindingsFromBadInput) {
         EXPECT_EQ(run(c.arguments).status, c.status) << c.arguments;
     }
     EXPECT_FALSE(fileExists(dir.path() + "out.ccbi"));
+}
+
+TEST(ccbtool, HelpListsEveryCommandAndOptionAndABadCommandLineGetsOneLine) {
+    for (const char* asked : {"--help", "-h", "lint --help"}) {
+        const ToolRun help = run(asked);
+        EXPECT_EQ(help.status, 0) << asked;
+        for (const char* item : {"write", "dump", "lint", "--layer-class", "--help"}) {
+            EXPECT_NE(help.out.find(item), std::string::npos) << item;
+        }
+    }
+    for (const char* arguments : {"", "frobnicate", "lint --layer-class", "lint --colour x.json", "lint a.json b.json",
+                                  "write only.json", "dump", "dump --verbose x.ccbi"}) {
+        const ToolRun refused = run(arguments, true);
+        EXPECT_EQ(refused.status, 2) << arguments;
+        EXPECT_EQ(refused.out.rfind("ccbtool: ", 0), 0u) << refused.out;
+        EXPECT_EQ(std::count(refused.out.begin(), refused.out.end(), '\n'), 1) << refused.out;
+    }
 }
 
 TEST(ccbtool, LintReadsSceneFilesAsWellAsDescriptions) {

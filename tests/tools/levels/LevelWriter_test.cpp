@@ -133,6 +133,8 @@ TEST(BoardMapLoader, RefusesMapsTheBoardWouldMisread) {
         const char* message;
     } cases[] = {
         {"<map", "not XML"},
+        // The parser's own line tells where.
+        {"<map>\n<layer", "Line number=2"},
         {replaced("tilewidth=\"80\" tileheight=\"80\">", "tilewidth=\"40\" tileheight=\"40\">"), "80 x 80"},
         {replaced("orientation=\"orthogonal\"", "orientation=\"isometric\""), "not orthogonal"},
         {replaced("name=\"ice\"", "name=\"frost\""), "no layer \"ice\""},
