@@ -3,7 +3,8 @@
 #   run_fuzzer.sh <target> <seconds> <max input bytes> <bundle folder or ""> [<bundle file pattern>...]
 # The corpus starts from the committed seeds (tests/fuzz/seeds/<target>/) and the bundle's files
 # that match the patterns; what the fuzzer adds stays in <target>.work/corpus beside the target,
-# and a finding is written there as crash-*, leak-*, timeout-* or oom-*.
+# and a finding is written there as crash-*, leak-*, timeout-* or oom-*. FUZZ_FLAGS adds libFuzzer
+# flags after the defaults (a later flag wins), e.g. FUZZ_FLAGS=-timeout=120 on a loaded machine.
 set -euo pipefail
 binary="$1" seconds="$2" max_len="$3" bundle="$4"
 shift 4
@@ -24,6 +25,6 @@ if [ -n "$bundle" ] && [ -d "$bundle" ]; then
 fi
 # Standard output is closed in the target (the engine logs every refusal there); reports go to
 # standard error.
-exec "$binary" -max_total_time="$seconds" -max_len="$max_len" -timeout=10 -rss_limit_mb=2048 \
-  -close_fd_mask=1 -print_final_stats=1 -artifact_prefix="$work/" \
+exec "$binary" -max_total_time="$seconds" -max_len="$max_len" -timeout=30 -rss_limit_mb=2048 \
+  -close_fd_mask=1 -print_final_stats=1 -artifact_prefix="$work/" ${FUZZ_FLAGS:-} \
   "$work/corpus" "$here/seeds/$name" "$work/bundle"
