@@ -16,3 +16,57 @@ function(engine_add_test_suite name)
     TIMEOUT 900
     ENVIRONMENT "ENGINE_HEADLESS=1;ALSOFT_DRIVERS=null;SDL_AUDIODRIVER=dummy")
 endfunction()
+
+# engine_add_e2e_test(<name> SCRIPT <file> [DEVICE phone|phone-tall|pad] [SERVICES_CONFIG <file>]
+#                     [ARGS <extra program args>...])
+# One whole run of the game program driven by a script (see tests/e2e/README.md), labelled "e2e":
+# headless, on the virtual clock, with the seed 1 (a later --seed in ARGS wins), the bundle of this
+# build, and a fresh data folder, journal and screenshots folder under
+# <build>/<folder of the caller>/e2e/<name>/. It passes when the program exits with status 0.
+function(engine_add_e2e_test name)
+  engine_add_program_e2e_test(${name} PROGRAM game ${ARGN})
+endfunction()
+
+# engine_add_program_e2e_test(<name> PROGRAM <target> SCRIPT <file> [DEVICE ...] [SERVICES_CONFIG ...]
+#                             [EXPECT_EXIT <status>] [EXPECT_OUTPUT <regex>] [NO_STATE] [ARGS ...])
+# The same with another program built on the game program (a test program with its own
+# application object), an expected exit status other than 0, a pattern that its standard output
+# and error must contain, and (NO_STATE) the check that nothing was written to the data folder.
+function(engine_add_program_e2e_test name)
+  cmake_parse_arguments(E "NO_STATE" "PROGRAM;SCRIPT;DEVICE;SERVICES_CONFIG;EXPECT_EXIT;EXPECT_OUTPUT" "ARGS"
+                        ${ARGN})
+  if(NOT E_PROGRAM)
+    message(FATAL_ERROR "engine_add_program_e2e_test(${name}): PROGRAM is required")
+  endif()
+  if(NOT E_EXPECT_EXIT)
+    set(E_EXPECT_EXIT 0)
+  endif()
+  set(work "${CMAKE_CURRENT_BINARY_DIR}/e2e/${name}")
+  set(args --headless --virtual-clock --seed 1 --bundle "${PROJECT_BINARY_DIR}/bundle"
+           --data "${work}/data" --journal "${work}/journal.jsonl" --screenshots "${work}/screenshots")
+  if(E_SCRIPT)
+    get_filename_component(script "${E_SCRIPT}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    list(APPEND args --script "${script}")
+  endif()
+  if(E_DEVICE)
+    list(APPEND args --device ${E_DEVICE})
+  endif()
+  if(E_SERVICES_CONFIG)
+    get_filename_component(config "${E_SERVICES_CONFIG}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    list(APPEND args --services-config "${config}")
+  endif()
+  if(E_NO_STATE)
+    set(state_check no-state)
+  else()
+    set(state_check any-state)
+  endif()
+  add_test(NAME ${name}
+           COMMAND bash "${PROJECT_SOURCE_DIR}/cmake/e2e_run.sh" "${work}" "${E_EXPECT_EXIT}" "${E_EXPECT_OUTPUT}"
+                   ${state_check}
+                   $<TARGET_FILE:${E_PROGRAM}> ${args} ${E_ARGS}
+           WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
+  set_tests_properties(${name} PROPERTIES
+    LABELS "e2e"
+    TIMEOUT 300
+    ENVIRONMENT "ENGINE_HEADLESS=1;ALSOFT_DRIVERS=null;SDL_AUDIODRIVER=dummy")
+endfunction()

@@ -1,14 +1,18 @@
-// The accelerometer's delegate and interval.
+// The engine's accelerometer: it passes the delegate and the interval to the platform's dispatcher.
 #include "CCAccelerometer.h"
+
+#include "AccelerometerDispatcher.h"
 
 namespace engine {
 
 void CCAccelerometer::setDelegate(CCAccelerometerDelegate* pDelegate) {
     m_pDelegate = pDelegate;
+    AccelerometerDispatcher::sharedAccelerometerDispather()->addDelegate(pDelegate);
 }
 
 void CCAccelerometer::setAccelerometerInterval(float interval) {
     m_fInterval = interval;
+    AccelerometerDispatcher::sharedAccelerometerDispather()->setAccelerometerInterval(interval);
 }
 
 void CCAccelerometer::deliver(const CCAcceleration& sample) {

@@ -1,5 +1,6 @@
 // The engine's side of the accelerometer: the one receiver of samples, chosen by the layer that
-// enables the accelerometer. This host has no motion sensor, so samples come only from deliver.
+// enables the accelerometer, handed on to the platform's dispatcher (which remaps the device's
+// samples for the interface orientation). deliver hands a sample over directly.
 #pragma once
 
 #include "CCAccelerometerDelegate.h"
@@ -11,7 +12,7 @@ public:
     CCAccelerometer() = default;
     ~CCAccelerometer() = default;
 
-    // Not owned; null stops delivery.
+    // Not owned; null stops delivery. The dispatcher gets the same delegate.
     void setDelegate(CCAccelerometerDelegate* pDelegate);
     CCAccelerometerDelegate* getDelegate() const { return m_pDelegate; }
     // Seconds between samples.

@@ -12,6 +12,7 @@ namespace engine {
 namespace {
 
 CCApplication* s_pSharedApplication = nullptr;
+std::function<void()> s_mainLoopRunner;  // empty: the real-clock loop
 
 }  // namespace
 
@@ -34,8 +35,16 @@ int CCApplication::run() {
         return 0;
     }
     CCDirectorCaller::sharedDirectorCaller()->startMainLoop();
-    CCDirectorCaller::runOnRealClock();
+    if (s_mainLoopRunner) {
+        s_mainLoopRunner();
+    } else {
+        CCDirectorCaller::runOnRealClock();
+    }
     return 0;
+}
+
+void CCApplication::setMainLoopRunner(std::function<void()> runner) {
+    s_mainLoopRunner = std::move(runner);
 }
 
 void CCApplication::setAnimationInterval(double interval) {

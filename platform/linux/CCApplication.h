@@ -4,6 +4,8 @@
 
 #include "CCApplicationProtocol.h"
 
+#include <functional>
+
 namespace engine {
 
 class CCApplication : public CCApplicationProtocol {
@@ -12,9 +14,14 @@ public:
     CCApplication();
     ~CCApplication() override;
 
-    // Calls the launch operation; when it succeeds, starts the frame driver and runs frames on the
-    // real clock until the director has ended. Returns the exit status: 0.
+    // Calls the launch operation; when it succeeds, starts the frame driver and runs frames until
+    // the director has ended: through the installed main-loop runner, else on the real clock.
+    // Returns the exit status: 0.
     int run();
+
+    // The loop that run() hands the frames to once the game has launched (the program's script
+    // harness or its window loop); an empty function goes back to the real-clock loop.
+    static void setMainLoopRunner(std::function<void()> runner);
 
     // The registered application; null when none exists (never makes one).
     static CCApplication* sharedApplication();

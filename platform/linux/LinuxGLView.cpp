@@ -53,12 +53,17 @@ void LinuxGLView::pollEvents() {
 
 void LinuxGLView::handleEvent(const host::HostEvent& event) {
     using Type = host::HostEvent::Type;
-    if (event.type == Type::Quit) {
-        CCDirector::sharedDirector()->end();
+    const bool isTouch = event.type == Type::TouchBegan || event.type == Type::TouchMoved ||
+                         event.type == Type::TouchEnded || event.type == Type::TouchCancelled;
+    if (!isTouch) {
+        if (m_windowObserver) {
+            m_windowObserver(event);
+        } else if (event.type == Type::Quit) {
+            CCDirector::sharedDirector()->end();
+        }
         return;
     }
-    if (event.type != Type::TouchBegan && event.type != Type::TouchMoved && event.type != Type::TouchEnded &&
-        event.type != Type::TouchCancelled) {
+    if (m_touchInterceptor && m_touchInterceptor(event)) {
         return;
     }
     if (m_bKeyboardShown) {

@@ -5,6 +5,7 @@
 
 #include "HostGLSurface.h"
 
+#include <functional>
 #include <memory>
 
 namespace engine {
@@ -32,8 +33,16 @@ public:
     // Delivers the surface's pending events: touches to the engine-side view, a close request to
     // the director's end.
     void pollEvents();
-    // One event from the surface; window coordinates in pixels, origin top left.
+    // One event from the surface; window coordinates in pixels, origin top left. Touches are
+    // offered to the touch interceptor first; window events (close, focus, minimise, typed text)
+    // go to the window observer when there is one (a close request ends the director otherwise).
     void handleEvent(const host::HostEvent& event);
+
+    // What is drawn over the game (alerts, panels) takes the touches it answers: true swallows.
+    using TouchInterceptor = std::function<bool(const host::HostEvent& event)>;
+    void setTouchInterceptor(TouchInterceptor interceptor) { m_touchInterceptor = std::move(interceptor); }
+    using WindowObserver = std::function<void(const host::HostEvent& event)>;
+    void setWindowObserver(WindowObserver observer) { m_windowObserver = std::move(observer); }
 
     // While shown, a touch that begins only closes the keyboard and the others are dropped.
     bool isKeyboardShown() const { return m_bKeyboardShown; }
@@ -43,6 +52,8 @@ private:
     std::unique_ptr<host::HostGLSurface> m_ownedSurface;
     host::HostGLSurface* m_pSurface;  // weak when borrowed; otherwise m_ownedSurface's
     bool m_bKeyboardShown = false;
+    TouchInterceptor m_touchInterceptor;
+    WindowObserver m_windowObserver;
 };
 
 }  // namespace engine

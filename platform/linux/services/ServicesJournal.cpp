@@ -75,6 +75,16 @@ std::vector<json_t*> ServicesJournal::entries() {
     return result;
 }
 
+std::vector<std::string> ServicesJournal::lines() {
+    std::vector<std::string> result;
+    std::ifstream in(path());
+    std::string text;
+    while (std::getline(in, text)) {
+        result.push_back(text);
+    }
+    return result;
+}
+
 void ServicesJournal::clear() {
     std::lock_guard<std::mutex> lock(g_mutex);
     const std::string file = currentPath();

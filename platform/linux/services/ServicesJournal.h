@@ -24,6 +24,8 @@ public:
     // The lines written so far, parsed (new references, owned by the caller); lines that do not
     // parse are skipped.
     static std::vector<json_t*> entries();
+    // The lines written so far, as text.
+    static std::vector<std::string> lines();
     // Empties the journal file.
     static void clear();
 };

@@ -20,6 +20,7 @@ namespace {
 
 std::mutex g_bundleMutex;
 std::string g_bundleDirectory;  // set by the program's option; empty when not set
+std::string g_dataDirectory;    // likewise
 
 std::string withSlash(std::string path) {
     if (!path.empty() && path.back() != '/') path.push_back('/');
@@ -69,7 +70,16 @@ const char* applicationFolderName() {
 }
 
 std::string userDataDirectory() {
+    {
+        std::lock_guard<std::mutex> lock(g_bundleMutex);
+        if (!g_dataDirectory.empty()) return g_dataDirectory;
+    }
     return xdgDirectory("XDG_DATA_HOME", ".local/share");
+}
+
+void setUserDataDirectory(const std::string& directory) {
+    std::lock_guard<std::mutex> lock(g_bundleMutex);
+    g_dataDirectory = withSlash(directory);
 }
 
 std::string userCacheDirectory() {

@@ -11,8 +11,12 @@ namespace engine::host {
 // The folder name of this program under the user's XDG folders.
 const char* applicationFolderName();
 
-// The folder for data that must last: $XDG_DATA_HOME (or ~/.local/share) + the program's folder.
+// The folder for data that must last: the folder set with setUserDataDirectory (the program's
+// option), else $XDG_DATA_HOME (or ~/.local/share) + the program's folder.
 std::string userDataDirectory();
+
+// Sets the data folder as given (no program folder is added); an empty text restores the XDG rule.
+void setUserDataDirectory(const std::string& directory);
 
 // The folder for caches: $XDG_CACHE_HOME (or ~/.cache) + the program's folder.
 std::string userCacheDirectory();

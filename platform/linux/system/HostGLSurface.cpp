@@ -144,10 +144,25 @@ public:
             return false;
         }
         SDL_GL_GetDrawableSize(window_, &width_, &height_);
+        HostGLSurface::setTitle(options.title);
+        // Typed text is delivered only while a text field asks for it.
+        SDL_StopTextInput();
         return makeCurrent();
     }
 
     bool isHeadless() const override { return false; }
+    void setTitle(const std::string& title) override {
+        HostGLSurface::setTitle(title);
+        SDL_SetWindowTitle(window_, title.c_str());
+    }
+    void setTextInputActive(bool active) override {
+        HostGLSurface::setTextInputActive(active);
+        if (active) {
+            SDL_StartTextInput();
+        } else {
+            SDL_StopTextInput();
+        }
+    }
     int width() const override { return width_; }
     int height() const override { return height_; }
     bool makeCurrent() override {
@@ -199,8 +214,25 @@ public:
                 handler(out);
                 break;
             }
+            case SDL_TEXTINPUT:
+                out.type = HostEvent::Type::TextInput;
+                out.text = e.text.text;
+                handler(out);
+                break;
+            case SDL_KEYDOWN:
+                if (e.key.keysym.sym == SDLK_BACKSPACE && isTextInputActive()) {
+                    out.type = HostEvent::Type::DeleteBackward;
+                    handler(out);
+                }
+                break;
             case SDL_WINDOWEVENT:
-                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+                    out.type = HostEvent::Type::Minimized;
+                    handler(out);
+                } else if (e.window.event == SDL_WINDOWEVENT_RESTORED) {
+                    out.type = HostEvent::Type::Restored;
+                    handler(out);
+                } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                     if (mouseDown_) {
                         // A press interrupted by a lost focus is cancelled, not left hanging.
                         mouseDown_ = false;

@@ -10,17 +10,30 @@ namespace engine::host {
 
 // One input or window event from the host, in window pixels with a top-left origin.
 struct HostEvent {
-    enum class Type { Quit, TouchBegan, TouchMoved, TouchEnded, TouchCancelled, FocusLost, FocusGained,
-                      Resized };
+    enum class Type {
+        Quit,
+        TouchBegan,
+        TouchMoved,
+        TouchEnded,
+        TouchCancelled,
+        FocusLost,
+        FocusGained,
+        Resized,
+        Minimized,
+        Restored,
+        TextInput,
+        DeleteBackward
+    };
     Type type = Type::Quit;
-    int touchId = 0;   // 0 for the mouse; SDL finger ids are mapped to small integers
+    int touchId = 0;  // 0 for the mouse; SDL finger ids are mapped to small integers
     float x = 0.f;
     float y = 0.f;
+    std::string text;  // TextInput: the UTF-8 text typed
 };
 
 struct SurfaceOptions {
-    int width = 640;        // pixels
-    int height = 960;       // pixels
+    int width = 640;   // pixels
+    int height = 960;  // pixels
     std::string title = "Engine";
     bool forceHeadless = false;  // otherwise ENGINE_HEADLESS=1 or a missing display decide
 };
@@ -40,12 +53,22 @@ public:
     static bool headlessRequested();
 
     virtual bool isHeadless() const = 0;
-    virtual int width() const = 0;   // pixels of the drawable
+    virtual int width() const = 0;  // pixels of the drawable
     virtual int height() const = 0;
     virtual bool makeCurrent() = 0;
     virtual void swapBuffers() = 0;
     // Delivers pending window events; an offscreen surface has none.
     virtual void pollEvents(const std::function<void(const HostEvent&)>& handler) = 0;
+    // The window's title (nothing offscreen).
+    virtual void setTitle(const std::string& title) { title_ = title; }
+    const std::string& title() const { return title_; }
+    // Starts or stops the delivery of typed text as TextInput events (nothing offscreen).
+    virtual void setTextInputActive(bool active) { textInputActive_ = active; }
+    bool isTextInputActive() const { return textInputActive_; }
+
+private:
+    std::string title_;
+    bool textInputActive_ = false;
 };
 
 // Reads the current frame buffer (bottom-left origin in GL) and returns it top row first,

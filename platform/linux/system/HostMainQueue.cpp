@@ -1,6 +1,10 @@
 // The main-thread task queue and the background operation threads.
 #include "HostMainQueue.h"
 
+#include "HostClock.h"
+
+#include <algorithm>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -15,6 +19,14 @@ const std::thread::id g_mainThread = std::this_thread::get_id();
 
 std::mutex g_mainMutex;
 std::deque<std::function<void()>> g_mainTasks;
+
+struct DelayedTask {
+    int64_t due;     // host-clock microseconds
+    uint64_t order;  // posting order among tasks due at the same time
+    std::function<void()> task;
+};
+std::vector<DelayedTask> g_delayedTasks;
+uint64_t g_delayedOrder = 0;
 
 // Joins the remaining operation threads when the process ends.
 struct OperationThreads {
@@ -44,14 +56,32 @@ void postToMainQueue(std::function<void()> task) {
     g_mainTasks.push_back(std::move(task));
 }
 
+void postToMainQueueAfter(double seconds, std::function<void()> task) {
+    if (!task) return;
+    const int64_t delay = seconds > 0 ? static_cast<int64_t>(seconds * 1e6) : 0;
+    const int64_t due = clock().nowMicroseconds() + delay;
+    std::lock_guard<std::mutex> lock(g_mainMutex);
+    g_delayedTasks.push_back(DelayedTask{due, g_delayedOrder++, std::move(task)});
+}
+
 size_t drainMainQueue() {
     std::deque<std::function<void()>> batch;
+    std::vector<DelayedTask> due;
     {
+        const int64_t now = clock().nowMicroseconds();
         std::lock_guard<std::mutex> lock(g_mainMutex);
         batch.swap(g_mainTasks);
+        auto notDue = std::stable_partition(g_delayedTasks.begin(), g_delayedTasks.end(),
+                                            [now](const DelayedTask& t) { return t.due <= now; });
+        due.assign(std::make_move_iterator(g_delayedTasks.begin()), std::make_move_iterator(notDue));
+        g_delayedTasks.erase(g_delayedTasks.begin(), notDue);
     }
+    std::sort(due.begin(), due.end(), [](const DelayedTask& a, const DelayedTask& b) {
+        return a.due != b.due ? a.due < b.due : a.order < b.order;
+    });
     for (auto& task : batch) task();
-    return batch.size();
+    for (auto& task : due) task.task();
+    return batch.size() + due.size();
 }
 
 bool isMainThread() {
@@ -60,7 +90,7 @@ bool isMainThread() {
 
 size_t pendingMainQueueTasks() {
     std::lock_guard<std::mutex> lock(g_mainMutex);
-    return g_mainTasks.size();
+    return g_mainTasks.size() + g_delayedTasks.size();
 }
 
 void runOnOperationQueue(std::function<void()> task) {

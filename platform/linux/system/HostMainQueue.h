@@ -12,14 +12,19 @@ namespace engine::host {
 // Queues a task for the main thread. Safe from any thread.
 void postToMainQueue(std::function<void()> task);
 
-// Runs, in posting order, the tasks queued before this call; tasks they post wait for the next
-// drain. Returns how many ran. Main thread only (the director calls it once per frame).
+// Queues a task for the main thread that runs at the first drain when the host clock has moved on
+// by `seconds` (a negative delay counts as none). Safe from any thread.
+void postToMainQueueAfter(double seconds, std::function<void()> task);
+
+// Runs, in posting order, the tasks queued before this call, then the delayed tasks that are due,
+// earliest first; tasks they post wait for the next drain. Returns how many ran. Main thread only
+// (the director calls it once per frame).
 size_t drainMainQueue();
 
 // True on the process's main thread (the one that started the program).
 bool isMainThread();
 
-// Number of tasks waiting.
+// Number of tasks waiting, delayed ones included.
 size_t pendingMainQueueTasks();
 
 // Starts a task on a new background thread (the stand-in for a new operation queue).

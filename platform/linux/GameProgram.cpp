@@ -1,0 +1,356 @@
+// The game program's set-up, run loop and termination.
+#include "GameProgram.h"
+
+#include "CCCommon.h"
+#include "CCDirector.h"
+#include "CCDirectorCaller.h"
+#include "CCDisplayLinkDirector.h"
+#include "CCEGLViewProtocol.h"
+#include "CCIMEDispatcher.h"
+#include "CCNode.h"
+#include "HostFiles.h"
+#include "HostMainQueue.h"
+#include "LinuxGLView.h"
+#include "ScriptRunner.h"
+#include "ServicesConfig.h"
+#include "ServicesJournal.h"
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <thread>
+
+namespace engine {
+namespace {
+
+volatile std::sig_atomic_t g_stopSignal = 0;
+
+void onStopSignal(int signal) {
+    g_stopSignal = signal;
+}
+
+void installStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = &onStopSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+bool isDirectory(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+double steadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Visited after the running scene on every frame: writes the frame when asked, after everything
+// else was drawn and before it is presented (a window's back buffer is undefined after a swap).
+class FrameCapture : public CCNode {
+public:
+    void request(const std::string& path) {
+        m_path = path;
+        m_written = false;
+    }
+    bool written() const { return m_written; }
+
+    void visit() override {
+        CCNode::visit();
+        if (m_path.empty()) {
+            return;
+        }
+        if (LinuxGLView* view = LinuxGLView::sharedEGLView()) {
+            m_written = host::writeFramebufferPNG(m_path, view->getWidth(), view->getHeight());
+        }
+        m_path.clear();
+    }
+
+private:
+    std::string m_path;
+    bool m_written = false;
+};
+
+FrameCapture* g_capture = nullptr;  // weak: the director's notification node holds it
+
+// Every engine log message of the run, for the script's expectations.
+std::vector<std::string>* g_logLines = nullptr;
+
+}  // namespace
+
+int GameProgram::main(int argc, char** argv, const DelegateFactory& makeDelegate) {
+    const std::string programName = argc > 0 ? argv[0] : "game";
+    std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    ProgramOptionsParser parser;
+    const ProgramOptionsParser::Result result = parser.parse(arguments);
+    if (result == ProgramOptionsParser::Result::Help) {
+        std::fputs(ProgramOptionsParser::usage(programName).c_str(), stdout);
+        return 0;
+    }
+    auto usageError = [&](const std::string& line) {
+        std::fprintf(stderr, "%s: %s\n%s", programName.c_str(), line.c_str(),
+                     ProgramOptionsParser::usage(programName).c_str());
+        return 2;
+    };
+    if (result == ProgramOptionsParser::Result::Error) {
+        return usageError(parser.error());
+    }
+    ProgramOptions options = parser.options();
+    if (options.bundle.empty()) {
+        const std::string bundle = host::bundleDirectory();
+        if (!isDirectory(bundle)) {
+            return usageError("bundle folder '" + bundle + "' does not exist; build the game or give --bundle DIR");
+        }
+    }
+
+    // The whole script is read before anything runs, so a malformed one changes nothing.
+    GameScript script;
+    if (!options.script.empty()) {
+        if (!script.load(options.script)) {
+            std::fprintf(stderr, "%s:%s\n", options.script.c_str(), script.error().c_str());
+            return 2;
+        }
+        if (script.takesScreenshots() && options.screenshots.empty()) {
+            return usageError("the script takes screenshots: give --screenshots DIR");
+        }
+    }
+    if (!options.screenshots.empty() && !isDirectory(options.screenshots) &&
+        !host::makeDirectories(options.screenshots)) {
+        return usageError("cannot make the screenshots folder '" + options.screenshots + "'");
+    }
+
+    GameProgram program;
+    return program.run(options, options.script.empty() ? nullptr : &script, makeDelegate);
+}
+
+int GameProgram::run(const ProgramOptions& options, const GameScript* script, const DelegateFactory& makeDelegate) {
+    m_options = options;
+    m_script = script;
+
+    CCDevice::setProfile(options.device);
+    if (!options.bundle.empty()) {
+        host::setBundleDirectory(options.bundle);
+    }
+    if (!options.data.empty()) {
+        host::setUserDataDirectory(options.data);
+    }
+    if (!options.servicesConfig.empty()) {
+        host::ServicesConfig::setPath(options.servicesConfig);
+    }
+    if (!options.journal.empty()) {
+        host::ServicesJournal::setPath(options.journal);
+    }
+    if (options.virtualClock) {
+        // A fixed start, so a run on the virtual clock is the same every time.
+        m_virtualClock = std::make_unique<host::VirtualClock>();
+        host::setClock(m_virtualClock.get());
+    }
+    const uint32_t seed =
+        options.seed ? *options.seed : static_cast<uint32_t>(host::clock().nowMicroseconds() / 1000000);
+    m_random = std::make_unique<host::SeededRandom>(seed);
+    host::setRandom(m_random.get());
+    std::srand(seed);
+    installStopSignals();
+
+    g_logLines = &m_logLines;
+    m_journalStart = host::ServicesJournal::lines().size();
+    CCLogHook previousHook;
+    previousHook = CCLogSetHook([&previousHook](const char* message) {
+        if (g_logLines != nullptr) {
+            g_logLines->push_back(message);
+        }
+        if (previousHook) {
+            previousHook(message);
+        }
+    });
+
+    std::unique_ptr<CCApplication> application = makeDelegate();
+    m_controller = std::make_unique<AppController>();
+    CCApplication::setMainLoopRunner([this] { mainLoop(); });
+    AppController::LaunchOptions launch;
+    launch.headless = options.headless;
+    if (!m_controller->didFinishLaunchingWithOptions(launch)) {
+        std::fprintf(stderr, "%s: cannot open a GL surface\n", "game");
+        m_exitStatus = 1;
+    } else if (!hasEnded()) {
+        // The game's launch failed and no frame loop ran, or the loop was left without an end.
+        terminate();
+    }
+    CCApplication::setMainLoopRunner(nullptr);
+
+    CCLogSetHook(previousHook);
+    g_logLines = nullptr;
+    m_controller.reset();
+    application.reset();
+    host::setRandom(nullptr);
+    host::setClock(nullptr);
+    return m_exitStatus;
+}
+
+void GameProgram::mainLoop() {
+    if (LinuxGLView* view = m_controller->window()) {
+        view->setWindowObserver([this](const host::HostEvent& event) { onWindowEvent(event); });
+        g_capture = new FrameCapture();
+        CCDirector::sharedDirector()->setNotificationNode(g_capture);
+        g_capture->release();
+    }
+    const bool headless = m_controller->window() == nullptr || m_controller->window()->getSurface()->isHeadless();
+    if (m_script != nullptr) {
+        ScriptRunner runner(*this, *m_script, m_options.script, m_options.screenshots);
+        m_exitStatus = runner.run();
+    } else if (headless) {
+        // Headless and unscripted: a short run that shows the game starts and draws.
+        for (int i = 0; i < 59 && runFrame(); ++i) {
+        }
+        if (!m_options.screenshots.empty()) {
+            captureFrame(m_options.screenshots + "/last-frame.png");
+        } else {
+            runFrame();
+        }
+    } else {
+        while (runFrame()) {
+        }
+    }
+    std::printf("%s: drew %d frames\n", headless ? "headless" : "window", m_frames);
+    std::fflush(stdout);
+    terminate();
+}
+
+bool GameProgram::hasEnded() const {
+    return !CCDirectorCaller::isLooping();
+}
+
+double GameProgram::framePeriod() const {
+    return CCDirectorCaller::isLooping() ? CCDirectorCaller::sharedDirectorCaller()->framePeriod() : 1 / 60.0;
+}
+
+bool GameProgram::runFrame() {
+    if (hasEnded()) {
+        return false;
+    }
+    if (g_stopSignal != 0) {
+        terminate();
+        return false;
+    }
+    if (LinuxGLView* view = LinuxGLView::sharedEGLView()) {
+        view->pollEvents();
+    }
+    if (hasEnded()) {
+        return false;
+    }
+    const double period = framePeriod();
+    if (m_virtualClock) {
+        m_virtualClock->advanceSeconds(period);
+    } else {
+        const double now = steadySeconds();
+        if (m_nextFrameTime < 0 || m_nextFrameTime < now - period) {
+            m_nextFrameTime = now;  // the first frame, or far behind: do not race to catch up
+        }
+        m_nextFrameTime += period;
+        std::this_thread::sleep_for(std::chrono::duration<double>(m_nextFrameTime - now));
+    }
+    CCDirectorCaller::sharedDirectorCaller()->doCaller();
+    ++m_frames;
+    if (hasEnded()) {
+        return false;
+    }
+    // A director that draws nothing (in the background) does not run the main queue's work, but
+    // the platform's answers and timers still arrive.
+    auto* director = static_cast<CCDisplayLinkDirector*>(CCDirector::sharedDirector());
+    if (director->isInvalid()) {
+        host::drainMainQueue();
+    }
+    return true;
+}
+
+void GameProgram::sendTouch(host::HostEvent::Type type, float designX, float designY) {
+    LinuxGLView* platformView = LinuxGLView::sharedEGLView();
+    CCEGLViewProtocol* view = CCDirector::sharedDirector()->getOpenGLView();
+    if (platformView == nullptr || view == nullptr) {
+        return;
+    }
+    // Design points to frame pixels through the design-resolution policy, then to a window's
+    // top-left pixel coordinates.
+    const CCRect& viewport = view->getViewPortRect();
+    const float frameX = designX * view->getScaleX() + viewport.origin.x;
+    const float frameY = designY * view->getScaleY() + viewport.origin.y;
+    host::HostEvent event;
+    event.type = type;
+    event.touchId = 0;
+    event.x = frameX;
+    event.y = static_cast<float>(platformView->getHeight()) - frameY;
+    platformView->handleEvent(event);
+}
+
+void GameProgram::sendWindowEvent(const host::HostEvent& event) {
+    if (LinuxGLView* view = LinuxGLView::sharedEGLView()) {
+        view->handleEvent(event);
+    }
+}
+
+bool GameProgram::captureFrame(const std::string& path) {
+    if (hasEnded() || g_capture == nullptr) {
+        return false;
+    }
+    auto* director = static_cast<CCDisplayLinkDirector*>(CCDirector::sharedDirector());
+    if (director->isInvalid()) {
+        // Nothing is drawn in the background: what the surface holds is the last frame.
+        LinuxGLView* view = LinuxGLView::sharedEGLView();
+        return view != nullptr && host::writeFramebufferPNG(path, view->getWidth(), view->getHeight());
+    }
+    g_capture->request(path);
+    runFrame();
+    return g_capture != nullptr && g_capture->written();
+}
+
+void GameProgram::onWindowEvent(const host::HostEvent& event) {
+    using Type = host::HostEvent::Type;
+    switch (event.type) {
+        case Type::Quit:
+            terminate();
+            break;
+        case Type::FocusLost:
+            m_controller->applicationWillResignActive();
+            break;
+        case Type::FocusGained:
+            m_controller->applicationDidBecomeActive();
+            break;
+        case Type::Minimized:
+            m_controller->applicationWillResignActive();
+            m_controller->applicationDidEnterBackground();
+            break;
+        case Type::Restored:
+            m_controller->applicationWillEnterForeground();
+            m_controller->applicationDidBecomeActive();
+            break;
+        case Type::TextInput:
+            CCIMEDispatcher::sharedDispatcher()->dispatchInsertText(event.text.c_str(),
+                                                                    static_cast<int>(event.text.size()));
+            break;
+        case Type::DeleteBackward:
+            CCIMEDispatcher::sharedDispatcher()->dispatchDeleteBackward();
+            break;
+        default:
+            break;
+    }
+}
+
+void GameProgram::terminate() {
+    if (m_terminating) {
+        return;
+    }
+    m_terminating = true;
+    m_controller->applicationWillTerminate();
+    if (CCDirectorCaller::isLooping()) {
+        // The director purges on its next turn, which also stops the frame driver.
+        CCDirector::sharedDirector()->end();
+        CCDirectorCaller::sharedDirectorCaller()->doCaller();
+    }
+    g_capture = nullptr;
+}
+
+}  // namespace engine

@@ -1,0 +1,74 @@
+// The game program: it reads its options, sets up the host (bundle, data folder, device, clock,
+// random source, services configuration and journal), launches the game through the application
+// controller, and runs it in a window, headless, or driven by a script.
+#pragma once
+
+#include "AppController.h"
+#include "CCApplication.h"
+#include "GameScript.h"
+#include "HostClock.h"
+#include "HostGLSurface.h"
+#include "HostRandom.h"
+#include "ProgramOptions.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class GameProgram {
+public:
+    // Makes the game's application object (it registers itself as the shared application).
+    using DelegateFactory = std::function<std::unique_ptr<CCApplication>()>;
+
+    // The whole program; returns the exit status: 0 after a clean end, 1 when a script's
+    // expectation or command failed, 2 for bad options or a malformed script.
+    static int main(int argc, char** argv, const DelegateFactory& makeDelegate);
+
+    // --- used by the script runner ---
+    // One turn of the run loop: window events, the clock, one frame of the frame driver, and the
+    // main-queue work when the director draws nothing. False once the program has ended.
+    bool runFrame();
+    bool hasEnded() const;
+    int framesDrawn() const { return m_frames; }
+    // Seconds between frames at the director's current interval.
+    double framePeriod() const;
+    // Null on the real clock.
+    host::VirtualClock* virtualClock() { return m_virtualClock.get(); }
+    AppController& controller() { return *m_controller; }
+    // A touch event at a point of the design (the scene's points, origin bottom left), through the
+    // GL view's entry as a window's touch would go.
+    void sendTouch(host::HostEvent::Type type, float designX, float designY);
+    // Sends one event to the GL view as if the window had reported it.
+    void sendWindowEvent(const host::HostEvent& event);
+    // Draws one frame and writes it to path as PNG; false when it could not.
+    bool captureFrame(const std::string& path);
+    // Every engine log message since the program started.
+    const std::vector<std::string>& logLines() const { return m_logLines; }
+    // The number of journal lines that were there before this run.
+    size_t journalStart() const { return m_journalStart; }
+    // The application's termination: the controller hears it, the director ends and purges.
+    void terminate();
+
+private:
+    GameProgram() = default;
+    int run(const ProgramOptions& options, const GameScript* script, const DelegateFactory& makeDelegate);
+    void mainLoop();
+    void onWindowEvent(const host::HostEvent& event);
+
+    ProgramOptions m_options;
+    const GameScript* m_script = nullptr;  // weak: main's
+    std::unique_ptr<host::VirtualClock> m_virtualClock;
+    std::unique_ptr<host::SeededRandom> m_random;
+    std::unique_ptr<AppController> m_controller;
+    std::vector<std::string> m_logLines;
+    size_t m_journalStart = 0;
+    int m_frames = 0;
+    int m_exitStatus = 0;
+    bool m_terminating = false;
+    double m_nextFrameTime = -1;  // real-clock pacing, seconds of the steady clock
+};
+
+}  // namespace engine

@@ -1,0 +1,51 @@
+// The game program's command line: where the bundle and the player's state are, which device it
+// plays, how it is driven (a window, headless, a script on the virtual clock) and where the
+// simulated services read their answers and write their journal.
+#pragma once
+
+#include "CCDevice.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+struct ProgramOptions {
+    std::string bundle;  // empty: the default bundle search
+    std::string data;    // empty: the XDG data folder
+    std::string deviceName = "phone";
+    DeviceProfile device;  // from deviceName
+    bool headless = false;
+    bool virtualClock = false;
+    std::optional<uint32_t> seed;  // empty: seeded from the time
+    std::string script;
+    std::string screenshots;
+    std::string servicesConfig;  // empty: ENGINE_SERVICES_CONFIG or the default
+    std::string journal;         // empty: ENGINE_SERVICES_JOURNAL or the default
+    bool help = false;
+};
+
+class ProgramOptionsParser {
+public:
+    enum class Result { Run, Help, Error };
+
+    // Reads argv[1..]; on Error, error() holds one line naming the option or value at fault.
+    // Nothing is created or written: a bundle folder is only checked for existence.
+    Result parse(const std::vector<std::string>& arguments);
+
+    const ProgramOptions& options() const { return m_options; }
+    const std::string& error() const { return m_error; }
+
+    // The usage text printed with --help and after an error.
+    static std::string usage(const std::string& programName);
+    // The profile of "phone", "phone-tall" or "pad"; nothing for another name.
+    static std::optional<DeviceProfile> deviceProfile(const std::string& name);
+
+private:
+    ProgramOptions m_options;
+    std::string m_error;
+};
+
+}  // namespace engine

@@ -1,0 +1,259 @@
+// Executing script commands.
+#include "ScriptRunner.h"
+
+#include "AccelerometerDispatcher.h"
+#include "AppController.h"
+#include "GameProgram.h"
+#include "HostDefaultsStore.h"
+#include "ServicesJournal.h"
+
+#include <jansson.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace engine {
+namespace {
+
+// A journal line as it reads, with its escaped characters (Chinese texts) written out.
+std::string readableJournalLine(const std::string& line) {
+    json_error_t error;
+    json_t* value = json_loads(line.c_str(), 0, &error);
+    if (value == nullptr) {
+        return line;
+    }
+    char* text = json_dumps(value, JSON_COMPACT | JSON_PRESERVE_ORDER);
+    json_decref(value);
+    std::string readable = text != nullptr ? text : line;
+    std::free(text);
+    return readable;
+}
+
+std::string quoted(const std::string& text) {
+    return "\"" + text + "\"";
+}
+
+}  // namespace
+
+ScriptRunner::ScriptRunner(GameProgram& program, const GameScript& script, std::string scriptName,
+                           std::string screenshots)
+    : m_program(program), m_script(script), m_scriptName(std::move(scriptName)), m_screenshots(std::move(screenshots)) {
+    if (!m_screenshots.empty() && m_screenshots.back() != '/') {
+        m_screenshots.push_back('/');
+    }
+}
+
+ScriptRunner::~ScriptRunner() = default;
+
+int ScriptRunner::run() {
+    for (const ScriptCommand& command : m_script.commands()) {
+        if (m_quit) {
+            break;
+        }
+        if (!execute(command)) {
+            std::fprintf(stderr, "%s:%d: %s: %s\n", m_scriptName.c_str(), command.line, command.source.c_str(),
+                         m_failure.c_str());
+            std::fflush(stderr);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+bool ScriptRunner::frames(int count) {
+    for (int i = 0; i < count; ++i) {
+        if (!m_program.runFrame()) {
+            m_failure = "the game has ended";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ScriptRunner::execute(const ScriptCommand& command) {
+    using Kind = ScriptCommand::Kind;
+    using Type = host::HostEvent::Type;
+    if (command.kind != Kind::Quit && m_program.hasEnded()) {
+        m_failure = "the game has ended";
+        return false;
+    }
+    AppController& controller = m_program.controller();
+    switch (command.kind) {
+        case Kind::Frames:
+            return frames(command.count);
+        case Kind::Wait: {
+            // Frames until the time has passed; the frame period is the director's at each frame.
+            if (host::VirtualClock* clock = m_program.virtualClock()) {
+                const int64_t end =
+                    clock->nowMicroseconds() + static_cast<int64_t>(std::llround(command.seconds * 1e6));
+                while (clock->nowMicroseconds() < end) {
+                    if (!frames(1)) {
+                        return false;
+                    }
+                }
+                return true;
+            }
+            const int count = static_cast<int>(std::ceil(command.seconds / m_program.framePeriod()));
+            return frames(count);
+        }
+        case Kind::Jump:
+            if (host::VirtualClock* clock = m_program.virtualClock()) {
+                clock->advanceSeconds(command.seconds);
+                return true;
+            }
+            m_failure = "the clock is real: jumps need --virtual-clock";
+            return false;
+        case Kind::Tap:
+            m_program.sendTouch(Type::TouchBegan, static_cast<float>(command.x), static_cast<float>(command.y));
+            if (!frames(1)) {
+                return false;
+            }
+            m_program.sendTouch(Type::TouchEnded, static_cast<float>(command.x), static_cast<float>(command.y));
+            return frames(1);
+        case Kind::Swipe: {
+            m_program.sendTouch(Type::TouchBegan, static_cast<float>(command.x), static_cast<float>(command.y));
+            const int steps = std::max(1, static_cast<int>(std::lround(command.seconds / m_program.framePeriod())));
+            for (int i = 1; i <= steps; ++i) {
+                if (!frames(1)) {
+                    return false;
+                }
+                const double t = static_cast<double>(i) / steps;
+                m_program.sendTouch(Type::TouchMoved, static_cast<float>(command.x + (command.x2 - command.x) * t),
+                                    static_cast<float>(command.y + (command.y2 - command.y) * t));
+            }
+            m_program.sendTouch(Type::TouchEnded, static_cast<float>(command.x2), static_cast<float>(command.y2));
+            return frames(1);
+        }
+        case Kind::Touch: {
+            const Type type = command.word == "down"   ? Type::TouchBegan
+                              : command.word == "move" ? Type::TouchMoved
+                                                       : Type::TouchEnded;
+            m_program.sendTouch(type, static_cast<float>(command.x), static_cast<float>(command.y));
+            return true;
+        }
+        case Kind::Background:
+            // What minimising does: the application resigns, then goes to the background.
+            controller.applicationWillResignActive();
+            controller.applicationDidEnterBackground();
+            return true;
+        case Kind::Foreground:
+            controller.applicationWillEnterForeground();
+            controller.applicationDidBecomeActive();
+            return true;
+        case Kind::Resign:
+            controller.applicationWillResignActive();
+            return true;
+        case Kind::Activate:
+            controller.applicationDidBecomeActive();
+            return true;
+        case Kind::MemoryWarning:
+            controller.applicationDidReceiveMemoryWarning();
+            return true;
+        case Kind::OpenUrl:
+            controller.openURL(command.text, "script");
+            return true;
+        case Kind::Alert:
+            if (!controller.clickAlertButton(command.count)) {
+                m_failure = "no alert with a button " + std::to_string(command.count) + " is shown";
+                return false;
+            }
+            return true;
+        case Kind::Store:
+            if (!controller.resolvePendingPurchase(command.word)) {
+                m_failure = "no purchase is waiting for the store";
+                return false;
+            }
+            return true;
+        case Kind::Tilt: {
+            CCAcceleration sample;
+            sample.x = command.x;
+            sample.y = command.y;
+            sample.z = command.seconds;
+            AccelerometerDispatcher::sharedAccelerometerDispather()->accelerometerDidAccelerate(
+                sample, controller.viewController()->interfaceOrientation());
+            return true;
+        }
+        case Kind::Text: {
+            host::HostEvent event;
+            event.type = Type::TextInput;
+            event.text = command.text;
+            m_program.sendWindowEvent(event);
+            return true;
+        }
+        case Kind::Screenshot: {
+            const std::string path = m_screenshots + command.text + ".png";
+            if (!m_program.captureFrame(path)) {
+                m_failure = "cannot write " + path;
+                return false;
+            }
+            return true;
+        }
+        case Kind::ExpectLog:
+            return expectLog(command);
+        case Kind::ExpectJournal:
+            return expectJournal(command);
+        case Kind::ExpectValue:
+            return expectValue(command);
+        case Kind::Quit:
+            m_quit = true;
+            return true;
+    }
+    return true;
+}
+
+bool ScriptRunner::expectLog(const ScriptCommand& command) {
+    const std::vector<std::string>& lines = m_program.logLines();
+    int found = 0;
+    for (const std::string& line : lines) {
+        if (line.find(command.text) != std::string::npos) {
+            ++found;
+        }
+    }
+    if (command.count < 0 ? found > 0 : found == command.count) {
+        return true;
+    }
+    m_failure = "seen " + std::to_string(found) + " log line(s) with " + quoted(command.text);
+    m_failure += lines.empty() ? "; the log is empty" : "; the last log line: " + quoted(lines.back());
+    return false;
+}
+
+bool ScriptRunner::expectJournal(const ScriptCommand& command) {
+    const std::vector<std::string> all = host::ServicesJournal::lines();
+    int found = 0;
+    std::string last;
+    for (size_t i = m_program.journalStart(); i < all.size(); ++i) {
+        last = readableJournalLine(all[i]);
+        if (all[i].find(command.text) != std::string::npos || last.find(command.text) != std::string::npos) {
+            ++found;
+        }
+    }
+    if (command.count < 0 ? found > 0 : found == command.count) {
+        return true;
+    }
+    m_failure = "seen " + std::to_string(found) + " journal line(s) with " + quoted(command.text);
+    m_failure += last.empty() ? "; the journal of this run is empty" : "; the last journal line: " + last;
+    return false;
+}
+
+bool ScriptRunner::expectValue(const ScriptCommand& command) {
+    const std::optional<host::DefaultsValue> value = host::defaultsStore().get(command.word);
+    std::string seen = "nothing";
+    bool matches = false;
+    if (value) {
+        if (value->kind == host::DefaultsValue::Kind::Bool) {
+            seen = value->boolValue() ? "true" : "false";
+            matches = command.text == seen || command.text == (value->boolValue() ? "1" : "0");
+        } else {
+            seen = std::to_string(value->number);
+            matches = command.text == seen;
+        }
+    }
+    if (matches) {
+        return true;
+    }
+    m_failure = "the stored value of " + command.word + " is " + seen + ", not " + command.text;
+    return false;
+}
+
+}  // namespace engine

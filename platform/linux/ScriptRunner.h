@@ -1,0 +1,43 @@
+// Runs a game script against the running program: frames and time, touches, life-cycle events,
+// service answers, screenshots and expectations on the log, the services journal and the stored
+// values. The first failure stops the run with the line number and what was seen.
+#pragma once
+
+#include "GameScript.h"
+
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class GameProgram;
+
+class ScriptRunner {
+public:
+    ScriptRunner(GameProgram& program, const GameScript& script, std::string scriptName, std::string screenshots);
+    ~ScriptRunner();
+
+    // Runs every command; returns the exit status (0, or 1 after a failure, reported on stderr).
+    int run();
+
+    // The log lines the run has seen (messages of the engine log, without prefix).
+    const std::vector<std::string>& logLines() const { return m_log; }
+
+private:
+    // Runs one command; false with m_failure set when it failed.
+    bool execute(const ScriptCommand& command);
+    bool frames(int count);
+    bool expectLog(const ScriptCommand& command);
+    bool expectJournal(const ScriptCommand& command);
+    bool expectValue(const ScriptCommand& command);
+
+    GameProgram& m_program;
+    const GameScript& m_script;
+    std::string m_scriptName;
+    std::string m_screenshots;  // folder, ends with '/'
+    std::vector<std::string> m_log;
+    std::string m_failure;
+    bool m_quit = false;
+};
+
+}  // namespace engine

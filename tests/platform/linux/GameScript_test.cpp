@@ -1,0 +1,98 @@
+// Reading game scripts: every command's forms, comments and quoting, and the line of the first
+// malformed command.
+#include "GameScript.h"
+
+#include <gtest/gtest.h>
+
+namespace engine {
+namespace {
+
+using Kind = ScriptCommand::Kind;
+
+TEST(GameScriptTest, ReadsEveryCommand) {
+    GameScript script;
+    ASSERT_TRUE(
+        script.parse("# a run\n"
+                     "frames 3\n"
+                     "wait 1.5   # seconds\n"
+                     "jump 1500\n"
+                     "\n"
+                     "tap 160 240\n"
+                     "swipe 10 20 50 20\n"
+                     "swipe 10 20 50 20 0.5\n"
+                     "touch move 1 2\n"
+                     "background\nforeground\nresign\nactivate\nmemory-warning\n"
+                     "open-url https://example.org/a#b\n"
+                     "alert 1\n"
+                     "store cancel\n"
+                     "tilt 0.1 -0.2 0.3\n"
+                     "text \"say \\\"hi\\\" # not a comment\"\n"
+                     "screenshot shop-open\n"
+                     "expect log \"onBuyed\"\n"
+                     "expect journal \"startBuy\" 2\n"
+                     "expect value coin 130\n"
+                     "quit\n"))
+        << script.error();
+    const std::vector<ScriptCommand>& c = script.commands();
+    ASSERT_EQ(c.size(), 22u);
+    EXPECT_EQ(c[0].kind, Kind::Frames);
+    EXPECT_EQ(c[0].count, 3);
+    EXPECT_EQ(c[0].line, 2);
+    EXPECT_EQ(c[1].kind, Kind::Wait);
+    EXPECT_DOUBLE_EQ(c[1].seconds, 1.5);
+    EXPECT_EQ(c[1].source, "wait 1.5");
+    EXPECT_EQ(c[2].kind, Kind::Jump);
+    EXPECT_EQ(c[3].kind, Kind::Tap);
+    EXPECT_EQ(c[3].line, 6);
+    EXPECT_DOUBLE_EQ(c[3].y, 240);
+    EXPECT_DOUBLE_EQ(c[4].seconds, 0.2) << "a swipe's default duration";
+    EXPECT_DOUBLE_EQ(c[5].x2, 50);
+    EXPECT_DOUBLE_EQ(c[5].seconds, 0.5);
+    EXPECT_EQ(c[6].word, "move");
+    EXPECT_EQ(c[12].text, "https://example.org/a#b") << "a '#' inside a word is not a comment";
+    EXPECT_EQ(c[12].kind, Kind::OpenUrl);
+    EXPECT_EQ(c[13].count, 1);
+    EXPECT_EQ(c[14].word, "cancel");
+    EXPECT_DOUBLE_EQ(c[15].y, -0.2);
+    EXPECT_EQ(c[16].text, "say \"hi\" # not a comment");
+    EXPECT_EQ(c[17].text, "shop-open");
+    EXPECT_TRUE(script.takesScreenshots());
+    EXPECT_EQ(c[18].kind, Kind::ExpectLog);
+    EXPECT_EQ(c[18].count, -1);
+    EXPECT_EQ(c[19].kind, Kind::ExpectJournal);
+    EXPECT_EQ(c[19].count, 2);
+    EXPECT_EQ(c[20].word, "coin");
+    EXPECT_EQ(c[20].text, "130");
+    EXPECT_EQ(c[21].kind, Kind::Quit);
+}
+
+TEST(GameScriptTest, MalformedLinesAreReportedWithTheirNumber) {
+    const struct {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"frames 1\nfly 3\n", "2: unknown command 'fly'"},
+        {"frames -1\n", "1: expected 'frames N'"},
+        {"frames 2.5\n", "1: expected 'frames N'"},
+        {"wait\n", "1: expected 'wait SECONDS'"},
+        {"tap 1\n", "1: expected 'tap X Y'"},
+        {"tap x 2\n", "1: expected 'tap X Y'"},
+        {"touch press 1 2\n", "1: expected 'touch down|move|up X Y'"},
+        {"store maybe\n", "1: expected 'store approve|cancel|fail'"},
+        {"text hello\n", "1: expected 'text \"...\"'"},
+        {"text \"open\n", "1: the quoted text is not closed"},
+        {"screenshot ../escape\n", "1: expected 'screenshot NAME (letters, digits, '-', '_', '.')'"},
+        {"expect log onBuyed\n", "1: expected 'expect log \"TEXT\" [COUNT]'"},
+        {"expect colour red\n", "1: expected 'expect log|journal|value ...'"},
+        {"quit now\n", "1: expected 'quit'"},
+    };
+    for (const auto& c : cases) {
+        GameScript script;
+        EXPECT_FALSE(script.parse(c.text)) << c.text;
+        EXPECT_EQ(script.error(), c.error);
+        EXPECT_TRUE(script.commands().empty()) << "nothing of a malformed script runs";
+    }
+}
+
+}  // namespace
+}  // namespace engine

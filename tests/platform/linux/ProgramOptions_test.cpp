@@ -1,0 +1,80 @@
+// The game program's options: every option read, and the errors that stop the program before it
+// touches anything.
+#include "ProgramOptions.h"
+
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+namespace engine {
+namespace {
+
+using Result = ProgramOptionsParser::Result;
+
+TEST(ProgramOptionsTest, ReadsEveryOption) {
+    test::TemporaryDirectory dir;
+    const std::string script = dir.path() + "run.script";
+    const std::string config = dir.path() + "services.json";
+    ASSERT_TRUE(test::writeTextFile(script, "frames 1\n"));
+    ASSERT_TRUE(test::writeTextFile(config, "{}"));
+    ProgramOptionsParser parser;
+    ASSERT_EQ(parser.parse({"--bundle", dir.path(), "--data", "/tmp/state", "--device", "pad", "--headless",
+                            "--virtual-clock", "--seed=42", "--script", script, "--screenshots", "/tmp/shots",
+                            "--services-config", config, "--journal", "/tmp/journal.jsonl"}),
+              Result::Run)
+        << parser.error();
+    const ProgramOptions& o = parser.options();
+    EXPECT_EQ(o.bundle, dir.path());
+    EXPECT_EQ(o.data, "/tmp/state");
+    EXPECT_EQ(o.device.idiom, DeviceIdiom::Pad);
+    EXPECT_EQ(o.device.widthInPixels(), 768);
+    EXPECT_EQ(o.device.heightInPixels(), 1024);
+    EXPECT_TRUE(o.headless);
+    EXPECT_TRUE(o.virtualClock);
+    ASSERT_TRUE(o.seed.has_value());
+    EXPECT_EQ(*o.seed, 42u);
+    EXPECT_EQ(o.script, script);
+    EXPECT_EQ(o.screenshots, "/tmp/shots");
+    EXPECT_EQ(o.servicesConfig, config);
+    EXPECT_EQ(o.journal, "/tmp/journal.jsonl");
+}
+
+TEST(ProgramOptionsTest, DefaultsAndDevices) {
+    ProgramOptionsParser parser;
+    ASSERT_EQ(parser.parse({}), Result::Run);
+    EXPECT_EQ(parser.options().device.widthInPixels(), 640);
+    EXPECT_EQ(parser.options().device.heightInPixels(), 960);
+    EXPECT_FALSE(parser.options().seed.has_value()) << "seeded from the time";
+    ASSERT_EQ(parser.parse({"--device", "phone-tall"}), Result::Run);
+    EXPECT_EQ(parser.options().device.heightInPixels(), 1136);
+    ASSERT_EQ(parser.parse({"--seed", "1", "--seed", "7"}), Result::Run) << "a later value wins";
+    EXPECT_EQ(*parser.options().seed, 7u);
+    EXPECT_EQ(parser.parse({"--help"}), Result::Help);
+    EXPECT_EQ(parser.parse({"--unknown", "--help"}), Result::Error);
+}
+
+TEST(ProgramOptionsTest, ErrorsNameWhatIsWrong) {
+    const struct {
+        std::vector<std::string> arguments;
+        const char* error;
+    } cases[] = {
+        {{"--fly"}, "unknown option '--fly'"},
+        {{"--bundle"}, "option --bundle needs a value"},
+        {{"--data="}, "option --data needs a value"},
+        {{"--device", "watch"}, "unknown device 'watch' (phone, phone-tall or pad)"},
+        {{"--seed", "-3"}, "seed '-3' is not a whole number from 0 to 4294967295"},
+        {{"--seed", "4294967296"}, "seed '4294967296' is not a whole number from 0 to 4294967295"},
+        {{"--bundle", "/no/such/bundle"}, "bundle folder '/no/such/bundle' does not exist"},
+        {{"--script", "/no/such.script"}, "script '/no/such.script' is not a readable file"},
+        {{"--services-config", "/no/such.json"}, "services configuration '/no/such.json' is not a readable file"},
+        {{"--headless=yes"}, "option --headless takes no value"},
+    };
+    for (const auto& c : cases) {
+        ProgramOptionsParser parser;
+        EXPECT_EQ(parser.parse(c.arguments), Result::Error) << c.error;
+        EXPECT_EQ(parser.error(), c.error);
+    }
+}
+
+}  // namespace
+}  // namespace engine
