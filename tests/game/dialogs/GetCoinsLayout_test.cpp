@@ -4,6 +4,9 @@
 #include "dialogs/GetCoinsLayout.h"
 
 #include "CCControlButton.h"
+#include "CCDictionary.h"
+#include "CCFileUtils.h"
+#include "CCString.h"
 #include "CoinDialogsWorld.h"
 #include "HostRandom.h"
 #include "PurchaseLedger.h"
@@ -171,6 +174,20 @@ TEST_F(GetCoinsLayoutTest, FreeCoinsOpenOnTheShopsParentAboveIt) {
     EXPECT_EQ(freeCoins->getZOrder(), 200);
     EXPECT_EQ(shop->getParent(), screen);
     EXPECT_TRUE(bridge.requests().empty());
+}
+
+TEST_F(GetCoinsLayoutTest, AMissingSceneFileIsLoggedAndNothingOpens) {
+    GetCoinsLayout* shop = open(GetCoinsLayout::createFromCcbi(), 50);
+    ASSERT_NE(shop, nullptr);
+    // The free-coins dialog's file now names one that is not in the bundle.
+    CCDictionary* lookup = CCDictionary::create();
+    lookup->setObject(CCString::create("Missing.ccbi"), "GetFreeCoinsLayout.ccbi");
+    CCFileUtils::sharedFileUtils()->setFilenameLookupDictionary(lookup);
+    tapNode(buttonOf(shop, SHOP_BTN_FREE_COINS));
+    EXPECT_TRUE(log.contains("GetFreeCoinsLayout: cannot read GetFreeCoinsLayout.ccbi")) << log.joined();
+    EXPECT_EQ(childOfKind<GetFreeCoinsLayout>(screen), nullptr);
+    EXPECT_EQ(shop->getParent(), screen);
+    CCFileUtils::sharedFileUtils()->setFilenameLookupDictionary(CCDictionary::create());
 }
 
 TEST_F(GetCoinsLayoutTest, OrderIdsHaveThreePartsAndANumberUpTo10000) {
