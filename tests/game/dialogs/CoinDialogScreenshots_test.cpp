@@ -3,6 +3,10 @@
 // checked for what a player must be able to read: the dialog is drawn, not blank.
 #include "CoinDialogsWorld.h"
 #include "GLTestEnvironment.h"
+#include "HostMainQueue.h"
+#include "PluginManager.h"
+#include "PluginProtocol.h"
+#include "ServicesConfig.h"
 #include "dialogs/AddHeartLayer.h"
 #include "dialogs/GetCoinsLayout.h"
 #include "dialogs/GetFreeCoinsLayout.h"
@@ -10,6 +14,8 @@
 #include "screens/LevelLayer.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 using namespace engine;
 
@@ -51,6 +57,17 @@ TEST_F(CoinDialogScreenshotsTest, EachDialogOverTheLevelMap) {
     picture(GetFreeCoinsLayout::createFromCcbi(), 200, "dialog_free_coins");
     data->setLife(5);
     picture(AddHeartLayer::createFromCcbi(), 50, "dialog_hearts_full");
+
+    // With the online configuration showing every way to free coins.
+    std::string config = dir.path() + "services.json";
+    std::ofstream(config) << R"({"analytics": {"onlineConfig": {"showRate": "5", "apktitle": "下载游戏领金币"}}})";
+    host::ServicesConfig::setPath(config);
+    plugin::PluginManager::sharedPluginManager()
+        ->loadPlugin("AnalyticsTavrin")
+        ->callFuncWithParam("updateOnlineConfig", nullptr);
+    host::drainMainQueue();
+    picture(GetFreeCoinsLayout::createFromCcbi(), 200, "dialog_free_coins_all");
+    host::ServicesConfig::setPath("");
 }
 
 }  // namespace
