@@ -45,7 +45,15 @@ plugin::ProtocolAnalytics* analytics() {
 
 AppDelegate::AppDelegate() = default;
 
-AppDelegate::~AppDelegate() = default;
+AppDelegate::~AppDelegate() {
+    // The plug-ins loaded at launch go with the application.
+    s_pAnalytics = nullptr;
+    plugin::PluginManager::end();
+}
+
+std::unique_ptr<CCApplication> AppDelegate::createApplication() {
+    return std::unique_ptr<CCApplication>(new AppDelegate());
+}
 
 void AppDelegate::loadAnalyticsPlugin() {
     plugin::PluginProtocol* loaded = plugin::PluginManager::sharedPluginManager()->loadPlugin(kAnalyticsPluginName);

@@ -6,6 +6,7 @@
 
 #include "CCApplication.h"
 
+#include <memory>
 #include <string>
 
 namespace engine::plugin {
@@ -25,6 +26,10 @@ public:
     // Registers this object as the shared application.
     AppDelegate();
     ~AppDelegate() override;
+
+    // A new application object, registered as the shared application. The program holds it as an
+    // application; only this class can make that conversion.
+    static std::unique_ptr<engine::CCApplication> createApplication();
 
     // The design resolution: 320 points wide; the visible height follows the screen's aspect.
     static constexpr float kDesignWidth = 320.0f;
