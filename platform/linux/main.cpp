@@ -1,8 +1,8 @@
 // The game program's entry point: its options, the run and the exit status are the program's
-// (GameProgram); this file only names the game's application object.
+// (GameProgram); this file only names the game's application object, AppDelegate.
 #include "GameProgram.h"
 #include "HostAllocator.h"
-#include "StandInDelegate.h"
+#include "app/AppDelegate.h"
 
 #include <memory>
 
@@ -10,7 +10,7 @@ namespace {
 
 // The game's application object; it registers itself as the shared application.
 std::unique_ptr<engine::CCApplication> createApplicationDelegate() {
-    return std::make_unique<engine::StandInDelegate>();
+    return AppDelegate::createApplication();
 }
 
 }  // namespace
