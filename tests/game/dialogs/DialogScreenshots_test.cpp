@@ -13,6 +13,7 @@
 #include "dialogs/GameWinLayer.h"
 #include "dialogs/LevelDetailLayer.h"
 #include "dialogs/PauseLayer.h"
+#include "screens/GameScene.h"
 #include "screens/LevelLayer.h"
 #include "screens/MainScene.h"
 
@@ -52,15 +53,11 @@ protected:
         return static_cast<CCNode*>(scene->getChildren()->objectAtIndex(0));
     }
 
-    // The board below its dialogs: its background, standing in for the board screen.
+    // The board of the stored level below its dialogs, once its level card has gone.
     CCNode* showBoard() {
-        CCLayer* board = CCLayer::create();
-        dialogs_detail::markScreen(board, ScreenKind::Board);
-        if (CCSprite* background = CCSprite::createWithFile("game_bg.png")) {
-            background->setPosition(CCPoint(160, 240));
-            board->addChild(background);
-        }
-        return runScene(scene(board));
+        CCNode* board = runScene(GameScene::scene());
+        runSeconds(4.0f);
+        return board;
     }
 
     static CCScene* scene(CCNode* screen) {
