@@ -27,6 +27,14 @@ const char* const kShapes[][8] = {
     {"##.##.##", "########", "########", "########", "########", "########", "########", "########"},
     {"..####..", "..####..", "########", "########", "########", "########", "..####..", "..####.."},
     {"########", "########", "##.##.##", "########", "########", "##.##.##", "########", "########"},
+    // Added once every level had to be a board of its own: levels without fixed pieces differ only
+    // by their shape.
+    {"########", "########", "########", "##.##.##", "##.##.##", "########", "########", "########"},
+    {".######.", "########", "########", "###..###", "###..###", "########", "########", ".######."},
+    {"#.####.#", "########", "########", "########", "########", "########", "########", "#.####.#"},
+    {"########", ".######.", "########", "########", "########", "########", ".######.", "########"},
+    {"..####..", "########", "########", "########", "########", "########", "########", "..####.."},
+    {"########", "########", "#.####.#", "########", "########", "#.####.#", "########", "########"},
 };
 constexpr int kShapeCount = sizeof kShapes / sizeof kShapes[0];
 
@@ -211,8 +219,9 @@ LevelGenerator::Level LevelGenerator::layout(int level, int variant) {
     StageItem& s = out.stage;
     s.stageID = level;
 
-    // The shape: full boards first, then the shapes in turn.
-    int shape = level < 9 ? 0 : 1 + (level + variant) % (kShapeCount - 1);
+    // The shape: full boards first, then the shapes in turn. Early levels that need a board of
+    // their own (a full board without pieces is the same board) take the shapes too.
+    int shape = level < 9 && variant == 0 ? 0 : 1 + (level + variant) % (kShapeCount - 1);
     for (int r = 0; r < 8; ++r) {
         for (int x = 0; x < 8; ++x) out.map.at(x, r).title = kShapes[shape][r][x] == '#';
     }

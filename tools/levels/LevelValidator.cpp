@@ -8,6 +8,7 @@
 #include "GameLog.h"
 #include "GuideSteps.h"
 #include "HostRandom.h"
+#include "LevelWriter.h"
 #include "MemoryUserDefaults.h"
 #include "VirtualAnimator.h"
 
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -252,6 +254,8 @@ std::vector<std::string> LevelValidator::validateFolder(const std::string& folde
     GameData data;
     bool parsed = data.loadStageItemsFromText(text.str());
     if (!parsed) return problems;
+    // Every level is its own board: a map that repeats an earlier level's is reported.
+    std::map<std::string, int> boards;
     for (int level = 1; level <= kLevels; ++level) {
         const StageItem* stage =
             level < static_cast<int>(data.m_stageItems.size()) ? data.m_stageItems[level] : nullptr;
@@ -264,6 +268,11 @@ std::vector<std::string> LevelValidator::validateFolder(const std::string& folde
         if (!BoardMapLoader::load(folder + "/map/" + std::to_string(level) + ".tmx", &map, &error)) {
             problems.push_back("level " + std::to_string(level) + ": " + error);
             continue;
+        }
+        const auto [first, isNew] = boards.emplace(LevelWriter::map(map), level);
+        if (!isNew) {
+            problems.push_back("level " + std::to_string(level) + ": the same board as level " +
+                               std::to_string(first->second));
         }
         auto more = validateLevel(level, *stage, map, seeds);
         problems.insert(problems.end(), more.begin(), more.end());

@@ -53,7 +53,8 @@ const char kHelp[] =
     "The level tools: DIR holds stage.xml and map/N.tmx (the game's are in content/levels).\n"
     "\n"
     "commands:\n"
-    "  generate DIR   lay out and calibrate the 120 levels into DIR\n"
+    "  generate DIR   lay out and calibrate the 120 levels into DIR (levels already there are kept\n"
+    "                 when their board is their own; a board that repeats an earlier one is replaced)\n"
     "  validate DIR   check every level of DIR; exit 1 on any problem\n"
     "  bot DIR        play the levels of DIR with the bot and report win rates and soft-locks\n"
     "  speed          the board model's speed in simulated moves a second\n"
@@ -208,8 +209,23 @@ int generate(const Options& o) {
     stages[0].twoStar = 110;
     stages[0].threeStar = 120;
     stages[0].candy = "1,2,3,4,5";
+    // A folder that already holds a level set keeps every level whose board is its own, and only
+    // the levels that repeat an earlier board are laid out and calibrated again.
+    static SilentLog silent;
+    setGameLog(&silent);
+    GameData existing;
+    std::vector<BoardMap> existingMaps;
+    const bool keep = std::ifstream(o.dir + "/stage.xml") && readLevels(o.dir, existing, existingMaps);
     mkdir(o.dir.c_str(), 0755);
     mkdir((o.dir + "/map").c_str(), 0755);
+    std::map<std::string, int> boards;  // every board kept or made, by its map text, with its level
+    // The kept boards are known before any level is made, so that no new board repeats one of them.
+    std::vector<bool> kept(LevelValidator::kLevels + 1, false);
+    for (int level = 1; keep && level <= LevelValidator::kLevels; ++level) {
+        kept[static_cast<size_t>(level)] =
+            existing.getStageItem(level) &&
+            boards.emplace(LevelWriter::map(existingMaps[static_cast<size_t>(level)]), level).second;
+    }
     int failed = 0;
     std::printf(
         "One line a level: \"moves\" is the move count calibration chose, \"aim\" the greedy win rate (%%) it\n"
@@ -218,11 +234,24 @@ int generate(const Options& o) {
         seeds);
     Progress progress(LevelValidator::kLevels);
     for (int level = 1; level <= LevelValidator::kLevels; ++level) {
+        if (kept[static_cast<size_t>(level)]) {
+            stages.push_back(*existing.getStageItem(level));
+            char head[32];
+            std::snprintf(head, sizeof head, "level %3d: ", level);
+            progress.line(head + std::string("kept"));
+            progress.levelDone();
+            continue;
+        }
         LevelGenerator::Level best;
         std::string note;
         bool ok = false;
-        for (int variant = 0; variant < 8 && !ok; ++variant) {
+        for (int variant = 0; variant < 16 && !ok; ++variant) {
             LevelGenerator::Level l = LevelGenerator::layout(level, variant);
+            const auto same = boards.find(LevelWriter::map(l.map));
+            if (same != boards.end()) {
+                note = "same board as level " + std::to_string(same->second);
+                continue;
+            }
             if (!LevelValidator::validateLevel(
                      level,
                      [&] {
@@ -256,6 +285,7 @@ int generate(const Options& o) {
             best = LevelGenerator::layout(level, 0);
             best.stage.move = 30, best.stage.oneStar = 100, best.stage.twoStar = 110, best.stage.threeStar = 120;
         }
+        boards.emplace(LevelWriter::map(best.map), level);
         stages.push_back(best.stage);
         LevelWriter::writeFile(o.dir + "/map/" + std::to_string(level) + ".tmx", LevelWriter::map(best.map));
     }

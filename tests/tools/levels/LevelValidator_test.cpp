@@ -3,7 +3,11 @@
 #include "LevelGenerator.h"
 #include "LevelWriter.h"
 
+#include "TestFiles.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include <functional>
 #include <string>
@@ -122,6 +126,17 @@ TEST(LevelValidator, StageTableLayout) {
     EXPECT_NE(problems.find("\"threeStar\" is missing"), std::string::npos) << problems;
     EXPECT_NE(problems.find("eight values"), std::string::npos) << problems;
     EXPECT_NE(problems.find("unknown value \"bonus\""), std::string::npos) << problems;
+}
+
+// A level whose map repeats an earlier level's is reported, naming the first.
+TEST(LevelValidator, EveryLevelIsItsOwnBoard) {
+    engine::test::TemporaryDirectory dir;
+    ASSERT_EQ(std::system(("cp -r " LEVELS_DIR "/stage.xml " LEVELS_DIR "/map '" + dir.path() + "'").c_str()), 0);
+    const auto third = engine::test::readTextFile(dir.path() + "map/3.tmx");
+    ASSERT_TRUE(third.has_value());
+    ASSERT_TRUE(engine::test::writeTextFile(dir.path() + "map/20.tmx", *third));
+    const std::string problems = joined(LevelValidator::validateFolder(dir.path(), 1));
+    EXPECT_NE(problems.find("level 20: the same board as level 3\n"), std::string::npos) << problems;
 }
 
 }  // namespace
