@@ -15,6 +15,7 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cctype>
 #include <cerrno>
@@ -66,7 +67,8 @@ const char kHelp[] =
     "  --threads T        generate, bot: threads to play on (default 1)\n"
     "  --policy P[,P]     bot: the players, among random, greedy and rollout (default greedy)\n"
     "  --check-bands      bot: count a greedy win rate outside its level's band as a problem\n"
-    "  --table FILE       bot: write the results table (Markdown) to FILE, results only\n"
+    "  --table FILE       bot: write the results table (Markdown) to FILE, results only, and beside it\n"
+    "                     FILE.png: the greedy win rate per level (green in its band, red out) over the bands\n"
     "  --timings FILE     bot: also write the run's timing line to FILE\n"
     "  -h, --help         print this help and exit\n"
     "\n"
@@ -144,6 +146,72 @@ bool parse(int argc, char** argv, Options& o) {
         }
     }
     return true;
+}
+
+// The chart beside the bot's table: per level, its band as a grey column over 0 to 100 % and the
+// greedy win rate as a bar, green inside the band and red outside; faint lines every 25 % and
+// every tenth level. Written as an 8-bit RGB PNG.
+struct LevelRate {
+    int level;
+    LevelGenerator::Band band;
+    double rate;
+};
+
+bool writeChart(const std::string& path, const std::vector<LevelRate>& rates) {
+    constexpr int kColumn = 6, kMargin = 10, kPlot = 200;
+    const int width = 2 * kMargin + kColumn * static_cast<int>(rates.size());
+    const int height = 2 * kMargin + kPlot;
+    std::vector<unsigned char> pixels(static_cast<size_t>(width * height * 3), 255);
+    auto fill = [&](int x0, int x1, int y0, int y1, unsigned char r, unsigned char g, unsigned char b) {
+        // y counts up from the bottom of the plot, in per cent of its height.
+        for (int y = y0; y < y1; ++y) {
+            for (int x = x0; x < x1; ++x) {
+                unsigned char* p = &pixels[static_cast<size_t>(((height - 1 - (kMargin + y)) * width + x) * 3)];
+                p[0] = r, p[1] = g, p[2] = b;
+            }
+        }
+    };
+    auto rows = [&](double percent) { return static_cast<int>(percent * kPlot / 100.0 + 0.5); };
+    for (size_t i = 0; i < rates.size(); ++i) {
+        const LevelRate& l = rates[i];
+        const int x = kMargin + kColumn * static_cast<int>(i);
+        fill(x, x + kColumn, rows(l.band.low), rows(l.band.high), 215, 215, 215);
+        const bool inside = l.rate >= l.band.low && l.rate <= l.band.high;
+        fill(x + 1, x + kColumn - 1, 0, std::max(1, rows(l.rate)), inside ? 60 : 210, inside ? 160 : 50,
+             inside ? 80 : 50);
+        if (l.level % 10 == 0) fill(x + kColumn - 1, x + kColumn, 0, kPlot, 150, 150, 150);
+    }
+    for (int p = 25; p <= 100; p += 25) fill(kMargin, width - kMargin, rows(p) - 1, rows(p), 170, 170, 170);
+    fill(kMargin, width - kMargin, 0, 1, 0, 0, 0);
+
+    // PNG: signature, IHDR, one IDAT of the zlib-compressed rows (filter 0), IEND.
+    std::string raw;
+    for (int y = 0; y < height; ++y) {
+        raw += '\0';
+        raw.append(reinterpret_cast<const char*>(&pixels[static_cast<size_t>(y * width * 3)]),
+                   static_cast<size_t>(width * 3));
+    }
+    uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
+    std::string packed(packedSize, '\0');
+    if (compress(reinterpret_cast<Bytef*>(&packed[0]), &packedSize, reinterpret_cast<const Bytef*>(raw.data()),
+                 static_cast<uLong>(raw.size())) != Z_OK) {
+        return false;
+    }
+    packed.resize(packedSize);
+    auto be32 = [](uint32_t v) {
+        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                           static_cast<char>(v)};
+    };
+    auto chunk = [&](const char* type, const std::string& data) {
+        const std::string body = std::string(type, 4) + data;
+        const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()));
+        return be32(static_cast<uint32_t>(data.size())) + body + be32(static_cast<uint32_t>(crc));
+    };
+    const std::string header =
+        be32(static_cast<uint32_t>(width)) + be32(static_cast<uint32_t>(height)) + std::string{8, 2, 0, 0, 0};
+    const std::string png =
+        std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", packed) + chunk("IEND", "");
+    return LevelWriter::writeFile(path, png);
 }
 
 // Progress over the levels of a run: on a terminal a bar on standard error under the result lines;
@@ -332,6 +400,7 @@ int bot(const Options& o) {
     long moves = 0;
     auto start = std::chrono::steady_clock::now();
     Progress progress(o.to - o.from + 1);
+    std::vector<LevelRate> chart;
     for (int level = o.from; level <= o.to; ++level) {
         const StageItem* stage = data.getStageItem(level);
         if (!stage) return 2;
@@ -345,6 +414,7 @@ int bot(const Options& o) {
         table << "| " << level << " | " << band.low << "-" << band.high << " | " << stage->move << " | "
               << stage->oneStar << "/" << stage->twoStar << "/" << stage->threeStar << " | " << targets << " |";
         LevelBot::Report shown;
+        double greedyRate = -1.0;
         int softLocks = 0;
         std::string firstLock;
         for (auto p : policies) {
@@ -363,6 +433,7 @@ int bot(const Options& o) {
             progress.line(line);
             if (r.softLocks && firstLock.empty()) firstLock = r.firstSoftLock;
             softLocks += r.softLocks;
+            if (p == LevelBot::POLICY_GREEDY) greedyRate = r.winRate();
             if (p == LevelBot::POLICY_GREEDY || policies.size() == 1) {
                 if (p == LevelBot::POLICY_GREEDY || shown.games == 0) shown = r;
                 if (o.checkBands && p == LevelBot::POLICY_GREEDY &&
@@ -376,6 +447,7 @@ int bot(const Options& o) {
             }
         }
         if (shown.games == 0) shown = LevelBot::run(*stage, maps[level], policies[0], o.firstSeed, 1);
+        chart.push_back({level, band, greedyRate >= 0 ? greedyRate : shown.winRate()});
         table << " " << shown.percentile[0] << "/" << shown.percentile[1] << "/" << shown.percentile[2] << "/"
               << shown.percentile[3] << "/" << shown.percentile[4] << " | " << shown.maxShuffles << " | "
               << shown.longestCascade << " | " << softLocks << " |\n";
@@ -396,6 +468,11 @@ int bot(const Options& o) {
         return 2;
     }
     if (!o.table.empty()) {
+        const size_t dot = o.table.find_last_of('.');
+        const std::string picture =
+            (dot != std::string::npos && dot > o.table.find_last_of('/') + 1 ? o.table.substr(0, dot) : o.table) +
+            ".png";
+        const std::string pictureName = picture.substr(picture.find_last_of('/') + 1);
         std::ostringstream doc;
         doc << "# Level bands and bot results\n\n"
             << "Written by `levels bot " << o.dir << " --policy " << o.policies << " --seeds " << seeds
@@ -407,11 +484,17 @@ int bot(const Options& o) {
                " highest combo number a run reached (the pop sounds that tell it stop at 12). A soft-lock is a"
                " board that never rests or shuffles for ever, a playable cell left empty at rest, a target that"
                " can no longer be met, or a tutorial hand move that is not a valid swap.\n\n"
+            << "![The greedy win rate of each level (green inside its band, red outside) over the bands (grey)]("
+            << pictureName << ")\n\n"
             << table.str();
         // Results only: the run's timing goes to standard output (and --timings), so that running
         // the bot again leaves a committed table as it was when the results are the same.
         if (!LevelWriter::writeFile(o.table, doc.str())) {
             std::fprintf(stderr, "levels: cannot write %s\n", o.table.c_str());
+            return 2;
+        }
+        if (!writeChart(picture, chart)) {
+            std::fprintf(stderr, "levels: cannot write %s\n", picture.c_str());
             return 2;
         }
     }
