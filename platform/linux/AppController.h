@@ -6,21 +6,25 @@
 
 #include "HostObject.h"
 #include "RootViewController.h"
+#include "SimulatedBanner.h"
+#include "SimulatedOfferWall.h"
 
 #include <jansson.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace engine {
 
 class LinuxGLView;
+class ServicesOverlay;
 
 namespace host {
 class HostGLSurface;
 }
 
-class AppController : public host::HostObject {
+class AppController : public host::HostObject, public SimulatedBannerDelegate, public OfferWallDelegate {
 public:
     // What the program tells the launch: where to draw.
     struct LaunchOptions {
@@ -48,6 +52,56 @@ public:
     void applicationDidReceiveMemoryWarning();
     bool openURL(const std::string& url, const std::string& sourceApplication);
 
+    // The bridge's requests (each takes the parameters dictionary, borrowed; an empty object when
+    // the game sent none). They are also the selectors "startAd:" ... of this object.
+    void startAd(json_t* params);
+    void startShare(json_t* params);
+    void startOffer(json_t* params);
+    void startFeedback(json_t* params);
+    void startExchangeAd(json_t* params);
+    void startFollowWeibo(json_t* params);
+    void startRec(json_t* params);
+    void startRate(json_t* params);
+    void startBuy(json_t* params);
+    void startAlarm(json_t* params);
+    // Arms the 30-second watchdog of one purchase.
+    void checkIAP(int purchase);
+    // The watchdog alert's answer for a purchase.
+    void alertViewClickedButtonAtIndex(int purchase, int buttonIndex, int tag);
+    // Delivers the local notifications that have fallen due (called once per turn of the run loop).
+    void deliverDueNotifications();
+
+    // Whether a purchase is still waiting for the store.
+    bool isPurchasePending() const;
+
+    // The banner's questions.
+    std::string bannerPublisherId() override;
+    std::string bannerAppSpec() override;
+    bool bannerShouldUseLocation() override { return false; }
+
+    // The offer wall's callbacks.
+    void offerWallDidStartLoad() override;
+    void offerWallDidFinishLoad() override;
+    void offerWallDidFailLoad(const std::string& error) override;
+    void offerWallDidClose() override;
+    void offerWallDidFinishCheckPoints(int totalPoints, int consumedPoints) override;
+    void offerWallDidFailCheckPoints(const std::string& error) override;
+    void offerWallDidFinishConsume(int statusCode, int totalPoints, int consumedPoints) override;
+    void offerWallDidFailConsume(const std::string& error) override;
+
+    // The build settings.
+    static const char* const kAppKey;
+    static const char* const kChatAppId;
+    static const char* const kOfferWallPublisherId;
+    static const char* const kBannerPublisherId;
+    static const char* const kProductPageURL;
+    static const char* const kStoreAppId;
+    static const char* const kMicroblogAccount;
+    // The alert body of the hearts notification.
+    static const char* const kHeartsNotificationBody;
+    // The longest delay a notification is scheduled for: a week.
+    static const int kMaximumAlarmDelay = 7 * 24 * 3600;
+
     // The script's answers for what a player would click: a button of the shown alert, the store
     // sheet's outcome ("approve", "cancel", "fail") for the oldest pending purchase. False when
     // there is nothing to answer.
@@ -62,9 +116,30 @@ public:
     LinuxGLView* window() const { return m_pGLView.get(); }
     RootViewController* viewController() { return m_pViewController.get(); }
 
+    SimulatedBanner* sharedAdView() const { return m_pSharedAdView.get(); }
+
 private:
-    std::unique_ptr<LinuxGLView> m_pGLView;                 // owned: the window and its GL view
-    std::unique_ptr<RootViewController> m_pViewController;  // owned
+    // One purchase from its request to its answer.
+    struct Purchase {
+        int id;
+        std::string answerName;
+        std::string index;
+        bool hasOrderId;
+        std::string orderId;
+        bool finished;
+    };
+    void answerPurchase(int purchase, bool success, const char* productId);
+    void updateWindowTitle(int badge);
+
+    std::unique_ptr<LinuxGLView> m_pGLView;                         // owned: the window and its GL view
+    std::unique_ptr<RootViewController> m_pViewController;          // owned
+    std::unique_ptr<ServicesOverlay> m_pOverlay;                    // owned
+    std::unique_ptr<SimulatedBanner> m_pSharedAdView;               // owned
+    std::unique_ptr<SimulatedOfferWall> m_pOfferWallController;     // owned; null after termination
+    std::unique_ptr<SimulatedOfferWallPoints> m_pOfferWallManager;  // owned; likewise
+    std::vector<Purchase> m_purchases;                              // every purchase of the run; id n is at n - 1
+    int m_consumingPoints = 0;  // points asked to be consumed, credited once that succeeds
+    std::string m_title;
     bool m_bActive = false;
     bool m_bInBackground = false;
     bool m_bTerminated = false;

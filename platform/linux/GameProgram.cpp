@@ -14,6 +14,7 @@
 #include "ScriptRunner.h"
 #include "ServicesConfig.h"
 #include "ServicesJournal.h"
+#include "ServicesOverlay.h"
 
 #include <sys/stat.h>
 
@@ -49,33 +50,24 @@ double steadySeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// Visited after the running scene on every frame: writes the frame when asked, after everything
-// else was drawn and before it is presented (a window's back buffer is undefined after a swap).
-class FrameCapture : public CCNode {
-public:
-    void request(const std::string& path) {
-        m_path = path;
-        m_written = false;
-    }
-    bool written() const { return m_written; }
+// A screenshot asked for: written after the frame and its overlay were drawn, before the frame
+// is presented (a window's back buffer is undefined after a swap).
+struct FrameCapture {
+    std::string path;
+    bool written = false;
 
-    void visit() override {
-        CCNode::visit();
-        if (m_path.empty()) {
+    void afterDraw() {
+        if (path.empty()) {
             return;
         }
         if (LinuxGLView* view = LinuxGLView::sharedEGLView()) {
-            m_written = host::writeFramebufferPNG(m_path, view->getWidth(), view->getHeight());
+            written = host::writeFramebufferPNG(path, view->getWidth(), view->getHeight());
         }
-        m_path.clear();
+        path.clear();
     }
-
-private:
-    std::string m_path;
-    bool m_written = false;
 };
 
-FrameCapture* g_capture = nullptr;  // weak: the director's notification node holds it
+FrameCapture g_capture;
 
 // Every engine log message of the run, for the script's expectations.
 std::vector<std::string>* g_logLines = nullptr;
@@ -194,9 +186,9 @@ int GameProgram::run(const ProgramOptions& options, const GameScript* script, co
 void GameProgram::mainLoop() {
     if (LinuxGLView* view = m_controller->window()) {
         view->setWindowObserver([this](const host::HostEvent& event) { onWindowEvent(event); });
-        g_capture = new FrameCapture();
-        CCDirector::sharedDirector()->setNotificationNode(g_capture);
-        g_capture->release();
+    }
+    if (ServicesOverlay* overlay = ServicesOverlay::shared()) {
+        overlay->setAfterDrawHook([] { g_capture.afterDraw(); });
     }
     const bool headless = m_controller->window() == nullptr || m_controller->window()->getSurface()->isHeadless();
     if (m_script != nullptr) {
@@ -255,6 +247,9 @@ bool GameProgram::runFrame() {
     }
     CCDirectorCaller::sharedDirectorCaller()->doCaller();
     ++m_frames;
+    if (!hasEnded()) {
+        m_controller->deliverDueNotifications();
+    }
     if (hasEnded()) {
         return false;
     }
@@ -293,7 +288,7 @@ void GameProgram::sendWindowEvent(const host::HostEvent& event) {
 }
 
 bool GameProgram::captureFrame(const std::string& path) {
-    if (hasEnded() || g_capture == nullptr) {
+    if (hasEnded()) {
         return false;
     }
     auto* director = static_cast<CCDisplayLinkDirector*>(CCDirector::sharedDirector());
@@ -302,9 +297,11 @@ bool GameProgram::captureFrame(const std::string& path) {
         LinuxGLView* view = LinuxGLView::sharedEGLView();
         return view != nullptr && host::writeFramebufferPNG(path, view->getWidth(), view->getHeight());
     }
-    g_capture->request(path);
+    g_capture.path = path;
+    g_capture.written = false;
     runFrame();
-    return g_capture != nullptr && g_capture->written();
+    g_capture.path.clear();
+    return g_capture.written;
 }
 
 void GameProgram::onWindowEvent(const host::HostEvent& event) {
@@ -350,7 +347,9 @@ void GameProgram::terminate() {
         CCDirector::sharedDirector()->end();
         CCDirectorCaller::sharedDirectorCaller()->doCaller();
     }
-    g_capture = nullptr;
+    if (ServicesOverlay* overlay = ServicesOverlay::shared()) {
+        overlay->setAfterDrawHook(nullptr);
+    }
 }
 
 }  // namespace engine

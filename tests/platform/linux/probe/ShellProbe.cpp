@@ -49,6 +49,7 @@ public:
         CCIMEDispatcher::sharedDispatcher()->addDelegate(this);
         CCIMEDispatcher::sharedDispatcher()->attachDelegateWithIME(this);
         NDKHelper::addCallback("probe", "onBuyed", callfuncND_selector(ProbeLayer::onAnswer), this);
+        NDKHelper::addCallback("probe", "onBuyedAgain", callfuncND_selector(ProbeLayer::onAnswer), this);
     }
     void onExit() override {
         NDKHelper::removeCallbacksInGroup("probe");

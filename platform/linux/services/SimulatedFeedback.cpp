@@ -1,0 +1,21 @@
+// The simulated feedback screen.
+#include "SimulatedFeedback.h"
+
+#include "ServicesJournal.h"
+#include "ServicesOverlay.h"
+
+#include <jansson.h>
+
+namespace engine {
+
+void SimulatedFeedback::show(const std::string& appKey) {
+    json_t* args = json_pack("{s:s}", "appKey", appKey.c_str());
+    host::ServicesJournal::record("feedback", "show", args);
+    json_decref(args);
+    if (ServicesOverlay* overlay = ServicesOverlay::shared()) {
+        overlay->showCard("Feedback", "Tell us what you think of the game.",
+                          [] { host::ServicesJournal::record("feedback", "close", nullptr); });
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,65 @@
+// The simulated URL opener.
+#include "SimulatedURLOpener.h"
+
+#include "HostLog.h"
+#include "ServicesConfig.h"
+#include "ServicesJournal.h"
+
+#include <jansson.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cctype>
+
+extern char** environ;
+
+namespace engine {
+
+bool SimulatedURLOpener::isAllowed(const std::string& url) {
+    static const char* const kSchemes[] = {"http://", "https://", "itms-apps://"};
+    bool schemeOk = false;
+    for (const char* scheme : kSchemes) {
+        const std::string prefix(scheme);
+        if (url.size() > prefix.size() && url.compare(0, prefix.size(), prefix) == 0) {
+            schemeOk = true;
+        }
+    }
+    if (!schemeOk || url.size() > 2048) {
+        return false;
+    }
+    for (const unsigned char c : url) {
+        if (c <= 0x20 || c == 0x7f) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SimulatedURLOpener::openURL(const std::string& url) {
+    const bool allowed = isAllowed(url);
+    const bool launch = allowed && json_is_true(json_object_get(host::ServicesConfig::section("urls"), "open"));
+    json_t* args = json_pack("{s:s, s:b, s:b}", "url", url.c_str(), "allowed", allowed, "launched", launch);
+    host::ServicesJournal::record("url", "open", args);
+    json_decref(args);
+    if (!allowed) {
+        host::hostLog("cannot open the URL '%s': only http, https and itms-apps URLs are opened", url.c_str());
+        return false;
+    }
+    if (launch) {
+        // An argument vector: the URL reaches xdg-open as one argument, never through a shell.
+        char program[] = "xdg-open";
+        std::string argument = url;
+        char* argv[] = {program, argument.data(), nullptr};
+        pid_t pid = 0;
+        if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) {
+            host::hostLog("cannot start xdg-open for '%s'", url.c_str());
+        } else {
+            // xdg-open hands the URL to the browser and returns; waiting keeps no zombie behind.
+            int status = 0;
+            waitpid(pid, &status, 0);
+        }
+    }
+    return true;
+}
+
+}  // namespace engine
