@@ -10,6 +10,7 @@
 #include "GameLog.h"
 #include "ProtocolAnalytics.h"
 #include "app/AppDelegate.h"
+#include "screens/GameScene.h"
 #include "screens/GameSound.h"
 #include "screens/LevelLayer.h"
 #include "screens/MainScene.h"
@@ -47,22 +48,13 @@ void runScene(CCScene* scene) {
     }
 }
 
-// A scene holding an empty screen of the kind, standing in for a screen the game does not have yet.
-void replaceWithStandIn(ScreenKind kind, const char* call) {
-    gameLog("[stand-in] %s", call);
-    CCScene* scene = CCScene::create();
-    CCLayer* layer = CCLayer::create();
-    markScreen(layer, kind);
-    scene->addChild(layer);
-    runScene(scene);
-}
-
 }  // namespace
 
 ScreenKind screenKindOf(CCNode* node) {
     if (node == nullptr) return ScreenKind::Other;
     if (dynamic_cast<MainScene*>(node) != nullptr) return ScreenKind::MainScene;
     if (dynamic_cast<LevelLayer*>(node) != nullptr) return ScreenKind::LevelMap;
+    if (dynamic_cast<GameScene*>(node) != nullptr) return ScreenKind::Board;
     void* data = node->getUserData();
     for (ScreenKind& kind : g_kinds) {
         if (data == &kind) return kind;
@@ -80,11 +72,13 @@ void replaceWithLevelMap() {
 }
 
 void replaceWithBoard() {
-    replaceWithStandIn(ScreenKind::Board, "GameScene::scene");
+    runScene(GameScene::scene());
 }
 
 void replaceWithNewBoard() {
-    replaceWithStandIn(ScreenKind::Board, "GameScene::createFromCcbi");
+    CCScene* scene = CCScene::create();
+    if (CCNode* board = GameScene::createFromCcbi()) scene->addChild(board);
+    runScene(scene);
 }
 
 void replaceWithMainScene() {
@@ -106,18 +100,25 @@ void updateCoins(CCNode* screen) {
         map->updateCoins();
         return;
     }
+    if (auto* board = dynamic_cast<GameScene*>(screen)) {
+        board->updateCoins();
+        return;
+    }
     gameLog("[stand-in] %s::updateCoins %d", kindName(screenKindOf(screen)), GameData::sharedGameData()->getCoins());
 }
 
 void requestQuit(CCNode* board) {
+    if (auto* scene = dynamic_cast<GameScene*>(board)) return scene->requestQuit();
     if (screenKindOf(board) == ScreenKind::Board) gameLog("[stand-in] GameScene::requestQuit");
 }
 
 void showFinishBar(CCNode* board, bool won) {
+    if (auto* scene = dynamic_cast<GameScene*>(board)) return scene->showFinishBar(won);
     if (screenKindOf(board) == ScreenKind::Board) gameLog("[stand-in] GameScene::showFinishBar %d", won ? 1 : 0);
 }
 
 void addSteps(CCNode* board, int steps) {
+    if (auto* scene = dynamic_cast<GameScene*>(board)) return scene->addSteps(steps);
     if (screenKindOf(board) == ScreenKind::Board) gameLog("[stand-in] GameScene::addSteps %d", steps);
 }
 
