@@ -9,10 +9,6 @@ namespace engine {
 
 const CCAffineTransform CCAffineTransformIdentity = {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
 
-CCAffineTransform CCAffineTransformMake(float a, float b, float c, float d, float tx, float ty) {
-    return CCAffineTransform{a, b, c, d, tx, ty};
-}
-
 CCAffineTransform CCAffineTransformMakeIdentity() {
     return CCAffineTransformMake(1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
 }

@@ -12,7 +12,9 @@ struct CCAffineTransform {
 
 extern const CCAffineTransform CCAffineTransformIdentity;
 
-CCAffineTransform CCAffineTransformMake(float a, float b, float c, float d, float tx, float ty);
+inline CCAffineTransform CCAffineTransformMake(float a, float b, float c, float d, float tx, float ty) {
+    return CCAffineTransform{a, b, c, d, tx, ty};
+}
 CCAffineTransform CCAffineTransformMakeIdentity();
 
 // Each sum is formed in double precision and narrowed to float.

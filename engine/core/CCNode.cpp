@@ -16,6 +16,7 @@
 #include "CCTouch.h"
 #include "ccMacros.h"
 
+#include <cfloat>
 #include <cmath>
 #include <vector>
 
@@ -170,11 +171,6 @@ bool CCNode::init() {
 }
 
 // --- Plain fields -------------------------------------------------------------------------------
-
-void CCNode::setDirty() {
-    m_bTransformDirty = true;
-    m_bInverseDirty = true;
-}
 
 void CCNode::setZOrder(int nZOrder) {
     storeZOrder(nZOrder);
@@ -872,6 +868,31 @@ void CCNode::updateTransform() {
 
 CCAffineTransform CCNode::nodeToParentTransform() {
     if (!m_bTransformDirty) {
+        return m_sTransform;
+    }
+
+    if (m_fRotationX == 0.0f && m_fRotationY == 0.0f && m_fSkewX == 0.0f && m_fSkewY == 0.0f) {
+        // Most nodes are neither rotated nor skewed, and many (moving sprites) recompute this every
+        // frame: the same arithmetic as below with cosines 1 and sines 0, without the calls.
+        constexpr float cx = 1.0f;
+        constexpr float sx = 0.0f;
+        constexpr float cy = 1.0f;
+        constexpr float sy = 0.0f;
+        float x = m_obPosition.x;
+        float y = m_obPosition.y;
+        const float ax = m_obAnchorPointInPoints.x;
+        const float ay = m_obAnchorPointInPoints.y;
+        if (m_bIgnoreAnchorPointForPosition) {
+            x += ax;
+            y += ay;
+        }
+        // Not CCPoint::equals (CCPointZero), which is the same test.
+        if (!(std::fabs(ax) < FLT_EPSILON && std::fabs(ay) < FLT_EPSILON)) {
+            x += -cy * ax * m_fScaleX + sx * ay * m_fScaleY;
+            y += -sy * ax * m_fScaleX - cx * ay * m_fScaleY;
+        }
+        m_sTransform = CCAffineTransform{cy * m_fScaleX, sy * m_fScaleX, -sx * m_fScaleY, cx * m_fScaleY, x, y};
+        m_bTransformDirty = false;
         return m_sTransform;
     }
 

@@ -252,7 +252,10 @@ public:
 
 protected:
     // Marks the transform and its inverse for recomputation.
-    void setDirty();
+    void setDirty() {
+        m_bTransformDirty = true;
+        m_bInverseDirty = true;
+    }
 
     float m_fRotationX;  // degrees
     float m_fRotationY;  // degrees

@@ -647,7 +647,10 @@ void CCSprite::updateTransform() {
         m_bRecursiveDirty = false;
         setDirty(false);
     }
-    CCNodeRGBA::updateTransform();
+    // The node's updateTransform only passes the call on to the children.
+    if (m_pChildren != nullptr && m_pChildren->count() > 0) {
+        CCNodeRGBA::updateTransform();
+    }
 }
 
 void CCSprite::draw() {

@@ -263,7 +263,7 @@ void CCTextureAtlas::listenBackToForeground(CCObject* /*obj*/) {
     setDirty(true);
 }
 
-void CCTextureAtlas::updateQuad(ccV3F_C4B_T2F_Quad* quad, unsigned int index) {
+void CCTextureAtlas::updateQuadOutsideTotal(ccV3F_C4B_T2F_Quad* quad, unsigned int index) {
     CC_FAIL_IF_VOID(index >= m_uCapacity, "quad index %u is outside the capacity %u; resize the atlas first", index,
                     m_uCapacity);
     // Places that come into use between the old total and this one are sent too.

@@ -50,8 +50,16 @@ public:
     // After the GL context was lost: new GL objects, and the quads uploaded again.
     void listenBackToForeground(CCObject* obj);
 
-    // Copies the quad to place `index` (below the capacity); the total grows to cover it.
-    void updateQuad(ccV3F_C4B_T2F_Quad* quad, unsigned int index);
+    // Copies the quad to place `index` (below the capacity); the total grows to cover it. A place
+    // already in use is written inline: batch nodes call this for every sprite that moved.
+    void updateQuad(ccV3F_C4B_T2F_Quad* quad, unsigned int index) {
+        if (index < m_uTotalQuads && index < m_uCapacity) {
+            m_pQuads[index] = *quad;
+            markDirtyPlace(index);
+        } else {
+            updateQuadOutsideTotal(quad, index);
+        }
+    }
     // Moves the quads from `index` up one place and copies the quad there. Needs room for one more.
     void insertQuad(ccV3F_C4B_T2F_Quad* quad, unsigned int index);
     // Moves the quads after `index` (below the total) down one place.
@@ -86,6 +94,19 @@ private:
     void setAttributePointers();
     // Adds the places [first, end) to the range the next draw sends.
     void markDirty(unsigned int first, unsigned int end);
+    // markDirty (index, index + 1).
+    void markDirtyPlace(unsigned int index) {
+        if (m_uDirtyFirst >= m_uDirtyEnd) {
+            m_uDirtyFirst = index;
+            m_uDirtyEnd = index + 1;
+        } else {
+            m_uDirtyFirst = index < m_uDirtyFirst ? index : m_uDirtyFirst;
+            m_uDirtyEnd = index + 1 > m_uDirtyEnd ? index + 1 : m_uDirtyEnd;
+        }
+        m_bDirty = true;
+    }
+    // updateQuad at a place past the total (or a refused one past the capacity).
+    void updateQuadOutsideTotal(ccV3F_C4B_T2F_Quad* quad, unsigned int index);
     // Sends the dirty range, within the quads in use or drawn (below drawnEnd), to the bound
     // vertex buffer, in place, and clears it.
     void uploadDirtyQuads(unsigned int drawnEnd);
