@@ -197,7 +197,11 @@ void GameScene::buildLevel() {
 
     setTouchEnabled(true);
     setKeypadEnabled(true);
-    // The random source in use is seeded from the system when the game starts (tests seed it).
+    // The board draws from a source of its own, seeded from the game's (which is seeded from the
+    // system at start, or by a test): particles and other effects draw from the game's source
+    // and must not change which candies fall.
+    m_boardSeed = engine::host::random().next();
+    m_random = std::make_unique<engine::host::SeededRandom>(m_boardSeed);
 
     GameData* data = GameData::sharedGameData();
     if (data->m_stageItems.empty()) {
@@ -210,6 +214,7 @@ void GameScene::buildLevel() {
     BoardServices services;
     services.animator = m_animator.get();
     services.listener = this;
+    services.random = m_random.get();
     m_model = std::make_unique<BoardModel>(services);
 
     if (!bottomLayer || !gameLayer) {

@@ -11,6 +11,7 @@
 #include "CCBSelectorResolver.h"
 #include "CCLayer.h"
 #include "CCNodeLoaderListener.h"
+#include "HostRandom.h"
 
 #include <memory>
 #include <string>
@@ -132,6 +133,9 @@ public:
     void guideRemoved() override;
     void logEvent(const std::string& eventId, const EventParams& params) override;
 
+    // The seed of the board's own random source (drawn from the game's source when the level is
+    // built), so that effects drawing random numbers never change the board.
+    unsigned int boardSeed() const { return m_boardSeed; }
     // The rules this screen drives (null before the level is built).
     BoardModel* model() const { return m_model.get(); }
     engine::CCLayer* getBottomLayer() const { return bottomLayer; }
@@ -164,8 +168,8 @@ private:
     // The call step that removes the node running it.
     engine::CCFiniteTimeAction* removeStep();
     void addParticle(const char* file, BoardPoint at, engine::CCNode* parent);
-    // A dialog of the board, at its z order (see GameSceneDialogs.cpp).
-    void openDialog(const char* name, int zOrder);
+    // Adds a dialog (named for the log) at its z order; a dialog that could not be read is logged.
+    void openDialog(engine::CCNode* dialog, const char* name, int zOrder);
     // The pause button of the scene file, or null.
     engine::CCNode* pauseButton();
 
@@ -193,6 +197,8 @@ private:
     engine::CCLabelTTF* lbCoins = nullptr;                               // retained
 
     std::unique_ptr<BoardActionAnimator> m_animator;
+    unsigned int m_boardSeed = 0;
+    std::unique_ptr<engine::host::SeededRandom> m_random;
     std::unique_ptr<BoardModel> m_model;
     // Every candy sprite made for a board piece, retained so each outlives the model's piece
     // that names it; detached from the pieces before the model goes.

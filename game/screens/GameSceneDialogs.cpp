@@ -1,56 +1,72 @@
-// The dialogs the board opens and the tutorial overlay it shows. Until the dialog classes are in
-// the game, each dialog is a logged stand-in layer named after its class, at the dialog's z order.
+// The dialogs the board opens, its analytics events and the tutorial overlay it shows.
 #include "GameScene.h"
 
-#include "CCString.h"
+#include "CCDirector.h"
 #include "GameLog.h"
 #include "GuideLayer.h"
+#include "ProtocolAnalytics.h"
+#include "app/AppDelegate.h"
+#include "dialogs/GameBackLayer.h"
+#include "dialogs/GameFailLayer.h"
+#include "dialogs/GameWinLayer.h"
+#include "dialogs/GetCoinsLayout.h"
+#include "dialogs/NoCoinsLayout.h"
+#include "dialogs/PauseLayer.h"
+#include "screens/LevelLayer.h"
 
 using namespace engine;
 
-void GameScene::openDialog(const char* name, int zOrder) {
+void GameScene::openDialog(CCNode* dialog, const char* name, int zOrder) {
+    if (!dialog) {
+        // The dialog's scene file is missing from the bundle: logged by the reader, and the
+        // board stays as it is.
+        gameLog("GameScene cannot open %s", name);
+        return;
+    }
     gameLog("GameScene opens %s at z %d", name, zOrder);
-    CCLayer* dialog = CCLayer::create();
-    dialog->setUserObject(CCString::create(name));
     addChildWithZOrder(dialog, zOrder);
 }
 
 void GameScene::showWinLayer() {
-    openDialog("GameWinLayer", GAME_Z_DIALOG);
+    openDialog(GameWinLayer::createFromCcbi(), "GameWinLayer", GAME_Z_DIALOG);
 }
 
 void GameScene::showFailLayer() {
-    openDialog("GameFailLayer", GAME_Z_DIALOG);
+    openDialog(GameFailLayer::createFromCcbi(), "GameFailLayer", GAME_Z_DIALOG);
 }
 
-void GameScene::showExtraMoves(const FinishInfo&) {
-    openDialog("GameBack", 0);
+void GameScene::showExtraMoves(const FinishInfo& info) {
+    openDialog(GameBackLayer::createFromCcbi(BACK_MODE_OUT_OF_STEPS, &info), "GameBack", 0);
 }
 
-void GameScene::showLeaveLevel(const FinishInfo&) {
-    openDialog("GameBack", 0);
+void GameScene::showLeaveLevel(const FinishInfo& info) {
+    openDialog(GameBackLayer::createFromCcbi(BACK_MODE_QUIT, &info), "GameBack", 0);
 }
 
 void GameScene::showLevelMap() {
-    gameLog("GameScene goes back to the level map");
+    CCDirector::sharedDirector()->replaceScene(LevelLayer::scene());
 }
 
 void GameScene::showSettings() {
-    openDialog("GameSetting", GAME_Z_DIALOG);
+    openDialog(PauseLayer::createFromCcbi(), "GameSetting", GAME_Z_DIALOG);
 }
 
 void GameScene::showCoinShop() {
-    openDialog("GetCoinsLayout", GAME_Z_DIALOG);
+    openDialog(GetCoinsLayout::createFromCcbi(), "GetCoinsLayout", GAME_Z_DIALOG);
 }
 
 void GameScene::showNoCoins() {
-    openDialog("NoCoinsLayout", GAME_Z_DIALOG);
+    openDialog(NoCoinsLayout::createFromCcbi(), "NoCoinsLayout", GAME_Z_DIALOG);
 }
 
 void GameScene::logEvent(const std::string& eventId, const EventParams& params) {
-    std::string text;
-    for (const auto& [key, value] : params) text += (text.empty() ? "" : ", ") + key + ": " + value;
-    gameLog("analytics event %s {%s}", eventId.c_str(), text.c_str());
+    if (!s_pAnalytics) {
+        gameLog("logEvent %s: no analytics plug-in; the event is dropped", eventId.c_str());
+        return;
+    }
+    plugin::LogEventParamMap map;
+    for (const auto& [key, value] : params) map[key] = value;
+    s_pAnalytics->logEvent(eventId.c_str(), &map);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -3,42 +3,24 @@
 
 #include "BoardModel.h"
 #include "CCArray.h"
-#include "CCConfiguration.h"
-#include "CCFileUtils.h"
-#include "CCNotificationCenter.h"
-#include "CCParticleSystemQuad.h"
 #include "CCPoolManager.h"
 #include "CCScene.h"
 #include "CCScheduler.h"
-#include "CCShaderCache.h"
 #include "CCString.h"
-#include "CCTextureCache.h"
-#include "GLTestEnvironment.h"
 #include "GameData.h"
-#include "HostFiles.h"
-#include "SimpleAudioEngine.h"
 
 #include <cmath>
 
 using namespace engine;
 
 void BoardScreenTest::SetUp() {
-    // The audio engine lives as long as the process: made before the world counts its objects.
-    audio::SimpleAudioEngine::sharedEngine()->stopBackgroundMusic();
-    audio::SimpleAudioEngine::sharedEngine()->pauseAllEffects();
-    EngineWorld::SetUp();
+    DialogWorld::SetUp();
     // The projection follows the design the world has just set.
     director->setGLDefaultValues();
-    host::setBundleDirectory(CONTENT_BUNDLE_DIR);
-    CCFileUtils::purgeFileUtils();
-    CCFileUtils* utils = CCFileUtils::sharedFileUtils();
-    utils->setSearchPaths({"Published-iOS/"});
-    utils->loadFilenameLookupDictionaryFromFile("fileLookup.plist");
-    GameData::sharedGameData()->setStore(&store);
+    loadStages();
     // No level guide unless a test asks for one.
     store.setIntegerForKey("gl", 1000);
     host::setRandom(&random);
-    GameAnalytics::setShared(&analytics);
 }
 
 void BoardScreenTest::TearDown() {
@@ -46,15 +28,15 @@ void BoardScreenTest::TearDown() {
     // The view outlives the director: the next world must find the standard design.
     view->setFrameSize(640, 960);
     view->setDesignResolutionSize(320, 480, kResolutionFixedWidth);
-    endNow();
-    // The file utilities hold what they read for the world (the particle definitions among it).
-    CCFileUtils::purgeFileUtils();
-    EngineWorld::TearDown();
-    GameAnalytics::setShared(nullptr);
     host::setRandom(nullptr);
-    GameData::sharedGameData()->setStore(nullptr);
-    CCFileUtils::purgeFileUtils();
-    host::setBundleDirectory("");
+    DialogWorld::TearDown();
+}
+
+bool BoardScreenTest::recorded(const std::string& text) {
+    for (const std::string& line : gameAnalytics()) {
+        if (line.find(text) != std::string::npos) return true;
+    }
+    return false;
 }
 
 void BoardScreenTest::setHeight(float h) {
@@ -115,15 +97,15 @@ void send(CCEGLView* view, void (CCEGLViewProtocol::*handler)(int, int[], float[
 }
 }  // namespace
 
-void BoardScreenTest::touchDown(const CCPoint& point) {
+void BoardScreenTest::fingerDown(const CCPoint& point) {
     send(view, &CCEGLViewProtocol::handleTouchesBegin, point, height);
 }
 
-void BoardScreenTest::touchMove(const CCPoint& point) {
+void BoardScreenTest::fingerMove(const CCPoint& point) {
     send(view, &CCEGLViewProtocol::handleTouchesMove, point, height);
 }
 
-void BoardScreenTest::touchUp(const CCPoint& point) {
+void BoardScreenTest::fingerUp(const CCPoint& point) {
     send(view, &CCEGLViewProtocol::handleTouchesEnd, point, height);
 }
 
@@ -135,9 +117,9 @@ CCPoint BoardScreenTest::cellOnScreen(int x, int y) const {
 
 void BoardScreenTest::swipe(int x, int y, float dx, float dy) {
     const CCPoint start = cellOnScreen(x, y);
-    touchDown(start);
-    touchMove(start + CCPoint(dx, dy));
-    touchUp(start + CCPoint(dx, dy));
+    fingerDown(start);
+    fingerMove(start + CCPoint(dx, dy));
+    fingerUp(start + CCPoint(dx, dy));
 }
 
 std::string BoardScreenTest::boardTypes() const {
@@ -151,14 +133,4 @@ std::string BoardScreenTest::boardTypes() const {
         }
     }
     return text;
-}
-
-std::string BoardScreenTest::dialogAt(int zOrder) const {
-    CCArray* children = scene->getChildren();
-    for (unsigned int i = 0; children && i < children->count(); ++i) {
-        auto* child = static_cast<CCNode*>(children->objectAtIndex(i));
-        auto* name = dynamic_cast<CCString*>(child->getUserObject());
-        if (name && child->getZOrder() == zOrder) return name->getCString();
-    }
-    return "";
 }

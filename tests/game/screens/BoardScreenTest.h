@@ -1,23 +1,20 @@
-// A board screen on the real driver: the built bundle, a fresh stored state, a seeded random
-// source, an analytics journal and the virtual clock. Touches go in through the GL view in window
-// pixels, as the platform delivers them.
+// A board screen on the real driver, in the dialog tests' world (the built bundle, a fresh stored
+// state, the services journal, the analytics plug-in, the virtual clock), with a seeded random
+// source. Touches go in through the GL view in window pixels, as the platform delivers them.
 #pragma once
 
 #include "CCGeometry.h"
-#include "EngineWorld.h"
-#include "GameAnalyticsRecorder.h"
+#include "DialogWorld.h"
 #include "HostRandom.h"
 #include "LogCapture.h"
-#include "MemoryUserDefaults.h"
 #include "screens/GameScene.h"
 
-#include <sstream>
 #include <string>
 
 class BoardPiece;
 class Candy;
 
-class BoardScreenTest : public engine::test::EngineWorld {
+class BoardScreenTest : public engine::test::DialogWorld {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -34,9 +31,9 @@ protected:
     bool settle(float maxSeconds = 60);
 
     // Touches in screen points (GL orientation), sent through the GL view in window pixels.
-    void touchDown(const engine::CCPoint& point);
-    void touchMove(const engine::CCPoint& point);
-    void touchUp(const engine::CCPoint& point);
+    void fingerDown(const engine::CCPoint& point);
+    void fingerMove(const engine::CCPoint& point);
+    void fingerUp(const engine::CCPoint& point);
     // A swipe of (dx, dy) points that starts on the centre of a cell.
     void swipe(int x, int y, float dx, float dy);
     // The centre of a cell on screen.
@@ -44,14 +41,23 @@ protected:
 
     // Types of the board's cells, column by column (0 for an empty cell).
     std::string boardTypes() const;
-    // The name of the stand-in dialog at that z order, or "".
-    std::string dialogAt(int zOrder) const;
+    // The board's child of type T at that z order, or null.
+    template <class T>
+    T* childAt(int zOrder) const {
+        engine::CCArray* children = scene->getChildren();
+        for (unsigned int i = 0; children && i < children->count(); ++i) {
+            auto* child = static_cast<engine::CCNode*>(children->objectAtIndex(i));
+            if (child->getZOrder() == zOrder) {
+                if (auto* found = dynamic_cast<T*>(child)) return found;
+            }
+        }
+        return nullptr;
+    }
+    // Whether the game-analytics records hold a line with the text.
+    bool recorded(const std::string& text);
 
     engine::test::LogCapture log;
-    MemoryUserDefaults store;
     engine::host::SeededRandom random{20261214};
-    std::ostringstream journal;
-    GameAnalyticsRecorder analytics{&journal};
     GameScene* scene = nullptr;
     float height = 480;
     bool drawFrames = false;

@@ -2,15 +2,28 @@
 // set-up at several phone heights, swipes, swaps back, and what the screen shows of the rules.
 #include "BoardScreenTest.h"
 
+#include "BoardMapLoader.h"
 #include "BoardModel.h"
+#include "CCActionInterval.h"
 #include "CCArray.h"
+#include "CCControlButton.h"
+#include "CCFileUtils.h"
 #include "CCLabelAtlas.h"
 #include "CCLabelBMFont.h"
 #include "CCLabelTTF.h"
+#include "CCSprite.h"
+#include "CCSpriteFrameCache.h"
 #include "CCTMXTiledMap.h"
 #include "GLTestEnvironment.h"
 #include "GameData.h"
+#include "VirtualAnimator.h"
+#include "dialogs/GameBackLayer.h"
+#include "dialogs/GameFailLayer.h"
+#include "dialogs/GameWinLayer.h"
+#include "dialogs/NoCoinsLayout.h"
+#include "dialogs/PauseLayer.h"
 #include "screens/Candy.h"
+#include "screens/GuideLayer.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -172,6 +185,369 @@ TEST_F(BoardScreenTest, ASwapWithoutARunComesBackWithItsSound) {
     advance(0.7f);
     EXPECT_TRUE(log.contains("onSwapEnd"));
     EXPECT_FALSE(log.contains("playEffect"));
+}
+
+// Paints the board with colours 1 to 3 in a pattern without runs (every piece stays where it is).
+void paintWithoutRuns(BoardModel& model) {
+    for (int x = 0; x < 8; ++x) {
+        for (int y = 0; y < 8; ++y) {
+            if (BoardPiece* piece = model.candyAt(x, y)) piece->setType(1 + (x + y) % 3, 0);
+        }
+    }
+}
+
+void paint(BoardModel& model, int x, int y, int type) {
+    if (BoardPiece* piece = model.candyAt(x, y)) piece->setType(type, 0);
+}
+
+// The one level-1 board cell the test plays, prepared so that the last move wins or loses.
+void lastMove(BoardModel& model, bool complete) {
+    model.leftStep = 1;
+    for (SlotItem& slot : model.slots) slot.collected = complete ? slot.required : 0;
+    model.updateTargets();
+}
+
+TEST_F(BoardScreenTest, EachRunShapeMakesItsSpecialThroughASwipe) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, int>> cells;  // painted colour 6
+        int x, y;                                // the swiped candy, swiped up
+        const char* line;
+    };
+    // The swiped candy (colour 6) moves up into row 4 or column 3 and completes the shape there.
+    const Case cases[] = {
+        {"row of four", {{1, 4}, {2, 4}, {4, 4}, {3, 3}}, 3, 3, "getResult create POWER_S"},
+        {"row of five", {{1, 4}, {2, 4}, {4, 4}, {5, 4}, {3, 3}}, 3, 3, "getResult create POWER_CS"},
+        {"column of four", {{3, 5}, {3, 6}, {3, 7}, {2, 4}}, 2, 4, "getResult create POWER_H"},
+        {"crossing threes", {{1, 4}, {2, 4}, {3, 5}, {3, 6}, {3, 3}}, 3, 3, "getResult create POWER_BZ"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(open(1), nullptr);
+        BoardModel& model = *scene->model();
+        paintWithoutRuns(model);
+        for (const auto& [x, y] : c.cells) paint(model, x, y, 6);
+        log.clear();
+        if (c.x == 2) {
+            swipe(c.x, c.y, 60, 0);  // the column case: (2, 4) moves right into column 3
+        } else {
+            swipe(c.x, c.y, 0, 60);
+        }
+        advance(0.35f);
+        EXPECT_TRUE(log.contains(c.line)) << log.joined();
+        EXPECT_TRUE(log.contains("playEffect sounds/teshu_candy.wav"));
+        EXPECT_TRUE(settle());
+    }
+}
+
+TEST_F(BoardScreenTest, FallsTakeTheirTimeByDistance) {
+    ASSERT_NE(open(1), nullptr);
+    BoardModel& model = *scene->model();
+    model.isFinish = true;
+    model.removeCandyAt(0, 0);
+    model.removeCandyAt(0, 1);
+    model.dropCandys(1);
+    // The candy two cells up falls two cells, the one above it too; the spawned ones come last.
+    Candy* two = scene->candyAt(0, 0);
+    ASSERT_NE(two, nullptr);
+    auto* fall = dynamic_cast<CCActionInterval*>(two->getActionByTag(102));
+    ASSERT_NE(fall, nullptr) << "a fall is the eased move with tag 102";
+    EXPECT_NEAR(fall->getDuration(), 80.0f / ((2 * 0.1f + 1) * 200), 1e-4);
+    EXPECT_NEAR(fall->getDuration(), 0.333f, 1e-3);
+    EXPECT_TRUE(settle());
+    // One cell.
+    model.isFinish = true;
+    model.removeCandyAt(1, 0);
+    model.dropCandys(1);
+    auto* one = dynamic_cast<CCActionInterval*>(scene->candyAt(1, 0)->getActionByTag(102));
+    ASSERT_NE(one, nullptr);
+    EXPECT_NEAR(one->getDuration(), 0.1818f, 1e-3);
+    EXPECT_TRUE(settle());
+}
+
+TEST_F(BoardScreenTest, ACascadeWordGrowsRisesAndGoesWithItsSound) {
+    ASSERT_NE(open(1), nullptr);
+    BoardModel& model = *scene->model();
+    model.isFinish = true;
+    log.clear();
+    model.onClearEnd(3);
+    EXPECT_TRUE(log.contains("playEffect sounds/s_tasty.wav")) << log.joined();
+    CCSprite* word = nullptr;
+    CCArray* children = scene->getTopLayer()->getChildren();
+    for (unsigned int i = 0; children && i < children->count(); ++i) {
+        auto* sprite = dynamic_cast<CCSprite*>(children->objectAtIndex(i));
+        if (sprite &&
+            sprite->isFrameDisplayed(CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName("lj2.png"))) {
+            word = sprite;
+        }
+    }
+    ASSERT_NE(word, nullptr) << "the word of two cascade steps";
+    word->retain();
+    EXPECT_FLOAT_EQ(word->getScale(), 0);
+    advance(0.52f);
+    EXPECT_NEAR(word->getScale(), 1, 0.02);
+    EXPECT_TRUE(model.isFinish) << "the move ends when the word has gone";
+    advance(0.55f);
+    EXPECT_EQ(word->getParent(), nullptr);
+    EXPECT_FALSE(model.isFinish);
+    word->release();
+}
+
+TEST_F(BoardScreenTest, AWinStoresItsValuesReportsItAndOpensTheWinDialogAfterTheBanner) {
+    ASSERT_NE(open(1), nullptr);
+    BoardModel& model = *scene->model();
+    lastMove(model, true);
+    const BoardSwap move = rightMove(model);
+    ASSERT_GE(move.x1, 0);
+    swipe(move.x1, move.y1, 60, 0);
+    EXPECT_EQ(store.getIntegerForKey("life", 5), 4) << "the first swap on the newest level takes a heart";
+    for (int i = 0; i < 600 && !model.poping; ++i) advance(1.0f / 60);
+    ASSERT_TRUE(model.poping) << log.joined();
+    EXPECT_TRUE(log.contains("judgeFinish"));
+    EXPECT_TRUE(log.contains("showFinishBar"));
+    EXPECT_EQ(store.getIntegerForKey("ml", 1), 2) << "the next level is unlocked";
+    EXPECT_EQ(store.getIntegerForKey("life", 5), 5) << "the heart comes back";
+    EXPECT_EQ(store.getIntegerForKey("score1", 0), model.percent);
+    const std::vector<std::string> events = analyticsEvents();
+    bool finished = false;
+    for (const std::string& e : events) finished = finished || e.find("game_finish_score_1") != std::string::npos;
+    EXPECT_TRUE(finished) << ::testing::PrintToString(events);
+    EXPECT_TRUE(recorded("\"onMissionBegin\"")) << ::testing::PrintToString(gameAnalytics());
+    // The banner stays 3.5 s; the dialog comes after it, at z 200.
+    advance(3.4f);
+    EXPECT_EQ(childAt<GameWinLayer>(GAME_Z_DIALOG), nullptr);
+    advance(0.2f);
+    EXPECT_NE(childAt<GameWinLayer>(GAME_Z_DIALOG), nullptr);
+    EXPECT_TRUE(recorded("onMissionCompleted"));
+    EXPECT_TRUE(recorded("mission1"));
+}
+
+TEST_F(BoardScreenTest, ALossOnAnEarlyLevelShowsTheFailedBannerThenTheFailDialog) {
+    ASSERT_NE(open(1), nullptr);
+    BoardModel& model = *scene->model();
+    lastMove(model, false);
+    const BoardSwap move = rightMove(model);
+    ASSERT_GE(move.x1, 0);
+    swipe(move.x1, move.y1, 60, 0);
+    for (int i = 0; i < 600 && !model.poping; ++i) advance(1.0f / 60);
+    ASSERT_TRUE(model.poping);
+    EXPECT_EQ(store.getIntegerForKey("ml", 1), 1);
+    EXPECT_EQ(store.getIntegerForKey("life", 5), 4) << "a lost level keeps the heart";
+    bool failed = false;
+    for (const std::string& e : analyticsEvents()) failed = failed || e.find("game_finish_fail") != std::string::npos;
+    EXPECT_TRUE(failed);
+    advance(3.4f);
+    EXPECT_EQ(childAt<GameFailLayer>(GAME_Z_DIALOG), nullptr);
+    advance(0.2f);
+    EXPECT_NE(childAt<GameFailLayer>(GAME_Z_DIALOG), nullptr);
+}
+
+TEST_F(BoardScreenTest, OutOfMovesFromLevelFiveTheExtraMovesOfferOpensAtOnce) {
+    ASSERT_NE(open(5), nullptr);
+    BoardModel& model = *scene->model();
+    lastMove(model, false);
+    const BoardSwap move = rightMove(model);
+    ASSERT_GE(move.x1, 0);
+    swipe(move.x1, move.y1, 60, 0);
+    for (int i = 0; i < 600 && !model.poping; ++i) advance(1.0f / 60);
+    ASSERT_TRUE(model.poping);
+    EXPECT_EQ(model.leftStep, 0);
+    EXPECT_NE(childAt<GameBackLayer>(0), nullptr) << "the extra-moves offer";
+    EXPECT_EQ(childAt<GameFailLayer>(GAME_Z_DIALOG), nullptr);
+    // Five more moves reopen the board.
+    scene->addSteps(5);
+    EXPECT_FALSE(model.poping);
+    EXPECT_STREQ(scene->getStepLabel()->getString(), "5");
+}
+
+TEST_F(BoardScreenTest, BoostersAreBoughtUsedOrRefusedForWantOfCoins) {
+    ASSERT_NE(open(1), nullptr);
+    BoardModel& model = *scene->model();
+    auto button = [&](int tag) {
+        return dynamic_cast<extension::CCControlButton*>(scene->getLayerBottom()->getChildByTag(tag));
+    };
+    ASSERT_NE(button(GAME_BTN_HAMMER), nullptr);
+    setCoins(50);
+
+    // The hammer: 10 coins, its introduction the first time, then a tap smashes a colour candy.
+    tapNode(button(GAME_BTN_HAMMER));
+    EXPECT_EQ(store.getIntegerForKey("coins", 50), 40);
+    EXPECT_EQ(model.propMode, PROP_HAMMER);
+    EXPECT_FALSE(button(GAME_BTN_HAMMER)->isEnabled());
+    EXPECT_STREQ(scene->getCoinsLabel()->getString(), "40");
+    GuideLayer* intro = childAt<GuideLayer>(GAME_Z_GUIDE);
+    ASSERT_NE(intro, nullptr) << "the hammer's introduction";
+    EXPECT_EQ(intro->steps().currentItem.tipIndex, 1003);
+    EXPECT_TRUE(store.getBoolForKey("prop_intro_1003", false));
+    const CCPoint cell = cellOnScreen(4, 4);
+    tap(cell.x, cell.y);  // dismisses the introduction
+    EXPECT_FALSE(intro->isGuiding());
+    const int moves = model.leftStep;
+    BoardPiece* smashed = model.candyAt(4, 4);
+    log.clear();
+    tap(cell.x, cell.y);
+    EXPECT_TRUE(log.contains("PROP_HAMMER")) << log.joined();
+    EXPECT_FALSE(smashed->onBoard);
+    EXPECT_TRUE(button(GAME_BTN_HAMMER)->isEnabled());
+    EXPECT_TRUE(settle());
+    EXPECT_EQ(model.leftStep, moves) << "a hammer uses no move";
+    EXPECT_TRUE(recorded("hammer"));
+
+    // The fruit: a badge point on the tapped candy.
+    tapNode(button(GAME_BTN_FRUIT));
+    EXPECT_EQ(store.getIntegerForKey("coins", 50), 30);
+    if (GuideLayer* fruitIntro = childAt<GuideLayer>(GAME_Z_GUIDE)) {
+        if (fruitIntro->isGuiding()) tap(cell.x, cell.y);
+    }
+    BoardPiece* fed = model.candyAt(4, 4);
+    tap(cell.x, cell.y);
+    EXPECT_TRUE(log.contains("PROP_FRUIT"));
+    EXPECT_EQ(fed->count, 1);
+
+    // The shuffle: 5 coins, the board re-typed at once.
+    log.clear();
+    tapNode(button(GAME_BTN_SHUFFLE));
+    EXPECT_EQ(store.getIntegerForKey("coins", 50), 25);
+    EXPECT_TRUE(log.contains("shuffleCandys"));
+
+    // Too few coins: the no-coins dialog, nothing spent.
+    setCoins(9);
+    if (GuideLayer* shuffleIntro = childAt<GuideLayer>(GAME_Z_GUIDE)) {
+        if (shuffleIntro->isGuiding()) tap(cell.x, cell.y);
+    }
+    tapNode(button(GAME_BTN_HAMMER));
+    EXPECT_EQ(store.getIntegerForKey("coins", 50), 9);
+    EXPECT_NE(childAt<NoCoinsLayout>(GAME_Z_DIALOG), nullptr);
+    EXPECT_EQ(model.propMode, PROP_NONE);
+}
+
+TEST_F(BoardScreenTest, TheHintBlinksAfterFiveIdleSeconds) {
+    ASSERT_NE(open(1), nullptr);
+    BoardModel& model = *scene->model();
+    ASSERT_NE(model.promptedCandys[0], nullptr) << "the opening looks for a move and hints it";
+    Candy* hinted = dynamic_cast<Candy*>(model.promptedCandys[0]->view);
+    ASSERT_NE(hinted, nullptr);
+    EXPECT_NE(hinted->getActionByTag(101), nullptr);
+    bool hidden = false;
+    // The hint was armed as the opening ended, 0.1 s before the board was handed over.
+    for (int frame = 0; frame < 4.8 * 60; ++frame) {
+        advance(1.0f / 60);
+        hidden = hidden || !hinted->isVisible();
+    }
+    EXPECT_FALSE(hidden) << "nothing blinks in the first five seconds";
+    for (int frame = 0; frame < 2.2 * 60; ++frame) {
+        advance(1.0f / 60);
+        hidden = hidden || !hinted->isVisible();
+    }
+    EXPECT_TRUE(hidden) << "the hint blinks";
+}
+
+TEST_F(BoardScreenTest, ABoardWithoutAMoveShowsTheTipAndIsShuffled) {
+    ASSERT_NE(open(1), nullptr);
+    BoardModel& model = *scene->model();
+    paintWithoutRuns(model);
+    ASSERT_TRUE(model.possibleSwaps().empty()) << "a board of three diagonals has no move";
+    log.clear();
+    model.findSolutionRetry();
+    EXPECT_TRUE(log.contains("findSolutionRetry not find solution"));
+    EXPECT_GT(scene->getTopLayer()->getChildren() ? scene->getTopLayer()->getChildren()->count() : 0u, 0u)
+        << "the shuffle tip";
+    advance(1.9f);
+    EXPECT_FALSE(log.contains("shuffleCandys"));
+    advance(0.2f);
+    EXPECT_TRUE(log.contains("shuffleCandys"));
+    EXPECT_FALSE(model.possibleSwaps().empty());
+}
+
+TEST_F(BoardScreenTest, SameSeedAndMovesGiveTheSameBoardOnScreenAndInTheModel) {
+    ASSERT_NE(open(3), nullptr);
+    BoardModel& model = *scene->model();
+    std::vector<BoardSwap> played;
+    for (int m = 0; m < 4; ++m) {
+        std::vector<BoardSwap> moves = model.possibleSwaps();
+        ASSERT_FALSE(moves.empty());
+        const BoardSwap s = moves[moves.size() / 2];
+        played.push_back(s);
+        swipe(s.x1, s.y1, s.x2 > s.x1 ? 60.0f : 0.0f, s.y2 > s.y1 ? 60.0f : 0.0f);
+        ASSERT_TRUE(settle()) << "move " << m;
+    }
+    const std::string onScreen = boardTypes();
+
+    // The same level in the model alone, on the virtual animator, from the board's seed.
+    host::SeededRandom headlessRandom(scene->boardSeed());
+    VirtualAnimator animator;
+    BoardServices services;
+    services.animator = &animator;
+    services.random = &headlessRandom;
+    BoardModel headless(services);
+    BoardMap map;
+    std::string error;
+    ASSERT_TRUE(
+        BoardMapLoader::load(CCFileUtils::sharedFileUtils()->fullPathForFilename("share/map/3.tmx"), &map, &error))
+        << error;
+    ASSERT_TRUE(headless.loadLevel(map));
+    headless.onEnter();
+    ASSERT_TRUE(animator.runUntilIdle());
+    for (const BoardSwap& s : played) {
+        headless.touchBegan(s.x1, s.y1);
+        headless.touchMoved(BoardPoint{s.x2 > s.x1 ? 60.0f : 0.0f, s.y2 > s.y1 ? 60.0f : 0.0f}, BoardPoint{0, 0});
+        ASSERT_TRUE(animator.runUntilIdle());
+    }
+    std::string inModel;
+    for (int x = 0; x < 8; ++x) {
+        for (int y = 0; y < 8; ++y) {
+            BoardPiece* piece = headless.candyAt(x, y);
+            inModel +=
+                piece ? std::to_string(piece->type) + (piece->value ? "." + std::to_string(piece->value) : "") : "0";
+            inModel += y < 7 ? " " : "\n";
+        }
+    }
+    EXPECT_EQ(onScreen, inModel);
+    EXPECT_EQ(model.leftStep, headless.leftStep);
+    EXPECT_EQ(model.percent, headless.percent);
+}
+
+TEST_F(BoardScreenTest, ATouchDuringARunningMoveStartsNothing) {
+    ASSERT_NE(open(1), nullptr);
+    BoardModel& model = *scene->model();
+    const BoardSwap move = rightMove(model);
+    swipe(move.x1, move.y1, 60, 0);
+    ASSERT_TRUE(model.isFinish);
+    advance(0.35f);
+    // Mid-cascade: swipes and boosters act on nothing, and no new action starts.
+    unsigned int running = 0;
+    for (int x = 0; x < 8; ++x) {
+        for (int y = 0; y < 8; ++y) {
+            if (Candy* c = scene->candyAt(x, y)) running += c->numberOfRunningActions();
+        }
+    }
+    const int coins = store.getIntegerForKey("coins", 50);
+    swipe(0, 0, 60, 0);
+    swipe(4, 4, 0, 60);
+    tapNode(scene->getLayerBottom()->getChildByTag(GAME_BTN_SHUFFLE));
+    unsigned int after = 0;
+    for (int x = 0; x < 8; ++x) {
+        for (int y = 0; y < 8; ++y) {
+            if (Candy* c = scene->candyAt(x, y)) after += c->numberOfRunningActions();
+        }
+    }
+    EXPECT_EQ(after, running);
+    EXPECT_EQ(store.getIntegerForKey("coins", 50), coins);
+    EXPECT_TRUE(settle());
+}
+
+TEST_F(BoardScreenTest, LeavingTheScreenMidCascadeFreesNothingALaterCallbackTouches) {
+    ASSERT_NE(open(1), nullptr);
+    BoardModel& model = *scene->model();
+    const BoardSwap move = rightMove(model);
+    swipe(move.x1, move.y1, 60, 0);
+    advance(0.4f);
+    // The level map replaces the board while candies fall and words and particles run.
+    scene->showLevelMap();
+    scene = nullptr;
+    runFrames(2);
+    advance(3.0f);  // any completion left behind would now run on freed memory
+    SUCCEED();
 }
 
 TEST_F(BoardScreenTest, BoardAtRestScreenshot) {
