@@ -550,6 +550,71 @@ TEST_F(BoardScreenTest, LeavingTheScreenMidCascadeFreesNothingALaterCallbackTouc
     SUCCEED();
 }
 
+TEST_F(BoardScreenTest, LevelOneGuideVeilsAllButItsHoleAndSwallowsTouchesOutside) {
+    store.setIntegerForKey("gl", 0);
+    drawFrames = true;
+    ASSERT_NE(open(1), nullptr);
+    GuideLayer* guide = scene->getGuideLayer();
+    ASSERT_NE(guide, nullptr);
+    ASSERT_TRUE(guide->isGuiding());
+    const GuideItem& step = guide->steps().currentItem;
+    // The demonstrated swap of the first step is a move on this board, or the step was skipped.
+    ASSERT_TRUE(step.handVisible) << log.joined();
+    runFrames(1);
+    test::saveScreenshot("board_guide");
+    auto pixelAt = [](const CCPoint& p) {
+        return test::readPixel(static_cast<int>(p.x * 2), static_cast<int>(p.y * 2));
+    };
+    // A cell inside the hole and one far outside it, with the veil and without.
+    // The hole's upper-right cell: the hand moves below it.
+    const CCPoint inside = cellOnScreen(step.clipX + step.clipWidth - 1, step.clipY + step.clipHeight - 1);
+    const CCPoint outside = cellOnScreen(7, 0);
+    const auto insideVeiled = pixelAt(inside);
+    const auto outsideVeiled = pixelAt(outside);
+    guide->setVisible(false);
+    runFrames(1);
+    const auto insideClear = pixelAt(inside);
+    const auto outsideClear = pixelAt(outside);
+    guide->setVisible(true);
+    EXPECT_TRUE(test::pixelNear(insideVeiled, insideClear, 3)) << "the hole is clear";
+    for (int c = 0; c < 3; ++c) {
+        // Black at 200/255 over the board: about a fifth of the colour is left.
+        EXPECT_NEAR(outsideVeiled[c], outsideClear[c] * 55 / 255, 6) << "channel " << c;
+    }
+
+    // A touch outside the hole never reaches the board; one inside does.
+    log.clear();
+    fingerDown(outside);
+    fingerUp(outside);
+    EXPECT_FALSE(log.contains("ccTouchesBegan pos"));
+    fingerDown(cellOnScreen(step.handX, step.handY));
+    fingerUp(cellOnScreen(step.handX, step.handY));
+    EXPECT_TRUE(log.contains("ccTouchBegan inside"));
+    EXPECT_TRUE(log.contains("ccTouchesBegan pos"));
+    // The pause button stays reachable.
+    tapNode(test::findNode<extension::CCControlButton>(scene, [](CCNode* n) { return n->getTag() == GAME_BTN_PAUSE; }));
+    EXPECT_NE(childAt<PauseLayer>(GAME_Z_DIALOG), nullptr) << log.joined();
+}
+
+TEST_F(BoardScreenTest, MidCascadeAndFinishBannerScreenshots) {
+    drawFrames = true;
+    ASSERT_NE(open(1), nullptr);
+    BoardModel& model = *scene->model();
+    lastMove(model, true);
+    const BoardSwap move = rightMove(model);
+    swipe(move.x1, move.y1, 60, 0);
+    advance(0.45f);
+    test::saveScreenshot("board_cascade");
+    EXPECT_FALSE(model.movingCandys.empty() && !model.isFinish) << "the cascade runs";
+    for (int i = 0; i < 600 && !model.poping; ++i) advance(1.0f / 60);
+    ASSERT_TRUE(model.poping);
+    advance(1.2f);
+    test::saveScreenshot("board_finish_banner");
+    // The banner is at the window's centre.
+    const auto centre = test::readPixel(320, 480);
+    EXPECT_GT(centre[3], 0);
+}
+
 TEST_F(BoardScreenTest, BoardAtRestScreenshot) {
     drawFrames = true;
     ASSERT_NE(open(1), nullptr);
