@@ -5,6 +5,7 @@
 
 #include "BridgeRecorder.h"
 #include "CCArray.h"
+#include "CCControlButton.h"
 #include "CCLayer.h"
 #include "CCScene.h"
 #include "CCSprite.h"
@@ -15,6 +16,8 @@
 #include "NDKHelper.h"
 #include "dialogs/GetCoinsLayout.h"
 #include "dialogs/detail/ScreenCalls.h"
+
+#include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
@@ -31,6 +34,16 @@ public:
         for (unsigned int i = 0; children != nullptr && i < children->count(); ++i) {
             if (auto* child = dynamic_cast<T*>(children->objectAtIndex(i))) return child;
         }
+        return nullptr;
+    }
+
+    // The dialog's button with a tag; a test fails when there is none.
+    static extension::CCControlButton* buttonOf(DialogLayer* dialog, int tag) {
+        for (unsigned int i = 0; i < dialog->getButtons()->count(); ++i) {
+            auto* button = static_cast<extension::CCControlButton*>(dialog->getButtons()->objectAtIndex(i));
+            if (button->getTag() == tag) return button;
+        }
+        ADD_FAILURE() << "no button " << tag;
         return nullptr;
     }
 
