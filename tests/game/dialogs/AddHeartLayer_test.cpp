@@ -31,7 +31,7 @@ TEST_F(AddHeartLayerTest, OneHeartThenTheRefillWithEnoughCoins) {
     ASSERT_NE(dialog, nullptr);
     ASSERT_EQ(dialog->getButtons()->count(), 3u);
 
-    tapNode(test::CoinDialogsWorld::buttonOf(dialog, HEART_BTN_ONE));
+    tapNode(buttonOf(dialog, HEART_BTN_ONE));
     EXPECT_EQ(data->getLife(), 3);
     EXPECT_EQ(data->getCoins(), 50);
     EXPECT_TRUE(log.contains("levelLayer->updateCoins()")) << log.joined();
@@ -40,7 +40,7 @@ TEST_F(AddHeartLayerTest, OneHeartThenTheRefillWithEnoughCoins) {
         << journal.str();
     EXPECT_EQ(dialog->getParent(), screen) << "one heart leaves the dialog open";
 
-    tapNode(test::CoinDialogsWorld::buttonOf(dialog, HEART_BTN_FILL));
+    tapNode(buttonOf(dialog, HEART_BTN_FILL));
     EXPECT_EQ(data->getLife(), 5);
     EXPECT_EQ(data->getCoins(), 0);
     EXPECT_NE(journal.str().find(R"("item":"heart5","number":1,"price":50.0)"), std::string::npos);
@@ -52,12 +52,12 @@ TEST_F(AddHeartLayerTest, TheFifthHeartDisablesBothBuyButtons) {
     setHeartsAndCoins(4, 12);
     AddHeartLayer* dialog = open(AddHeartLayer::createFromCcbi(), 50);
     ASSERT_NE(dialog, nullptr);
-    EXPECT_TRUE(test::CoinDialogsWorld::buttonOf(dialog, HEART_BTN_ONE)->isEnabled());
-    tapNode(test::CoinDialogsWorld::buttonOf(dialog, HEART_BTN_ONE));
+    EXPECT_TRUE(buttonOf(dialog, HEART_BTN_ONE)->isEnabled());
+    tapNode(buttonOf(dialog, HEART_BTN_ONE));
     EXPECT_EQ(data->getLife(), 5);
     EXPECT_EQ(data->getCoins(), 0);
-    EXPECT_FALSE(test::CoinDialogsWorld::buttonOf(dialog, HEART_BTN_ONE)->isEnabled());
-    EXPECT_FALSE(test::CoinDialogsWorld::buttonOf(dialog, HEART_BTN_FILL)->isEnabled());
+    EXPECT_FALSE(buttonOf(dialog, HEART_BTN_ONE)->isEnabled());
+    EXPECT_FALSE(buttonOf(dialog, HEART_BTN_FILL)->isEnabled());
     EXPECT_EQ(dialog->getParent(), screen);
 }
 
@@ -71,7 +71,7 @@ TEST_F(AddHeartLayerTest, TooFewCoinsOpenTheNoCoinsDialogBesideIt) {
         setHeartsAndCoins(1, c.coins);
         AddHeartLayer* dialog = open(AddHeartLayer::createFromCcbi(), 50);
         ASSERT_NE(dialog, nullptr);
-        tapNode(test::CoinDialogsWorld::buttonOf(dialog, c.tag));
+        tapNode(buttonOf(dialog, c.tag));
         NoCoinsLayout* noCoins = noCoinsOn(screen);
         ASSERT_NE(noCoins, nullptr) << c.tag;
         EXPECT_EQ(noCoins->getZOrder(), 100);
@@ -90,15 +90,15 @@ TEST_F(AddHeartLayerTest, WithFiveHeartsOnlyTheCloseButtonReacts) {
     setHeartsAndCoins(5, 500);
     AddHeartLayer* dialog = open(AddHeartLayer::createFromCcbi(), 50);
     ASSERT_NE(dialog, nullptr);
-    EXPECT_FALSE(test::CoinDialogsWorld::buttonOf(dialog, HEART_BTN_ONE)->isEnabled());
-    EXPECT_FALSE(test::CoinDialogsWorld::buttonOf(dialog, HEART_BTN_FILL)->isEnabled());
-    tapNode(test::CoinDialogsWorld::buttonOf(dialog, HEART_BTN_ONE));
-    tapNode(test::CoinDialogsWorld::buttonOf(dialog, HEART_BTN_FILL));
+    EXPECT_FALSE(buttonOf(dialog, HEART_BTN_ONE)->isEnabled());
+    EXPECT_FALSE(buttonOf(dialog, HEART_BTN_FILL)->isEnabled());
+    tapNode(buttonOf(dialog, HEART_BTN_ONE));
+    tapNode(buttonOf(dialog, HEART_BTN_FILL));
     EXPECT_FALSE(log.contains("onButtonClicked tag: 1"));
     EXPECT_FALSE(log.contains("onButtonClicked tag: 2"));
     EXPECT_EQ(data->getCoins(), 500);
     EXPECT_TRUE(analyticsEvents().empty());
-    tapNode(test::CoinDialogsWorld::buttonOf(dialog, HEART_BTN_CLOSE));
+    tapNode(buttonOf(dialog, HEART_BTN_CLOSE));
     EXPECT_EQ(dialog->getParent(), nullptr);
 }
 

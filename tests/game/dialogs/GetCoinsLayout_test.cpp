@@ -31,7 +31,7 @@ protected:
     // Taps a pack and answers nothing yet; the order id sent.
     std::string buy(GetCoinsLayout* shop, int tag) {
         size_t before = bridge.requestsNamed("startBuy").size();
-        tapNode(test::CoinDialogsWorld::buttonOf(shop, tag));
+        tapNode(buttonOf(shop, tag));
         auto sent = bridge.requestsNamed("startBuy");
         EXPECT_EQ(sent.size(), before + 1);
         return sent.empty() ? "" : sent.back()->value("orderId");
@@ -121,7 +121,7 @@ TEST_F(GetCoinsLayoutTest, AnAnswerAfterTheShopClosedIsCreditedWithoutReachingIt
     GetCoinsLayout* shop = open(GetCoinsLayout::createFromCcbi(), 50);
     ASSERT_NE(shop, nullptr);
     std::string orderId = buy(shop, SHOP_BTN_PACK_2);
-    tapNode(test::CoinDialogsWorld::buttonOf(shop, SHOP_BTN_CLOSE));
+    tapNode(buttonOf(shop, SHOP_BTN_CLOSE));
     EXPECT_EQ(shop->getParent(), nullptr);
     runFrames(1);
     // The shop lives on only through the test's reference: the bridge must not name it.
@@ -159,7 +159,7 @@ TEST_F(GetCoinsLayoutTest, AnOrderSentBeforeARestartIsCreditedAtItsAnswer) {
 TEST_F(GetCoinsLayoutTest, FreeCoinsOpenOnTheShopsParentAboveIt) {
     GetCoinsLayout* shop = open(GetCoinsLayout::createFromCcbi(), 50);
     ASSERT_NE(shop, nullptr);
-    tapNode(test::CoinDialogsWorld::buttonOf(shop, SHOP_BTN_FREE_COINS));
+    tapNode(buttonOf(shop, SHOP_BTN_FREE_COINS));
     GetFreeCoinsLayout* freeCoins = childOfKind<GetFreeCoinsLayout>(screen);
     ASSERT_NE(freeCoins, nullptr);
     EXPECT_EQ(freeCoins->getZOrder(), 200);
@@ -174,7 +174,7 @@ TEST_F(GetCoinsLayoutTest, AMissingSceneFileIsLoggedAndNothingOpens) {
     CCDictionary* lookup = CCDictionary::create();
     lookup->setObject(CCString::create("Missing.ccbi"), "GetFreeCoinsLayout.ccbi");
     CCFileUtils::sharedFileUtils()->setFilenameLookupDictionary(lookup);
-    tapNode(test::CoinDialogsWorld::buttonOf(shop, SHOP_BTN_FREE_COINS));
+    tapNode(buttonOf(shop, SHOP_BTN_FREE_COINS));
     EXPECT_TRUE(log.contains("GetFreeCoinsLayout: cannot read GetFreeCoinsLayout.ccbi")) << log.joined();
     EXPECT_EQ(childOfKind<GetFreeCoinsLayout>(screen), nullptr);
     EXPECT_EQ(shop->getParent(), screen);

@@ -84,7 +84,7 @@ protected:
             if (child->getZOrder() == 1000) child->removeFromParentAndCleanup(true);
         }
         size_t handled = log.messages().size();
-        tapNode(test::CoinDialogsWorld::buttonOf(dialog, FREE_BTN_CHECKIN));
+        tapNode(buttonOf(dialog, FREE_BTN_CHECKIN));
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (CCHttpClient::sharedHttpClient()->getPendingCount() > 0 && std::chrono::steady_clock::now() < deadline) {
             runFrames(1);
@@ -112,17 +112,17 @@ TEST_F(GetFreeCoinsLayoutTest, TheOnlineConfigurationDecidesWhichButtonsShow) {
         ASSERT_NE(dialog, nullptr);
         ASSERT_EQ(dialog->getButtons()->count(), 6u);
         for (int tag : {FREE_BTN_RATE, FREE_BTN_DOWNLOAD, FREE_BTN_OFFER_WALL}) {
-            EXPECT_EQ(test::CoinDialogsWorld::buttonOf(dialog, tag)->isVisible(), c.shown) << c.config << " tag " << tag;
+            EXPECT_EQ(buttonOf(dialog, tag)->isVisible(), c.shown) << c.config << " tag " << tag;
         }
-        EXPECT_TRUE(test::CoinDialogsWorld::buttonOf(dialog, FREE_BTN_SHARE)->isVisible());
-        EXPECT_STREQ(test::CoinDialogsWorld::buttonOf(dialog, FREE_BTN_OFFER_WALL)->getTitleForState(CCControlState::Normal)->getCString(),
+        EXPECT_TRUE(buttonOf(dialog, FREE_BTN_SHARE)->isVisible());
+        EXPECT_STREQ(buttonOf(dialog, FREE_BTN_OFFER_WALL)->getTitleForState(CCControlState::Normal)->getCString(),
                      "做任务，领金币");
         if (std::string(c.config).find("apktitle") != std::string::npos) {
-            EXPECT_STREQ(test::CoinDialogsWorld::buttonOf(dialog, FREE_BTN_DOWNLOAD)->getTitleForState(CCControlState::Normal)->getCString(),
+            EXPECT_STREQ(buttonOf(dialog, FREE_BTN_DOWNLOAD)->getTitleForState(CCControlState::Normal)->getCString(),
                          "下载精品游戏");
         }
         // A hidden button never fires.
-        tapNode(test::CoinDialogsWorld::buttonOf(dialog, FREE_BTN_RATE));
+        tapNode(buttonOf(dialog, FREE_BTN_RATE));
         EXPECT_EQ(bridge.requestsNamed("startRate").size(), c.shown ? 1u : 0u) << c.config;
         dialog->close();
         runFrames(1);
@@ -136,9 +136,9 @@ TEST_F(GetFreeCoinsLayoutTest, RateShareAndDownloadAreEachRewardedOnce) {
     GetFreeCoinsLayout* dialog = openDialog();
     ASSERT_NE(dialog, nullptr);
     for (int round = 0; round < 2; ++round) {
-        tapNode(test::CoinDialogsWorld::buttonOf(dialog, FREE_BTN_RATE));
-        tapNode(test::CoinDialogsWorld::buttonOf(dialog, FREE_BTN_SHARE));
-        tapNode(test::CoinDialogsWorld::buttonOf(dialog, FREE_BTN_DOWNLOAD));
+        tapNode(buttonOf(dialog, FREE_BTN_RATE));
+        tapNode(buttonOf(dialog, FREE_BTN_SHARE));
+        tapNode(buttonOf(dialog, FREE_BTN_DOWNLOAD));
     }
     EXPECT_EQ(bridge.requestsNamed("startRate").size(), 2u) << "one request per press";
     EXPECT_EQ(bridge.requestsNamed("startShare").size(), 2u);
@@ -157,9 +157,9 @@ TEST_F(GetFreeCoinsLayoutTest, RateShareAndDownloadAreEachRewardedOnce) {
                                         "add_free_coins type=1", "add_free_coins type=2", "add_free_coins type=3"}));
 
     // Closing brings the coins to the screen below; the offer wall is a plain request.
-    tapNode(test::CoinDialogsWorld::buttonOf(dialog, FREE_BTN_OFFER_WALL));
+    tapNode(buttonOf(dialog, FREE_BTN_OFFER_WALL));
     EXPECT_EQ(bridge.requestsNamed("startOffer").size(), 1u);
-    tapNode(test::CoinDialogsWorld::buttonOf(dialog, FREE_BTN_CLOSE));
+    tapNode(buttonOf(dialog, FREE_BTN_CLOSE));
     EXPECT_TRUE(log.contains("levelLayer->updateCoins()"));
     EXPECT_EQ(dialog->getParent(), nullptr);
 }
@@ -171,7 +171,7 @@ TEST_F(GetFreeCoinsLayoutTest, AnUnsafeOrOversizedDownloadOfferIsNeitherSentNorR
         configure(std::string(R"({"showRate": "5", "apkkey": "app2", )") + offer + "}");
         GetFreeCoinsLayout* dialog = openDialog();
         ASSERT_NE(dialog, nullptr);
-        tapNode(test::CoinDialogsWorld::buttonOf(dialog, FREE_BTN_DOWNLOAD));
+        tapNode(buttonOf(dialog, FREE_BTN_DOWNLOAD));
         dialog->close();
         runFrames(1);
     }
@@ -249,8 +249,8 @@ TEST_F(GetFreeCoinsLayoutTest, NoBridgeAnswerReachesTheDialogOnceItHasGone) {
     configure(R"({"showRate": "5"})");
     GetFreeCoinsLayout* dialog = openDialog();
     ASSERT_NE(dialog, nullptr);
-    tapNode(test::CoinDialogsWorld::buttonOf(dialog, FREE_BTN_RATE));
-    tapNode(test::CoinDialogsWorld::buttonOf(dialog, FREE_BTN_SHARE));
+    tapNode(buttonOf(dialog, FREE_BTN_RATE));
+    tapNode(buttonOf(dialog, FREE_BTN_SHARE));
     int records = 0;
     for (const NDKCallback& record : NDKHelper::callbacks()) records += record.getTarget() == dialog ? 1 : 0;
     EXPECT_EQ(records, 2);
