@@ -467,16 +467,19 @@ CCSpriteFrame* CCBReader::spriteFrameFor(const std::string& spriteSheet, const s
     return frames->spriteFrameByName(frameName.c_str());
 }
 
+bool CCBReader::nodesNestTooDeep() {
+    if (m_uNodeDepth <= kMaxNodeDepth) return false;
+    if (!m_bAbandoned) {
+        CCLog("cannot read scene file '%s': its nodes nest deeper than %u levels; nothing was read",
+              shownName(m_sFileName), kMaxNodeDepth);
+    }
+    abandonRead();
+    return true;
+}
+
 CCNode* CCBReader::readNodeGraph(CCNode* pParent) {
     DepthGuard depth(m_uNodeDepth);
-    if (m_uNodeDepth > kMaxNodeDepth) {
-        if (!m_bAbandoned) {
-            CCLog("cannot read scene file '%s': its nodes nest deeper than %u levels; nothing was read",
-                  shownName(m_sFileName), kMaxNodeDepth);
-        }
-        abandonRead();
-        return nullptr;
-    }
+    if (nodesNestTooDeep()) return nullptr;
     const std::string className = readCachedString();
     std::string controllerName;
     if (m_bScriptControlled) {
@@ -681,14 +684,7 @@ bool CCBReader::skipItems(const CCBItem* items, int count) {
 
 bool CCBReader::skipNodeBody() {
     DepthGuard depth(m_uNodeDepth);
-    if (m_uNodeDepth > kMaxNodeDepth) {
-        if (!m_bAbandoned) {
-            CCLog("cannot read scene file '%s': its nodes nest deeper than %u levels; nothing was read",
-                  shownName(m_sFileName), kMaxNodeDepth);
-        }
-        abandonRead();
-        return false;
-    }
+    if (nodesNestTooDeep()) return false;
     const unsigned int seqCount = static_cast<unsigned int>(readInt(false));
     for (unsigned int i = 0; i < seqCount && !readFailed(); ++i) {
         readInt(false);  // sequence id

@@ -125,6 +125,8 @@ private:
     // Marks the read as failed: the file cannot be read on, and the whole read yields null. The base
     // loader calls it for an unknown property type; the reader itself for data that ends early.
     void abandonRead();
+    // Past the node nesting bound: logs once, abandons the read and answers true.
+    bool nodesNestTooDeep();
     // True once the read has been abandoned or the data ended early.
     bool readFailed() const;
 
