@@ -14,27 +14,31 @@ function(engine_add_test_suite name)
   set_tests_properties(${name} PROPERTIES
     LABELS "unit;${T_LABELS}"
     TIMEOUT 900
-    ENVIRONMENT "ENGINE_HEADLESS=1;ALSOFT_DRIVERS=null;SDL_AUDIODRIVER=dummy")
+    ENVIRONMENT "ENGINE_HEADLESS=1;ALSOFT_DRIVERS=null;SDL_AUDIODRIVER=dummy;E2E_THEN=${then_env};E2E_CLOSED_FOR=${E_CLOSED_FOR}")
 endfunction()
 
-# engine_add_e2e_test(<name> SCRIPT <file> [DEVICE phone|phone-tall|pad] [SERVICES_CONFIG <file>]
-#                     [ARGS <extra program args>...])
+# engine_add_e2e_test(<name> SCRIPT <file> [THEN <file>... [CLOSED_FOR <seconds>]]
+#                     [DEVICE phone|phone-tall|pad] [SERVICES_CONFIG <file>] [ARGS <extra program args>...])
 # One whole run of the game program driven by a script (see tests/e2e/README.md), labelled "e2e":
 # headless, on the virtual clock, with the seed 1 (a later --seed in ARGS wins), the bundle of this
 # build, and a fresh data folder, journal and screenshots folder under
 # <build>/<folder of the caller>/e2e/<name>/. It passes when the program exits with status 0.
+# THEN starts the program again once per further script, on the same data folder and journal (a
+# restart that keeps the player's state); each later run's clock goes on from where the previous
+# one ended, CLOSED_FOR seconds later (default 0: the program stayed closed for under a second).
 function(engine_add_e2e_test name)
   engine_add_program_e2e_test(${name} PROGRAM game ${ARGN})
 endfunction()
 
-# engine_add_program_e2e_test(<name> PROGRAM <target> SCRIPT <file> [DEVICE ...] [SERVICES_CONFIG ...]
-#                             [EXPECT_EXIT <status>] [EXPECT_OUTPUT <regex>] [NO_STATE] [ARGS ...])
+# engine_add_program_e2e_test(<name> PROGRAM <target> SCRIPT <file> [THEN <file>... [CLOSED_FOR <s>]]
+#                             [DEVICE ...] [SERVICES_CONFIG ...] [EXPECT_EXIT <status>]
+#                             [EXPECT_OUTPUT <regex>] [NO_STATE] [ARGS ...])
 # The same with another program built on the game program (a test program with its own
 # application object), an expected exit status other than 0, a pattern that its standard output
 # and error must contain, and (NO_STATE) the check that nothing was written to the data folder.
 function(engine_add_program_e2e_test name)
-  cmake_parse_arguments(E "NO_STATE" "PROGRAM;SCRIPT;DEVICE;SERVICES_CONFIG;EXPECT_EXIT;EXPECT_OUTPUT" "ARGS"
-                        ${ARGN})
+  cmake_parse_arguments(E "NO_STATE" "PROGRAM;SCRIPT;DEVICE;SERVICES_CONFIG;EXPECT_EXIT;EXPECT_OUTPUT;CLOSED_FOR"
+                        "ARGS;THEN" ${ARGN})
   if(NOT E_PROGRAM)
     message(FATAL_ERROR "engine_add_program_e2e_test(${name}): PROGRAM is required")
   endif()
@@ -55,6 +59,19 @@ function(engine_add_program_e2e_test name)
     get_filename_component(config "${E_SERVICES_CONFIG}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
     list(APPEND args --services-config "${config}")
   endif()
+  # Later runs (THEN): cmake/e2e_run.sh reads them from the environment, '|' between scripts.
+  set(then_scripts "")
+  foreach(later IN LISTS E_THEN)
+    get_filename_component(later "${later}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    list(APPEND then_scripts "${later}")
+  endforeach()
+  if(then_scripts AND NOT E_SCRIPT)
+    message(FATAL_ERROR "engine_add_program_e2e_test(${name}): THEN needs a first SCRIPT")
+  endif()
+  if(NOT E_CLOSED_FOR)
+    set(E_CLOSED_FOR 0)
+  endif()
+  string(JOIN "|" then_env ${then_scripts})
   if(E_NO_STATE)
     set(state_check no-state)
   else()
@@ -68,5 +85,5 @@ function(engine_add_program_e2e_test name)
   set_tests_properties(${name} PROPERTIES
     LABELS "e2e"
     TIMEOUT 300
-    ENVIRONMENT "ENGINE_HEADLESS=1;ALSOFT_DRIVERS=null;SDL_AUDIODRIVER=dummy")
+    ENVIRONMENT "ENGINE_HEADLESS=1;ALSOFT_DRIVERS=null;SDL_AUDIODRIVER=dummy;E2E_THEN=${then_env};E2E_CLOSED_FOR=${E_CLOSED_FOR}")
 endfunction()

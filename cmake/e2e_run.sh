@@ -3,14 +3,50 @@
 # <pattern its output must contain, or empty> <no-state|any-state> <program> <args>... The work
 # folder (data, journal, screenshots) is emptied first, so every run starts from a new player's
 # state; with no-state the data folder must still not exist afterwards.
+#
+# E2E_THEN (scripts separated by '|') runs the program again once per script, with the same
+# arguments, data folder and journal: a restart that keeps the player's state. Each later run's
+# virtual clock starts at the next whole second after the previous run's clock ended, plus
+# E2E_CLOSED_FOR seconds (default 0): how long the program stayed closed. Every run but the last
+# must exit with status 0; the last must exit with the expected status.
 set -u
 work="$1"; expected="$2"; pattern="$3"; state="$4"; shift 4
 rm -rf "$work"
 mkdir -p "$work"
 output="$work/output.txt"
-"$@" >"$output" 2>&1
+: >"$output"
+IFS='|' read -r -a later <<<"${E2E_THEN:-}"
+closed="${E2E_CLOSED_FOR:-0}"
+runs=$((1 + ${#later[@]}))
+
+run=1
+run_output="$work/output-1.txt"
+"$@" >"$run_output" 2>&1
 status=$?
+cat "$run_output" >>"$output"
+for script in "${later[@]}"; do
+  if [ "$status" -ne 0 ]; then
+    break
+  fi
+  end=$(sed -n 's/^virtual clock: ends at \([0-9]*\)\..*/\1/p' "$run_output" | tail -n 1)
+  if [ -z "$end" ]; then
+    echo "e2e: run $run did not report where its virtual clock ended" >>"$output"
+    status=99
+    break
+  fi
+  run=$((run + 1))
+  start=$((end + 1 + closed))
+  echo "e2e: run $run of $runs: $script, the clock starts at $start s" >>"$output"
+  run_output="$work/output-$run.txt"
+  "$@" --script "$script" --clock-start "$start" >"$run_output" 2>&1
+  status=$?
+  cat "$run_output" >>"$output"
+done
 cat "$output"
+if [ "$run" -lt "$runs" ]; then
+  echo "e2e: run $run of $runs exited with status $status; the later runs did not start"
+  exit 1
+fi
 if [ "$status" -ne "$expected" ]; then
   echo "e2e: the program exited with status $status, expected $expected"
   exit 1

@@ -1,5 +1,4 @@
-// The receiver of the back and menu keys. No key event is dispatched on this platform, so these
-// are never called by the engine.
+// The receiver of the back and menu keys, called by the keypad dispatcher (CCKeypadDispatcher).
 #pragma once
 
 namespace engine {

@@ -5,6 +5,7 @@
 #include "CCKeypadDelegate.h"
 #include "CCKeypadHandler.h"
 #include "ccMacros.h"
+#include "ccPlainArray.h"
 
 namespace engine {
 
@@ -46,6 +47,40 @@ void CCKeypadDispatcher::removeDelegate(CCKeypadDelegate* pDelegate) {
         ccValueArrayAppendValue(m_pHandlersToRemove, pDelegate);
         m_bToRemove = true;
     }
+}
+
+bool CCKeypadDispatcher::dispatchKeypadMSG(ccKeypadMSGType type) {
+    if (m_bLocked) {
+        return false;  // a handler sent another key: one at a time
+    }
+    const bool any = m_pDelegates->count() > 0;
+    // The handlers stay alive through the walk: removals wait in the queue until it ends.
+    m_bLocked = true;
+    CCObject* pObject = nullptr;
+    CCARRAY_FOREACH(m_pDelegates, pObject) {
+        CCKeypadDelegate* pDelegate = static_cast<CCKeypadHandler*>(pObject)->getDelegate();
+        if (type == kTypeBackClicked) {
+            pDelegate->keyBackClicked();
+        } else if (type == kTypeMenuClicked) {
+            pDelegate->keyMenuClicked();
+        }
+    }
+    m_bLocked = false;
+    if (m_bToRemove) {
+        m_bToRemove = false;
+        for (unsigned int i = 0; i < m_pHandlersToRemove->num; ++i) {
+            forceRemoveDelegate(static_cast<CCKeypadDelegate*>(m_pHandlersToRemove->arr[i]));
+        }
+        ccValueArrayRemoveAllValues(m_pHandlersToRemove);
+    }
+    if (m_bToAdd) {
+        m_bToAdd = false;
+        for (unsigned int i = 0; i < m_pHandlersToAdd->num; ++i) {
+            forceAddDelegate(static_cast<CCKeypadDelegate*>(m_pHandlersToAdd->arr[i]));
+        }
+        ccValueArrayRemoveAllValues(m_pHandlersToAdd);
+    }
+    return any;
 }
 
 void CCKeypadDispatcher::forceAddDelegate(CCKeypadDelegate* pDelegate) {

@@ -7,8 +7,10 @@
 #include "CCDisplayLinkDirector.h"
 #include "CCEGLViewProtocol.h"
 #include "CCIMEDispatcher.h"
+#include "CCKeypadDispatcher.h"
 #include "CCNode.h"
 #include "HostFiles.h"
+#include "HostLog.h"
 #include "HostMainQueue.h"
 #include "LinuxGLView.h"
 #include "ScriptRunner.h"
@@ -138,7 +140,8 @@ int GameProgram::run(const ProgramOptions& options, const GameScript* script, co
     }
     if (options.virtualClock) {
         // A fixed start, so a run on the virtual clock is the same every time.
-        m_virtualClock = std::make_unique<host::VirtualClock>();
+        m_virtualClock = options.clockStart ? std::make_unique<host::VirtualClock>(*options.clockStart * 1000000)
+                                            : std::make_unique<host::VirtualClock>();
         host::setClock(m_virtualClock.get());
     }
     const uint32_t seed =
@@ -208,6 +211,12 @@ void GameProgram::mainLoop() {
         }
     }
     std::printf("%s: drew %d frames\n", headless ? "headless" : "window", m_frames);
+    if (m_virtualClock) {
+        // A later run on the same state can start its clock here (--clock-start).
+        const int64_t now = m_virtualClock->nowMicroseconds();
+        std::printf("virtual clock: ends at %lld.%06lld s\n", static_cast<long long>(now / 1000000),
+                    static_cast<long long>(now % 1000000));
+    }
     std::fflush(stdout);
     terminate();
 }
@@ -287,6 +296,15 @@ void GameProgram::sendWindowEvent(const host::HostEvent& event) {
     }
 }
 
+void GameProgram::pressBack() {
+    if (hasEnded()) {
+        return;
+    }
+    if (!CCDirector::sharedDirector()->getKeypadDispatcher()->dispatchKeypadMSG(kTypeBackClicked)) {
+        host::hostLog("back key: no layer takes it");
+    }
+}
+
 bool GameProgram::captureFrame(const std::string& path) {
     if (hasEnded()) {
         return false;
@@ -330,6 +348,9 @@ void GameProgram::onWindowEvent(const host::HostEvent& event) {
             break;
         case Type::DeleteBackward:
             CCIMEDispatcher::sharedDispatcher()->dispatchDeleteBackward();
+            break;
+        case Type::BackKey:
+            pressBack();
             break;
         default:
             break;

@@ -43,6 +43,8 @@ public:
     void sendTouch(host::HostEvent::Type type, float designX, float designY);
     // Sends one event to the GL view as if the window had reported it.
     void sendWindowEvent(const host::HostEvent& event);
+    // The back key, as a phone's back button: the keypad dispatcher tells every registered layer.
+    void pressBack();
     // Draws one frame and writes it to path as PNG; false when it could not.
     bool captureFrame(const std::string& path);
     // Every engine log message since the program started.

@@ -1,6 +1,7 @@
 // Reading game scripts: words, numbers and double-quoted texts with \" and \\ escapes.
 #include "GameScript.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -87,6 +88,19 @@ bool parseCount(const Token& token, int& out) {
     return true;
 }
 
+// A whole number with an optional sign, within the range of an int.
+bool parseInteger(const Token& token, long long& out) {
+    if (token.quoted || token.text.empty() || token.text.size() > 11) {
+        return false;
+    }
+    const size_t digits = token.text[0] == '-' || token.text[0] == '+' ? 1 : 0;
+    if (digits == token.text.size() || token.text.find_first_not_of("0123456789", digits) != std::string::npos) {
+        return false;
+    }
+    out = std::strtoll(token.text.c_str(), nullptr, 10);
+    return out >= INT_MIN && out <= INT_MAX;
+}
+
 // A screenshot name becomes a file name: letters, digits, '-', '_' and '.' only, not starting
 // with '.', so it cannot leave the screenshots folder.
 bool isSafeName(const std::string& name) {
@@ -168,8 +182,13 @@ bool GameScript::parse(const std::string& text) {
             Kind kind;
         };
         static const Simple simple[] = {
-            {"background", Kind::Background}, {"foreground", Kind::Foreground},        {"resign", Kind::Resign},
-            {"activate", Kind::Activate},     {"memory-warning", Kind::MemoryWarning}, {"quit", Kind::Quit},
+            {"background", Kind::Background},
+            {"foreground", Kind::Foreground},
+            {"resign", Kind::Resign},
+            {"activate", Kind::Activate},
+            {"memory-warning", Kind::MemoryWarning},
+            {"quit", Kind::Quit},
+            {"back", Kind::Back},
         };
         bool isSimple = false;
         for (const Simple& s : simple) {
@@ -265,8 +284,44 @@ bool GameScript::parse(const std::string& text) {
                 }
                 command.word = arg(1).text;
                 command.text = arg(2).text;
+            } else if (argc >= 1 && !arg(0).quoted && arg(0).text == "node") {
+                // expect node "CLASS" [COUNT] [z Z]
+                command.kind = Kind::ExpectNode;
+                size_t next = 2;
+                bool ok = argc >= 2 && arg(1).quoted && !arg(1).text.empty();
+                if (ok && next < argc && !(arg(next).text == "z" && !arg(next).quoted)) {
+                    ok = parseCount(arg(next), command.count);
+                    ++next;
+                }
+                if (ok && next < argc) {
+                    long long z = 0;
+                    ok = next + 2 == argc && !arg(next).quoted && arg(next).text == "z" &&
+                         parseInteger(arg(next + 1), z);
+                    command.hasZ = true;
+                    command.z = static_cast<int>(z);
+                }
+                if (!ok) {
+                    return usage("expect node \"CLASS\" [COUNT] [z Z]");
+                }
+                command.text = arg(1).text;
             } else {
-                return usage("expect log|journal|value ...");
+                return usage("expect log|journal|value|node ...");
+            }
+        } else if (name == "set") {
+            // set value KEY VALUE: the user defaults hold whole numbers and booleans only.
+            command.kind = Kind::SetValue;
+            if (argc != 3 || arg(0).quoted || arg(0).text != "value" || arg(1).text.empty()) {
+                return usage("set value KEY VALUE");
+            }
+            command.word = arg(1).text;
+            command.text = arg(2).text;
+            if (!arg(2).quoted && (arg(2).text == "true" || arg(2).text == "false")) {
+                command.isBool = true;
+                command.integer = arg(2).text == "true" ? 1 : 0;
+            } else if (!parseInteger(arg(2), command.integer)) {
+                return fail(
+                    "expected 'set value KEY VALUE' with a whole number or true/false (the stored values "
+                    "hold nothing else)");
             }
         } else {
             return fail("unknown command '" + tokens[0].text + "'");

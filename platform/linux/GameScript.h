@@ -29,6 +29,9 @@ struct ScriptCommand {
         ExpectLog,      // text, count (-1: at least once)
         ExpectJournal,  // text, count
         ExpectValue,    // word (key), text (value)
+        SetValue,       // word (key), text (value as written), integer (the value; 0/1 for a boolean)
+        Back,
+        ExpectNode,  // text (class name), count (-1: at least one), hasZ and z
         Quit,
     };
     Kind kind = Kind::Quit;
@@ -38,6 +41,10 @@ struct ScriptCommand {
     double x = 0, y = 0, x2 = 0, y2 = 0, seconds = 0;
     std::string word;
     std::string text;
+    long long integer = 0;
+    bool isBool = false;  // SetValue: the value is true or false
+    bool hasZ = false;    // ExpectNode: only nodes at this z order count
+    int z = 0;
 };
 
 class GameScript {

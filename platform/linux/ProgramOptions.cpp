@@ -69,14 +69,12 @@ ProgramOptionsParser::Result ProgramOptionsParser::parse(const std::vector<std::
     };
     std::string seedText;
     bool seedGiven = false;
+    std::string clockStartText;
     const Valued valued[] = {
-        {"--bundle", &m_options.bundle},
-        {"--data", &m_options.data},
-        {"--device", &m_options.deviceName},
-        {"--seed", &seedText},
-        {"--script", &m_options.script},
-        {"--screenshots", &m_options.screenshots},
-        {"--services-config", &m_options.servicesConfig},
+        {"--bundle", &m_options.bundle},           {"--data", &m_options.data},
+        {"--device", &m_options.deviceName},       {"--seed", &seedText},
+        {"--clock-start", &clockStartText},        {"--script", &m_options.script},
+        {"--screenshots", &m_options.screenshots}, {"--services-config", &m_options.servicesConfig},
         {"--journal", &m_options.journal},
     };
 
@@ -144,6 +142,18 @@ ProgramOptionsParser::Result ProgramOptionsParser::parse(const std::vector<std::
             return Result::Error;
         }
     }
+    if (!clockStartText.empty()) {
+        // Whole seconds from 1970 to the year 9999, so the microseconds cannot overflow.
+        if (clockStartText.size() > 12 || clockStartText.find_first_not_of("0123456789") != std::string::npos) {
+            m_error = "clock start '" + clockStartText + "' is not a whole number of seconds since 1970";
+            return Result::Error;
+        }
+        m_options.clockStart = std::strtoll(clockStartText.c_str(), nullptr, 10);
+        if (*m_options.clockStart > 253402300799LL) {
+            m_error = "clock start '" + clockStartText + "' is past the year 9999";
+            return Result::Error;
+        }
+    }
     if (!m_options.bundle.empty() && !isDirectory(m_options.bundle)) {
         m_error = "bundle folder '" + m_options.bundle + "' does not exist";
         return Result::Error;
@@ -177,6 +187,7 @@ std::string ProgramOptionsParser::usage(const std::string& programName) {
            "  --headless              draw offscreen even where there is a display\n"
            "  --virtual-clock         time moves only with the frames drawn (and the script's jumps)\n"
            "  --seed N                the board's random source (default: from the time)\n"
+           "  --clock-start SECONDS   where the virtual clock starts, in seconds since 1970\n"
            "  --script FILE           drive the run with a script (see tests/e2e/README.md)\n"
            "  --screenshots DIR       where screenshots are written\n"
            "  --services-config FILE  the simulated services' answers (or ENGINE_SERVICES_CONFIG)\n"

@@ -20,6 +20,9 @@ struct ProgramOptions {
     bool headless = false;
     bool virtualClock = false;
     std::optional<uint32_t> seed;  // empty: seeded from the time
+    // Where the virtual clock starts, in seconds since 1970; empty: a fixed start. A later run on
+    // the same data folder starts where the last one ended, so the player's times stay in order.
+    std::optional<int64_t> clockStart;
     std::string script;
     std::string screenshots;
     std::string servicesConfig;  // empty: ENGINE_SERVICES_CONFIG or the default

@@ -3,15 +3,23 @@
 
 #include "AccelerometerDispatcher.h"
 #include "AppController.h"
+#include "CCArray.h"
+#include "CCDirector.h"
+#include "CCNode.h"
+#include "CCScene.h"
+#include "CCUserDefault.h"
 #include "GameProgram.h"
 #include "HostDefaultsStore.h"
 #include "ServicesJournal.h"
 
 #include <jansson.h>
 
+#include <cxxabi.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <typeinfo>
 
 namespace engine {
 namespace {
@@ -32,6 +40,53 @@ std::string readableJournalLine(const std::string& line) {
 
 std::string quoted(const std::string& text) {
     return "\"" + text + "\"";
+}
+
+// The class a node was made as, without its namespace: "engine::CCSprite" reads "CCSprite".
+std::string className(CCNode* node) {
+    const char* mangled = typeid(*node).name();
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    std::string name = status == 0 && demangled != nullptr ? demangled : mangled;
+    std::free(demangled);
+    if (name.find('<') == std::string::npos) {
+        const size_t colons = name.rfind("::");
+        if (colons != std::string::npos) {
+            name = name.substr(colons + 2);
+        }
+    }
+    return name;
+}
+
+// What a walk of the scene found of one class: the visible nodes (the node and every ancestor
+// visible) and their z orders, and how many there were in all.
+struct NodeCensus {
+    int visible = 0;
+    int visibleAtZ = 0;
+    int hidden = 0;
+    std::vector<int> zOrders;  // of the visible ones
+};
+
+void countNodes(CCNode* node, bool ancestorsVisible, const ScriptCommand& command, NodeCensus& census) {
+    const bool visible = ancestorsVisible && node->isVisible();
+    if (className(node) == command.text) {
+        if (visible) {
+            ++census.visible;
+            census.zOrders.push_back(node->getZOrder());
+            if (command.hasZ && node->getZOrder() == command.z) {
+                ++census.visibleAtZ;
+            }
+        } else {
+            ++census.hidden;
+        }
+    }
+    CCArray* children = node->getChildren();
+    if (children == nullptr) {
+        return;
+    }
+    for (unsigned int i = 0; i < children->count(); ++i) {
+        countNodes(static_cast<CCNode*>(children->objectAtIndex(i)), visible, command, census);
+    }
 }
 
 }  // namespace
@@ -195,6 +250,13 @@ bool ScriptRunner::execute(const ScriptCommand& command) {
             return expectJournal(command);
         case Kind::ExpectValue:
             return expectValue(command);
+        case Kind::ExpectNode:
+            return expectNode(command);
+        case Kind::SetValue:
+            return setValue(command);
+        case Kind::Back:
+            m_program.pressBack();
+            return true;
         case Kind::Quit:
             m_quit = true;
             return true;
@@ -253,6 +315,58 @@ bool ScriptRunner::expectValue(const ScriptCommand& command) {
         return true;
     }
     m_failure = "the stored value of " + command.word + " is " + seen + ", not " + command.text;
+    return false;
+}
+
+}  // namespace engine
+
+namespace engine {
+
+bool ScriptRunner::setValue(const ScriptCommand& command) {
+    CCUserDefault* defaults = CCUserDefault::sharedUserDefault();
+    if (command.isBool) {
+        defaults->setBoolForKey(command.word.c_str(), command.integer != 0);
+    } else {
+        defaults->setIntegerForKey(command.word.c_str(), static_cast<int>(command.integer));
+    }
+    defaults->flush();
+    // Read back from the store, so a value that did not reach storage fails here, not later.
+    const std::optional<host::DefaultsValue> stored = host::defaultsStore().get(command.word);
+    if (!stored || stored->number != command.integer) {
+        m_failure = "the value of " + command.word + " was not stored";
+        return false;
+    }
+    return true;
+}
+
+bool ScriptRunner::expectNode(const ScriptCommand& command) {
+    CCScene* scene = CCDirector::sharedDirector()->getRunningScene();
+    NodeCensus census;
+    if (scene != nullptr) {
+        countNodes(scene, true, command, census);
+    }
+    const int found = command.hasZ ? census.visibleAtZ : census.visible;
+    if (command.count < 0 ? found > 0 : found == command.count) {
+        return true;
+    }
+    if (scene == nullptr) {
+        m_failure = "no scene is running";
+        return false;
+    }
+    m_failure = "seen " + std::to_string(found) + " visible " + command.text + " node(s)";
+    if (command.hasZ) {
+        m_failure += " at z " + std::to_string(command.z);
+        std::string zs;
+        for (const int z : census.zOrders) {
+            zs += (zs.empty() ? "" : ", ") + std::to_string(z);
+        }
+        if (!zs.empty()) {
+            m_failure += " (visible ones at z " + zs + ")";
+        }
+    }
+    if (census.hidden > 0) {
+        m_failure += "; " + std::to_string(census.hidden) + " hidden";
+    }
     return false;
 }
 

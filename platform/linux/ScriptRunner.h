@@ -30,6 +30,8 @@ private:
     bool expectLog(const ScriptCommand& command);
     bool expectJournal(const ScriptCommand& command);
     bool expectValue(const ScriptCommand& command);
+    bool expectNode(const ScriptCommand& command);
+    bool setValue(const ScriptCommand& command);
 
     GameProgram& m_program;
     const GameScript& m_script;

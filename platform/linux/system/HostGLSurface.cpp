@@ -223,6 +223,9 @@ public:
                 if (e.key.keysym.sym == SDLK_BACKSPACE && isTextInputActive()) {
                     out.type = HostEvent::Type::DeleteBackward;
                     handler(out);
+                } else if ((e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) && e.key.repeat == 0) {
+                    out.type = HostEvent::Type::BackKey;
+                    handler(out);
                 }
                 break;
             case SDL_WINDOWEVENT:

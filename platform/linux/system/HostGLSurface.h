@@ -22,7 +22,8 @@ struct HostEvent {
         Minimized,
         Restored,
         TextInput,
-        DeleteBackward
+        DeleteBackward,
+        BackKey  // Escape, or a keyboard's back key: what a phone's back button does
     };
     Type type = Type::Quit;
     int touchId = 0;  // 0 for the mouse; SDL finger ids are mapped to small integers

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,58 @@ TEST_F(KeypadDispatcherTest, DelegateAddedTwiceHasTwoHandlersRemovedFirstFirst) 
     EXPECT_EQ(layer->retainCount(), 1u);
     layer->release();
     other->release();
+}
+
+// A layer that records its keys and can change the registrations while a key is dispatched.
+class RecordingKeyLayer : public CCObject, public CCKeypadDelegate {
+public:
+    RecordingKeyLayer(std::vector<std::string>& log, std::string name) : log_(log), name_(std::move(name)) {}
+    void keyBackClicked() override {
+        log_.push_back(name_ + ":back");
+        if (onBack) {
+            onBack();
+        }
+    }
+    void keyMenuClicked() override { log_.push_back(name_ + ":menu"); }
+    std::function<void()> onBack;
+
+private:
+    std::vector<std::string>& log_;
+    std::string name_;
+};
+
+TEST_F(KeypadDispatcherTest, KeysReachEveryDelegateAndChangesWaitForTheEndOfTheDispatch) {
+    CCKeypadDispatcher* dispatcher = director->getKeypadDispatcher();
+    std::vector<std::string> log;
+    EXPECT_FALSE(dispatcher->dispatchKeypadMSG(kTypeBackClicked)) << "nobody registered";
+
+    auto* first = new RecordingKeyLayer(log, "first");
+    auto* second = new RecordingKeyLayer(log, "second");
+    auto* late = new RecordingKeyLayer(log, "late");
+    dispatcher->addDelegate(first);
+    dispatcher->addDelegate(second);
+    // The first one leaves (as a scene replaced by its back key) and brings another in: the
+    // second still hears this key, the newcomer only the next one.
+    first->onBack = [&] {
+        dispatcher->removeDelegate(first);
+        dispatcher->addDelegate(late);
+    };
+    EXPECT_TRUE(dispatcher->dispatchKeypadMSG(kTypeBackClicked));
+    EXPECT_EQ(log, (std::vector<std::string>{"first:back", "second:back"}));
+    ASSERT_EQ(dispatcher->getDelegates()->count(), 2u);
+
+    first->onBack = nullptr;
+    log.clear();
+    EXPECT_TRUE(dispatcher->dispatchKeypadMSG(kTypeMenuClicked));
+    EXPECT_EQ(log, (std::vector<std::string>{"second:menu", "late:menu"}));
+
+    dispatcher->removeDelegate(second);
+    dispatcher->removeDelegate(late);
+    CCPoolManager::sharedPoolManager()->pop();
+    EXPECT_EQ(first->retainCount(), 1u) << "the handler removed after the dispatch let its delegate go";
+    first->release();
+    second->release();
+    late->release();
 }
 
 class Field : public CCIMEDelegate {

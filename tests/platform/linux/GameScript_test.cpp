@@ -66,6 +66,41 @@ TEST(GameScriptTest, ReadsEveryCommand) {
     EXPECT_EQ(c[21].kind, Kind::Quit);
 }
 
+TEST(GameScriptTest, ReadsStoredValuesTheBackKeyAndNodes) {
+    GameScript script;
+    ASSERT_TRUE(
+        script.parse("set value ml 13\n"
+                     "set value music false\n"
+                     "set value \"coins\" -2147483648\n"
+                     "back\n"
+                     "expect node \"GameWinLayer\"\n"
+                     "expect node \"Candy\" 81\n"
+                     "expect node \"GameWinLayer\" z 200\n"
+                     "expect node \"CCSprite\" 2 z -1\n"))
+        << script.error();
+    const std::vector<ScriptCommand>& c = script.commands();
+    ASSERT_EQ(c.size(), 8u);
+    EXPECT_EQ(c[0].kind, Kind::SetValue);
+    EXPECT_EQ(c[0].word, "ml");
+    EXPECT_EQ(c[0].integer, 13);
+    EXPECT_FALSE(c[0].isBool);
+    EXPECT_TRUE(c[1].isBool);
+    EXPECT_EQ(c[1].integer, 0);
+    EXPECT_EQ(c[2].word, "coins");
+    EXPECT_EQ(c[2].integer, -2147483648LL);
+    EXPECT_EQ(c[3].kind, Kind::Back);
+    EXPECT_EQ(c[4].kind, Kind::ExpectNode);
+    EXPECT_EQ(c[4].text, "GameWinLayer");
+    EXPECT_EQ(c[4].count, -1);
+    EXPECT_FALSE(c[4].hasZ);
+    EXPECT_EQ(c[5].count, 81);
+    EXPECT_EQ(c[6].count, -1);
+    EXPECT_TRUE(c[6].hasZ);
+    EXPECT_EQ(c[6].z, 200);
+    EXPECT_EQ(c[7].count, 2);
+    EXPECT_EQ(c[7].z, -1);
+}
+
 TEST(GameScriptTest, MalformedLinesAreReportedWithTheirNumber) {
     const struct {
         const char* text;
@@ -83,7 +118,20 @@ TEST(GameScriptTest, MalformedLinesAreReportedWithTheirNumber) {
         {"text \"open\n", "1: the quoted text is not closed"},
         {"screenshot ../escape\n", "1: expected 'screenshot NAME (letters, digits, '-', '_', '.')'"},
         {"expect log onBuyed\n", "1: expected 'expect log \"TEXT\" [COUNT]'"},
-        {"expect colour red\n", "1: expected 'expect log|journal|value ...'"},
+        {"expect colour red\n", "1: expected 'expect log|journal|value|node ...'"},
+        {"set value ml\n", "1: expected 'set value KEY VALUE'"},
+        {"set level 3\n", "1: expected 'set value KEY VALUE'"},
+        {"set value name \"Ann\"\n",
+         "1: expected 'set value KEY VALUE' with a whole number or true/false (the stored values hold nothing else)"},
+        {"set value ml 1.5\n",
+         "1: expected 'set value KEY VALUE' with a whole number or true/false (the stored values hold nothing else)"},
+        {"set value ml 2147483648\n",
+         "1: expected 'set value KEY VALUE' with a whole number or true/false (the stored values hold nothing else)"},
+        {"back now\n", "1: expected 'back'"},
+        {"expect node MainScene\n", "1: expected 'expect node \"CLASS\" [COUNT] [z Z]'"},
+        {"expect node \"MainScene\" -1\n", "1: expected 'expect node \"CLASS\" [COUNT] [z Z]'"},
+        {"expect node \"MainScene\" z\n", "1: expected 'expect node \"CLASS\" [COUNT] [z Z]'"},
+        {"expect node \"MainScene\" 1 z 2 3\n", "1: expected 'expect node \"CLASS\" [COUNT] [z Z]'"},
         {"quit now\n", "1: expected 'quit'"},
     };
     for (const auto& c : cases) {

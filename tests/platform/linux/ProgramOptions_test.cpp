@@ -18,10 +18,11 @@ TEST(ProgramOptionsTest, ReadsEveryOption) {
     ASSERT_TRUE(test::writeTextFile(script, "frames 1\n"));
     ASSERT_TRUE(test::writeTextFile(config, "{}"));
     ProgramOptionsParser parser;
-    ASSERT_EQ(parser.parse({"--bundle", dir.path(), "--data", "/tmp/state", "--device", "pad", "--headless",
-                            "--virtual-clock", "--seed=42", "--script", script, "--screenshots", "/tmp/shots",
-                            "--services-config", config, "--journal", "/tmp/journal.jsonl"}),
-              Result::Run)
+    ASSERT_EQ(
+        parser.parse({"--bundle", dir.path(), "--data", "/tmp/state", "--device", "pad", "--headless",
+                      "--virtual-clock", "--seed=42", "--script", script, "--screenshots", "/tmp/shots",
+                      "--services-config", config, "--journal", "/tmp/journal.jsonl", "--clock-start", "1700003601"}),
+        Result::Run)
         << parser.error();
     const ProgramOptions& o = parser.options();
     EXPECT_EQ(o.bundle, dir.path());
@@ -37,6 +38,8 @@ TEST(ProgramOptionsTest, ReadsEveryOption) {
     EXPECT_EQ(o.screenshots, "/tmp/shots");
     EXPECT_EQ(o.servicesConfig, config);
     EXPECT_EQ(o.journal, "/tmp/journal.jsonl");
+    ASSERT_TRUE(o.clockStart.has_value());
+    EXPECT_EQ(*o.clockStart, 1700003601);
 }
 
 TEST(ProgramOptionsTest, DefaultsAndDevices) {
@@ -68,6 +71,9 @@ TEST(ProgramOptionsTest, ErrorsNameWhatIsWrong) {
         {{"--script", "/no/such.script"}, "script '/no/such.script' is not a readable file"},
         {{"--services-config", "/no/such.json"}, "services configuration '/no/such.json' is not a readable file"},
         {{"--headless=yes"}, "option --headless takes no value"},
+        {{"--clock-start", "-1"}, "clock start '-1' is not a whole number of seconds since 1970"},
+        {{"--clock-start", "1.5"}, "clock start '1.5' is not a whole number of seconds since 1970"},
+        {{"--clock-start", "999999999999"}, "clock start '999999999999' is past the year 9999"},
     };
     for (const auto& c : cases) {
         ProgramOptionsParser parser;
