@@ -4,6 +4,7 @@
 #include "CCDevice.h"
 #include "CCDirector.h"
 #include "CCEGLView.h"
+#include "CustomUITextField.h"
 
 namespace engine {
 namespace {
@@ -67,9 +68,12 @@ void LinuxGLView::handleEvent(const host::HostEvent& event) {
         return;
     }
     if (m_bKeyboardShown) {
-        // No text field of ours is ever shown, so closing the keyboard is all a touch does.
+        // A touch while the keyboard is shown only closes it: the text field that has it resigns.
         if (event.type == Type::TouchBegan) {
-            m_bKeyboardShown = false;
+            CustomUITextField* field = CustomUITextField::firstResponder();
+            if (field == nullptr || !field->resignFirstResponder()) {
+                m_bKeyboardShown = false;
+            }
         }
         return;
     }

@@ -223,6 +223,12 @@ public:
                 if (e.key.keysym.sym == SDLK_BACKSPACE && isTextInputActive()) {
                     out.type = HostEvent::Type::DeleteBackward;
                     handler(out);
+                } else if ((e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) &&
+                           isTextInputActive()) {
+                    // The return key reaches the text field as a line break.
+                    out.type = HostEvent::Type::TextInput;
+                    out.text = "\n";
+                    handler(out);
                 } else if ((e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) && e.key.repeat == 0) {
                     out.type = HostEvent::Type::BackKey;
                     handler(out);

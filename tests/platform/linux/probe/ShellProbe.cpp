@@ -2,6 +2,8 @@
 // services, script harness) with an application object of its own that plays the game's part.
 // Its scene logs the touches it gets; typed text of the form "<request> key=value ..." is sent
 // over the bridge as that request, and every answer named "onBuyed" is logged with its values.
+// Typing "editbox max=N" opens an edit box limited to N characters (no limit without max) whose
+// calls are logged; once it closes, typing goes to the scene again.
 #include "CCArray.h"
 #include "CCCallFunc.h"
 #include "CCCommon.h"
@@ -16,9 +18,11 @@
 #include "CCScene.h"
 #include "CCString.h"
 #include "CCTouch.h"
+#include "EditBoxImplLinux.h"
 #include "GameProgram.h"
 #include "NDKHelper.h"
 
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -26,6 +30,26 @@
 namespace {
 
 using namespace engine;
+
+// An engine-side edit box as a game would have one, logging what its platform side tells it.
+class ProbeEditBox : public EditBoxImplLinux::Box {
+public:
+    ProbeEditBox(int maxLength, std::function<void()> onEnd) : m_maxLength(maxLength), m_onEnd(std::move(onEnd)) {}
+    int getMaxLength() const override { return m_maxLength; }
+    void setText(const std::string& text) override { m_text = text; }
+    void endEditing() override {
+        CCLog("probe: edit box ended with \"%s\"", m_text.c_str());
+        m_onEnd();
+    }
+    void editBoxEditingDidBegin() override { CCLog("probe: edit box began"); }
+    void editBoxTextChanged(const std::string& text) override { CCLog("probe: edit box text \"%s\"", text.c_str()); }
+    void editBoxReturn() override { CCLog("probe: edit box return"); }
+
+private:
+    int m_maxLength;
+    std::string m_text;
+    std::function<void()> m_onEnd;
+};
 
 class ProbeLayer : public CCLayer, public CCIMEDelegate {
 public:
@@ -52,6 +76,8 @@ public:
         NDKHelper::addCallback("probe", "onBuyedAgain", callfuncND_selector(ProbeLayer::onAnswer), this);
     }
     void onExit() override {
+        m_editBoxImpl.reset();
+        m_editBox.reset();
         NDKHelper::removeCallbacksInGroup("probe");
         CCIMEDispatcher::sharedDispatcher()->removeDelegate(this);
         CCLayer::onExit();
@@ -83,8 +109,26 @@ public:
                 params->setObject(CCString::create(pair.substr(equals + 1)), pair.substr(0, equals));
             }
         }
+        if (method == "editbox") {
+            openEditBox(params);
+            return;
+        }
         CCLog("probe: sending %s", method.c_str());
         NDKHelper::sendMessage(method, params);
+    }
+
+    // An edit box over the middle of the screen, its field taking the keyboard.
+    void openEditBox(CCDictionary* params) {
+        const CCString* max = params->valueForKey("max");
+        const int maxLength = max != nullptr && max->length() > 0 ? max->intValue() : -1;
+        m_editBox = std::make_unique<ProbeEditBox>(maxLength, [this] {
+            // Typing comes back to the scene once the box has closed.
+            CCIMEDispatcher::sharedDispatcher()->addDelegate(this);
+            CCIMEDispatcher::sharedDispatcher()->attachDelegateWithIME(this);
+        });
+        m_editBoxImpl = EditBoxImplLinux::initWithFrame(CCRect(20, 200, 280, 40), m_editBox.get());
+        CCLog("probe: edit box opened, at most %d", maxLength);
+        m_editBoxImpl->openKeyboard();
     }
 
     void onAnswer(CCNode*, void* data) {
@@ -96,6 +140,10 @@ public:
         CCLog("probe: onBuyed success=%s index=%s orderId=%s", text("success").c_str(), text("index").c_str(),
               text("orderId").c_str());
     }
+
+private:
+    std::unique_ptr<ProbeEditBox> m_editBox;
+    std::unique_ptr<EditBoxImplLinux> m_editBoxImpl;  // declared after the box it points to
 };
 
 class ProbeDelegate : public CCApplication {
