@@ -145,7 +145,7 @@ def mock_screens(bundle, sheets):
         return im.crop((0, top, 640, top + 960))
 
     board = bg('game_bg.png')
-    put(board, f['images/top_panel.png'], 160, 38)
+    put(board, f['images/top_panel.png'], 160, 24)
     for i, t in enumerate(['3_0.png', '7_2.png', '13_3.png']):
         put(board, f['images/target_slot.png'], 40 + 60 * i, 32)
         put(board, f[t], 40 + 60 * i, 30)
@@ -175,10 +175,10 @@ def mock_screens(bundle, sheets):
                 put(board, f['k_bz.png'], c * 40 + 20, oy + r * 40 + 20)
     badge = f['images/jiaobiao.png']
     put(board, badge, 1 * 40 + 40 - 7, oy + 40 - 7)
-    put(board, f['images/bottom_panel.png'], 160, 445)
+    put(board, f['images/bottom_panel.png'], 160, 407)
     for i, b in enumerate(['images/btn_pause.png', 'images/btn_hammer.png', 'images/btn_fruit.png',
                            'images/btn_shuffle.png', 'images/btn_shop.png']):
-        put(board, f[b], 32 + 64 * i, 448)
+        put(board, f[b], 32 + 64 * i, 407)
 
     level = bg('level_bg.png')
     nums = img('share/text_guanka.png')

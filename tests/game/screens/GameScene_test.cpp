@@ -135,6 +135,66 @@ TEST_F(BoardScreenTest, SetsUpTheBoardBarCounterAndStarsAtEachPhoneHeight) {
     }
 }
 
+// Nothing of the header or the footer covers the board or its frame, and the footer's buttons
+// stand above the banner strip the platform draws at the bottom while a level is played (48 points
+// on a phone; 90 of the pad's 1024 points, 37.5 design points), on each device's screen.
+TEST_F(BoardScreenTest, HeaderAndFooterLeaveTheBoardAndTheBannerStripClear) {
+    struct Case {
+        const char* device;
+        float height;
+        float banner;
+    };
+    for (const Case& c :
+         {Case{"phone", 480, 48}, Case{"phone-tall", 568, 48}, Case{"pad", 1024 * 320 / 768.0f, 37.5f}}) {
+        SCOPED_TRACE(c.device);
+        setHeight(c.height);
+        ASSERT_NE(open(1), nullptr) << log.joined();
+        CCLayer* board = scene->getBottomLayer();
+        // The frame behind the cells is the widest thing the board draws.
+        CCRect frame = worldBox(scene->getTiledMap());
+        CCArray* boardChildren = board->getChildren();
+        for (unsigned int i = 0; boardChildren && i < boardChildren->count(); ++i) {
+            auto* child = static_cast<CCNode*>(boardChildren->objectAtIndex(i));
+            if (!dynamic_cast<CCSprite*>(child)) continue;
+            const CCRect box = worldBox(child);
+            const float left = std::min(frame.getMinX(), box.getMinX());
+            const float bottom = std::min(frame.getMinY(), box.getMinY());
+            frame = CCRect(left, bottom, std::max(frame.getMaxX(), box.getMaxX()) - left,
+                           std::max(frame.getMaxY(), box.getMaxY()) - bottom);
+        }
+        EXPECT_GT(frame.size.height, 320 * board->getScale());
+
+        // The header: everything beside the pause button.
+        auto* pause =
+            test::findNode<extension::CCControlButton>(scene, [](CCNode* n) { return n->getTag() == GAME_BTN_PAUSE; });
+        ASSERT_NE(pause, nullptr);
+        CCArray* header = pause->getParent()->getChildren();
+        for (unsigned int i = 0; i < header->count(); ++i) {
+            auto* part = static_cast<CCNode*>(header->objectAtIndex(i));
+            if (!part->isVisible()) continue;
+            const CCRect box = worldBox(part);
+            SCOPED_TRACE("header part " + std::to_string(i));
+            EXPECT_GE(box.getMinY(), frame.getMaxY() - 0.01f) << "covers the board's top";
+            EXPECT_TRUE(onScreen(box, c.height));
+        }
+        // The footer: the booster buttons, the coin counter and their panel.
+        CCArray* footer = scene->getLayerBottom()->getChildren();
+        ASSERT_NE(footer, nullptr);
+        int buttons = 0;
+        for (unsigned int i = 0; i < footer->count(); ++i) {
+            auto* part = static_cast<CCNode*>(footer->objectAtIndex(i));
+            if (!part->isVisible()) continue;
+            if (dynamic_cast<extension::CCControlButton*>(part)) ++buttons;
+            const CCRect box = worldBox(part);
+            SCOPED_TRACE("footer part " + std::to_string(i));
+            EXPECT_GE(box.getMinY(), c.banner - 0.01f) << "under the banner strip";
+            EXPECT_LE(box.getMaxY(), frame.getMinY() + 0.01f) << "covers the board's bottom";
+            EXPECT_TRUE(onScreen(box, c.height));
+        }
+        EXPECT_EQ(buttons, 4);
+    }
+}
+
 TEST_F(BoardScreenTest, ASwipeOfFortyOnePointsSwapsAndOfFortyDoesNot) {
     ASSERT_NE(open(1), nullptr);
     BoardModel* model = scene->model();
