@@ -226,9 +226,28 @@ bool BoardModel::loadLevel(const StageItem& stage, const BoardMap& map) {
     }
     gameLog("firstColumn: %d, endColumn: %d, minRowIndex: %d, maxRowIndex: %d", firstColumn, lastColumn, minRowIndex,
             maxRowIndex);
+    gameLog("board: %s", boardText().c_str());
     updateTargets();
     loaded = true;
     return true;
+}
+
+std::string BoardModel::boardText() const {
+    std::string text;
+    for (int y = 7; y >= 0; --y) {
+        for (int x = 0; x < 8; ++x) {
+            const BoardPiece* piece = candyAt(x, y);
+            if (x > 0) text += ',';
+            if (!piece) {
+                text += '-';
+                continue;
+            }
+            text += std::to_string(piece->type);
+            if (piece->value != 0) text += '.' + std::to_string(piece->value);
+        }
+        if (y > 0) text += '/';
+    }
+    return text;
 }
 
 void BoardModel::onEnter() {
@@ -844,6 +863,7 @@ void BoardModel::onClearEnd(int combo) {
         return;
     }
     gameLog("onClearEnd all clear finish");
+    gameLog("board: %s", boardText().c_str());
     if (combo > 1) {
         int k = std::min(combo, 5);
         playEffect(std::string("sounds/") + kComboWords[k - 2] + ".wav");

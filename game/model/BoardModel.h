@@ -161,6 +161,11 @@ public:
     int flowAt(int x, int y) const { return onBoard(x, y) ? flowTypes[cellIndex(x, y)] : FLOW_NONE; }
     // Whether the board is at rest: no move, cascade, banner or dialog pending.
     bool isSettled() const { return !isFinish && movingCandys.empty(); }
+    // The board as one line of text, the top row first, rows parted by "/": each cell is its
+    // piece's type, with ".value" when the value is not 0, or "-" when the cell holds none. Logged
+    // as "board: ..." once the level is built and at the end of each move, so that a run can be
+    // compared with another and a scripted player can read the board it plays.
+    std::string boardText() const;
 
     BoardPiece* candys[81] = {};
     int cellTypes[81] = {};

@@ -39,6 +39,31 @@ TEST_F(BoardTest, CellsMarkersAndFixedPiecesComeFromTheMap) {
     EXPECT_TRUE(log.has("firstColumn: 0, endColumn: 5, minRowIndex: 7, maxRowIndex: 0"));
     EXPECT_EQ(board->firstColumn, 0);
     EXPECT_EQ(board->lastColumn, 5);
+
+    // The board as one logged line: top row first, "-" where no piece stands, ".value" when set.
+    const std::string text = board->boardText();
+    EXPECT_TRUE(log.has("board: " + text));
+    std::vector<std::vector<std::string>> rows(1);
+    std::string cell;
+    for (char ch : text + "/") {
+        if (ch == ',' || ch == '/') {
+            rows.back().push_back(cell);
+            cell.clear();
+            if (ch == '/') rows.emplace_back();
+        } else {
+            cell += ch;
+        }
+    }
+    rows.pop_back();
+    ASSERT_EQ(rows.size(), 8u);
+    for (const auto& row : rows) ASSERT_EQ(row.size(), 8u);
+    EXPECT_EQ(rows[0][0], "1");
+    EXPECT_EQ(rows[0][1], "2");
+    EXPECT_EQ(rows[0][2], "-");
+    EXPECT_EQ(rows[1][3], "100");
+    EXPECT_EQ(rows[1][4], "-");
+    EXPECT_EQ(rows[1][5], "13");
+    EXPECT_EQ(rows[2][0], "1.-1");
 }
 
 TEST_F(BoardTest, RandomCellsNeverCompleteALineWithPiecesAlreadyPlaced) {
