@@ -13,6 +13,8 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace engine {
 namespace {
@@ -49,10 +51,13 @@ void measureTextBlock(const host::HostFont& font, const std::string& text, float
     }
 }
 
-unsigned char* allocatePixels(size_t bytes) {
-    auto* pixels = new (std::nothrow) unsigned char[bytes];
-    if (pixels) std::memset(pixels, 0, bytes);
-    return pixels;
+// Cleared pixels, or an empty buffer when there is no memory for them.
+std::vector<unsigned char> allocatePixels(size_t bytes) {
+    try {
+        return std::vector<unsigned char>(bytes, 0);
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
 }
 
 }  // namespace
@@ -60,13 +65,11 @@ unsigned char* allocatePixels(size_t bytes) {
 CCImage::CCImage()
     : m_nWidth(0), m_nHeight(0), m_nBitsPerComponent(0), m_pData(nullptr), m_bHasAlpha(false), m_bPreMulti(false) {}
 
-CCImage::~CCImage() {
-    delete[] m_pData;
-}
+CCImage::~CCImage() = default;
 
-void CCImage::takePixels(unsigned width, unsigned height, unsigned char* pixels) {
-    delete[] m_pData;
-    m_pData = pixels;
+void CCImage::takePixels(unsigned width, unsigned height, std::vector<unsigned char>&& pixels) {
+    m_pixels = std::move(pixels);
+    m_pData = m_pixels.empty() ? nullptr : m_pixels.data();
     m_nWidth = static_cast<unsigned short>(width);
     m_nHeight = static_cast<unsigned short>(height);
     m_nBitsPerComponent = 8;
@@ -100,10 +103,8 @@ bool CCImage::initWithImageData(const void* pData, int nDataLen, CCImageFormat e
 bool CCImage::decodeWithHost(const unsigned char* data, size_t length) {
     host::DecodedImage decoded;
     if (!host::imageDecoder().decodePicture(data, length, decoded)) return false;
-    unsigned char* pixels = allocatePixels(decoded.rgba.size());
-    CC_FAIL_IF(!pixels, false, "out of memory for a %ux%u picture", decoded.width, decoded.height);
-    std::memcpy(pixels, decoded.rgba.data(), decoded.rgba.size());
-    takePixels(decoded.width, decoded.height, pixels);
+    // The decoded pixels become the image's own: a picture is held once, not copied.
+    takePixels(decoded.width, decoded.height, std::move(decoded.rgba));
     // Every decoded picture counts as having alpha; one without an alpha channel is opaque and so
     // not premultiplied.
     m_bHasAlpha = true;
@@ -116,10 +117,10 @@ bool CCImage::initWithRawData(const void* pData, int nWidth, int nHeight, int nB
     CC_FAIL_IF(nWidth > static_cast<int>(host::kMaxImageSide) || nHeight > static_cast<int>(host::kMaxImageSide), false,
                "raw pixels of %dx%d: the largest side allowed is %u", nWidth, nHeight, host::kMaxImageSide);
     const size_t bytes = static_cast<size_t>(nWidth) * static_cast<size_t>(nHeight) * 4;
-    unsigned char* pixels = allocatePixels(bytes);
-    CC_FAIL_IF(!pixels, false, "out of memory for %dx%d raw pixels", nWidth, nHeight);
-    std::memcpy(pixels, pData, bytes);
-    takePixels(static_cast<unsigned>(nWidth), static_cast<unsigned>(nHeight), pixels);
+    std::vector<unsigned char> pixels = allocatePixels(bytes);
+    CC_FAIL_IF(pixels.empty(), false, "out of memory for %dx%d raw pixels", nWidth, nHeight);
+    std::memcpy(pixels.data(), pData, bytes);
+    takePixels(static_cast<unsigned>(nWidth), static_cast<unsigned>(nHeight), std::move(pixels));
     m_nBitsPerComponent = nBitsPerComponent;
     m_bHasAlpha = true;
     return true;
@@ -132,10 +133,7 @@ bool CCImage::decodeWebP(const void* data, int dataLen) {
                                          decoded)) {
         return false;
     }
-    unsigned char* pixels = allocatePixels(decoded.rgba.size());
-    CC_FAIL_IF(!pixels, false, "out of memory for a %ux%u WebP picture", decoded.width, decoded.height);
-    std::memcpy(pixels, decoded.rgba.data(), decoded.rgba.size());
-    takePixels(decoded.width, decoded.height, pixels);
+    takePixels(decoded.width, decoded.height, std::move(decoded.rgba));
     m_bHasAlpha = true;
     m_bPreMulti = false;
     return true;
@@ -196,8 +194,8 @@ bool CCImage::initWithString(const char* pText, int nWidth, int nHeight, CCImage
                pText, width, height);
     CC_FAIL_IF(width > host::kMaxImageSide || height > host::kMaxImageSide, false,
                "the text makes a %lux%lu picture; the largest side allowed is %u", width, height, host::kMaxImageSide);
-    unsigned char* pixels = allocatePixels(static_cast<size_t>(width) * height * 4);
-    CC_FAIL_IF(!pixels, false, "out of memory for a %lux%lu text picture", width, height);
+    std::vector<unsigned char> pixels = allocatePixels(static_cast<size_t>(width) * height * 4);
+    CC_FAIL_IF(pixels.empty(), false, "out of memory for a %lux%lu text picture", width, height);
 
     // The text is drawn in a box that leaves the margins on the side away from the shadow. Seen
     // from the top row of the picture, the box's top is startH lower when the shadow falls upwards.
@@ -219,10 +217,10 @@ bool CCImage::initWithString(const char* pText, int nWidth, int nHeight, CCImage
     style.shadowOffsetX = shadowOffsetX;
     style.shadowOffsetY = shadowOffsetY;
     style.shadowBlur = shadowBlur;
-    host::TextCanvas canvas{pixels, static_cast<int>(width), static_cast<int>(height)};
+    host::TextCanvas canvas{pixels.data(), static_cast<int>(width), static_cast<int>(height)};
     font->draw(canvas, text, rect, alignment, style);
 
-    takePixels(static_cast<unsigned>(width), static_cast<unsigned>(height), pixels);
+    takePixels(static_cast<unsigned>(width), static_cast<unsigned>(height), std::move(pixels));
     m_bHasAlpha = true;
     m_bPreMulti = true;
     return true;

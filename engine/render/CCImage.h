@@ -7,6 +7,7 @@
 #include "CCObject.h"
 
 #include <cstddef>
+#include <vector>
 
 namespace engine {
 
@@ -72,12 +73,13 @@ public:
 
 private:
     bool decodeWithHost(const unsigned char* data, std::size_t length);
-    void takePixels(unsigned width, unsigned height, unsigned char* pixels);
+    void takePixels(unsigned width, unsigned height, std::vector<unsigned char>&& pixels);
 
     unsigned short m_nWidth;
     unsigned short m_nHeight;
     int m_nBitsPerComponent;
-    unsigned char* m_pData;  // owned (new[]): width x height x 4 bytes
+    unsigned char* m_pData;               // into m_pixels; null while empty
+    std::vector<unsigned char> m_pixels;  // owned: width x height x 4 bytes
     bool m_bHasAlpha;
     bool m_bPreMulti;
 };
