@@ -1,8 +1,9 @@
 // Start-up benchmark: the game's cold start up to the first drawn frame of the title screen (a
 // headless GL surface, the view, the game's launch, one frame finished on the GPU), then building
 // the level map (its scene file, 121 level buttons with their labels and stars) first with the
-// stage table and sheets still to load and then warm, each run a number of times. Reports the times
-// and the process's peak resident memory after each phase.
+// stage table and sheets still to load and then warm, each run a number of times. Reports the wall
+// times, the process's CPU time (all its threads: on a loaded machine the wall time also holds the
+// waits for a core) and its peak resident memory after each phase.
 //
 // Usage: startup_bench [--bundle DIR] [--runs N] [--music-off]
 #include "CCApplication.h"
@@ -12,6 +13,7 @@
 #include "CCScene.h"
 #include "GameData.h"
 #include "GameLog.h"
+#include "HostAllocator.h"
 #include "HostFiles.h"
 #include "HostGLSurface.h"
 #include "LinuxGLView.h"
@@ -22,12 +24,14 @@
 #include "screens/LevelLayer.h"
 
 #include <GLES2/gl2.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -41,6 +45,21 @@ using Clock = std::chrono::steady_clock;
 
 double millisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Pages the process has touched for the first time so far (minor faults). Unlike the times, the
+// count hardly depends on the machine's load, and on a virtual machine each fault is costly.
+long pageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// CPU time of the whole process so far (every thread, the GL driver's too), in milliseconds.
+double cpuMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
 // Peak resident set of the process so far, in MiB (VmHWM).
@@ -67,6 +86,8 @@ double median(std::vector<double> values) {
 
 int main(int argc, char** argv) {
     const Clock::time_point processStart = Clock::now();
+    // As the game program does first: large freed blocks stay in the heap for reuse.
+    host::keepLargeBlocksForReuse();
     std::string bundle = STARTUP_BENCH_BUNDLE;
     int runs = 20;
     bool music = true;
@@ -94,6 +115,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     const double surfaceMs = millisecondsSince(processStart);
+    const double surfaceCpu = cpuMilliseconds();
+    const long surfaceFaults = pageFaults();
     static LinuxGLView* view = new LinuxGLView(std::move(surface));
     (void)view;
     AppDelegate app;
@@ -102,17 +125,24 @@ int main(int argc, char** argv) {
         return 1;
     }
     const double launchedMs = millisecondsSince(processStart);
+    const double launchedCpu = cpuMilliseconds();
+    const long launchedFaults = pageFaults();
     CCDirector* director = CCDirector::sharedDirector();
     director->mainLoop();
     glFinish();
     const double coldStartMs = millisecondsSince(processStart);
+    const double coldCpu = cpuMilliseconds();
+    const long coldFaults = pageFaults();
     const double coldPeak = peakMiB();
 
     // The level map, first cold (stage table, level sheet, character map and star pictures to load)
     // and then warm, each build drained like the end of a frame.
     Clock::time_point start = Clock::now();
+    const double mapCpuStart = cpuMilliseconds();
     LevelLayer* map = LevelLayer::createFromCcbi();
     const double firstMapMs = millisecondsSince(start);
+    const double firstMapCpu = cpuMilliseconds() - mapCpuStart;
+    const long firstMapFaults = pageFaults() - coldFaults;
     if (!map || map->getLsTouches()->count() != 121) {
         std::fprintf(stderr, "the level map was not built\n");
         return 1;
@@ -131,13 +161,20 @@ int main(int argc, char** argv) {
     }
     const double mapPeak = peakMiB();
 
-    std::printf("cold start to the first drawn frame of the title screen: %.1f ms (peak RSS %.1f MiB)\n", coldStartMs,
-                coldPeak);
-    std::printf("  of which: GL surface %.1f ms, launch and title screen read %.1f ms, first frame %.1f ms\n",
-                surfaceMs, launchedMs - surfaceMs, coldStartMs - launchedMs);
     std::printf(
-        "level map, first build: %.2f ms; warm builds: median %.2f ms, max %.2f ms over %d (peak RSS %.1f MiB)\n",
-        firstMapMs, median(warm), *std::max_element(warm.begin(), warm.end()), runs, mapPeak);
+        "cold start to the first drawn frame of the title screen: %.1f ms, CPU %.1f ms, %ld page faults (peak RSS "
+        "%.1f MiB)\n",
+        coldStartMs, coldCpu, coldFaults, coldPeak);
+    std::printf(
+        "  of which: GL surface %.1f ms (CPU %.1f, %ld faults), launch and title screen read %.1f ms (CPU %.1f, "
+        "%ld faults), first frame %.1f ms (CPU %.1f, %ld faults)\n",
+        surfaceMs, surfaceCpu, surfaceFaults, launchedMs - surfaceMs, launchedCpu - surfaceCpu,
+        launchedFaults - surfaceFaults, coldStartMs - launchedMs, coldCpu - launchedCpu, coldFaults - launchedFaults);
+    std::printf(
+        "level map, first build: %.2f ms (CPU %.2f ms, %ld faults); warm builds: median %.2f ms, max %.2f ms over %d "
+        "(peak RSS %.1f MiB)\n",
+        firstMapMs, firstMapCpu, firstMapFaults, median(warm), *std::max_element(warm.begin(), warm.end()), runs,
+        mapPeak);
     std::fflush(stdout);
 
     director->end();
