@@ -266,7 +266,9 @@ LsTouch* LevelLayer::createLevelButton(int index) {
                 }
             }
             if (index == open - 1) {
-                // The newest open level: a light turning slowly behind its face.
+                // The newest open level: a light turning slowly behind its face. The line lets a
+                // scripted run see which button has it.
+                gameLog("current level light: level %d", index + 1);
                 if (CCSprite* light = CCSprite::createWithFile("level_current_light.png")) {
                     light->setPosition(CCPoint(size.width * 0.5f, size.height * 0.5f));
                     light->runAction(CCRepeatForever::create(CCRotateBy::create(1.0f, light->getRotation() + 18)));
