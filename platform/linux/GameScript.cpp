@@ -304,8 +304,27 @@ bool GameScript::parse(const std::string& text) {
                     return usage("expect node \"CLASS\" [COUNT] [z Z]");
                 }
                 command.text = arg(1).text;
+            } else if (argc >= 1 && !arg(0).quoted && arg(0).text == "text") {
+                command.kind = Kind::ExpectText;
+                if ((argc != 2 && argc != 3) || !arg(1).quoted || arg(1).text.empty() ||
+                    (argc == 3 && !parseCount(arg(2), command.count))) {
+                    return usage("expect text \"TEXT\" [COUNT]");
+                }
+                command.text = arg(1).text;
+            } else if (argc >= 1 && !arg(0).quoted && arg(0).text == "music") {
+                command.kind = Kind::ExpectMusic;
+                if (argc != 2 || arg(1).quoted || (arg(1).text != "playing" && arg(1).text != "silent")) {
+                    return usage("expect music playing|silent");
+                }
+                command.word = arg(1).text;
+            } else if (argc >= 1 && !arg(0).quoted && arg(0).text == "ended") {
+                command.kind = Kind::ExpectEnded;
+                command.seconds = 1.0;
+                if (argc > 2 || (argc == 2 && (!parseNumber(arg(1), command.seconds) || command.seconds < 0))) {
+                    return usage("expect ended [SECONDS]");
+                }
             } else {
-                return usage("expect log|journal|value|node ...");
+                return usage("expect log|journal|value|node|text|music|ended ...");
             }
         } else if (name == "set") {
             // set value KEY VALUE: the user defaults hold whole numbers and booleans only.

@@ -31,7 +31,10 @@ struct ScriptCommand {
         ExpectValue,    // word (key), text (value)
         SetValue,       // word (key), text (value as written), integer (the value; 0/1 for a boolean)
         Back,
-        ExpectNode,  // text (class name), count (-1: at least one), hasZ and z
+        ExpectNode,   // text (class name), count (-1: at least one), hasZ and z
+        ExpectText,   // text, count (-1: at least one)
+        ExpectMusic,  // word (playing, silent)
+        ExpectEnded,  // seconds (how long the game may take to end)
         Quit,
     };
     Kind kind = Kind::Quit;

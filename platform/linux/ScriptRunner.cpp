@@ -5,17 +5,20 @@
 #include "AppController.h"
 #include "CCArray.h"
 #include "CCDirector.h"
+#include "CCLabelProtocol.h"
 #include "CCNode.h"
 #include "CCScene.h"
 #include "CCUserDefault.h"
 #include "GameProgram.h"
 #include "HostDefaultsStore.h"
+#include "PlatformSimpleAudioEngine.h"
 #include "ServicesJournal.h"
 
 #include <jansson.h>
 
 #include <cxxabi.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -129,7 +132,7 @@ bool ScriptRunner::frames(int count) {
 bool ScriptRunner::execute(const ScriptCommand& command) {
     using Kind = ScriptCommand::Kind;
     using Type = host::HostEvent::Type;
-    if (command.kind != Kind::Quit && m_program.hasEnded()) {
+    if (command.kind != Kind::Quit && command.kind != Kind::ExpectEnded && m_program.hasEnded()) {
         m_failure = "the game has ended";
         return false;
     }
@@ -252,6 +255,12 @@ bool ScriptRunner::execute(const ScriptCommand& command) {
             return expectValue(command);
         case Kind::ExpectNode:
             return expectNode(command);
+        case Kind::ExpectText:
+            return expectText(command);
+        case Kind::ExpectMusic:
+            return expectMusic(command);
+        case Kind::ExpectEnded:
+            return expectEnded(command);
         case Kind::SetValue:
             return setValue(command);
         case Kind::Back:
@@ -367,6 +376,80 @@ bool ScriptRunner::expectNode(const ScriptCommand& command) {
     if (census.hidden > 0) {
         m_failure += "; " + std::to_string(census.hidden) + " hidden";
     }
+    return false;
+}
+
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+// The texts of the visible labels (the node and every ancestor visible) under node.
+void visibleTexts(CCNode* node, bool ancestorsVisible, std::vector<std::string>& texts) {
+    const bool visible = ancestorsVisible && node->isVisible();
+    if (!visible) {
+        return;
+    }
+    if (auto* label = dynamic_cast<CCLabelProtocol*>(node)) {
+        texts.emplace_back(label->getString() != nullptr ? label->getString() : "");
+    }
+    CCArray* children = node->getChildren();
+    if (children == nullptr) {
+        return;
+    }
+    for (unsigned int i = 0; i < children->count(); ++i) {
+        visibleTexts(static_cast<CCNode*>(children->objectAtIndex(i)), visible, texts);
+    }
+}
+
+}  // namespace
+
+bool ScriptRunner::expectText(const ScriptCommand& command) {
+    std::vector<std::string> texts;
+    if (CCScene* scene = CCDirector::sharedDirector()->getRunningScene()) {
+        visibleTexts(scene, true, texts);
+    }
+    int found = 0;
+    for (const std::string& text : texts) {
+        if (text == command.text) {
+            ++found;
+        }
+    }
+    if (command.count < 0 ? found > 0 : found == command.count) {
+        return true;
+    }
+    m_failure = "seen " + std::to_string(found) + " visible label(s) reading " + quoted(command.text) + " among " +
+                std::to_string(texts.size());
+    std::string shown;
+    for (size_t i = 0; i < texts.size() && i < 8; ++i) {
+        shown += (i == 0 ? "" : ", ") + quoted(texts[i]);
+    }
+    if (!shown.empty()) {
+        m_failure += " (" + shown + (texts.size() > 8 ? ", ..." : "") + ")";
+    }
+    return false;
+}
+
+bool ScriptRunner::expectMusic(const ScriptCommand& command) {
+    const bool playing = audio::platform::SimpleAudioEngine::sharedEngine()->isBackgroundMusicPlaying();
+    if (playing == (command.word == "playing")) {
+        return true;
+    }
+    m_failure = playing ? "the music is playing" : "no music is playing";
+    return false;
+}
+
+bool ScriptRunner::expectEnded(const ScriptCommand& command) {
+    // Frames until the director has ended the game (its loop stops), for at most the time given.
+    const double period = m_program.framePeriod();
+    const int limit = std::max(1, static_cast<int>(std::ceil(command.seconds / period)));
+    for (int i = 0; i < limit && !m_program.hasEnded(); ++i) {
+        m_program.runFrame();
+    }
+    if (m_program.hasEnded()) {
+        return true;
+    }
+    m_failure = "the game still runs after " + std::to_string(limit) + " frame(s)";
     return false;
 }
 

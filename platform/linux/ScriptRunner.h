@@ -31,6 +31,9 @@ private:
     bool expectJournal(const ScriptCommand& command);
     bool expectValue(const ScriptCommand& command);
     bool expectNode(const ScriptCommand& command);
+    bool expectText(const ScriptCommand& command);
+    bool expectMusic(const ScriptCommand& command);
+    bool expectEnded(const ScriptCommand& command);
     bool setValue(const ScriptCommand& command);
 
     GameProgram& m_program;

@@ -101,6 +101,29 @@ TEST(GameScriptTest, ReadsStoredValuesTheBackKeyAndNodes) {
     EXPECT_EQ(c[7].z, -1);
 }
 
+TEST(GameScriptTest, ReadsLabelsMusicAndTheEnd) {
+    GameScript script;
+    ASSERT_TRUE(script.parse("expect text \"满\"\n"
+                             "expect text \"0:01\" 0\n"
+                             "expect music playing\n"
+                             "expect music silent\n"
+                             "expect ended\n"
+                             "expect ended 2.5\n"))
+        << script.error();
+    const std::vector<ScriptCommand>& c = script.commands();
+    ASSERT_EQ(c.size(), 6u);
+    EXPECT_EQ(c[0].kind, Kind::ExpectText);
+    EXPECT_EQ(c[0].text, "满");
+    EXPECT_EQ(c[0].count, -1);
+    EXPECT_EQ(c[1].count, 0);
+    EXPECT_EQ(c[2].kind, Kind::ExpectMusic);
+    EXPECT_EQ(c[2].word, "playing");
+    EXPECT_EQ(c[3].word, "silent");
+    EXPECT_EQ(c[4].kind, Kind::ExpectEnded);
+    EXPECT_DOUBLE_EQ(c[4].seconds, 1.0);
+    EXPECT_DOUBLE_EQ(c[5].seconds, 2.5);
+}
+
 TEST(GameScriptTest, MalformedLinesAreReportedWithTheirNumber) {
     const struct {
         const char* text;
@@ -118,7 +141,13 @@ TEST(GameScriptTest, MalformedLinesAreReportedWithTheirNumber) {
         {"text \"open\n", "1: the quoted text is not closed"},
         {"screenshot ../escape\n", "1: expected 'screenshot NAME (letters, digits, '-', '_', '.')'"},
         {"expect log onBuyed\n", "1: expected 'expect log \"TEXT\" [COUNT]'"},
-        {"expect colour red\n", "1: expected 'expect log|journal|value|node ...'"},
+        {"expect colour red\n", "1: expected 'expect log|journal|value|node|text|music|ended ...'"},
+        {"expect text 0:01\n", "1: expected 'expect text \"TEXT\" [COUNT]'"},
+        {"expect text \"\"\n", "1: expected 'expect text \"TEXT\" [COUNT]'"},
+        {"expect music loud\n", "1: expected 'expect music playing|silent'"},
+        {"expect music\n", "1: expected 'expect music playing|silent'"},
+        {"expect ended -1\n", "1: expected 'expect ended [SECONDS]'"},
+        {"expect ended 1 2\n", "1: expected 'expect ended [SECONDS]'"},
         {"set value ml\n", "1: expected 'set value KEY VALUE'"},
         {"set level 3\n", "1: expected 'set value KEY VALUE'"},
         {"set value name \"Ann\"\n",
