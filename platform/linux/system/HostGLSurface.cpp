@@ -8,6 +8,8 @@
 #include <EGL/eglext.h>
 #include <GLES2/gl2.h>
 #include <SDL.h>
+#include <dlfcn.h>
+#include <link.h>
 #include <png.h>
 
 #include <cstdio>
@@ -21,6 +23,33 @@ namespace {
 
 GLExtensions g_extensions;
 bool g_extensionsLoaded = false;
+
+// Mesa loads its driver module when a display is initialised and unloads it when the display is
+// terminated (a program that closes its surface, or EGL's own exit handler). Once unloaded, the
+// allocations the driver keeps for the life of the process show up in a leak report without a
+// module, so they can no longer be told apart from the program's own (or suppressed by the
+// driver's name), and a driver worker thread still running at exit would run unmapped code. The
+// driver's modules are kept loaded instead; the process ends soon after a display closes anyway.
+void keepDriverLoaded() {
+    std::vector<std::string> driver;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            const char* name = info->dlpi_name;
+            if (name != nullptr &&
+                (std::strstr(name, "/dri/") != nullptr || std::strstr(name, "libgallium") != nullptr)) {
+                static_cast<std::vector<std::string>*>(data)->push_back(name);
+            }
+            return 0;
+        },
+        &driver);
+    // Opened again only once the module list is no longer walked: RTLD_NODELETE pins a module
+    // that is already loaded, and the handle is given back at once.
+    for (const std::string& path : driver) {
+        if (void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE)) {
+            dlclose(handle);
+        }
+    }
+}
 
 // The headless surface: a pbuffer on the surfaceless Mesa platform, so no display server is used.
 class HeadlessSurface final : public HostGLSurface {
@@ -50,6 +79,7 @@ public:
             display_ = EGL_NO_DISPLAY;
             return false;
         }
+        keepDriverLoaded();
         const EGLint configAttributes[] = {
             EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT,
             EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
