@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Installs the SDK from a build tree into a scratch prefix, then builds and runs an outside program
-# against it with find_package(Engine CONFIG REQUIRED).
+# Installs the SDK from a build tree into a scratch prefix, builds the example against it with
+# find_package(Engine CONFIG REQUIRED), runs it headless and checks the pixels of the picture it
+# saves.
 set -euo pipefail
 build="$1"
 example="$2"
+check="$3"
 work="$build/sdk-consumer-check"
 rm -rf "$work"
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
@@ -13,6 +15,9 @@ cache="$build/CMakeCache.txt"
 if grep -q '^ENGINE_SANITIZE:BOOL=ON' "$cache"; then
   flags+=(-DCMAKE_CXX_FLAGS=-fsanitize=address,undefined -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined)
 fi
-cmake -S "$example" -B "$work/build" -DCMAKE_PREFIX_PATH="$work/prefix" "${flags[@]}" >/dev/null
+generator="$(sed -n 's/^CMAKE_GENERATOR:INTERNAL=//p' "$cache")"
+cmake -S "$example" -B "$work/build" -G "${generator:-Ninja}" -DCMAKE_PREFIX_PATH="$work/prefix" "${flags[@]}" >/dev/null
 cmake --build "$work/build" >/dev/null
-"$work/build/sdk_consumer"
+"$work/build/sdk_consumer" "$work/sdk-consumer.png"
+/usr/bin/python3 "$check" "$work/sdk-consumer.png"
+echo "sdk_consumer: picture checked"
