@@ -29,7 +29,6 @@
 #include "CCMenuItem.h"
 #include "CCNodeLoaderLibrary.h"
 #include "CCNodeLoaderListener.h"
-#include "CCPoolManager.h"
 #include "CCScene.h"
 #include "CCSprite.h"
 #include "EngineWorld.h"
@@ -296,11 +295,6 @@ void forEachNode(CCNode* node, const std::function<void(CCNode*)>& visit) {
             forEachNode(static_cast<CCNode*>(children->objectAtIndex(i)), visit);
         }
     }
-}
-
-// Drains the current pool, as the end of a frame does: a screen read and not shown goes.
-void drainPool() {
-    CCPoolManager::sharedPoolManager()->pop();
 }
 
 bool shownWithAncestors(CCNode* node) {

@@ -65,6 +65,10 @@ void EngineWorld::startWithoutView() {
     view = nullptr;
 }
 
+void EngineWorld::drainPool() {
+    CCPoolManager::sharedPoolManager()->pop();
+}
+
 void EngineWorld::endNow() {
     director->end();
     director->mainLoop();

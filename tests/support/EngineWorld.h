@@ -45,6 +45,8 @@ protected:
     // world's view lives as long as the program) or that count what the view's statistics labels
     // register. `view` is then null.
     void startWithoutView();
+    // Drains the current autorelease pool, as the end of a frame does.
+    static void drainPool();
 
     host::VirtualClock clock;
     CCDirector* director = nullptr;

@@ -2,7 +2,6 @@
 // of registration made from inside the callbacks.
 #include "CCTouchDispatcher.h"
 
-#include "CCPoolManager.h"
 #include "CCSet.h"
 #include "CCTouch.h"
 #include "CCTouchDelegate.h"
@@ -87,8 +86,6 @@ protected:
         delegates.push_back(new Delegate(name, &log));
         return delegates.back();
     }
-    // Handlers are made autoreleased; the frame's drain lets go of those that were not kept.
-    void drainPool() { CCPoolManager::sharedPoolManager()->pop(); }
     // Delivers one batch of the given touch slots.
     void send(unsigned int phase, std::initializer_list<int> slots) {
         CCSet* set = new CCSet();

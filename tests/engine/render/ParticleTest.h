@@ -1,10 +1,11 @@
-// A fixture for particle tests: the render fixture with a director (nodes take its scheduler), a
-// seeded random source so that particles repeat exactly, and helpers that write particle
-// definitions and textures into the scratch folder.
+// A fixture for particle tests: the engine world (nodes take its director's scheduler) drawn one
+// point per pixel, the render helpers, a seeded random source so that particles repeat exactly,
+// and helpers that write particle definitions and textures into the scratch folder.
 #pragma once
 
 #include "CCDirector.h"
 #include "CCParticleSystemQuad.h"
+#include "EngineWorld.h"
 #include "HostGLSurface.h"
 #include "HostRandom.h"
 #include "RenderTest.h"
@@ -69,26 +70,27 @@ inline CCParticleSystemQuad* emptySystem(unsigned int n) {
     return system;
 }
 
-class ParticleTest : public RenderTest {
+class ParticleTest : public EngineWorld, protected RenderHelpers {
 protected:
     // Property-list values: whole numbers are written as <integer>, other numbers as <real>, the
     // rest as <string>.
     using Definition = std::map<std::string, std::string>;
 
     void SetUp() override {
-        RenderTest::SetUp();
+        EngineWorld::SetUp();
+        setUpRender();
         host::setRandom(&random_);
-        director_ = CCDirector::sharedDirector();
+        director_ = director;
         // One point per pixel over the whole surface, the origin at the bottom left.
-        glViewport(0, 0, kSurfaceWidth, kSurfaceHeight);
-        loadPixelProjection();
+        usePixelDesign();
     }
 
     void TearDown() override {
+        // Systems die before the director's purge.
         drainPool();
-        director_->purgeDirector();
         host::setRandom(nullptr);
-        RenderTest::TearDown();
+        tearDownRender();
+        EngineWorld::TearDown();
     }
 
     // Writes a definition as an XML property list and returns its full path.

@@ -1,7 +1,9 @@
-// A fixture for texture and image tests on the real headless driver: a clean GL state cache, the
-// GPU's capabilities gathered, a scratch folder for files, and a way to draw a texture and read
-// back what it left in the frame buffer. Every cache a test fills is purged at its end, so the
-// leak check of EngineTest sees no object left alive.
+// Texture and image drawing on the real headless driver, for two fixtures: RenderTest (no
+// director, the leak check of EngineTest) for textures and images, and the sprite and particle
+// fixtures, which build the same helpers on the one engine world (EngineWorld). The helpers give
+// a clean GL state cache, the GPU's capabilities gathered, a scratch folder for files, and a way
+// to draw a texture and read back what it left in the frame buffer. Every cache a test fills is
+// purged at its end, so the leak check sees no object left alive.
 #pragma once
 
 #include "CCConfiguration.h"
@@ -25,10 +27,11 @@
 
 namespace engine::test {
 
-class RenderTest : public EngineTest {
+// The drawing helpers and their set-up; a fixture calls setUpRender() after its own SetUp and
+// tearDownRender() before its own TearDown.
+class RenderHelpers {
 protected:
-    void SetUp() override {
-        EngineTest::SetUp();
+    void setUpRender() {
         ASSERT_NE(glSurface(), nullptr);
         ccGLInvalidateStateCache();
         while (ccGLTakeError() != GL_NO_ERROR) {
@@ -39,7 +42,7 @@ protected:
         folder_ = pattern;
     }
 
-    void TearDown() override {
+    void tearDownRender() {
         CCTextureCache::purgeSharedTextureCache();
         CCShaderCache::purgeSharedShaderCache();
         CCConfiguration::purgeConfiguration();
@@ -47,8 +50,7 @@ protected:
         CCTexture2D::setDefaultAlphaPixelFormat(kCCTexture2DPixelFormat_RGBA8888);
         CCTexture2D::setPVRImagesHavePremultipliedAlpha(false);
         ccGLInvalidateStateCache();
-        std::system(("rm -rf '" + folder_ + "'").c_str());
-        EngineTest::TearDown();
+        if (!folder_.empty()) std::system(("rm -rf '" + folder_ + "'").c_str());
     }
 
     // Writes bytes to a file in the scratch folder and returns its full path.
@@ -93,6 +95,18 @@ protected:
     }
 
     std::string folder_;
+};
+
+class RenderTest : public EngineTest, protected RenderHelpers {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        setUpRender();
+    }
+    void TearDown() override {
+        tearDownRender();
+        EngineTest::TearDown();
+    }
 };
 
 }  // namespace engine::test

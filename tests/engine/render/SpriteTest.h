@@ -1,12 +1,14 @@
-// A fixture for sprite and batch-node tests on the real headless driver: the render fixture plus a
-// director (nodes take its scheduler and action manager), a texture of four coloured quadrants,
-// and a pixel projection so that visiting a node draws it in surface pixels.
+// A fixture for sprite and batch-node tests on the real headless driver: the engine world (nodes
+// take its director's scheduler and action manager) drawn one point per pixel, the render helpers,
+// a texture of four coloured quadrants, and a pixel projection so that visiting a node draws it in
+// surface pixels.
 #pragma once
 
 #include "CCDirector.h"
 #include "CCNotificationCenter.h"
 #include "CCSprite.h"
 #include "CCSpriteFrameCache.h"
+#include "EngineWorld.h"
 #include "RenderTest.h"
 #include "ccContentScale.h"
 #include "ccMacros.h"
@@ -24,11 +26,13 @@ constexpr std::array<uint8_t, 4> kTopRightGreen = {0, 255, 0, 255};
 constexpr std::array<uint8_t, 4> kBottomLeftBlue = {0, 0, 255, 255};
 constexpr std::array<uint8_t, 4> kBottomRightWhite = {255, 255, 255, 255};
 
-class SpriteTest : public RenderTest {
+class SpriteTest : public EngineWorld, protected RenderHelpers {
 protected:
     void SetUp() override {
-        RenderTest::SetUp();
-        director_ = CCDirector::sharedDirector();
+        EngineWorld::SetUp();
+        setUpRender();
+        usePixelDesign();
+        director_ = director;
     }
     void TearDown() override {
         CCSpriteFrameCache::purgeSharedSpriteFrameCache();
@@ -36,9 +40,10 @@ protected:
         // Nodes die before the director's purge takes the notification centre their atlases
         // listen to.
         drainPool();
-        director_->purgeDirector();
+        tearDownRender();
+        EngineWorld::TearDown();
+        // Tests of content scale set it directly; the next test starts at one point per pixel.
         detail::setContentScaleFactor(1.f);
-        RenderTest::TearDown();
     }
 
     // A texture of `width` x `height` pixels (straight alpha) in one colour; owned by the caller.
