@@ -320,6 +320,27 @@ void GameScene::buildLevel() {
     initTargetShow();
     updateStars();
     updateTargets();
+    logLayout();
+}
+
+void GameScene::logLayout() {
+    // Where the player finds the board and its counters, in screen points: one line that a
+    // scripted run checks on each screen size.
+    auto at = [](CCNode* node) {
+        return node && node->getParent() ? node->getParent()->convertToWorldSpace(node->getPosition())
+                                         : CCPoint(-1, -1);
+    };
+    const CCPoint origin = boardOrigin();
+    const CCPoint moves = at(stepLabel);
+    const CCPoint target = at(layerTargetFruit ? layerTargetFruit->getChildByTag(0) : nullptr);
+    const CCPoint star0 = at(layerStars ? layerStars->getChildByTag(0) : nullptr);
+    const CCPoint star2 = at(layerStars ? layerStars->getChildByTag(2) : nullptr);
+    const CCPoint hammer = at(layerBottom ? layerBottom->getChildByTag(GAME_BTN_HAMMER) : nullptr);
+    gameLog(
+        "layout: board %.1f,%.1f scale %.3f; moves %.1f,%.1f; first target %.1f,%.1f; stars %.1f..%.1f at %.1f; "
+        "boosters from %.1f,%.1f",
+        origin.x, origin.y, boardScale(), moves.x, moves.y, target.x, target.y, star0.x, star2.x, star0.y, hammer.x,
+        hammer.y);
 }
 
 void GameScene::placeLayers() {

@@ -161,6 +161,7 @@ private:
     void buildLevel();
     void buildMap(const BoardMap& map);
     void placeLayers();
+    void logLayout();
     void showIntroTip(engine::CCFiniteTimeAction* end);
     // An image that comes down from above the window to its centre, stays, goes back up and
     // leaves, then `end` runs; returns it (null when the image is missing: `end` still runs).
