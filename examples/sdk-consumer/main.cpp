@@ -4,8 +4,8 @@
 //
 //     sdk_consumer [OUT.png] [ASSETS_DIR]
 //
-// OUT.png defaults to "sdk-consumer.png" in the current folder; ASSETS_DIR to the example's own
-// assets/ folder (where sheet.plist and sheet.png are).
+// OUT.png defaults to "sdk-consumer.png" in the example's build folder, never the source tree;
+// ASSETS_DIR to the example's own assets/ folder (where sheet.plist and sheet.png are).
 #include <engine.h>
 
 #include <cstdio>
@@ -68,7 +68,7 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string out = argc > 1 ? argv[1] : "sdk-consumer.png";
+    const std::string out = argc > 1 ? argv[1] : SDK_CONSUMER_OUTPUT;
     const std::string assets = argc > 2 ? argv[2] : SDK_CONSUMER_ASSETS;
 
     // An offscreen surface: no display is needed. The platform view owns it.
