@@ -76,7 +76,7 @@ std::vector<std::string>* g_logLines = nullptr;
 
 }  // namespace
 
-int GameProgram::main(int argc, char** argv, const DelegateFactory& makeDelegate) {
+int GameProgram::main(int argc, char** argv, const DelegateFactory& makeDelegate, const Driver& driver) {
     const std::string programName = argc > 0 ? argv[0] : "game";
     std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     ProgramOptionsParser parser;
@@ -94,6 +94,9 @@ int GameProgram::main(int argc, char** argv, const DelegateFactory& makeDelegate
         return usageError(parser.error());
     }
     ProgramOptions options = parser.options();
+    if (driver && !options.script.empty()) {
+        return usageError("this program plays by itself: it takes no --script");
+    }
     if (options.bundle.empty()) {
         const std::string bundle = host::bundleDirectory();
         if (!isDirectory(bundle)) {
@@ -118,12 +121,14 @@ int GameProgram::main(int argc, char** argv, const DelegateFactory& makeDelegate
     }
 
     GameProgram program;
-    return program.run(options, options.script.empty() ? nullptr : &script, makeDelegate);
+    return program.run(options, options.script.empty() ? nullptr : &script, makeDelegate, driver);
 }
 
-int GameProgram::run(const ProgramOptions& options, const GameScript* script, const DelegateFactory& makeDelegate) {
+int GameProgram::run(const ProgramOptions& options, const GameScript* script, const DelegateFactory& makeDelegate,
+                     const Driver& driver) {
     m_options = options;
     m_script = script;
+    m_driver = driver;
 
     CCDevice::setProfile(options.device);
     if (!options.bundle.empty()) {
@@ -194,7 +199,9 @@ void GameProgram::mainLoop() {
         overlay->setAfterDrawHook([] { g_capture.afterDraw(); });
     }
     const bool headless = m_controller->window() == nullptr || m_controller->window()->getSurface()->isHeadless();
-    if (m_script != nullptr) {
+    if (m_driver) {
+        m_exitStatus = m_driver(*this);
+    } else if (m_script != nullptr) {
         ScriptRunner runner(*this, *m_script, m_options.script, m_options.screenshots);
         m_exitStatus = runner.run();
     } else if (headless) {

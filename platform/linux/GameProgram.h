@@ -22,10 +22,14 @@ class GameProgram {
 public:
     // Makes the game's application object (it registers itself as the shared application).
     using DelegateFactory = std::function<std::unique_ptr<CCApplication>()>;
+    // Drives a whole run in place of a script (a program of its own, such as a bot player): called
+    // once the frame loop stands, it runs frames through runFrame and returns the exit status.
+    using Driver = std::function<int(GameProgram&)>;
 
     // The whole program; returns the exit status: 0 after a clean end, 1 when a script's
-    // expectation or command failed, 2 for bad options or a malformed script.
-    static int main(int argc, char** argv, const DelegateFactory& makeDelegate);
+    // expectation or command failed, 2 for bad options or a malformed script. With a driver, the
+    // driver runs the game (a --script is then refused as a bad option).
+    static int main(int argc, char** argv, const DelegateFactory& makeDelegate, const Driver& driver = {});
 
     // --- used by the script runner ---
     // One turn of the run loop: window events, the clock, one frame of the frame driver, and the
@@ -56,12 +60,14 @@ public:
 
 private:
     GameProgram() = default;
-    int run(const ProgramOptions& options, const GameScript* script, const DelegateFactory& makeDelegate);
+    int run(const ProgramOptions& options, const GameScript* script, const DelegateFactory& makeDelegate,
+            const Driver& driver);
     void mainLoop();
     void onWindowEvent(const host::HostEvent& event);
 
     ProgramOptions m_options;
     const GameScript* m_script = nullptr;  // weak: main's
+    Driver m_driver;
     std::unique_ptr<host::VirtualClock> m_virtualClock;
     std::unique_ptr<host::SeededRandom> m_random;
     std::unique_ptr<AppController> m_controller;

@@ -1,0 +1,92 @@
+// A bot player for long unattended runs of the whole game: it plays through the screens as a
+// player does (title, map, level detail, board, every dialog), with touches through the GL view,
+// on the virtual clock, and mixes in random life-cycle events. It counts what a soak must watch:
+// frames, live engine objects, peak memory and the log lines that report a failure.
+#pragma once
+
+#include "GameProgram.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+
+namespace engine {
+class CCNode;
+}
+class DialogLayer;
+class GameScene;
+class LevelLayer;
+class MainScene;
+
+class SoakPlayer {
+public:
+    struct Options {
+        double minutes = 60;             // virtual time to play, jumps in the background included
+        uint32_t seed = 1;               // the bot's own choices (the game has its --seed)
+        double eventEverySeconds = 40;   // mean virtual seconds between two life-cycle events
+        std::string tracePath;           // empty: no trace; else the bot's actions as script lines
+    };
+
+    struct Figures {
+        int framesDrawn = 0;
+        double virtualSeconds = 0;
+        unsigned int objectsAtStart = 0;  // live engine objects on the title screen
+        unsigned int objectsAtEnd = 0;    // live engine objects on the title screen again
+        long peakResidentKiB = 0;
+        int levelsStarted = 0;
+        int wins = 0;
+        int losses = 0;
+        int movesPlayed = 0;
+        int highestLevel = 0;
+        int purchases = 0;
+        std::map<std::string, int> lifeCycleEvents;
+        std::map<std::string, int> errorLines;  // failure lines of the log, with their counts
+    };
+
+    explicit SoakPlayer(Options options);
+    ~SoakPlayer();
+
+    // The driver of the game program: plays until the virtual time is spent, returns to the title
+    // screen and measures. Returns 0, or 1 when the game ended before the time was up.
+    int run(engine::GameProgram& program);
+
+    const Figures& figures() const { return m_figures; }
+    // Whether a log line reports a failure (see the .cpp for the markers).
+    static bool isErrorLine(const std::string& line);
+    // The figures as the report prints them.
+    void printReport(std::FILE* out) const;
+
+private:
+    // One decision on the screen as it stands; false when the game has ended.
+    bool step();
+    bool onDialog(DialogLayer* dialog);
+    bool onBoard(GameScene* scene);
+    bool onLevelMap(LevelLayer* map);
+    bool onTitle(MainScene* title);
+    bool lifeCycleEvent();
+    // Back to the title screen through the screens' own buttons.
+    bool goToTitle();
+
+    bool frames(int count);
+    bool wait(double seconds);
+    bool tapNode(engine::CCNode* node, const char* what);
+    bool tap(float x, float y, const char* what);
+    bool swipe(float x1, float y1, float x2, float y2);
+    void trace(const std::string& line);
+    void takeLogLines();
+    double now() const;
+
+    Options m_options;
+    Figures m_figures;
+    engine::GameProgram* m_program = nullptr;  // weak: the running program
+    std::mt19937 m_random;
+    std::FILE* m_trace = nullptr;
+    int m_framesSinceTrace = 0;
+    size_t m_logSeen = 0;
+    double m_nextEvent = 0;
+    GameScene* m_lastBoard = nullptr;     // weak: only compared, to count levels started
+    DialogLayer* m_lastDialog = nullptr;  // weak: only compared, to count turns on one dialog
+    int m_dialogVisits = 0;
+};

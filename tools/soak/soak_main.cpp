@@ -1,0 +1,121 @@
+// The soak runner: the whole game, headless on the virtual clock, played by a bot for a stretch of
+// virtual time with random life-cycle events; it prints what it saw (see README.md).
+#include "GameProgram.h"
+#include "HostAllocator.h"
+#include "SoakPlayer.h"
+#include "app/AppDelegate.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kUsage =
+    "usage: soak [--minutes M] [--bot-seed N] [--events-every S] [--trace FILE] [game options]\n"
+    "  --minutes M        virtual minutes to play (default 60)\n"
+    "  --bot-seed N       the bot's own choices (default 1); the board's is the game's --seed\n"
+    "  --events-every S   mean virtual seconds between life-cycle events (default 40)\n"
+    "  --trace FILE       write the bot's actions as a script of the game's harness\n"
+    "  game options       --seed, --device, --bundle, --data, --services-config, --journal\n"
+    "                     (default: --seed 1, the build's bundle, a new folder under /tmp)\n"
+    "Runs headless on the virtual clock. Exit status 0 after the whole run, 1 when the game\n"
+    "ended early, 2 for bad options.\n";
+
+bool parseNumber(const char* text, double* value) {
+    char* end = nullptr;
+    *value = std::strtod(text, &end);
+    return end != text && *end == '\0' && *value >= 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    engine::host::keepLargeBlocksForReuse();
+    SoakPlayer::Options options;
+    std::vector<std::string> gameArguments = {argv[0], "--headless", "--virtual-clock"};
+    bool hasSeed = false;
+    bool hasBundle = false;
+    bool hasData = false;
+    bool hasJournal = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        const bool takesValue = arg == "--minutes" || arg == "--bot-seed" || arg == "--events-every" ||
+                                arg == "--trace";
+        if (takesValue) {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "soak: %s needs a value\n%s", arg.c_str(), kUsage);
+                return 2;
+            }
+            const char* value = argv[++i];
+            double number = 0;
+            if (arg == "--trace") {
+                options.tracePath = value;
+            } else if (!parseNumber(value, &number) || (arg == "--events-every" && number <= 0)) {
+                std::fprintf(stderr, "soak: %s takes a positive number, not '%s'\n%s", arg.c_str(), value, kUsage);
+                return 2;
+            } else if (arg == "--minutes") {
+                options.minutes = number;
+            } else if (arg == "--bot-seed") {
+                options.seed = static_cast<uint32_t>(number);
+            } else {
+                options.eventEverySeconds = number;
+            }
+            continue;
+        }
+        if (arg == "--script" || arg == "--screenshots") {
+            std::fprintf(stderr, "soak: %s is not an option of the soak (the bot plays)\n%s", arg.c_str(), kUsage);
+            return 2;
+        }
+        hasSeed = hasSeed || arg == "--seed";
+        hasBundle = hasBundle || arg == "--bundle";
+        hasData = hasData || arg == "--data";
+        hasJournal = hasJournal || arg == "--journal";
+        gameArguments.push_back(arg);
+    }
+    if (!hasSeed) {
+        gameArguments.insert(gameArguments.end(), {"--seed", "1"});
+    }
+    if (!hasBundle) {
+        gameArguments.insert(gameArguments.end(), {"--bundle", SOAK_BUNDLE_DIR});
+    }
+    // Never the player's own state: a new folder unless one is given.
+    std::string folder;
+    if (!hasData || !hasJournal) {
+        char pattern[] = "/tmp/soak-XXXXXX";
+        if (mkdtemp(pattern) == nullptr) {
+            std::fprintf(stderr, "soak: cannot make a folder under /tmp\n");
+            return 2;
+        }
+        folder = pattern;
+        std::printf("soak: state and journal under %s\n", folder.c_str());
+    }
+    if (!hasData) {
+        gameArguments.insert(gameArguments.end(), {"--data", folder + "/data"});
+    }
+    if (!hasJournal) {
+        gameArguments.insert(gameArguments.end(), {"--journal", folder + "/journal.jsonl"});
+    }
+
+    std::vector<char*> gameArgv;
+    for (std::string& argument : gameArguments) {
+        gameArgv.push_back(argument.data());
+    }
+    gameArgv.push_back(nullptr);
+    SoakPlayer player(options);
+    const int status = engine::GameProgram::main(
+        static_cast<int>(gameArguments.size()), gameArgv.data(), [] { return AppDelegate::createApplication(); },
+        [&player](engine::GameProgram& program) { return player.run(program); });
+    if (status == 2) {
+        return 2;
+    }
+    std::fflush(stdout);
+    player.printReport(stdout);
+    return status;
+}
