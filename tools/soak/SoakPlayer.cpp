@@ -363,6 +363,15 @@ bool SoakPlayer::onBoard(GameScene* scene) {
 }
 
 bool SoakPlayer::onLevelMap(LevelLayer* map) {
+    if (now() >= m_nextSample) {
+        m_nextSample = now() + 300;
+        trace("memory-warning  # sample the live objects");
+        m_program->controller().applicationDidReceiveMemoryWarning();
+        if (!frames(2)) {
+            return false;
+        }
+        m_figures.mapSamples.push_back(detail::liveObjectCount());
+    }
     GameData* data = GameData::sharedGameData();
     const int level = std::clamp(data->getMaxLevel(), 1, LevelLayer::kPlayableLevels);
     const int page = (level - 1) / LevelLayer::kLevelsPerPage;
@@ -483,6 +492,11 @@ void SoakPlayer::printReport(std::FILE* out) const {
     std::fprintf(out, "\n");
     std::fprintf(out, "soak: live engine objects on the title screen: %u at the start, %u at the end (%+d)\n",
                  f.objectsAtStart, f.objectsAtEnd, static_cast<int>(f.objectsAtEnd) - static_cast<int>(f.objectsAtStart));
+    std::fprintf(out, "soak: live engine objects on the level map, every 5 virtual minutes at most:");
+    for (unsigned int count : f.mapSamples) {
+        std::fprintf(out, " %u", count);
+    }
+    std::fprintf(out, "\n");
     std::fprintf(out, "soak: peak resident memory %.1f MiB\n", static_cast<double>(f.peakResidentKiB) / 1024.0);
     int errors = 0;
     for (const auto& entry : f.errorLines) {

@@ -11,6 +11,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace engine {
 class CCNode;
@@ -34,6 +35,9 @@ public:
         double virtualSeconds = 0;
         unsigned int objectsAtStart = 0;  // live engine objects on the title screen
         unsigned int objectsAtEnd = 0;    // live engine objects on the title screen again
+        // Live engine objects on the level map after a memory warning, at most every five
+        // virtual minutes: a count that climbs from sample to sample is a leak.
+        std::vector<unsigned int> mapSamples;
         long peakResidentKiB = 0;
         int levelsStarted = 0;
         int wins = 0;
@@ -86,6 +90,7 @@ private:
     int m_framesSinceTrace = 0;
     size_t m_logSeen = 0;
     double m_nextEvent = 0;
+    double m_nextSample = 0;
     GameScene* m_lastBoard = nullptr;     // weak: only compared, to count levels started
     DialogLayer* m_lastDialog = nullptr;  // weak: only compared, to count turns on one dialog
     int m_dialogVisits = 0;
