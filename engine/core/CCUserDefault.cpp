@@ -158,6 +158,17 @@ void CCUserDefault::setIntegerForKey(const char* key, int value) {
     host::defaultsStore().setInteger(key, value);
 }
 
+void CCUserDefault::setIntegersForKeys(const std::vector<std::pair<std::string, int>>& values) {
+    std::vector<std::pair<std::string, int64_t>> stored;
+    stored.reserve(values.size());
+    for (const auto& [key, value] : values) {
+        LegacyEntry entry = findLegacyEntry(key.c_str());
+        removeLegacyEntry(entry);
+        stored.emplace_back(key, value);
+    }
+    host::defaultsStore().setIntegers(stored);
+}
+
 void CCUserDefault::flush() {
     host::defaultsStore().flush();
 }

@@ -4,6 +4,10 @@
 // are dropped from that file when their key is written first.
 #pragma once
 
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace engine {
 
 class CCUserDefault {
@@ -21,6 +25,10 @@ public:
 
     void setBoolForKey(const char* key, bool value);
     void setIntegerForKey(const char* key, int value);
+    // Stores several integers as one change: one write reaches storage, so a process stopped at
+    // any point leaves all of them or none (values that must move together, such as a balance
+    // and the mark that a payment was counted in it).
+    void setIntegersForKeys(const std::vector<std::pair<std::string, int>>& values);
 
     // Writes whatever a failed write left pending; the setters already write through.
     void flush();

@@ -20,3 +20,7 @@ bool EngineUserDefaults::getBoolForKey(const char* key, bool defaultValue) {
 void EngineUserDefaults::setBoolForKey(const char* key, bool value) {
     CCUserDefault::sharedUserDefault()->setBoolForKey(key, value);
 }
+
+void EngineUserDefaults::setIntegersForKeys(const std::vector<std::pair<std::string, int>>& values) {
+    CCUserDefault::sharedUserDefault()->setIntegersForKeys(values);
+}

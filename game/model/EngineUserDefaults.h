@@ -10,4 +10,5 @@ public:
     void setIntegerForKey(const char* key, int value) override;
     bool getBoolForKey(const char* key, bool defaultValue) override;
     void setBoolForKey(const char* key, bool value) override;
+    void setIntegersForKeys(const std::vector<std::pair<std::string, int>>& values) override;
 };

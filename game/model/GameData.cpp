@@ -98,6 +98,11 @@ int GameData::getCoins() {
 void GameData::addCoins(int n) {
     store_->setIntegerForKey("coins", getCoins() + n);
 }
+
+void GameData::addCoinsAlongside(int n, std::vector<std::pair<std::string, int>> alongside) {
+    alongside.emplace_back("coins", getCoins() + n);
+    store_->setIntegersForKeys(alongside);
+}
 int GameData::getLevel() {
     return store_->getIntegerForKey("level", 1);
 }

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class UserDefaultsStore;
@@ -39,6 +40,9 @@ public:
     int getCoins();
     // Adds n (negative to spend) with no bound; spenders check the balance themselves.
     void addCoins(int n);
+    // Adds n coins and stores `alongside` in the same single write, so a stop of the program
+    // keeps both changes or neither.
+    void addCoinsAlongside(int n, std::vector<std::pair<std::string, int>> alongside);
     int getLevel();
     void setLevel(int level);
     int getMaxLevel();

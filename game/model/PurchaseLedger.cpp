@@ -9,6 +9,8 @@
 #include "UserDefaultsStore.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -42,8 +44,8 @@ bool PurchaseLedger::addOrder(const std::string& orderId, int packIndex) {
     UserDefaultsStore& store = data_.store();
     std::string key = orderKey(orderId);
     if (store.getIntegerForKey(key.c_str(), 0) > 0) return true;
-    store.setIntegerForKey(key.c_str(), packIndex + 1);
-    store.setIntegerForKey(kPendingCountKey, pendingCount() + 1);
+    // The order and the count move together, so the count never says less than what is pending.
+    store.setIntegersForKeys({{key, packIndex + 1}, {kPendingCountKey, pendingCount() + 1}});
     return true;
 }
 
@@ -66,13 +68,15 @@ PurchaseLedger::Outcome PurchaseLedger::settleOrder(const std::string& orderId, 
                 orderId.c_str(), stored - 1, packIndex);
         return Outcome::Mismatch;
     }
-    // Out of the ledger before the coins go in: should the program stop between the two writes,
-    // the order is lost rather than credited twice.
-    store.setIntegerForKey(key.c_str(), 0);
-    store.setIntegerForKey(kPendingCountKey, std::max(0, pendingCount() - 1));
-    if (!success) return Outcome::Declined;
+    // The settled mark and the coins are one write: a program stopped at any point has either
+    // neither (the order is still pending and its answer credits it later) or both.
+    std::vector<std::pair<std::string, int>> settled = {{key, 0}, {kPendingCountKey, std::max(0, pendingCount() - 1)}};
+    if (!success) {
+        store.setIntegersForKeys(settled);
+        return Outcome::Declined;
+    }
     int coins = packCredits_[static_cast<size_t>(packIndex)];
-    data_.addCoins(coins);
+    data_.addCoinsAlongside(coins, std::move(settled));
     if (credited) *credited = coins;
     return Outcome::Credited;
 }

@@ -2,6 +2,10 @@
 // interface; the engine's user-defaults store backs it in the game, an in-memory store in tests.
 #pragma once
 
+#include <string>
+#include <utility>
+#include <vector>
+
 class UserDefaultsStore {
 public:
     virtual ~UserDefaultsStore() = default;
@@ -10,4 +14,9 @@ public:
     virtual void setIntegerForKey(const char* key, int value) = 0;
     virtual bool getBoolForKey(const char* key, bool defaultValue) = 0;
     virtual void setBoolForKey(const char* key, bool value) = 0;
+    // Stores several integers as one change that a stop of the program cannot split. An in-memory
+    // store keeps nothing across a stop, so setting them one by one is enough there.
+    virtual void setIntegersForKeys(const std::vector<std::pair<std::string, int>>& values) {
+        for (const auto& [key, value] : values) setIntegerForKey(key.c_str(), value);
+    }
 };

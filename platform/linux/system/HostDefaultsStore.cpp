@@ -133,6 +133,21 @@ bool FileDefaultsStore::setInteger(const std::string& key, int64_t value) {
     return store(key, DefaultsValue{DefaultsValue::Kind::Integer, value});
 }
 
+bool FileDefaultsStore::setIntegers(const std::vector<std::pair<std::string, int64_t>>& values) {
+    bool changed = false;
+    for (const auto& [key, number] : values) {
+        const auto found = values_.find(key);
+        if (found != values_.end() && found->second.kind == DefaultsValue::Kind::Integer &&
+            found->second.number == number) {
+            continue;
+        }
+        values_[key] = DefaultsValue{DefaultsValue::Kind::Integer, number};
+        changed = true;
+    }
+    // One atomic replace of the file carries every value.
+    return changed || dirty_ ? write() : true;
+}
+
 bool FileDefaultsStore::remove(const std::string& key) {
     if (values_.erase(key) == 0) return !dirty_ || write();
     return write();
@@ -163,6 +178,12 @@ bool FileDefaultsStore::write() {
     const std::string text = formatDefaults(values_);
     dirty_ = !writeFileAtomically(path_, text.data(), text.size());
     return !dirty_;
+}
+
+bool DefaultsStore::setIntegers(const std::vector<std::pair<std::string, int64_t>>& values) {
+    bool stored = true;
+    for (const auto& [key, number] : values) stored = setInteger(key, number) && stored;
+    return stored;
 }
 
 std::optional<DefaultsValue> MemoryDefaultsStore::get(const std::string& key) const {

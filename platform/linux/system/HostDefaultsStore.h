@@ -8,6 +8,8 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace engine::host {
 
@@ -29,6 +31,10 @@ public:
     // Both setters store the value and return whether it reached storage.
     virtual bool setBool(const std::string& key, bool value) = 0;
     virtual bool setInteger(const std::string& key, int64_t value) = 0;
+    // Stores several integers as one change: a store that writes through writes them in one
+    // write, so a stop of the process leaves either all of them or none in storage. This default
+    // stores them one by one, for stores that keep nothing across a stop.
+    virtual bool setIntegers(const std::vector<std::pair<std::string, int64_t>>& values);
     virtual bool remove(const std::string& key) = 0;
     // Writes what is not yet in storage (nothing, for a store that writes through).
     virtual bool flush() = 0;
@@ -45,6 +51,7 @@ public:
     std::optional<DefaultsValue> get(const std::string& key) const override;
     bool setBool(const std::string& key, bool value) override;
     bool setInteger(const std::string& key, int64_t value) override;
+    bool setIntegers(const std::vector<std::pair<std::string, int64_t>>& values) override;
     bool remove(const std::string& key) override;
     bool flush() override;
 

@@ -11,6 +11,37 @@ namespace {
 
 const std::vector<int> kCredits = {50, 110, 250, 600};
 
+// Stored values as they are on disk, where each write call is one write. A kill after `writesLeft`
+// more writes drops every later write, as a program stopped there would never make them.
+class KillableStore final : public UserDefaultsStore {
+public:
+    int writesLeft = -1;  // -1: never killed
+    int writes = 0;       // writes that reached the disk
+
+    int getIntegerForKey(const char* key, int defaultValue) override {
+        return disk_.getIntegerForKey(key, defaultValue);
+    }
+    void setIntegerForKey(const char* key, int value) override {
+        if (write()) disk_.setIntegerForKey(key, value);
+    }
+    bool getBoolForKey(const char* key, bool defaultValue) override { return disk_.getBoolForKey(key, defaultValue); }
+    void setBoolForKey(const char* key, bool value) override {
+        if (write()) disk_.setBoolForKey(key, value);
+    }
+    void setIntegersForKeys(const std::vector<std::pair<std::string, int>>& values) override {
+        if (write()) disk_.setIntegersForKeys(values);
+    }
+
+private:
+    bool write() {
+        if (writesLeft == 0) return false;
+        if (writesLeft > 0) --writesLeft;
+        ++writes;
+        return true;
+    }
+    MemoryUserDefaults disk_;
+};
+
 class PurchaseLedgerTest : public ::testing::Test {
 protected:
     MemoryUserDefaults store;
@@ -59,6 +90,51 @@ TEST_F(PurchaseLedgerTest, PendingOrdersSurviveARestart) {
     EXPECT_EQ(restarted.getCoins(), 650);
     EXPECT_EQ(ledger.settleOrder("dev_1_1", 3, true), PurchaseLedger::Outcome::Unknown);
     EXPECT_EQ(data.getCoins(), 650);
+}
+
+// A kill at any write while an order is noted or settled never loses a charged order nor credits
+// it twice: after the restart the order is either still pending with no coins added (its answer,
+// given again, credits it once) or settled with its coins.
+TEST(PurchaseLedgerKill, AKillAtAnyWriteNeitherLosesNorDoublesACharge) {
+    for (int kill = 0; kill <= 2; ++kill) {
+        KillableStore store;
+        {
+            GameData data(&store);
+            PurchaseLedger ledger(data, kCredits);
+            store.writesLeft = kill;
+            ledger.addOrder("dev_9_9", 2);
+        }
+        store.writesLeft = -1;
+        GameData restarted(&store);
+        PurchaseLedger again(restarted, kCredits);
+        EXPECT_EQ(again.pendingCount(), again.isPending("dev_9_9") ? 1 : 0) << "kill after " << kill << " writes";
+    }
+    for (int kill = 0; kill <= 2; ++kill) {
+        for (bool success : {true, false}) {
+            KillableStore store;
+            GameData data(&store);
+            PurchaseLedger ledger(data, kCredits);
+            ASSERT_TRUE(ledger.addOrder("dev_9_9", 2));
+            const int before = store.writes;
+            store.writesLeft = kill;
+            ledger.settleOrder("dev_9_9", 2, success);
+            if (kill > 0) {
+                EXPECT_EQ(store.writes - before, 1) << "settling is one write";
+            }
+            store.writesLeft = -1;
+
+            GameData restarted(&store);
+            PurchaseLedger again(restarted, kCredits);
+            const bool pending = again.isPending("dev_9_9");
+            EXPECT_EQ(pending, kill == 0) << "kill after " << kill << " writes";
+            EXPECT_EQ(again.pendingCount(), pending ? 1 : 0);
+            EXPECT_EQ(restarted.getCoins(), 50 + (!pending && success ? 250 : 0)) << "kill after " << kill;
+            // The store gives the answer again after the restart: credited once in all.
+            again.settleOrder("dev_9_9", 2, success);
+            EXPECT_EQ(restarted.getCoins(), 50 + (success ? 250 : 0)) << "kill after " << kill;
+            EXPECT_FALSE(again.isPending("dev_9_9"));
+        }
+    }
 }
 
 TEST_F(PurchaseLedgerTest, AnswersThatDoNotMatchAPendingOrderChangeNothing) {

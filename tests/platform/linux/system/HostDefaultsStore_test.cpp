@@ -65,6 +65,25 @@ TEST_F(HostDefaultsStoreTest, EverySetIsOnDiskAtOnceAndReadsBackInANewStore) {
     EXPECT_FALSE(FileDefaultsStore(path_).get("music").has_value());
 }
 
+TEST_F(HostDefaultsStoreTest, SeveralIntegersAreStoredTogether) {
+    FileDefaultsStore writer(path_);
+    ASSERT_TRUE(writer.setBool("flag", true));
+    ASSERT_TRUE(writer.setIntegers({{"coins", 300}, {"order", 0}, {"flag", 4}}));
+    FileDefaultsStore reader(path_);
+    EXPECT_EQ(reader.get("coins")->intValue(), 300);
+    ASSERT_TRUE(reader.get("order").has_value()) << "a new key holding 0 is stored too";
+    EXPECT_EQ(reader.get("order")->intValue(), 0);
+    EXPECT_EQ(reader.get("flag")->kind, DefaultsValue::Kind::Integer);
+    EXPECT_EQ(reader.get("flag")->intValue(), 4);
+    // Values already stored as given write nothing: the file is not replaced.
+    struct stat before {};
+    ASSERT_EQ(stat(path_.c_str(), &before), 0);
+    ASSERT_TRUE(writer.setIntegers({{"coins", 300}, {"order", 0}}));
+    struct stat unchanged {};
+    ASSERT_EQ(stat(path_.c_str(), &unchanged), 0);
+    EXPECT_EQ(unchanged.st_ino, before.st_ino);
+}
+
 TEST_F(HostDefaultsStoreTest, BooleansAndIntegersReadAsEachOther) {
     engine::host::MemoryDefaultsStore memory;
     FileDefaultsStore file(path_);
