@@ -7,6 +7,7 @@
 #include "CCFileUtils.h"
 #include "CCString.h"
 #include "GameAnalytics.h"
+#include "GameAnalyticsRecorder.h"
 #include "GameData.h"
 #include "GameLog.h"
 #include "NDKHelper.h"
@@ -76,6 +77,9 @@ bool AppDelegate::applicationDidFinishLaunching() {
     }
 
     GameAnalytics* gameAnalytics = GameAnalytics::shared();
+    // The host's own client writes what the game reports into the services journal.
+    if (auto* recorder = dynamic_cast<GameAnalyticsRecorder*>(gameAnalytics))
+        recorder->setRecordsToServicesJournal(true);
     gameAnalytics->onStart(app_settings::kGameAnalyticsAppId, app_settings::kGameAnalyticsChannel);
     if (GameAnalyticsAccount* account = gameAnalytics->setAccount(gameAnalytics->getDeviceId())) {
         account->setAccountType(0);

@@ -1,6 +1,8 @@
 // The recording game-analytics client: one JSON line per call in the services journal.
 #include "GameAnalyticsRecorder.h"
 
+#include "ServicesJournal.h"
+
 #include <jansson.h>
 
 #include <cstdlib>
@@ -36,6 +38,8 @@ void GameAnalyticsRecorder::record(const char* call, json_t* arguments) {
             std::free(text);
         }
         json_decref(line);
+    } else if (toServicesJournal_) {
+        engine::host::ServicesJournal::record("gameAnalytics", call, arguments);
     }
     json_decref(arguments);
 }

@@ -18,6 +18,9 @@ public:
     ~GameAnalyticsRecorder() override;
 
     void setJournal(std::ostream* journal) { journal_ = journal; }
+    // With no stream, records go to the platform's services journal beside the other services'
+    // calls (the game program's choice); otherwise they are dropped.
+    void setRecordsToServicesJournal(bool on) { toServicesJournal_ = on; }
 
     void onStart(const std::string& appId, const std::string& channel) override;
     std::string getDeviceId() override { return deviceId_; }
@@ -38,6 +41,7 @@ private:
     void record(const char* call, struct json_t* arguments);
 
     std::ostream* journal_;  // weak
+    bool toServicesJournal_ = false;
     std::string deviceId_;
     std::unique_ptr<Account> account_;
 };

@@ -123,6 +123,8 @@ void addSteps(CCNode* board, int steps) {
 }
 
 void playMusic(const char* file) {
+    // Which tune a dialog starts shows in the log, as the board's own music does.
+    gameLog("playMusic %s loop: 1", file);
     ::playMusic(file, true);
 }
 
