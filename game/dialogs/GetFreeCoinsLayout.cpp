@@ -2,6 +2,7 @@
 // class turns the buttons into requests, rewards and toasts.
 #include "GetFreeCoinsLayout.h"
 
+#include "CCBMFontConfiguration.h"
 #include "CCControlButton.h"
 #include "CCDictionary.h"
 #include "CCHttpClient.h"
@@ -15,13 +16,18 @@
 #include "PluginManager.h"
 #include "PluginParam.h"
 #include "ProtocolAnalytics.h"
+#include "ccUTF8.h"
 
+#include <memory>
+#include <set>
 #include <string>
 
 using namespace engine;
 using namespace engine::extension;
 
 namespace {
+
+constexpr const char* kButtonFont = "font/shopbutton.fnt";
 
 constexpr const char* kGroup = "GetFreeCoinsLayoutSelectors";
 constexpr const char* kNetworkFailed = "联网失败，请检查网络情况";
@@ -45,6 +51,20 @@ FreeCoinsRewards rewards() {
     return FreeCoinsRewards(*GameData::sharedGameData());
 }
 
+// Whether the bitmap font has a glyph for every character of the text: a title from the online
+// configuration may hold characters the shop font was never made with.
+bool fontDrawsAll(const char* fntFile, const std::string& text) {
+    CCBMFontConfiguration* font = ccLoadBMFontConfiguration(fntFile);
+    const std::set<unsigned int>* glyphs = font != nullptr ? font->getCharacterSet() : nullptr;
+    if (glyphs == nullptr) return false;
+    int length = 0;
+    std::unique_ptr<unsigned short[]> units(ccUTF8ToUTF16(text.c_str(), -1, &length));
+    for (int i = 0; i < length; ++i) {
+        if (glyphs->count(units[i]) == 0) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 GetFreeCoinsLayout::GetFreeCoinsLayout() : DialogLayer("GetFreeCoinsLayout", "") {
@@ -63,7 +83,7 @@ GetFreeCoinsLayout* GetFreeCoinsLayout::createFromCcbi() {
 
 void GetFreeCoinsLayout::onNodeLoaded(CCNode* pNode, CCNodeLoader* pNodeLoader) {
     DialogLayer::onNodeLoaded(pNode, pNodeLoader);
-    fillButtons(m_pNodes, "font/shopbutton.fnt");
+    fillButtons(m_pNodes, kButtonFont);
     gameLog("GetFreeCoinsLayout::onNodeLoaded");
 
     CCControlButton* offerWall = m_pNodes != nullptr ? buttonWithTag(m_pNodes, FREE_BTN_OFFER_WALL) : nullptr;
@@ -79,7 +99,13 @@ void GetFreeCoinsLayout::onNodeLoaded(CCNode* pNode, CCNodeLoader* pNodeLoader) 
     std::string apktitle = onlineValue("apktitle");
     gameLog("getConfigParams apktitle: %s", apktitle.c_str());
     if (!apktitle.empty() && download != nullptr) {
-        download->setTitleForState(CCString::create(apktitle), CCControlState::Normal);
+        if (fontDrawsAll(kButtonFont, apktitle)) {
+            download->setTitleForState(CCString::create(apktitle), CCControlState::Normal);
+        } else {
+            // Half a title would read as nonsense; the button's own title says what it does.
+            gameLog("apktitle '%s' has characters the button font lacks: the button keeps its own title",
+                    apktitle.c_str());
+        }
     }
     std::string showRate = onlineValue("showRate");
     gameLog("getConfigParams showRate: %s", showRate.c_str());

@@ -130,6 +130,23 @@ TEST_F(GetFreeCoinsLayoutTest, TheOnlineConfigurationDecidesWhichButtonsShow) {
     }
 }
 
+TEST_F(GetFreeCoinsLayoutTest, AnOnlineTitleTheButtonFontCannotDrawLeavesTheButtonsOwnTitle) {
+    struct Case {
+        const char* title;
+        const char* shown;
+    } cases[] = {{"下载推荐", "下载推荐"}, {"下载星星消消乐", "下载游戏领金币"}};
+    for (const Case& c : cases) {
+        configure(std::string(R"({"showRate": "5", "apktitle": ")") + c.title + "\"}");
+        GetFreeCoinsLayout* dialog = openDialog();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_STREQ(buttonOf(dialog, FREE_BTN_DOWNLOAD)->getTitleForState(CCControlState::Normal)->getCString(),
+                     c.shown);
+        dialog->close();
+        runFrames(1);
+    }
+    EXPECT_TRUE(log.contains("apktitle '下载星星消消乐' has characters the button font lacks"));
+}
+
 TEST_F(GetFreeCoinsLayoutTest, RateShareAndDownloadAreEachRewardedOnce) {
     configure(R"({"showRate": "5", "apkkey": "coins", "apkurl": "https://apps.example/quorlin2",)"
               R"( "apkcoins": "40"})");
