@@ -169,6 +169,7 @@ void DialogLayer::onButtonClicked(CCObject* pSender, unsigned int) {
 void DialogLayer::onButtonTag(int, CCObject*) {}
 
 void DialogLayer::showToast(const char* text, float seconds) {
+    gameLog("toast: %s", text);
     // A node that passes its opacity on, so the plate and the text fade together.
     CCNodeRGBA* toast = CCNodeRGBA::create();
     toast->setCascadeOpacityEnabled(true);
