@@ -1,0 +1,95 @@
+// The controller's share request: an image is read only from a file inside the documents folder
+// (the player's data folder); a path that leaves it, by "..", an absolute path or a symbolic link
+// that points out, shares without an image.
+#include "AppController.h"
+
+#include "HostFiles.h"
+#include "HostMainQueue.h"
+#include "ServicesJournal.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+#include <jansson.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace engine {
+namespace {
+
+class AppControllerShareTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        documents = data.path() + "documents/";
+        ASSERT_TRUE(host::makeDirectories(documents + "shots"));
+        host::setUserDataDirectory(documents);
+        host::ServicesJournal::setPath(data.path() + "journal.jsonl");
+    }
+    void TearDown() override {
+        host::drainMainQueue();
+        host::ServicesJournal::setPath("");
+        host::setUserDataDirectory("");
+    }
+
+    // Sends "startShare" with the image path; returns the image and message type the panel got.
+    std::pair<std::string, int> share(const std::string& imagePath) {
+        host::ServicesJournal::clear();
+        AppController controller;
+        json_t* params =
+            json_pack("{s:s, s:s, s:s}", "to_be_called", "onShared", "content", "来玩", "imagePath", imagePath.c_str());
+        controller.startShare(params);
+        json_decref(params);
+        std::pair<std::string, int> got{"(no panel)", -1};
+        for (json_t* entry : host::ServicesJournal::entries()) {
+            if (std::string(json_string_value(json_object_get(entry, "call"))) == "showPanel") {
+                json_t* args = json_object_get(entry, "args");
+                got = {json_string_value(json_object_get(args, "image")),
+                       static_cast<int>(json_integer_value(json_object_get(args, "messageType")))};
+            }
+            json_decref(entry);
+        }
+        return got;
+    }
+
+    test::TemporaryDirectory data;
+    test::TemporaryDirectory outside;
+    std::string documents;
+};
+
+TEST_F(AppControllerShareTest, ImagesComeOnlyFromInsideTheDocumentsFolder) {
+    ASSERT_TRUE(test::writeTextFile(documents + "shots/win.png", "\x89PNG picture"));
+    ASSERT_TRUE(test::writeTextFile(outside.path() + "secret.png", "not the player's"));
+    ASSERT_EQ(::symlink((outside.path() + "secret.png").c_str(), (documents + "escape.png").c_str()), 0);
+    ASSERT_EQ(::symlink(outside.path().c_str(), (documents + "elsewhere").c_str()), 0);
+    ASSERT_EQ(::symlink((documents + "shots/win.png").c_str(), (documents + "inside.png").c_str()), 0);
+    char* realDocuments = ::realpath(documents.c_str(), nullptr);
+    ASSERT_NE(realDocuments, nullptr);
+    const std::string real = realDocuments;
+    std::free(realDocuments);
+
+    const struct {
+        std::string path;
+        std::string image;
+        int messageType;
+    } cases[] = {
+        {"", "bundle:icon.png", 4},                     // no path: the bundle's icon
+        {"shots/win.png", real + "/shots/win.png", 2},  // a real image inside
+        {"./shots/win.png", real + "/shots/win.png", 2},
+        {"inside.png", real + "/shots/win.png", 2},  // a link that stays inside, resolved
+        {"missing.png", "", 2},                      // a missing file: no image
+        {"shots", "", 2},                            // a folder is no image
+        {"escape.png", "", 2},                       // a link out of the folder
+        {"elsewhere/secret.png", "", 2},             // a linked folder out of it
+        {"../documents/shots/win.png", "", 2},       // ".." is refused even when it comes back
+        {"shots/../../secret.png", "", 2},
+        {outside.path() + "secret.png", "", 2},  // an absolute path
+    };
+    for (const auto& c : cases) {
+        const std::pair<std::string, int> got = share(c.path);
+        EXPECT_EQ(got.first, c.image) << "imagePath '" << c.path << "'";
+        EXPECT_EQ(got.second, c.messageType) << "imagePath '" << c.path << "'";
+    }
+}
+
+}  // namespace
+}  // namespace engine
