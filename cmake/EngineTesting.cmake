@@ -32,12 +32,14 @@ endfunction()
 
 # engine_add_program_e2e_test(<name> PROGRAM <target> SCRIPT <file> [THEN <file>... [CLOSED_FOR <s>]]
 #                             [DEVICE ...] [SERVICES_CONFIG ...] [EXPECT_EXIT <status>]
-#                             [EXPECT_OUTPUT <regex>] [NO_STATE] [ARGS ...])
+#                             [EXPECT_OUTPUT <regex>] [NO_STATE] [WINDOW] [ARGS ...])
 # The same with another program built on the game program (a test program with its own
 # application object), an expected exit status other than 0, a pattern that its standard output
 # and error must contain, and (NO_STATE) the check that nothing was written to the data folder.
+# WINDOW runs the program in a real window under a virtual X server started by the test itself
+# (labels "window" and "e2e"; skipped, and reported so, where xvfb-run is missing).
 function(engine_add_program_e2e_test name)
-  cmake_parse_arguments(E "NO_STATE" "PROGRAM;SCRIPT;DEVICE;SERVICES_CONFIG;EXPECT_EXIT;EXPECT_OUTPUT;CLOSED_FOR"
+  cmake_parse_arguments(E "NO_STATE;WINDOW" "PROGRAM;SCRIPT;DEVICE;SERVICES_CONFIG;EXPECT_EXIT;EXPECT_OUTPUT;CLOSED_FOR"
                         "ARGS;THEN" ${ARGN})
   if(NOT E_PROGRAM)
     message(FATAL_ERROR "engine_add_program_e2e_test(${name}): PROGRAM is required")
@@ -46,8 +48,18 @@ function(engine_add_program_e2e_test name)
     set(E_EXPECT_EXIT 0)
   endif()
   set(work "${CMAKE_CURRENT_BINARY_DIR}/e2e/${name}")
-  set(args --headless --virtual-clock --seed 1 --bundle "${PROJECT_BINARY_DIR}/bundle"
+  set(args --virtual-clock --seed 1 --bundle "${PROJECT_BINARY_DIR}/bundle"
            --data "${work}/data" --journal "${work}/journal.jsonl" --screenshots "${work}/screenshots")
+  set(runner "")
+  set(labels "e2e")
+  set(headless 1)
+  if(E_WINDOW)
+    set(runner bash "${PROJECT_SOURCE_DIR}/cmake/e2e_window.sh")
+    set(labels "window;e2e")
+    set(headless 0)
+  else()
+    list(PREPEND args --headless)
+  endif()
   if(E_SCRIPT)
     get_filename_component(script "${E_SCRIPT}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
     list(APPEND args --script "${script}")
@@ -78,12 +90,13 @@ function(engine_add_program_e2e_test name)
     set(state_check any-state)
   endif()
   add_test(NAME ${name}
-           COMMAND bash "${PROJECT_SOURCE_DIR}/cmake/e2e_run.sh" "${work}" "${E_EXPECT_EXIT}" "${E_EXPECT_OUTPUT}"
+           COMMAND ${runner} bash "${PROJECT_SOURCE_DIR}/cmake/e2e_run.sh" "${work}" "${E_EXPECT_EXIT}" "${E_EXPECT_OUTPUT}"
                    ${state_check}
                    $<TARGET_FILE:${E_PROGRAM}> ${args} ${E_ARGS}
            WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
   set_tests_properties(${name} PROPERTIES
-    LABELS "e2e"
+    LABELS "${labels}"
     TIMEOUT 300
-    ENVIRONMENT "ENGINE_HEADLESS=1;ALSOFT_DRIVERS=null;SDL_AUDIODRIVER=dummy;E2E_THEN=${then_env};E2E_CLOSED_FOR=${E_CLOSED_FOR}")
+    SKIP_RETURN_CODE 77
+    ENVIRONMENT "ENGINE_HEADLESS=${headless};ALSOFT_DRIVERS=null;SDL_AUDIODRIVER=dummy;E2E_THEN=${then_env};E2E_CLOSED_FOR=${E_CLOSED_FOR}")
 endfunction()

@@ -278,23 +278,53 @@ bool GameProgram::runFrame() {
     return true;
 }
 
-void GameProgram::sendTouch(host::HostEvent::Type type, float designX, float designY) {
+bool GameProgram::windowPoint(float designX, float designY, float& windowX, float& windowY) const {
     LinuxGLView* platformView = LinuxGLView::sharedEGLView();
     CCEGLViewProtocol* view = CCDirector::sharedDirector()->getOpenGLView();
     if (platformView == nullptr || view == nullptr) {
-        return;
+        return false;
     }
     // Design points to frame pixels through the design-resolution policy, then to a window's
     // top-left pixel coordinates.
     const CCRect& viewport = view->getViewPortRect();
-    const float frameX = designX * view->getScaleX() + viewport.origin.x;
-    const float frameY = designY * view->getScaleY() + viewport.origin.y;
+    windowX = designX * view->getScaleX() + viewport.origin.x;
+    windowY = static_cast<float>(platformView->getHeight()) - (designY * view->getScaleY() + viewport.origin.y);
+    return true;
+}
+
+void GameProgram::sendTouch(host::HostEvent::Type type, float designX, float designY) {
     host::HostEvent event;
+    if (!windowPoint(designX, designY, event.x, event.y)) {
+        return;
+    }
     event.type = type;
     event.touchId = 0;
-    event.x = frameX;
-    event.y = static_cast<float>(platformView->getHeight()) - frameY;
-    platformView->handleEvent(event);
+    LinuxGLView::sharedEGLView()->handleEvent(event);
+}
+
+bool GameProgram::queueClick(bool pressed, float designX, float designY) {
+    float x = 0;
+    float y = 0;
+    LinuxGLView* view = LinuxGLView::sharedEGLView();
+    if (view == nullptr || !windowPoint(designX, designY, x, y)) {
+        return false;
+    }
+    if (view->getSurface()->queueMouseButton(pressed, x, y)) {
+        return true;
+    }
+    // Offscreen there is no window system: the event goes straight to the view.
+    sendTouch(pressed ? host::HostEvent::Type::TouchBegan : host::HostEvent::Type::TouchEnded, designX, designY);
+    return true;
+}
+
+void GameProgram::queueCloseRequest() {
+    LinuxGLView* view = LinuxGLView::sharedEGLView();
+    if (view != nullptr && view->getSurface()->queueCloseRequest()) {
+        return;
+    }
+    host::HostEvent event;
+    event.type = host::HostEvent::Type::Quit;
+    sendWindowEvent(event);
 }
 
 void GameProgram::sendWindowEvent(const host::HostEvent& event) {

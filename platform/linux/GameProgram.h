@@ -45,6 +45,12 @@ public:
     // A touch event at a point of the design (the scene's points, origin bottom left), through the
     // GL view's entry as a window's touch would go.
     void sendTouch(host::HostEvent::Type type, float designX, float designY);
+    // A left mouse button pressed or released at a design point, queued in the window's events
+    // (so it comes through the window's own event path at the next frame); offscreen, where no
+    // window exists, a touch sent to the GL view at once. False without a view.
+    bool queueClick(bool pressed, float designX, float designY);
+    // The window's close request, queued likewise (offscreen: the GL view's close event at once).
+    void queueCloseRequest();
     // Sends one event to the GL view as if the window had reported it.
     void sendWindowEvent(const host::HostEvent& event);
     // The back key, as a phone's back button: the keypad dispatcher tells every registered layer.
@@ -64,6 +70,8 @@ private:
             const Driver& driver);
     void mainLoop();
     void onWindowEvent(const host::HostEvent& event);
+    // A design point in a window's pixel coordinates (origin top left); false without a view.
+    bool windowPoint(float designX, float designY, float& windowX, float& windowY) const;
 
     ProgramOptions m_options;
     const GameScript* m_script = nullptr;  // weak: main's

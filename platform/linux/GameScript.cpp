@@ -189,6 +189,7 @@ bool GameScript::parse(const std::string& text) {
             {"memory-warning", Kind::MemoryWarning},
             {"quit", Kind::Quit},
             {"back", Kind::Back},
+            {"close-window", Kind::CloseWindow},
         };
         bool isSimple = false;
         for (const Simple& s : simple) {
@@ -217,6 +218,12 @@ bool GameScript::parse(const std::string& text) {
             double* out[] = {&command.x, &command.y};
             if (argc != 2 || !numbers(0, 2, out)) {
                 return usage("tap X Y");
+            }
+        } else if (name == "click") {
+            command.kind = Kind::Click;
+            double* out[] = {&command.x, &command.y};
+            if (argc != 2 || !numbers(0, 2, out)) {
+                return usage("click X Y");
             }
         } else if (name == "swipe") {
             command.kind = Kind::Swipe;

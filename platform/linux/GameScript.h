@@ -31,6 +31,8 @@ struct ScriptCommand {
         ExpectValue,    // word (key), text (value)
         SetValue,       // word (key), text (value as written), integer (the value; 0/1 for a boolean)
         Back,
+        Click,  // x, y
+        CloseWindow,
         ExpectNode,   // text (class name), count (-1: at least one), hasZ and z
         ExpectText,   // text, count (-1: at least one)
         ExpectMusic,  // word (playing, silent)

@@ -263,6 +263,31 @@ bool ScriptRunner::execute(const ScriptCommand& command) {
             return expectEnded(command);
         case Kind::SetValue:
             return setValue(command);
+        case Kind::Click:
+            // Through the window's events: press, a frame to take it, release, a frame.
+            if (!m_program.queueClick(true, static_cast<float>(command.x), static_cast<float>(command.y)) ||
+                !frames(1) ||
+                !m_program.queueClick(false, static_cast<float>(command.x), static_cast<float>(command.y))) {
+                if (m_failure.empty()) {
+                    m_failure = "there is no view to click";
+                }
+                return false;
+            }
+            return frames(1);
+        case Kind::CloseWindow: {
+            // The close request arrives with the next frame's events and ends the game; the run
+            // then ends as with quit.
+            m_program.queueCloseRequest();
+            for (int i = 0; i < 10 && !m_program.hasEnded(); ++i) {
+                m_program.runFrame();
+            }
+            if (!m_program.hasEnded()) {
+                m_failure = "the game goes on after its window was closed";
+                return false;
+            }
+            m_quit = true;
+            return true;
+        }
         case Kind::Back:
             m_program.pressBack();
             return true;

@@ -205,6 +205,24 @@ public:
     }
     void swapBuffers() override { SDL_GL_SwapWindow(window_); }
 
+    bool queueMouseButton(bool pressed, float x, float y) override {
+        SDL_Event e{};
+        e.type = pressed ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        e.button.windowID = SDL_GetWindowID(window_);
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = pressed ? SDL_PRESSED : SDL_RELEASED;
+        e.button.clicks = 1;
+        e.button.x = static_cast<Sint32>(x);
+        e.button.y = static_cast<Sint32>(y);
+        return SDL_PushEvent(&e) == 1;
+    }
+    bool queueCloseRequest() override {
+        // What closing the last window makes SDL report.
+        SDL_Event e{};
+        e.type = SDL_QUIT;
+        return SDL_PushEvent(&e) == 1;
+    }
+
     void pollEvents(const std::function<void(const HostEvent&)>& handler) override {
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
