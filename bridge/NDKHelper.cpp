@@ -16,9 +16,11 @@
 namespace engine {
 namespace {
 
+// Never destroyed: objects with static storage (a game source's file-scope helpers) are destroyed
+// at exit after any list made on first use, and each one's destruction still looks its records up.
 std::vector<NDKCallback>& callbackList() {
-    static std::vector<NDKCallback> list;
-    return list;
+    static auto* list = new std::vector<NDKCallback>();
+    return *list;
 }
 
 void removeAt(size_t index) {

@@ -71,6 +71,14 @@ private:
     std::string tag_;
 };
 
+// A receiver made before main, as a file-scope object of a game source is: it is destroyed after
+// the callback list, which the bridge makes at its first use.
+class LongLivedTarget : public CCObject {
+public:
+    void onAnswer(CCNode*, void*) {}
+};
+LongLivedTarget g_longLivedTarget;
+
 class NDKHelperTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -196,6 +204,18 @@ TEST_F(NDKHelperTest, ADestroyedTargetTakesItsCallbacksWithIt) {
     LinuxNDKHelper::SendMessage("onBuyed", nullptr);
     frame();
     EXPECT_EQ(received, (std::vector<std::string>{"kept null"}));
+}
+
+// The program ends with a callback still registered for an object that outlives the bridge's own
+// statics: destroying that object at exit must not reach into a callback list already gone.
+TEST_F(NDKHelperTest, AnExitWithACallbackLeftForAStaticTargetIsClean) {
+    EXPECT_EXIT(
+        {
+            NDKHelper::addCallback("exit", "onBuyed", callfuncND_selector(LongLivedTarget::onAnswer),
+                                   &g_longLivedTarget);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(NDKHelperTest, JsonToObjectWritesNumbersAsText) {
