@@ -22,7 +22,7 @@ host::HostObject* LinuxNDKHelper::receiver() {
     return g_receiver;
 }
 
-void LinuxNDKHelper::SendMessage(const std::string& methodName, json_t* parameters) {
+bool LinuxNDKHelper::SendMessage(const std::string& methodName, json_t* parameters, std::function<void()> onDelivered) {
     json_t* name = json_string(methodName.c_str());
     json_t* params = nullptr;
     if (parameters != nullptr) {
@@ -30,7 +30,7 @@ void LinuxNDKHelper::SendMessage(const std::string& methodName, json_t* paramete
         char* text = json_dumps(parameters, JSON_INDENT(2) | JSON_PRESERVE_ORDER);
         if (text == nullptr) {
             json_decref(name);
-            return;
+            return false;
         }
         json_error_t error;
         params = json_loads(text, 0, &error);
@@ -38,12 +38,13 @@ void LinuxNDKHelper::SendMessage(const std::string& methodName, json_t* paramete
         if (params == nullptr) {
             std::fprintf(stderr, "error: on line %d: %s\n", error.line, error.text);
             json_decref(name);
-            return;
+            return false;
         }
     }
-    NDKHelper::handleMessage(name, params);
+    const bool received = NDKHelper::handleMessage(name, params, std::move(onDelivered));
     json_decref(name);
     json_decref(params);
+    return received;
 }
 
 void deliverMessageToReceiver(json_t* methodName, json_t* methodParams) {

@@ -4,6 +4,7 @@
 
 #include <jansson.h>
 
+#include <functional>
 #include <string>
 
 namespace engine::host {
@@ -19,7 +20,10 @@ public:
     static host::HostObject* receiver();
 
     // Sends an answer to the engine side; `parameters` (a JSON object, borrowed) may be null.
-    static void SendMessage(const std::string& methodName, json_t* parameters);
+    // `onDelivered` (may be empty) runs once the engine side's callback has taken the answer, on a
+    // later frame, and never when the answer is dropped. True when the engine side has a receiver.
+    static bool SendMessage(const std::string& methodName, json_t* parameters,
+                            std::function<void()> onDelivered = nullptr);
 };
 
 // The entry of requests from the engine side: performs the receiver's "<name>:" with a dictionary

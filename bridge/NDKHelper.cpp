@@ -48,8 +48,9 @@ void watchTargets() {
 class AnswerCall : public CCCallFuncND {
 public:
     // New, autoreleased; takes over the caller's reference of `data` (may be null).
-    static AnswerCall* create(CCObject* target, CallFuncNDHandler selector, CCObject* data) {
-        auto* call = new AnswerCall(data);
+    static AnswerCall* create(CCObject* target, CallFuncNDHandler selector, CCObject* data,
+                              std::function<void()> onDelivered) {
+        auto* call = new AnswerCall(data, std::move(onDelivered));
         call->initWithTargetSelectorAndData(target, selector, data);
         call->autorelease();
         return call;
@@ -59,10 +60,20 @@ public:
             data_->release();
         }
     }
+    void execute() override {
+        CCCallFuncND::execute();
+        // Taken out first: whatever the sender does in it, it runs once.
+        std::function<void()> delivered = std::move(onDelivered_);
+        onDelivered_ = nullptr;
+        if (delivered) {
+            delivered();
+        }
+    }
 
 private:
-    explicit AnswerCall(CCObject* data) : data_(data) {}
-    CCObject* data_;  // retained: the converted answer parameters
+    AnswerCall(CCObject* data, std::function<void()> onDelivered) : data_(data), onDelivered_(std::move(onDelivered)) {}
+    CCObject* data_;                     // retained: the converted answer parameters
+    std::function<void()> onDelivered_;  // the sender's, told once the callback has returned
 };
 
 }  // namespace
@@ -110,9 +121,9 @@ void NDKHelper::sendMessage(const std::string& methodName, CCObject* methodParam
     json_decref(params);
 }
 
-void NDKHelper::handleMessage(json_t* methodName, json_t* methodParams) {
+bool NDKHelper::handleMessage(json_t* methodName, json_t* methodParams, std::function<void()> onDelivered) {
     if (!json_is_string(methodName)) {
-        return;
+        return false;
     }
     const std::string name = json_string_value(methodName);
     for (const NDKCallback& record : callbackList()) {
@@ -122,14 +133,16 @@ void NDKHelper::handleMessage(json_t* methodName, json_t* methodParams) {
         auto* node = dynamic_cast<CCNode*>(record.getTarget());
         if (node == nullptr) {
             CCLog("NDKHelper: the target of \"%s\" is not a node; the answer is dropped", name.c_str());
-            return;
+            return false;
         }
         CCObject* data = jsonToObject(methodParams);
-        node->runAction(CCSequence::create(AnswerCall::create(node, record.getSelector(), data), nullptr));
-        return;
+        node->runAction(
+            CCSequence::create(AnswerCall::create(node, record.getSelector(), data, std::move(onDelivered)), nullptr));
+        return true;
     }
     // Its receiver has gone (a dialog closed before the answer came) or never asked.
     CCLog("NDKHelper: no callback for \"%s\"; the answer is dropped", name.c_str());
+    return false;
 }
 
 json_t* NDKHelper::objectToJson(CCObject* obj) {

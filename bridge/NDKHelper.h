@@ -8,6 +8,7 @@
 
 #include <jansson.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,8 +29,11 @@ public:
     // Sends a request; nothing for an empty name. The parameters (a dictionary of strings,
     // dictionaries and arrays) may be null.
     static void sendMessage(const std::string& methodName, CCObject* methodParams);
-    // The entry of answers from the platform side; both values are borrowed.
-    static void handleMessage(json_t* methodName, json_t* methodParams);
+    // The entry of answers from the platform side; both values are borrowed. `onDelivered` (may be
+    // empty) runs right after the receiver's callback has returned, on a later frame; never when
+    // the answer is dropped (no receiver, or its target gone before the delivery). True when a
+    // receiver was found.
+    static bool handleMessage(json_t* methodName, json_t* methodParams, std::function<void()> onDelivered = nullptr);
 
     // Engine containers to JSON (a new reference, or null for no value) and back (a new object
     // holding one reference, not autoreleased, or null).

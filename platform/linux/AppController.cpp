@@ -27,6 +27,7 @@
 #include <sys/stat.h>
 #include <climits>
 #include <cstdlib>
+#include <functional>
 
 namespace engine {
 namespace {
@@ -247,6 +248,7 @@ bool AppController::didFinishLaunchingWithOptions(const LaunchOptions& options) 
     m_pOfferWallManager = std::make_unique<SimulatedOfferWallPoints>(kOfferWallPublisherId, "");
     m_pOfferWallManager->setDelegate(this);
 
+    SimulatedStore::sharedManager().setRestorationHandler(&AppController::restorePurchase);
     SimulatedStore::sharedManager().start();
     m_bActive = true;
 
@@ -467,21 +469,28 @@ void AppController::startBuy(json_t* params) {
     host::hostLog("to_be_called: %s, index: %s", answerName.c_str(), index.c_str());
     m_purchases.push_back(purchase);
     const int id = purchase.id;
+    // What the answer needs, kept by the store with a charged transaction in case the program
+    // stops before the game has taken it.
+    json_t* payload = json_pack("{s:s, s:s}", "to_be_called", answerName.c_str(), "index", index.c_str());
+    if (json_is_string(orderId)) {
+        json_object_set(payload, "orderId", orderId);
+    }
     SimulatedStore::sharedManager().buyProduct(
-        kProductIds[product],
-        [this, id](const std::string& productId) {
+        kProductIds[product], payload,
+        [this, id](const std::string& productId, int transaction) {
             host::hostLog("Purchased: %s", productId.c_str());
-            answerPurchase(id, true, productId.c_str());
+            answerPurchase(id, true, productId.c_str(), transaction);
         },
         [this, id] {
             host::hostLog("User Cancelled Transaction");
             answerPurchase(id, false, nullptr);
         });
+    json_decref(payload);
     checkIAP(id);
     host::hostLog("ios startBuy end");
 }
 
-void AppController::answerPurchase(int id, bool success, const char*) {
+void AppController::answerPurchase(int id, bool success, const char*, int transaction) {
     Purchase& purchase = m_purchases[static_cast<size_t>(id - 1)];
     if (purchase.finished) {
         return;
@@ -493,11 +502,35 @@ void AppController::answerPurchase(int id, bool success, const char*) {
     if (purchase.hasOrderId) {
         json_object_set_new(answer, "orderId", json_string(purchase.orderId.c_str()));
     }
-    LinuxNDKHelper::SendMessage(purchase.answerName, answer);
+    std::function<void()> delivered;
+    if (transaction != 0) {
+        delivered = [transaction] { SimulatedStore::sharedManager().finishTransaction(transaction); };
+    }
+    LinuxNDKHelper::SendMessage(purchase.answerName, answer, std::move(delivered));
     json_decref(answer);
     // The overlay stays while another purchase still waits.
     if (!isPurchasePending() && SimulatedProgressOverlay::isShown()) {
         SimulatedProgressOverlay::hideOnWindow(true);
+    }
+}
+
+void AppController::restorePurchase(int transaction, const std::string& productId, json_t* payload) {
+    host::hostLog("Restored purchase: %s (transaction %d)", productId.c_str(), transaction);
+    const std::string answerName = text(payload, "to_be_called");
+    json_t* answer = json_object();
+    json_object_set_new(answer, "success", json_true());
+    json_object_set_new(answer, "index", json_string(text(payload, "index").c_str()));
+    if (json_t* orderId = json_object_get(payload, "orderId"); json_is_string(orderId)) {
+        json_object_set(answer, "orderId", orderId);
+    }
+    // Kept for the next start when nothing takes it now: only the game can tell it was credited.
+    const bool received = !answerName.empty() && LinuxNDKHelper::SendMessage(answerName, answer, [transaction] {
+        SimulatedStore::sharedManager().finishTransaction(transaction);
+    });
+    json_decref(answer);
+    if (!received) {
+        host::hostLog("Restored purchase %d: the game does not listen for '%s'; kept for the next start", transaction,
+                      answerName.c_str());
     }
 }
 

@@ -128,7 +128,11 @@ private:
         std::string orderId;
         bool finished;
     };
-    void answerPurchase(int purchase, bool success, const char* productId);
+    // Sends the purchase's answer; a charged purchase's store transaction (not 0) is finished once
+    // the game has taken the answer.
+    void answerPurchase(int purchase, bool success, const char* productId, int transaction = 0);
+    // Hands a purchase charged in an earlier run, which the game had not taken, to the game again.
+    static void restorePurchase(int transaction, const std::string& productId, json_t* payload);
     void updateWindowTitle(int badge);
 
     std::unique_ptr<LinuxGLView> m_pGLView;                         // owned: the window and its GL view

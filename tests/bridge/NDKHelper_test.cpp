@@ -206,6 +206,38 @@ TEST_F(NDKHelperTest, ADestroyedTargetTakesItsCallbacksWithIt) {
     EXPECT_EQ(received, (std::vector<std::string>{"kept null"}));
 }
 
+// The platform hears that an answer was taken only after the game's callback has returned, and
+// never for an answer that was dropped, so it can keep what was not delivered.
+TEST_F(NDKHelperTest, TheSenderHearsOfADeliveryOnlyOnceTheCallbackHasRun) {
+    NDKHelper::addCallback("g", "onBuyed", callfuncND_selector(Screen::onAnswer), screen("shop"));
+    int delivered = 0;
+    size_t receivedWhenDelivered = 0;
+    EXPECT_TRUE(LinuxNDKHelper::SendMessage("onBuyed", nullptr, [&] {
+        ++delivered;
+        receivedWhenDelivered = received.size();
+    }));
+    EXPECT_EQ(delivered, 0);
+    frame();
+    EXPECT_EQ(delivered, 1);
+    EXPECT_EQ(receivedWhenDelivered, 1u);
+    frame();
+    EXPECT_EQ(delivered, 1);
+
+    // No receiver: dropped, and the sender is told so at once.
+    EXPECT_FALSE(LinuxNDKHelper::SendMessage("onNobody", nullptr, [&] { ++delivered; }));
+    // The receiver's node stopped before the answer's frame: never delivered.
+    Screen* gone = screen("gone");
+    NDKHelper::addCallback("g", "onGone", callfuncND_selector(Screen::onAnswer), gone);
+    EXPECT_TRUE(LinuxNDKHelper::SendMessage("onGone", nullptr, [&] { ++delivered; }));
+    screens.pop_back();
+    gone->onExit();
+    gone->cleanup();
+    gone->release();
+    frame();
+    EXPECT_EQ(delivered, 1);
+    EXPECT_EQ(received.size(), 1u);
+}
+
 // The program ends with a callback still registered for an object that outlives the bridge's own
 // statics: destroying that object at exit must not reach into a callback list already gone.
 TEST_F(NDKHelperTest, AnExitWithACallbackLeftForAStaticTargetIsClean) {

@@ -1,6 +1,8 @@
 // The simulated store.
 #include "SimulatedStore.h"
 
+#include "HostFiles.h"
+#include "HostLog.h"
 #include "HostMainQueue.h"
 #include "ServicesConfig.h"
 #include "ServicesJournal.h"
@@ -8,6 +10,7 @@
 #include <jansson.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace engine {
 namespace {
@@ -27,11 +30,118 @@ SimulatedStore& SimulatedStore::sharedManager() {
     return store;
 }
 
-void SimulatedStore::start() {
-    journal("start", nullptr);
+SimulatedStore::~SimulatedStore() {
+    for (Purchase& purchase : m_pending) {
+        json_decref(purchase.payload);
+    }
+    clearUnfinished();
 }
 
-void SimulatedStore::buyProduct(const std::string& productId, Completion onPurchased, Cancellation onCancelled) {
+std::string SimulatedStore::filePath() {
+    return host::userDataDirectory() + "store-transactions.json";
+}
+
+void SimulatedStore::clearUnfinished() {
+    for (Transaction& transaction : m_unfinished) {
+        json_decref(transaction.payload);
+    }
+    m_unfinished.clear();
+}
+
+void SimulatedStore::load() {
+    clearUnfinished();
+    m_nextTransaction = 1;
+    json_error_t error;
+    json_t* root = json_load_file(filePath().c_str(), 0, &error);
+    if (root == nullptr) {
+        return;  // nothing kept yet
+    }
+    if (json_is_integer(json_object_get(root, "next"))) {
+        m_nextTransaction = std::max(1, static_cast<int>(json_integer_value(json_object_get(root, "next"))));
+    }
+    size_t i;
+    json_t* item;
+    json_array_foreach(json_object_get(root, "transactions"), i, item) {
+        json_t* number = json_object_get(item, "transaction");
+        const char* product = json_string_value(json_object_get(item, "product"));
+        if (!json_is_integer(number) || product == nullptr) {
+            host::hostLog("store: a kept transaction cannot be read and is skipped");
+            continue;
+        }
+        json_t* payload = json_object_get(item, "payload");
+        const int value = static_cast<int>(json_integer_value(number));
+        m_unfinished.push_back(
+            Transaction{value, product, json_is_object(payload) ? json_deep_copy(payload) : json_object()});
+        m_nextTransaction = std::max(m_nextTransaction, value + 1);
+    }
+    json_decref(root);
+}
+
+bool SimulatedStore::save() const {
+    json_t* list = json_array();
+    for (const Transaction& transaction : m_unfinished) {
+        json_array_append_new(list, json_pack("{s:i, s:s, s:O}", "transaction", transaction.number, "product",
+                                              transaction.product.c_str(), "payload", transaction.payload));
+    }
+    json_t* root = json_pack("{s:i, s:o}", "next", m_nextTransaction, "transactions", list);
+    char* text = json_dumps(root, JSON_INDENT(2) | JSON_PRESERVE_ORDER);
+    json_decref(root);
+    if (text == nullptr) {
+        return false;
+    }
+    const std::string contents = std::string(text) + "\n";
+    std::free(text);
+    if (!host::writeFileAtomically(filePath(), contents.data(), contents.size())) {
+        host::hostLog("store: cannot write '%s'; a charged purchase may not survive a stop", filePath().c_str());
+        return false;
+    }
+    return true;
+}
+
+void SimulatedStore::start() {
+    journal("start", nullptr);
+    load();
+    // Handed over on a later turn, once the application has finished launching and listens.
+    for (const Transaction& transaction : m_unfinished) {
+        const int number = transaction.number;
+        const unsigned generation = m_generation;
+        host::postToMainQueue([this, number, generation] {
+            if (generation != m_generation) {
+                return;
+            }
+            auto it = std::find_if(m_unfinished.begin(), m_unfinished.end(),
+                                   [number](const Transaction& t) { return t.number == number; });
+            if (it == m_unfinished.end()) {
+                return;  // finished meanwhile
+            }
+            journal("restore", json_pack("{s:s, s:i}", "product", it->product.c_str(), "transaction", number));
+            if (m_restoration) {
+                // A copy: the handler may finish the transaction, which frees the kept one.
+                const std::string product = it->product;
+                json_t* payload = json_incref(it->payload);
+                m_restoration(number, product, payload);
+                json_decref(payload);
+            } else {
+                host::hostLog("store: transaction %d (%s) is kept, but nothing takes it", number, it->product.c_str());
+            }
+        });
+    }
+}
+
+void SimulatedStore::finishTransaction(int transaction) {
+    auto it = std::find_if(m_unfinished.begin(), m_unfinished.end(),
+                           [transaction](const Transaction& t) { return t.number == transaction; });
+    if (it == m_unfinished.end()) {
+        return;
+    }
+    json_decref(it->payload);
+    m_unfinished.erase(it);
+    save();
+    journal("finish", json_pack("{s:i}", "transaction", transaction));
+}
+
+void SimulatedStore::buyProduct(const std::string& productId, json_t* payload, Completion onPurchased,
+                                Cancellation onCancelled) {
     // The product's own answer, else the section's, else an approval after one second.
     json_t* section = host::ServicesConfig::section(kService);
     std::string outcome = "approve";
@@ -52,7 +162,8 @@ void SimulatedStore::buyProduct(const std::string& productId, Completion onPurch
     delay = std::min(std::max(delay, 0.0), kMaximumDelay);
 
     const int id = m_nextId++;
-    m_pending.push_back(Purchase{id, productId, std::move(onPurchased), std::move(onCancelled)});
+    m_pending.push_back(Purchase{id, productId, json_is_object(payload) ? json_deep_copy(payload) : json_object(),
+                                 std::move(onPurchased), std::move(onCancelled)});
     journal("buy",
             json_pack("{s:s, s:s, s:f}", "product", productId.c_str(), "outcome", outcome.c_str(), "delay", delay));
     if (outcome == "approve" || outcome == "cancel" || outcome == "fail") {
@@ -80,12 +191,25 @@ void SimulatedStore::finish(int id, const std::string& outcome) {
     }
     Purchase purchase = std::move(*it);
     m_pending.erase(it);
-    journal("answer", json_pack("{s:s, s:s}", "product", purchase.product.c_str(), "outcome", outcome.c_str()));
+    int transaction = 0;
+    if (outcome == "approve") {
+        // Charged: kept in the file before anyone hears of it, so that a stop from here on hands
+        // it over again at the next start.
+        transaction = m_nextTransaction++;
+        m_unfinished.push_back(Transaction{transaction, purchase.product, json_incref(purchase.payload)});
+        save();
+        journal("answer", json_pack("{s:s, s:s, s:i}", "product", purchase.product.c_str(), "outcome", outcome.c_str(),
+                                    "transaction", transaction));
+    } else {
+        journal("answer", json_pack("{s:s, s:s}", "product", purchase.product.c_str(), "outcome", outcome.c_str()));
+    }
+    json_decref(purchase.payload);
+    purchase.payload = nullptr;
     // The store's handlers run on the main thread, on a later turn than the answer.
-    host::postToMainQueue([purchase = std::move(purchase), outcome] {
+    host::postToMainQueue([purchase = std::move(purchase), outcome, transaction] {
         if (outcome == "approve") {
             if (purchase.onPurchased) {
-                purchase.onPurchased(purchase.product);
+                purchase.onPurchased(purchase.product, transaction);
             }
         } else if (purchase.onCancelled) {
             purchase.onCancelled();
@@ -94,7 +218,12 @@ void SimulatedStore::finish(int id, const std::string& outcome) {
 }
 
 void SimulatedStore::reset() {
+    for (Purchase& purchase : m_pending) {
+        json_decref(purchase.payload);
+    }
     m_pending.clear();
+    clearUnfinished();
+    m_nextTransaction = 1;
     ++m_generation;
 }
 

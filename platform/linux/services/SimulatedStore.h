@@ -4,7 +4,14 @@
 // approved one second after it was asked for. "never" leaves the purchase waiting until the
 // script's store command (or the window's user) answers it. Answers arrive on the main queue,
 // never inside the call that asked.
+//
+// As a real store does, it keeps each charged purchase as a numbered transaction until the buyer
+// says it has delivered it (finishTransaction); the kept ones live in "store-transactions.json" in
+// the data folder, so a purchase charged just before the program stopped is handed over again at
+// the next start instead of being lost.
 #pragma once
+
+#include <jansson.h>
 
 #include <functional>
 #include <string>
@@ -14,39 +21,68 @@ namespace engine {
 
 class SimulatedStore {
 public:
-    using Completion = std::function<void(const std::string& productId)>;
+    using Completion = std::function<void(const std::string& productId, int transaction)>;
     using Cancellation = std::function<void()>;
+    // A transaction kept from an earlier run: its number, product and the buyer's payload
+    // (borrowed; an empty object when there was none).
+    using Restoration = std::function<void(int transaction, const std::string& productId, json_t* payload)>;
 
     // The shared manager, made on first use.
     static SimulatedStore& sharedManager();
 
-    // Starts observing the store's transactions.
+    // Starts observing the store's transactions: the transactions kept from earlier runs are read
+    // and each is handed, on the main queue, to the restoration handler (journaled "restore").
     void start();
+    // Who takes the transactions kept from earlier runs; set before start().
+    void setRestorationHandler(Restoration handler) { m_restoration = std::move(handler); }
     // Buys one product; exactly one of the two handlers runs later: the completion with the
-    // product's identifier when it was approved, the cancellation when the player cancelled or
-    // the purchase failed.
-    void buyProduct(const std::string& productId, Completion onPurchased, Cancellation onCancelled);
+    // product's identifier and the transaction's number when it was approved (the transaction is
+    // kept until finished), the cancellation when the player cancelled or the purchase failed.
+    // `payload` (borrowed, may be null) is the buyer's own data, kept with the transaction and
+    // handed back with it after a restart.
+    void buyProduct(const std::string& productId, json_t* payload, Completion onPurchased, Cancellation onCancelled);
+    // The buyer has delivered what the transaction bought: it is no longer kept. Unknown numbers
+    // (finished already) do nothing.
+    void finishTransaction(int transaction);
+    // Charged transactions not yet finished.
+    size_t unfinishedCount() const { return m_unfinished.size(); }
+    // The file of the kept transactions, in the data folder.
+    static std::string filePath();
     // The player's answer in the store sheet for the oldest waiting purchase: "approve", "cancel"
     // or "fail". False when none is waiting.
     bool answerOldest(const std::string& outcome);
     size_t pendingCount() const { return m_pending.size(); }
-    // Forgets every waiting purchase (tests).
+    // Forgets every waiting purchase and the kept transactions in memory, as a process that
+    // stops does; the file stays (tests).
     void reset();
 
 private:
     SimulatedStore() = default;
+    ~SimulatedStore();
     struct Purchase {
         int id;
         std::string product;
+        json_t* payload;  // owned
         Completion onPurchased;
         Cancellation onCancelled;
     };
+    struct Transaction {
+        int number;
+        std::string product;
+        json_t* payload;  // owned
+    };
     // Ends a waiting purchase with an outcome; nothing when it has already ended.
     void finish(int id, const std::string& outcome);
+    void load();
+    bool save() const;
+    void clearUnfinished();
 
-    std::vector<Purchase> m_pending;  // in the order they were asked for
+    std::vector<Purchase> m_pending;        // in the order they were asked for
+    std::vector<Transaction> m_unfinished;  // charged, not yet delivered; mirrored in the file
     int m_nextId = 1;
+    int m_nextTransaction = 1;  // kept in the file, so numbers stay unique across runs
     unsigned m_generation = 0;  // so reset() drops the answers already scheduled
+    Restoration m_restoration;
 };
 
 }  // namespace engine
