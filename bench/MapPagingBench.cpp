@@ -1,0 +1,194 @@
+// Level map paging benchmark: the game's level map on the headless 640x960 surface, paged by
+// swipes through the GL view's touch entry, one page at a time to the last page and back. Every
+// frame is timed from the start of the director's frame to the end of its GPU work (glFinish), on
+// the virtual clock (1/60 s a frame), so the page animation is the same in every run. The frames
+// of the map at rest, drawn in the same run before the paging, are its peer.
+//
+// Usage: map_paging_bench [--bundle DIR] [--rest N] [--sweeps N] [--pages N]
+#include "CCApplication.h"
+#include "CCArray.h"
+#include "CCDirector.h"
+#include "CCEGLViewProtocol.h"
+#include "CCPoolManager.h"
+#include "CCScene.h"
+#include "GameData.h"
+#include "GameLog.h"
+#include "HostClock.h"
+#include "HostFiles.h"
+#include "HostGLSurface.h"
+#include "LinuxGLView.h"
+#include "MemoryUserDefaults.h"
+#include "PlatformSimpleAudioEngine.h"
+#include "PluginManager.h"
+#include "app/AppDelegate.h"
+#include "screens/LevelLayer.h"
+
+#include <GLES2/gl2.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace engine;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class QuietLog : public GameLog {
+public:
+    void write(const std::string&) override {}
+};
+
+host::VirtualClock g_clock;
+constexpr double kFramePeriod = 1.0 / 60.0;
+
+// One frame on the virtual clock, timed to the end of its GPU work, in ms.
+double frame() {
+    g_clock.advanceSeconds(kFramePeriod);
+    const Clock::time_point start = Clock::now();
+    CCDirector::sharedDirector()->mainLoop();
+    glFinish();
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// A touch at design point (x, y), as a window's mouse would send it.
+void touch(host::HostEvent::Type type, float x, float y) {
+    LinuxGLView* platformView = LinuxGLView::sharedEGLView();
+    CCEGLViewProtocol* view = CCDirector::sharedDirector()->getOpenGLView();
+    const CCRect& viewport = view->getViewPortRect();
+    host::HostEvent event;
+    event.type = type;
+    event.x = x * view->getScaleX() + viewport.origin.x;
+    event.y = static_cast<float>(platformView->getHeight()) - (y * view->getScaleY() + viewport.origin.y);
+    platformView->handleEvent(event);
+}
+
+struct Figures {
+    double median = 0, p95 = 0, max = 0;
+};
+
+Figures figures(std::vector<double> values) {
+    Figures f;
+    if (values.empty()) return f;
+    std::sort(values.begin(), values.end());
+    f.median = values[values.size() / 2];
+    f.p95 = values[std::min(values.size() - 1, values.size() * 95 / 100)];
+    f.max = values.back();
+    return f;
+}
+
+// A swipe of 120 points across the middle of the map over 12 frames, then 40 frames for the page
+// to settle; every frame's time goes into `times`.
+void swipe(float direction, std::vector<double>& times) {
+    const float from = direction < 0 ? 220.f : 100.f;
+    touch(host::HostEvent::Type::TouchBegan, from, 240.f);
+    times.push_back(frame());
+    for (int i = 1; i <= 12; ++i) {
+        touch(host::HostEvent::Type::TouchMoved, from + direction * 10.f * static_cast<float>(i), 240.f);
+        times.push_back(frame());
+    }
+    touch(host::HostEvent::Type::TouchEnded, from + direction * 120.f, 240.f);
+    for (int i = 0; i < 40; ++i) times.push_back(frame());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string bundle = MAP_PAGING_BENCH_BUNDLE;
+    int restFrames = 120;
+    int sweeps = 2;
+    int pages = 10;  // page turns each way in a sweep: the map has 11 pages
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--bundle") == 0 && i + 1 < argc) {
+            bundle = argv[++i];
+        } else if (std::strcmp(argv[i], "--rest") == 0 && i + 1 < argc) {
+            restFrames = std::max(1, std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--sweeps") == 0 && i + 1 < argc) {
+            sweeps = std::max(1, std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--pages") == 0 && i + 1 < argc) {
+            pages = std::clamp(std::atoi(argv[++i]), 1, 10);
+        } else {
+            std::fprintf(stderr, "usage: map_paging_bench [--bundle DIR] [--rest N] [--sweeps N] [--pages N]\n");
+            return 2;
+        }
+    }
+    host::setBundleDirectory(bundle);
+    host::setClock(&g_clock);
+    QuietLog quiet;
+    setGameLog(&quiet);
+    MemoryUserDefaults store;  // a new player; the map opens on its first page
+    store.setBoolForKey("music", false);
+    store.setBoolForKey("sound", false);
+    GameData::sharedGameData()->setStore(&store);
+
+    std::unique_ptr<host::HostGLSurface> surface = host::HostGLSurface::createHeadless(640, 960);
+    if (!surface) {
+        std::fprintf(stderr, "no headless GL surface could be made\n");
+        return 1;
+    }
+    static LinuxGLView* view = new LinuxGLView(std::move(surface));
+    (void)view;
+    AppDelegate app;
+    if (!CCApplication::sharedApplication()->applicationDidFinishLaunching()) {
+        std::fprintf(stderr, "the launch failed\n");
+        return 1;
+    }
+    CCDirector* director = CCDirector::sharedDirector();
+    frame();
+    director->replaceScene(LevelLayer::scene());
+    for (int i = 0; i < 30; ++i) frame();  // the map is on the screen, its textures loaded
+
+    std::vector<double> rest;
+    for (int i = 0; i < restFrames; ++i) rest.push_back(frame());
+
+    // Page by page towards the last page and back, `sweeps` times.
+    LevelLayer* map = nullptr;
+    if (CCScene* scene = director->getRunningScene()) {
+        CCArray* children = scene->getChildren();
+        for (unsigned i = 0; children && i < children->count() && !map; ++i) {
+            map = dynamic_cast<LevelLayer*>(static_cast<CCNode*>(children->objectAtIndex(i)));
+        }
+    }
+    if (map == nullptr) {
+        std::fprintf(stderr, "the level map is not on the screen\n");
+        return 1;
+    }
+    std::vector<double> paging;
+    int turns = 0;
+    for (int s = 0; s < sweeps; ++s) {
+        for (int direction : {-1, 1}) {
+            for (int page = 0; page < pages; ++page) {
+                const int before = map->getCurPage();
+                swipe(static_cast<float>(direction), paging);
+                if (map->getCurPage() != before) ++turns;
+            }
+        }
+    }
+    if (turns == 0) {
+        std::fprintf(stderr, "no swipe turned a page\n");
+        return 1;
+    }
+    const Figures r = figures(rest);
+    const Figures p = figures(paging);
+    std::printf("level map at rest: %zu frames, median %.3f ms, p95 %.3f ms, max %.3f ms\n", rest.size(), r.median,
+                r.p95, r.max);
+    std::printf("level map paging: %zu frames over %d page turns, median %.3f ms, p95 %.3f ms, max %.3f ms\n",
+                paging.size(), turns, p.median, p.p95, p.max);
+    std::fflush(stdout);
+
+    director->end();
+    director->mainLoop();
+    CCPoolManager::purgePoolManager();
+    plugin::PluginManager::end();
+    audio::platform::SimpleAudioEngine::end();
+    setGameLog(nullptr);
+    GameData::sharedGameData()->setStore(nullptr);
+    host::setClock(nullptr);
+    return 0;
+}

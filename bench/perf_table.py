@@ -1,0 +1,188 @@
+#!/usr/bin/python3
+"""Runs the game's benchmarks from one build and prints their figures as one table.
+
+Each row is one measure with its figure and, where there is one, the floor or peer it is
+measured against in the same run: the busiest board frame, the level map's paging, each scene
+file's load, the cold start to the first frame, the board model's simulated moves a second and
+the sprite benchmark. Numbers are worth reading only from a Release build without the sanitizers
+(see bench/README.md); the table says which build it ran on and the load average around it.
+"""
+
+import argparse
+import os
+import re
+import subprocess
+import sys
+import time
+
+REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+
+class Table:
+    def __init__(self):
+        self.rows = []
+
+    def add(self, measure, figure, peer="", note=""):
+        self.rows.append((measure, figure, peer, note))
+
+    def print(self):
+        heads = ("measure", "figure", "floor or peer (same run)", "note")
+        widths = [max(len(h), *(len(r[i]) for r in self.rows)) for i, h in enumerate(heads)]
+        line = "  ".join(h.ljust(w) for h, w in zip(heads, widths))
+        print(line.rstrip())
+        print("  ".join("-" * w for w in widths))
+        for row in self.rows:
+            print("  ".join(c.ljust(w) for c, w in zip(row, widths)).rstrip())
+
+
+def load_average():
+    with open("/proc/loadavg") as handle:
+        return handle.read().split()[0]
+
+
+def build_kind(build):
+    cache = {}
+    try:
+        with open(os.path.join(build, "CMakeCache.txt")) as handle:
+            for line in handle:
+                match = re.match(r"^(CMAKE_BUILD_TYPE|ENGINE_SANITIZE):\w+=(.*)$", line.strip())
+                if match:
+                    cache[match.group(1)] = match.group(2)
+    except FileNotFoundError:
+        return "unknown build"
+    return f"{cache.get('CMAKE_BUILD_TYPE', '?')}, sanitizers {cache.get('ENGINE_SANITIZE', '?')}"
+
+
+class Runner:
+    def __init__(self, options):
+        self.build = os.path.abspath(options.build)
+        self.tiny = options.tiny
+        self.table = Table()
+        self.failed = []
+        self.env = dict(os.environ, ENGINE_HEADLESS="1", ALSOFT_DRIVERS="null", SDL_AUDIODRIVER="dummy")
+
+    def program(self, name):
+        for folder in ("bench", "bin", "tools/levels"):
+            path = os.path.join(self.build, folder, name)
+            if os.access(path, os.X_OK):
+                return path
+        return None
+
+    def run(self, measure, name, args):
+        """The program's standard output, or None (with a row saying why) when it cannot run."""
+        path = self.program(name)
+        if path is None:
+            self.table.add(measure, "not built", "", f"no {name} in {self.build}")
+            return None
+        print(f"running {name} {' '.join(args)}", file=sys.stderr, flush=True)
+        result = subprocess.run([path] + args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                env=self.env)
+        if result.returncode != 0:
+            self.table.add(measure, "failed", "", f"{name} exited with status {result.returncode}")
+            self.failed.append(name)
+            sys.stderr.write(result.stdout[-2000:] + result.stderr[-2000:])
+            return None
+        return result.stdout
+
+    def board_frame(self):
+        measure = "busiest board frame"
+        out = self.run(measure, "board_frame_bench", ["--tiny"] if self.tiny else [])
+        if out is None:
+            return
+        lines = [line.strip() for line in out.splitlines() if line.strip()]
+        self.table.add(measure, lines[-1] if lines else "no output", "", "see board_frame_bench's own report")
+
+    def map_paging(self):
+        measure = "level map paging"
+        out = self.run(measure, "map_paging_bench", ["--rest", "5", "--sweeps", "1", "--pages", "1"] if self.tiny else [])
+        if out is None:
+            return
+        rest = re.search(r"at rest: (\d+) frames, median ([\d.]+) ms, p95 ([\d.]+) ms", out)
+        paging = re.search(r"paging: (\d+) frames over (\d+) page turns, median ([\d.]+) ms, p95 ([\d.]+) ms, "
+                           r"max ([\d.]+) ms", out)
+        self.table.add(measure, f"median {paging.group(3)} ms, p95 {paging.group(4)} ms, max {paging.group(5)} ms",
+                       f"map at rest: median {rest.group(2)} ms, p95 {rest.group(3)} ms",
+                       f"{paging.group(1)} frames, {paging.group(2)} page turns; frame to glFinish")
+
+    def scene_loads(self):
+        measure = "scene file load"
+        out = self.run(measure, "scene_load_bench", ["--runs", "1"] if self.tiny else [])
+        if out is None:
+            return
+        for match in re.finditer(r"scene file (\S+): cold ([\d.]+) ms, warm median ([\d.]+) ms over (\d+), "
+                                 r"file read alone ([\d.]+) ms", out):
+            self.table.add(f"load {match.group(1)}", f"cold {match.group(2)} ms, warm {match.group(3)} ms",
+                           f"file read alone {match.group(5)} ms", "cold: caches purged first")
+        for match in re.finditer(r"scene file (\S+): (not read|no factory in this benchmark)", out):
+            self.table.add(f"load {match.group(1)}", match.group(2))
+            self.failed.append(match.group(1))
+
+    def cold_start(self):
+        measure = "cold start to first frame"
+        out = self.run(measure, "startup_bench", ["--runs", "1" if self.tiny else "20"])
+        if out is None:
+            return
+        cold = re.search(r"title screen: ([\d.]+) ms \(peak RSS ([\d.]+) MiB\)", out)
+        parts = re.search(r"GL surface ([\d.]+) ms, launch and title screen read ([\d.]+) ms, first frame ([\d.]+)",
+                          out)
+        self.table.add(measure, f"{cold.group(1)} ms", f"GL surface alone {parts.group(1)} ms",
+                       f"launch {parts.group(2)} ms, first frame {parts.group(3)} ms, peak {cold.group(2)} MiB")
+        first_map = re.search(r"level map, first build: ([\d.]+) ms; warm builds: median ([\d.]+) ms", out)
+        if first_map:
+            self.table.add("level map build", f"first {first_map.group(1)} ms", f"warm {first_map.group(2)} ms")
+
+    def model_moves(self):
+        measure = "model moves a second"
+        levels_dir = os.path.join(REPO, "content", "levels")
+        span = ["--levels", "1", "--seeds", "1"] if self.tiny else ["--levels", "1-30", "--seeds", "5"]
+        figures = {}
+        for policy in ("random", "greedy"):
+            out = self.run(measure, "levels", ["bot", levels_dir, "--policy", policy, "--threads", "1"] + span)
+            if out is None:
+                return
+            match = re.search(r"(\d+) simulated moves in ([\d.]+) s on \d+ threads \((\d+) moves a second\)", out)
+            figures[policy] = match
+        random_, greedy = figures["random"], figures["greedy"]
+        self.table.add(measure, f"{random_.group(3)} moves/s", f"greedy player: {greedy.group(3)} moves/s",
+                       f"random player, one thread, {random_.group(1)} moves on the game's levels")
+
+    def sprites(self):
+        measure = "sprite benchmark"
+        args = (["--sizes", "50", "--rounds", "1", "--frames", "1", "--warmup", "0"] if self.tiny else
+                ["--sizes", "10000", "--rounds", "1", "--frames", "10", "--warmup", "3"])
+        out = self.run(measure, "sprite_batch_bench", args)
+        if out is None:
+            return
+        moving = re.search(r"^all moving batched\s+(\d+)\s+([\d.]+)", out, re.M)
+        best = re.search(r"best floor \"([^\"]+)\"; all moving / best floor = ([\d.]+)", out)
+        cpu = re.search(r"engine CPU a moving batched sprite ([\d.]+) ns \(hand loop ([\d.]+) ns\)", out)
+        best_ms = float(moving.group(2)) / float(best.group(2))
+        self.table.add(f"{measure}, all moving", f"{moving.group(2)} ms at N={moving.group(1)}",
+                       f"best floor ({best.group(1)}) {best_ms:.3f} ms: {best.group(2)}x",
+                       "short run: 1 round; see sprite_batch_bench for the full one")
+        self.table.add(f"{measure}, CPU a sprite", f"{cpu.group(1)} ns", f"hand loop {cpu.group(2)} ns")
+
+    def main(self):
+        began = time.strftime("%Y-%m-%d %H:%M")
+        load_before = load_average()
+        for part in (self.board_frame, self.map_paging, self.scene_loads, self.cold_start, self.model_moves,
+                     self.sprites):
+            part()
+        print(f"perf table: {began}, build {self.build} ({build_kind(self.build)}), load average {load_before} "
+              f"at the start, {load_average()} at the end{', tiny run (figures mean nothing)' if self.tiny else ''}")
+        self.table.print()
+        if self.failed:
+            print(f"failed: {', '.join(self.failed)}")
+        return 1 if self.failed else 0
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--build", default=os.path.join(REPO, "build", "bench"),
+                        help="the build folder holding the benchmarks (default build/bench)")
+    parser.add_argument("--tiny", action="store_true", help="each benchmark once, briefly: to see that they run")
+    return Runner(parser.parse_args()).main()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
