@@ -119,6 +119,7 @@ class Runner:
         self.last = None  # the last state read, from any run
         self.failures = []
         self.deficits = []  # (run, coins charged but not yet credited at the kill)
+        self.kills_after_answer = 0  # kills that came after the store's first answer in their run
 
     def command(self, data, journal, seed):
         o = self.options
@@ -164,6 +165,7 @@ class Runner:
 
     def round(self, number, delay, seed):
         """One run killed after `delay` seconds (or played to its end when it finishes first)."""
+        journal_before = self.journal_size()
         process = self.start(self.command(self.data, self.journal, seed))
         deadline = time.monotonic() + delay
         when = f"run {number}"
@@ -179,6 +181,11 @@ class Runner:
         if killed:
             process.send_signal(signal.SIGKILL)
             process.wait()
+            if self.journal_size() > journal_before:
+                with open(self.journal, "rb") as handle:
+                    handle.seek(journal_before)
+                    if b'"service":"store","call":"answer"' in handle.read():
+                        self.kills_after_answer += 1
         elif process.returncode != 0:
             raise Failure(f"{when}: the program exited with status {process.returncode} before the kill")
         state = self.observe(f"{when}, after the kill at {delay * 1000:.0f} ms" if killed else f"{when}, at its end")
@@ -189,6 +196,12 @@ class Runner:
         if len(leftovers) > 1:
             raise Failure(f"{when}: {len(leftovers)} temporary files of the store left beside it: {leftovers}")
         return killed
+
+    def journal_size(self):
+        try:
+            return os.path.getsize(self.journal)
+        except FileNotFoundError:
+            return 0
 
     def keep_output(self, name):
         shutil.copyfile(self.output, os.path.join(self.work, name))
@@ -239,7 +252,8 @@ class Runner:
         # charge, nothing lost.
         print(f"kill_runner: {kills} kills ({completed} runs ended before their kill), {len(self.failures)} failures, "
               f"{seconds:.0f} s; {approved} purchases charged, {coins} coins at the end "
-              f"(expected {START_COINS + credits}), {len(pending_orders(self.last))} orders never answered")
+              f"(expected {START_COINS + credits}), {len(pending_orders(self.last))} orders never answered, "
+              f"{self.kills_after_answer} kills after a store answer of their run")
         return 1 if self.failures else 0
 
     def attribute_lost_charges(self):
