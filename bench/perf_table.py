@@ -122,14 +122,19 @@ class Runner:
         out = self.run(measure, "startup_bench", ["--runs", "1" if self.tiny else "20"])
         if out is None:
             return
-        cold = re.search(r"title screen: ([\d.]+) ms \(peak RSS ([\d.]+) MiB\)", out)
-        parts = re.search(r"GL surface ([\d.]+) ms, launch and title screen read ([\d.]+) ms, first frame ([\d.]+)",
-                          out)
-        self.table.add(measure, f"{cold.group(1)} ms", f"GL surface alone {parts.group(1)} ms",
-                       f"launch {parts.group(2)} ms, first frame {parts.group(3)} ms, peak {cold.group(2)} MiB")
-        first_map = re.search(r"level map, first build: ([\d.]+) ms; warm builds: median ([\d.]+) ms", out)
-        if first_map:
-            self.table.add("level map build", f"first {first_map.group(1)} ms", f"warm {first_map.group(2)} ms")
+        cold = re.search(r"title screen: ([\d.]+) ms", out)
+        cpu = re.search(r"title screen: [\d.]+ ms, CPU ([\d.]+) ms", out)
+        peak = re.search(r"title screen: .*peak RSS ([\d.]+) MiB", out)
+        surface = re.search(r"GL surface ([\d.]+) ms", out)
+        launch = re.search(r"title screen read ([\d.]+) ms", out)
+        first = re.search(r"first frame ([\d.]+) ms", out)
+        self.table.add(measure, f"{cold.group(1)} ms" + (f" (CPU {cpu.group(1)} ms)" if cpu else ""),
+                       f"GL surface alone {surface.group(1)} ms",
+                       f"launch {launch.group(1)} ms, first frame {first.group(1)} ms, peak {peak.group(1)} MiB")
+        first_map = re.search(r"level map, first build: ([\d.]+) ms", out)
+        warm_map = re.search(r"warm builds: median ([\d.]+) ms", out)
+        if first_map and warm_map:
+            self.table.add("level map build", f"first {first_map.group(1)} ms", f"warm {warm_map.group(1)} ms")
 
     def model_moves(self):
         measure = "model moves a second"
