@@ -81,34 +81,34 @@ CCNode::CCNode()
       m_fRotationY(0.0f),
       m_fScaleX(1.0f),
       m_fScaleY(1.0f),
-      m_fVertexZ(0.0f),
       m_obPosition(CCPointZero),
       m_fSkewX(0.0f),
       m_fSkewY(0.0f),
-      m_obAnchorPointInPoints(CCPointZero),
-      m_obAnchorPoint(CCPointZero),
-      m_obContentSize(CCSizeZero),
-      m_sTransform(CCAffineTransformIdentity),
-      m_sInverse(CCAffineTransformIdentity),
-      m_pCamera(nullptr),
-      m_pGrid(nullptr),
-      m_nZOrder(0),
-      m_pChildren(nullptr),
-      m_pParent(nullptr),
-      m_nTag(kCCNodeTagInvalid),
-      m_pUserData(nullptr),
-      m_pUserObject(nullptr),
-      m_pShaderProgram(nullptr),
-      m_eGLServerState(0),
-      m_uOrderOfArrival(0),
-      m_pScheduler(nullptr),
-      m_pActionManager(nullptr),
-      m_bRunning(false),
+      m_fVertexZ(0.0f),
       m_bTransformDirty(true),
       m_bInverseDirty(true),
       m_bVisible(true),
       m_bIgnoreAnchorPointForPosition(false),
+      m_obAnchorPointInPoints(CCPointZero),
+      m_sTransform(CCAffineTransformIdentity),
+      m_pChildren(nullptr),
+      m_pParent(nullptr),
+      m_nZOrder(0),
+      m_uOrderOfArrival(0),
+      m_bRunning(false),
       m_bReorderChildDirty(false),
+      m_obAnchorPoint(CCPointZero),
+      m_obContentSize(CCSizeZero),
+      m_sInverse(CCAffineTransformIdentity),
+      m_pCamera(nullptr),
+      m_pGrid(nullptr),
+      m_nTag(kCCNodeTagInvalid),
+      m_eGLServerState(0),
+      m_pUserData(nullptr),
+      m_pUserObject(nullptr),
+      m_pShaderProgram(nullptr),
+      m_pScheduler(nullptr),
+      m_pActionManager(nullptr),
       m_nScriptHandler(0),
       m_nUpdateScriptHandler(0),
       m_eScriptType(kScriptTypeNone),
@@ -220,11 +220,6 @@ void CCNode::setScale(float fScale) {
 
 float CCNode::getScale() {
     return m_fScaleX;
-}
-
-void CCNode::setPosition(const CCPoint& position) {
-    m_obPosition = position;
-    setDirty();
 }
 
 const CCPoint& CCNode::getPosition() {
@@ -867,35 +862,10 @@ void CCNode::updateTransform() {
 // --- Transforms ---------------------------------------------------------------------------------
 
 CCAffineTransform CCNode::nodeToParentTransform() {
-    if (!m_bTransformDirty) {
-        return m_sTransform;
-    }
+    return currentTransform();
+}
 
-    if (m_fRotationX == 0.0f && m_fRotationY == 0.0f && m_fSkewX == 0.0f && m_fSkewY == 0.0f) {
-        // Most nodes are neither rotated nor skewed, and many (moving sprites) recompute this every
-        // frame: the same arithmetic as below with cosines 1 and sines 0, without the calls.
-        constexpr float cx = 1.0f;
-        constexpr float sx = 0.0f;
-        constexpr float cy = 1.0f;
-        constexpr float sy = 0.0f;
-        float x = m_obPosition.x;
-        float y = m_obPosition.y;
-        const float ax = m_obAnchorPointInPoints.x;
-        const float ay = m_obAnchorPointInPoints.y;
-        if (m_bIgnoreAnchorPointForPosition) {
-            x += ax;
-            y += ay;
-        }
-        // Not CCPoint::equals (CCPointZero), which is the same test.
-        if (!(std::fabs(ax) < FLT_EPSILON && std::fabs(ay) < FLT_EPSILON)) {
-            x += -cy * ax * m_fScaleX + sx * ay * m_fScaleY;
-            y += -sy * ax * m_fScaleX - cx * ay * m_fScaleY;
-        }
-        m_sTransform = CCAffineTransform{cy * m_fScaleX, sy * m_fScaleX, -sx * m_fScaleY, cx * m_fScaleY, x, y};
-        m_bTransformDirty = false;
-        return m_sTransform;
-    }
-
+void CCNode::computeTransform() {
     float x = m_obPosition.x;
     float y = m_obPosition.y;
     if (m_bIgnoreAnchorPointForPosition) {
@@ -941,7 +911,6 @@ CCAffineTransform CCNode::nodeToParentTransform() {
     }
 
     m_bTransformDirty = false;
-    return m_sTransform;
 }
 
 CCAffineTransform CCNode::parentToNodeTransform() {

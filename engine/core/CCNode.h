@@ -8,6 +8,9 @@
 #include "CCObject.h"
 #include "CCTimer.h"
 
+#include <cfloat>
+#include <cmath>
+
 namespace engine {
 
 class CCAction;
@@ -64,7 +67,10 @@ public:
 
     // In the parent's space: of the anchor point, or of the lower-left corner when the anchor is
     // ignored for the position.
-    virtual void setPosition(const CCPoint& position);
+    virtual void setPosition(const CCPoint& position) {
+        m_obPosition = position;
+        setDirty();
+    }
     virtual const CCPoint& getPosition();
     // The setters below go through setPosition, so a subclass that overrides it sees every change.
     virtual void setPositionXY(float x, float y);
@@ -257,38 +263,84 @@ protected:
         m_bInverseDirty = true;
     }
 
+    // The node's own nodeToParentTransform, brought up to date without a virtual call: a caller
+    // that knows the node's class does not override it (a plain sprite in a batch) uses this. The
+    // case of no rotation and no skew, which a moving sprite takes every frame, is inline, and
+    // hands the new transform back in registers rather than reading back what it just stored.
+    CCAffineTransform currentTransform() {
+        if (m_bTransformDirty) {
+            if (m_fRotationX == 0.0f && m_fRotationY == 0.0f && m_fSkewX == 0.0f && m_fSkewY == 0.0f) {
+                const CCAffineTransform t = unrotatedTransform();
+                m_sTransform = t;
+                m_bTransformDirty = false;
+                return t;
+            }
+            computeTransform();
+        }
+        return m_sTransform;
+    }
+    // The transform of a node neither rotated nor skewed: the same arithmetic as the general case
+    // with cosines 1 and sines 0 (written out, so that the results are the same bits), without
+    // the calls.
+    CCAffineTransform unrotatedTransform() const {
+        constexpr float cx = 1.0f;
+        constexpr float sx = 0.0f;
+        constexpr float cy = 1.0f;
+        constexpr float sy = 0.0f;
+        float x = m_obPosition.x;
+        float y = m_obPosition.y;
+        const float ax = m_obAnchorPointInPoints.x;
+        const float ay = m_obAnchorPointInPoints.y;
+        if (m_bIgnoreAnchorPointForPosition) {
+            x += ax;
+            y += ay;
+        }
+        // CCPoint::equals (CCPointZero), the general case's test, written out.
+        if (!(std::fabs(ax) < FLT_EPSILON && std::fabs(ay) < FLT_EPSILON)) {
+            x += -cy * ax * m_fScaleX + sx * ay * m_fScaleY;
+            y += -sy * ax * m_fScaleX - cx * ay * m_fScaleY;
+        }
+        return CCAffineTransform{cy * m_fScaleX, sy * m_fScaleX, -sx * m_fScaleY, cx * m_fScaleY, x, y};
+    }
+    // Recomputes m_sTransform in the general case (rotation, skew or both) and clears the flag.
+    void computeTransform();
+
+    // The fields a moving node reads and writes every frame come first and together (the
+    // transform's inputs, its dirty flags, the cached transform, the links to parent and children),
+    // so that a batch of moving sprites touches as few cache lines a sprite as it can; the rest
+    // follow.
     float m_fRotationX;  // degrees
     float m_fRotationY;  // degrees
     float m_fScaleX;
     float m_fScaleY;
-    float m_fVertexZ;
     CCPoint m_obPosition;
     float m_fSkewX;  // degrees
     float m_fSkewY;  // degrees
-    CCPoint m_obAnchorPointInPoints;
-    CCPoint m_obAnchorPoint;
-    CCSize m_obContentSize;
-    CCAffineTransform m_sTransform;  // valid once computed while m_bTransformDirty is false
-    CCAffineTransform m_sInverse;    // valid once computed while m_bInverseDirty is false
-    CCCamera* m_pCamera;             // owned: made by the first getCamera
-    CCGridBase* m_pGrid;             // retained
-    int m_nZOrder;
-    CCArray* m_pChildren;  // retained; the array retains the children
-    CCNode* m_pParent;     // weak: the parent retains this node
-    int m_nTag;
-    void* m_pUserData;              // weak: never touched by the node
-    CCObject* m_pUserObject;        // retained
-    CCGLProgram* m_pShaderProgram;  // retained
-    int m_eGLServerState;
-    unsigned int m_uOrderOfArrival;
-    CCScheduler* m_pScheduler;          // retained
-    CCActionManager* m_pActionManager;  // retained
-    bool m_bRunning;
+    float m_fVertexZ;
     bool m_bTransformDirty;
     bool m_bInverseDirty;
     bool m_bVisible;
     bool m_bIgnoreAnchorPointForPosition;
+    CCPoint m_obAnchorPointInPoints;
+    CCAffineTransform m_sTransform;  // valid once computed while m_bTransformDirty is false
+    CCArray* m_pChildren;            // retained; the array retains the children
+    CCNode* m_pParent;               // weak: the parent retains this node
+    int m_nZOrder;
+    unsigned int m_uOrderOfArrival;
+    bool m_bRunning;
     bool m_bReorderChildDirty;
+    CCPoint m_obAnchorPoint;
+    CCSize m_obContentSize;
+    CCAffineTransform m_sInverse;  // valid once computed while m_bInverseDirty is false
+    CCCamera* m_pCamera;           // owned: made by the first getCamera
+    CCGridBase* m_pGrid;           // retained
+    int m_nTag;
+    int m_eGLServerState;
+    void* m_pUserData;                            // weak: never touched by the node
+    CCObject* m_pUserObject;                      // retained
+    CCGLProgram* m_pShaderProgram;                // retained
+    CCScheduler* m_pScheduler;                    // retained
+    CCActionManager* m_pActionManager;            // retained
     int m_nScriptHandler;                         // 0: no script engine is ever installed
     int m_nUpdateScriptHandler;                   // 0 likewise
     int m_eScriptType;                            // the installed script engine's kind; always none

@@ -19,6 +19,7 @@
 #include "ccMacros.h"
 
 #include <cstring>
+#include <typeinfo>
 #include <utility>
 
 namespace engine {
@@ -83,21 +84,21 @@ CCSprite* CCSprite::createWithSpriteFrameName(const char* pszSpriteFrameName) {
 }
 
 CCSprite::CCSprite()
-    : m_pobTextureAtlas(nullptr),
-      m_uAtlasIndex(kCCSpriteIndexNotInitialized),
-      m_pobBatchNode(nullptr),
-      m_bDirty(false),
+    : m_bDirty(false),
       m_bRecursiveDirty(false),
       m_bHasChildren(false),
       m_bShouldBeHidden(false),
+      m_uAtlasIndex(kCCSpriteIndexNotInitialized),
+      m_pobBatchNode(nullptr),
+      m_pobTextureAtlas(nullptr),
       m_transformToBatch(CCAffineTransformMakeIdentity()),
+      m_obOffsetPosition(CCPointZero),
+      m_obRect(CCRectZero),
+      m_sQuad{},
       m_sBlendFunc{GL_ONE, GL_ONE_MINUS_SRC_ALPHA},
       m_pobTexture(nullptr),
-      m_obRect(CCRectZero),
-      m_bRectRotated(false),
-      m_obOffsetPosition(CCPointZero),
       m_obUnflippedOffsetPositionFromCenter(CCPointZero),
-      m_sQuad{},
+      m_bRectRotated(false),
       m_bOpacityModifyRGB(true),
       m_bFlipX(false),
       m_bFlipY(false) {}
@@ -321,8 +322,8 @@ CCSpriteFrame* CCSprite::displayFrame() {
 void CCSprite::setDisplayFrameWithAnimationName(const char* animationName, int frameIndex) {
     CC_FAIL_IF_VOID(animationName == nullptr, "no animation named; the sprite keeps its frame");
     CCAnimation* animation = CCAnimationCache::sharedAnimationCache()->animationByName(animationName);
-    CC_FAIL_IF_VOID(animation == nullptr,
-                    "no animation named %s in the animation cache; load its animation file first", animationName);
+    CC_FAIL_IF_VOID(animation == nullptr, "no animation named %s in the animation cache; load its animation file first",
+                    animationName);
     CCArray* frames = animation->getFrames();
     const unsigned int count = frames != nullptr ? frames->count() : 0;
     CC_FAIL_IF_VOID(frameIndex < 0 || static_cast<unsigned int>(frameIndex) >= count,
@@ -383,16 +384,6 @@ void CCSprite::setDirtyRecursively(bool bValue) {
             if (auto* sprite = dynamic_cast<CCSprite*>(child)) {
                 sprite->setDirtyRecursively(true);
             }
-        }
-    }
-}
-
-void CCSprite::markDirtyInBatch() {
-    if (m_pobBatchNode != nullptr && !m_bRecursiveDirty) {
-        m_bRecursiveDirty = true;
-        setDirty(true);
-        if (m_bHasChildren) {
-            setDirtyRecursively(true);
         }
     }
 }
@@ -617,39 +608,85 @@ bool CCSprite::isOpacityModifyRGB() {
 
 void CCSprite::updateTransform() {
     if (m_bDirty) {
-        auto* parentSprite =
-            m_pParent != nullptr && m_pParent != m_pobBatchNode ? dynamic_cast<CCSprite*>(m_pParent) : nullptr;
-        if (!m_bVisible || (parentSprite != nullptr && parentSprite->m_bShouldBeHidden)) {
-            m_sQuad.br.vertices = m_sQuad.tl.vertices = m_sQuad.tr.vertices = m_sQuad.bl.vertices = {0, 0, 0};
-            m_bShouldBeHidden = true;
-        } else {
+        // By far the most common case, taken by every moving sprite of a batch each frame: a
+        // visible plain sprite right under the batch node. A subclass may override the transform
+        // or the dirty flag's setter, so it takes the general path with the virtual calls.
+        if (m_pParent == m_pobBatchNode && m_bVisible && &typeid(*this) == &typeid(CCSprite)) {
             m_bShouldBeHidden = false;
-            if (parentSprite == nullptr) {
-                m_transformToBatch = nodeToParentTransform();
-            } else {
-                m_transformToBatch = CCAffineTransformConcat(nodeToParentTransform(), parentSprite->m_transformToBatch);
-            }
-
-            const CCAffineTransform& t = m_transformToBatch;
-            const float x1 = m_obOffsetPosition.x;
-            const float y1 = m_obOffsetPosition.y;
-            const float x2 = x1 + m_obRect.size.width;
-            const float y2 = y1 + m_obRect.size.height;
-            m_sQuad.bl.vertices = {x1 * t.a + y1 * t.c + t.tx, x1 * t.b + y1 * t.d + t.ty, m_fVertexZ};
-            m_sQuad.br.vertices = {x2 * t.a + y1 * t.c + t.tx, x2 * t.b + y1 * t.d + t.ty, m_fVertexZ};
-            m_sQuad.tr.vertices = {x2 * t.a + y2 * t.c + t.tx, x2 * t.b + y2 * t.d + t.ty, m_fVertexZ};
-            m_sQuad.tl.vertices = {x1 * t.a + y2 * t.c + t.tx, x1 * t.b + y2 * t.d + t.ty, m_fVertexZ};
+            const CCAffineTransform t = currentTransform();
+            m_transformToBatch = t;
+            writeQuadInBatch(&t);
+            m_bRecursiveDirty = false;
+            m_bDirty = false;
+        } else {
+            updateQuadInBatch();
         }
-
-        if (m_pobTextureAtlas != nullptr) {
-            m_pobTextureAtlas->updateQuad(&m_sQuad, m_uAtlasIndex);
-        }
-        m_bRecursiveDirty = false;
-        setDirty(false);
     }
     // The node's updateTransform only passes the call on to the children.
     if (m_pChildren != nullptr && m_pChildren->count() > 0) {
         CCNodeRGBA::updateTransform();
+    }
+}
+
+void CCSprite::updateQuadInBatch() {
+    auto* parentSprite =
+        m_pParent != nullptr && m_pParent != m_pobBatchNode ? dynamic_cast<CCSprite*>(m_pParent) : nullptr;
+    const bool hidden = !m_bVisible || (parentSprite != nullptr && parentSprite->m_bShouldBeHidden);
+    m_bShouldBeHidden = hidden;
+    if (hidden) {
+        writeQuadInBatch(nullptr);
+    } else {
+        if (parentSprite == nullptr) {
+            m_transformToBatch = nodeToParentTransform();
+        } else {
+            m_transformToBatch = CCAffineTransformConcat(nodeToParentTransform(), parentSprite->m_transformToBatch);
+        }
+        writeQuadInBatch(&m_transformToBatch);
+    }
+    m_bRecursiveDirty = false;
+    setDirty(false);
+}
+
+inline void CCSprite::writeQuadInBatch(const CCAffineTransform* toBatch) {
+    ccVertex3F bl{0, 0, 0};
+    ccVertex3F br{0, 0, 0};
+    ccVertex3F tr{0, 0, 0};
+    ccVertex3F tl{0, 0, 0};
+    if (toBatch != nullptr) {
+        const CCAffineTransform& t = *toBatch;
+        const float x1 = m_obOffsetPosition.x;
+        const float y1 = m_obOffsetPosition.y;
+        const float x2 = x1 + m_obRect.size.width;
+        const float y2 = y1 + m_obRect.size.height;
+        bl = {x1 * t.a + y1 * t.c + t.tx, x1 * t.b + y1 * t.d + t.ty, m_fVertexZ};
+        br = {x2 * t.a + y1 * t.c + t.tx, x2 * t.b + y1 * t.d + t.ty, m_fVertexZ};
+        tr = {x2 * t.a + y2 * t.c + t.tx, x2 * t.b + y2 * t.d + t.ty, m_fVertexZ};
+        tl = {x1 * t.a + y2 * t.c + t.tx, x1 * t.b + y2 * t.d + t.ty, m_fVertexZ};
+    }
+    m_sQuad.bl.vertices = bl;
+    m_sQuad.br.vertices = br;
+    m_sQuad.tr.vertices = tr;
+    m_sQuad.tl.vertices = tl;
+    if (m_pobTextureAtlas == nullptr) {
+        return;
+    }
+    // The same corners go straight to the atlas, with the colours and texture coordinates the
+    // sprite holds: one write of the quad, no copy of it.
+    if (ccV3F_C4B_T2F_Quad* quad = m_pobTextureAtlas->quadToRewrite(m_uAtlasIndex)) {
+        quad->bl.vertices = bl;
+        quad->bl.colors = m_sQuad.bl.colors;
+        quad->bl.texCoords = m_sQuad.bl.texCoords;
+        quad->br.vertices = br;
+        quad->br.colors = m_sQuad.br.colors;
+        quad->br.texCoords = m_sQuad.br.texCoords;
+        quad->tr.vertices = tr;
+        quad->tr.colors = m_sQuad.tr.colors;
+        quad->tr.texCoords = m_sQuad.tr.texCoords;
+        quad->tl.vertices = tl;
+        quad->tl.colors = m_sQuad.tl.colors;
+        quad->tl.texCoords = m_sQuad.tl.texCoords;
+    } else {
+        m_pobTextureAtlas->updateQuad(&m_sQuad, m_uAtlasIndex);
     }
 }
 

@@ -144,26 +144,43 @@ public:
     const CCAffineTransform& getTransformToBatch() const { return m_transformToBatch; }
 
 protected:
-    // After a node setter: in a batch, marks this sprite and its children dirty once.
-    void markDirtyInBatch();
+    // After a node setter: in a batch, marks this sprite and its children dirty once. Inline, as
+    // every move of a batched sprite passes here.
+    void markDirtyInBatch() {
+        if (m_pobBatchNode != nullptr && !m_bRecursiveDirty) {
+            m_bRecursiveDirty = true;
+            setDirty(true);
+            if (m_bHasChildren) {
+                setDirtyRecursively(true);
+            }
+        }
+    }
     // The quad's corner positions in local space, from the offset position and the rect size.
     void writeLocalPositions();
+    // updateTransform's work for a dirty sprite in the general case: a sprite under another
+    // sprite, an invisible one, or one of a subclass.
+    void updateQuadInBatch();
+    // The quad's corners in batch-node space through the transform (all zero for none: a hidden
+    // sprite), written to the sprite's quad and to its place in the atlas.
+    void writeQuadInBatch(const CCAffineTransform* toBatch);
 
-    CCTextureAtlas* m_pobTextureAtlas;  // weak: the batch node's atlas, or null
+    // What a moving batched sprite reads and writes every frame comes first and together, after
+    // the node's own such fields; the rest follows.
+    bool m_bDirty;           // the quad must be rewritten into the atlas
+    bool m_bRecursiveDirty;  // dirty has been passed on to the children
+    bool m_bHasChildren;
+    bool m_bShouldBeHidden;             // this sprite or an ancestor below the batch node is invisible
     unsigned int m_uAtlasIndex;         // kCCSpriteIndexNotInitialized when not placed
     CCSpriteBatchNode* m_pobBatchNode;  // weak: the batch node owns this sprite, or null
-    bool m_bDirty;                      // the quad must be rewritten into the atlas
-    bool m_bRecursiveDirty;             // dirty has been passed on to the children
-    bool m_bHasChildren;
-    bool m_bShouldBeHidden;  // this sprite or an ancestor below the batch node is invisible
+    CCTextureAtlas* m_pobTextureAtlas;  // weak: the batch node's atlas, or null
     CCAffineTransform m_transformToBatch;
+    CCPoint m_obOffsetPosition;  // the quad's lower-left corner inside the content size
+    CCRect m_obRect;             // points
+    ccV3F_C4B_T2F_Quad m_sQuad;
     ccBlendFunc m_sBlendFunc;
     CCTexture2D* m_pobTexture;  // retained while the sprite draws itself
-    CCRect m_obRect;            // points
-    bool m_bRectRotated;
-    CCPoint m_obOffsetPosition;  // the quad's lower-left corner inside the content size
     CCPoint m_obUnflippedOffsetPositionFromCenter;
-    ccV3F_C4B_T2F_Quad m_sQuad;
+    bool m_bRectRotated;
     bool m_bOpacityModifyRGB;
     bool m_bFlipX;
     bool m_bFlipY;

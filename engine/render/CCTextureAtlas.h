@@ -90,6 +90,19 @@ public:
     unsigned int getDirtyEnd() const { return m_uDirtyEnd; }
 
 private:
+    friend class CCSprite;
+
+    // The quad at a place in use, marked to be sent at the next draw; null past the total. A
+    // batched sprite writes its new corners here as it computes them, instead of copying through
+    // updateQuad the quad it has just written (a copy that reads back stores still in flight
+    // waits for them).
+    ccV3F_C4B_T2F_Quad* quadToRewrite(unsigned int index) {
+        if (index < m_uTotalQuads && index < m_uCapacity) {
+            markDirtyPlace(index);
+            return &m_pQuads[index];
+        }
+        return nullptr;
+    }
     // Points the three vertex attributes at buffer 0 (the layout of ccV3F_C4B_T2F).
     void setAttributePointers();
     // Adds the places [first, end) to the range the next draw sends.

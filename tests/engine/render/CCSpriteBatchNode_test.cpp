@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <string>
@@ -23,6 +24,31 @@
 
 namespace engine {
 namespace {
+
+// A sprite whose transform is its own: the batch must ask it through the virtual call.
+class ShiftedSprite : public CCSprite {
+public:
+    CCAffineTransform nodeToParentTransform() override {
+        CCAffineTransform t = CCSprite::nodeToParentTransform();
+        t.tx += 1000;
+        return t;
+    }
+};
+
+// The same transform as a plain sprite's, reached through the virtual call and the general path:
+// its quads must be the plain sprite's, bit for bit.
+class DelegatingSprite : public CCSprite {
+public:
+    CCAffineTransform nodeToParentTransform() override { return CCSprite::nodeToParentTransform(); }
+};
+
+template <typename Sprite>
+Sprite* makeSprite(CCTexture2D* texture, const CCRect& rect) {
+    auto* sprite = new Sprite();
+    EXPECT_TRUE(sprite->initWithTextureRect(texture, rect));
+    sprite->autorelease();
+    return sprite;
+}
 
 bool g_refuseAllocations = false;
 void* refusingRealloc(void* block, std::size_t bytes) {
@@ -335,6 +361,146 @@ TEST_F(SpriteBatchNodeTest, EachChangeSendsOnlyTheQuadsItMoved) {
         }
         EXPECT_EQ(ccGLTakeError(), static_cast<GLenum>(GL_NO_ERROR));
     }
+}
+
+// After each kind of change and a frame, the atlas holds every sprite's whole quad: corners,
+// colours and texture coordinates, byte for byte (a moved sprite writes its corners into the
+// atlas directly and brings its colours and texture coordinates with them).
+TEST_F(SpriteBatchNodeTest, TheAtlasHoldsEverySpritesWholeQuadAfterEachKindOfChange) {
+    struct Case {
+        const char* change;
+        std::function<void(std::vector<CCSprite*>&)> apply;
+    };
+    const std::vector<Case> cases = {
+        {"moves", [](std::vector<CCSprite*>& s) { s[1]->setPosition(CCPoint(71.5f, 33.25f)); }},
+        {"opacity, then a move",
+         [](std::vector<CCSprite*>& s) {
+             s[1]->setOpacity(77);
+             s[1]->setPosition(CCPoint(12, 13));
+         }},
+        {"a move, then a colour",
+         [](std::vector<CCSprite*>& s) {
+             s[2]->setPosition(CCPoint(12, 13));
+             s[2]->setColor(ccc3(10, 200, 30));
+         }},
+        {"texture rectangle and flips",
+         [](std::vector<CCSprite*>& s) {
+             s[0]->setTextureRect(CCRect(0, 32, 16, 24));
+             s[0]->setFlipX(true);
+             s[3]->setFlipY(true);
+         }},
+        {"negative scale", [](std::vector<CCSprite*>& s) { s[1]->setScaleX(-2.5f); }},
+        {"rotation and skew",
+         [](std::vector<CCSprite*>& s) {
+             s[1]->setRotation(33);
+             s[2]->setSkewX(10);
+             s[3]->setRotationY(-71);
+         }},
+        {"vertex z", [](std::vector<CCSprite*>& s) { s[0]->setVertexZ(-3); }},
+        {"no anchor, anchor ignored",
+         [](std::vector<CCSprite*>& s) {
+             s[1]->setAnchorPoint(CCPointZero);
+             s[2]->setIgnoreAnchorPointForPosition(true);
+             s[2]->setPosition(CCPoint(5, 6));
+         }},
+        {"hidden, and a parent hidden",
+         [](std::vector<CCSprite*>& s) {
+             s[0]->setVisible(false);
+             s[3]->setVisible(false);
+         }},
+        {"a parent moves its child", [](std::vector<CCSprite*>& s) { s[3]->setPosition(CCPoint(200, 100)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        CCSpriteBatchNode* b = batch(8);
+        std::vector<CCSprite*> sprites;
+        const char* colours[] = {"red", "green", "blue", "white"};
+        for (int i = 0; i < 4; ++i) {
+            CCSprite* s = sprite(colours[i]);
+            s->setPosition(CCPoint(40.f + 50.f * static_cast<float>(i), 60));
+            b->addChild(s);
+            sprites.push_back(s);
+        }
+        CCSprite* child = sprite("white");
+        child->setPosition(CCPoint(10, 20));
+        sprites[3]->addChild(child);
+        frame(b);
+
+        c.apply(sprites);
+        frame(b);
+        const ccV3F_C4B_T2F_Quad* atlas = b->getTextureAtlas()->getQuads();
+        CCObject* object = nullptr;
+        CCARRAY_FOREACH(b->getDescendants(), object) {
+            auto* s = static_cast<CCSprite*>(object);
+            EXPECT_EQ(std::memcmp(&atlas[s->getAtlasIndex()], &s->getQuad(), sizeof(ccV3F_C4B_T2F_Quad)), 0)
+                << "quad " << s->getAtlasIndex();
+        }
+        // A second move of every sprite keeps them so.
+        for (CCSprite* s : sprites) s->setPosition(s->getPosition() + CCPoint(1, 1));
+        frame(b);
+        atlas = b->getTextureAtlas()->getQuads();
+        CCARRAY_FOREACH(b->getDescendants(), object) {
+            auto* s = static_cast<CCSprite*>(object);
+            EXPECT_EQ(std::memcmp(&atlas[s->getAtlasIndex()], &s->getQuad(), sizeof(ccV3F_C4B_T2F_Quad)), 0)
+                << "quad " << s->getAtlasIndex() << " after a second move";
+        }
+    }
+}
+
+// A subclass that overrides the transform is drawn through it; one that only hands back the
+// node's own transform gets the plain sprite's quads to the bit, whatever the geometry.
+TEST_F(SpriteBatchNodeTest, ASpriteSubclassIsPlacedThroughItsOwnTransform) {
+    CCSpriteBatchNode* b = batch();
+    const CCRect rect(32, 0, 32, 32);
+    ShiftedSprite* shifted = makeSprite<ShiftedSprite>(quadrantTexture(), rect);
+    shifted->setPosition(CCPoint(50, 60));
+    b->addChild(shifted);
+    frame(b);
+    EXPECT_FLOAT_EQ(b->getTextureAtlas()->getQuads()[0].bl.vertices.x, 1000 + 50 - 16);
+    shifted->setPosition(CCPoint(70, 60));
+    frame(b);
+    EXPECT_FLOAT_EQ(b->getTextureAtlas()->getQuads()[0].bl.vertices.x, 1000 + 70 - 16);
+    EXPECT_FLOAT_EQ(shifted->getQuad().bl.vertices.x, 1000 + 70 - 16);
+
+    struct Geometry {
+        CCPoint position, anchor;
+        float scaleX, scaleY, rotationX, rotationY, skewX, skewY, vertexZ;
+        bool ignoreAnchor;
+    };
+    const Geometry geometries[] = {
+        {CCPoint(10.3f, -7.9f), CCPoint(0.5f, 0.5f), 1, 1, 0, 0, 0, 0, 0, false},
+        {CCPoint(-0.0f, 0.0f), CCPoint(0.25f, 0.75f), -1, 1, 0, 0, 0, 0, 0, false},
+        {CCPoint(100, 200), CCPoint(0, 0), 0.3f, -2.7f, 0, 0, 0, 0, 5, false},
+        {CCPoint(100, 200), CCPoint(0.5f, 0.5f), 1.5f, 1.5f, 0, 0, 0, 0, 0, true},
+        {CCPoint(1e-8f, 3e7f), CCPoint(1, 1), 1e-3f, 1e3f, 0, 0, 0, 0, 0, false},
+        {CCPoint(33, 44), CCPoint(0.5f, 0.5f), 1, 1, 30, 30, 0, 0, 0, false},
+        {CCPoint(33, 44), CCPoint(0.5f, 0.5f), 2, 1, 0, 45, 12, -5, 0, false},
+    };
+    for (const Geometry& g : geometries) {
+        CCSprite* plain = CCSprite::createWithTexture(quadrantTexture(), rect);
+        DelegatingSprite* delegating = makeSprite<DelegatingSprite>(quadrantTexture(), rect);
+        for (CCSprite* s : {plain, static_cast<CCSprite*>(delegating)}) {
+            s->setAnchorPoint(g.anchor);
+            s->setScaleX(g.scaleX);
+            s->setScaleY(g.scaleY);
+            s->setRotationX(g.rotationX);
+            s->setRotationY(g.rotationY);
+            s->setSkewX(g.skewX);
+            s->setSkewY(g.skewY);
+            s->setVertexZ(g.vertexZ);
+            s->setIgnoreAnchorPointForPosition(g.ignoreAnchor);
+            s->setPosition(g.position);
+            b->addChild(s);
+        }
+        frame(b);
+        SCOPED_TRACE("at " + std::to_string(g.position.x) + ", " + std::to_string(g.position.y));
+        EXPECT_EQ(std::memcmp(&plain->getQuad(), &delegating->getQuad(), sizeof(ccV3F_C4B_T2F_Quad)), 0);
+        const CCAffineTransform a = plain->getTransformToBatch();
+        const CCAffineTransform d = delegating->getTransformToBatch();
+        EXPECT_EQ(std::memcmp(&a, &d, sizeof(CCAffineTransform)), 0);
+    }
+    expectIndicesInPlace(b);
+    expectQuadsInPlace(b);
 }
 
 TEST_F(SpriteBatchNodeTest, AnInvisibleSpriteAndItsChildrenWriteEmptyQuads) {
