@@ -94,9 +94,10 @@ function(engine_add_program_e2e_test name)
                    ${state_check}
                    $<TARGET_FILE:${E_PROGRAM}> ${args} ${E_ARGS}
            WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
+  # A whole level played under the sanitizers takes minutes on a small, busy machine.
   set_tests_properties(${name} PROPERTIES
     LABELS "${labels}"
-    TIMEOUT 300
+    TIMEOUT 900
     SKIP_RETURN_CODE 77
     ENVIRONMENT "ENGINE_HEADLESS=${headless};ALSOFT_DRIVERS=null;SDL_AUDIODRIVER=dummy;E2E_THEN=${then_env};E2E_CLOSED_FOR=${E_CLOSED_FOR}")
 endfunction()
