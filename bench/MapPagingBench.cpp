@@ -13,6 +13,7 @@
 #include "CCScene.h"
 #include "GameData.h"
 #include "GameLog.h"
+#include "detail/GameBenchSupport.h"
 #include "HostClock.h"
 #include "HostFiles.h"
 #include "HostGLSurface.h"
@@ -39,11 +40,6 @@ using namespace engine;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-class QuietLog : public GameLog {
-public:
-    void write(const std::string&) override {}
-};
 
 host::VirtualClock g_clock;
 constexpr double kFramePeriod = 1.0 / 60.0;
@@ -120,7 +116,7 @@ int main(int argc, char** argv) {
     }
     host::setBundleDirectory(bundle);
     host::setClock(&g_clock);
-    QuietLog quiet;
+    bench::QuietLog quiet;
     setGameLog(&quiet);
     MemoryUserDefaults store;  // a new player; the map opens on its first page
     store.setBoolForKey("music", false);
@@ -182,13 +178,7 @@ int main(int argc, char** argv) {
                 paging.size(), turns, p.median, p.p95, p.max);
     std::fflush(stdout);
 
-    director->end();
-    director->mainLoop();
-    CCPoolManager::purgePoolManager();
-    plugin::PluginManager::end();
-    audio::platform::SimpleAudioEngine::end();
-    setGameLog(nullptr);
-    GameData::sharedGameData()->setStore(nullptr);
+    bench::shutDownGame();
     host::setClock(nullptr);
     return 0;
 }

@@ -13,6 +13,7 @@
 #include "FinishInfo.h"
 #include "GameData.h"
 #include "GameLog.h"
+#include "detail/GameBenchSupport.h"
 #include "HostFiles.h"
 #include "HostGLSurface.h"
 #include "LinuxGLView.h"
@@ -52,11 +53,6 @@ using namespace engine;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-class QuietLog : public GameLog {
-public:
-    void write(const std::string&) override {}
-};
 
 const std::vector<SlotItem> kNoSlots;
 const FinishInfo kFinish{0, 1, &kNoSlots};
@@ -142,7 +138,7 @@ int main(int argc, char** argv) {
         }
     }
     host::setBundleDirectory(bundle);
-    QuietLog quiet;
+    bench::QuietLog quiet;
     setGameLog(&quiet);
     MemoryUserDefaults store;
     store.setBoolForKey("music", false);
@@ -194,12 +190,6 @@ int main(int argc, char** argv) {
     }
     std::fflush(stdout);
 
-    director->end();
-    director->mainLoop();
-    CCPoolManager::purgePoolManager();
-    plugin::PluginManager::end();
-    audio::platform::SimpleAudioEngine::end();
-    setGameLog(nullptr);
-    GameData::sharedGameData()->setStore(nullptr);
+    bench::shutDownGame();
     return status;
 }

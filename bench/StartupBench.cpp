@@ -13,6 +13,7 @@
 #include "CCScene.h"
 #include "GameData.h"
 #include "GameLog.h"
+#include "detail/GameBenchSupport.h"
 #include "HostAllocator.h"
 #include "HostFiles.h"
 #include "HostGLSurface.h"
@@ -71,12 +72,6 @@ double peakMiB() {
     return 0;
 }
 
-// The game's lines are not what is measured: they go nowhere.
-class QuietLog : public GameLog {
-public:
-    void write(const std::string&) override {}
-};
-
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values[values.size() / 2];
@@ -101,7 +96,7 @@ int main(int argc, char** argv) {
         }
     }
     host::setBundleDirectory(bundle);
-    QuietLog quiet;
+    bench::QuietLog quiet;
     setGameLog(&quiet);
     MemoryUserDefaults store;  // a fresh player: level 1 open, nothing won
     // The title music is decoded at launch; without it the launch shows what the screen costs.
@@ -177,12 +172,6 @@ int main(int argc, char** argv) {
         mapPeak);
     std::fflush(stdout);
 
-    director->end();
-    director->mainLoop();
-    CCPoolManager::purgePoolManager();
-    plugin::PluginManager::end();
-    audio::platform::SimpleAudioEngine::end();
-    setGameLog(nullptr);
-    GameData::sharedGameData()->setStore(nullptr);
+    bench::shutDownGame();
     return 0;
 }
