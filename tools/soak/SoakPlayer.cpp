@@ -220,8 +220,9 @@ bool SoakPlayer::lifeCycleEvent() {
     std::uniform_int_distribution<int> pick(0, 2);
     switch (pick(m_random)) {
         case 0: {
-            // Away for up to ten minutes: the hearts clock runs on, the notification may come due.
-            std::uniform_real_distribution<double> away(1, 600);
+            // Away for up to a minute: the hearts clock runs on and the game must take up where it
+            // was, while the hour stays mostly play (stays of minutes made the background most of it).
+            std::uniform_real_distribution<double> away(1, 60);
             const double seconds = std::round(away(m_random));
             trace("background");
             controller.applicationWillResignActive();
