@@ -106,25 +106,28 @@ void SimulatedStore::start() {
         const int number = transaction.number;
         const unsigned generation = m_generation;
         host::postToMainQueue([this, number, generation] {
-            if (generation != m_generation) {
-                return;
-            }
-            auto it = std::find_if(m_unfinished.begin(), m_unfinished.end(),
-                                   [number](const Transaction& t) { return t.number == number; });
-            if (it == m_unfinished.end()) {
-                return;  // finished meanwhile
-            }
-            journal("restore", json_pack("{s:s, s:i}", "product", it->product.c_str(), "transaction", number));
-            if (m_restoration) {
-                // A copy: the handler may finish the transaction, which frees the kept one.
-                const std::string product = it->product;
-                json_t* payload = json_incref(it->payload);
-                m_restoration(number, product, payload);
-                json_decref(payload);
-            } else {
-                host::hostLog("store: transaction %d (%s) is kept, but nothing takes it", number, it->product.c_str());
+            if (generation == m_generation) {
+                handOver(number, "restore");
             }
         });
+    }
+}
+
+void SimulatedStore::handOver(int number, const char* call) {
+    auto it = std::find_if(m_unfinished.begin(), m_unfinished.end(),
+                           [number](const Transaction& t) { return t.number == number; });
+    if (it == m_unfinished.end()) {
+        return;  // finished meanwhile
+    }
+    journal(call, json_pack("{s:s, s:i}", "product", it->product.c_str(), "transaction", number));
+    if (m_restoration) {
+        // A copy: the handler may finish the transaction, which frees the kept one.
+        const std::string product = it->product;
+        json_t* payload = json_incref(it->payload);
+        m_restoration(number, product, payload);
+        json_decref(payload);
+    } else {
+        host::hostLog("store: transaction %d (%s) is kept, but nothing takes it", number, it->product.c_str());
     }
 }
 
@@ -146,9 +149,13 @@ void SimulatedStore::buyProduct(const std::string& productId, json_t* payload, C
     json_t* section = host::ServicesConfig::section(kService);
     std::string outcome = "approve";
     double delay = 1.0;
+    bool redeliver = false;
     auto read = [&](json_t* object) {
         if (!json_is_object(object)) {
             return;
+        }
+        if (json_is_boolean(json_object_get(object, "redeliver"))) {
+            redeliver = json_is_true(json_object_get(object, "redeliver"));
         }
         if (json_is_string(json_object_get(object, "outcome"))) {
             outcome = json_string_value(json_object_get(object, "outcome"));
@@ -163,7 +170,7 @@ void SimulatedStore::buyProduct(const std::string& productId, json_t* payload, C
 
     const int id = m_nextId++;
     m_pending.push_back(Purchase{id, productId, json_is_object(payload) ? json_deep_copy(payload) : json_object(),
-                                 std::move(onPurchased), std::move(onCancelled)});
+                                 std::move(onPurchased), std::move(onCancelled), redeliver});
     journal("buy",
             json_pack("{s:s, s:s, s:f}", "product", productId.c_str(), "outcome", outcome.c_str(), "delay", delay));
     if (outcome == "approve" || outcome == "cancel" || outcome == "fail") {
@@ -205,6 +212,7 @@ void SimulatedStore::finish(int id, const std::string& outcome) {
     }
     json_decref(purchase.payload);
     purchase.payload = nullptr;
+    const bool redeliver = purchase.redeliver && transaction != 0;
     // The store's handlers run on the main thread, on a later turn than the answer.
     host::postToMainQueue([purchase = std::move(purchase), outcome, transaction] {
         if (outcome == "approve") {
@@ -215,6 +223,15 @@ void SimulatedStore::finish(int id, const std::string& outcome) {
             purchase.onCancelled();
         }
     });
+    if (redeliver) {
+        // The same turn as the answer, so the buyer gets both before it can finish either.
+        const unsigned generation = m_generation;
+        host::postToMainQueue([this, transaction, generation] {
+            if (generation == m_generation) {
+                handOver(transaction, "redeliver");
+            }
+        });
+    }
 }
 
 void SimulatedStore::reset() {

@@ -1,9 +1,11 @@
 // The store client of this host: in-app purchases answered from the services configuration.
 // Section "store": {"outcome": "approve"|"cancel"|"fail"|"never", "delay": seconds,
-// "products": {"<product id>": {"outcome": ..., "delay": ...}}}; by default every purchase is
-// approved one second after it was asked for. "never" leaves the purchase waiting until the
-// script's store command (or the window's user) answers it. Answers arrive on the main queue,
-// never inside the call that asked.
+// "redeliver": true|false, "products": {"<product id>": {"outcome": ..., "delay": ..., "redeliver": ...}}};
+// by default every purchase is approved one second after it was asked for. "never" leaves the
+// purchase waiting until the script's store command (or the window's user) answers it. Answers
+// arrive on the main queue, never inside the call that asked. "redeliver" makes the store hand an
+// approved transaction over twice, as a real store may: with its answer, and at once again as a
+// kept transaction (journaled "redeliver"), before the buyer has had the time to finish it.
 //
 // As a real store does, it keeps each charged purchase as a numbered transaction until the buyer
 // says it has delivered it (finishTransaction); the kept ones live in "store-transactions.json" in
@@ -65,6 +67,7 @@ private:
         json_t* payload;  // owned
         Completion onPurchased;
         Cancellation onCancelled;
+        bool redeliver;  // an approval is handed over a second time
     };
     struct Transaction {
         int number;
@@ -73,6 +76,9 @@ private:
     };
     // Ends a waiting purchase with an outcome; nothing when it has already ended.
     void finish(int id, const std::string& outcome);
+    // Hands a kept transaction to the restoration handler, journaled as `call`; nothing when it
+    // has been finished meanwhile.
+    void handOver(int transaction, const char* call);
     void load();
     bool save() const;
     void clearUnfinished();

@@ -19,6 +19,7 @@ using namespace engine;
 
 namespace {
 
+const char* const kCoins2 = "org.kelvorin.three.brisolade.coins2";
 const char* const kCoins3 = "org.kelvorin.three.brisolade.coins3";
 
 class SimulatedStoreTest : public ::testing::Test {
@@ -27,7 +28,8 @@ protected:
         host::setUserDataDirectory(dir.path() + "data");
         host::ServicesJournal::setPath(dir.path() + "journal.jsonl");
         std::ofstream(dir.path() + "services.json") << R"({"store": {"outcome": "approve", "delay": 0,
-                             "products": {"org.kelvorin.three.brisolade.coins1": {"outcome": "cancel", "delay": 0}}}})";
+                             "products": {"org.kelvorin.three.brisolade.coins1": {"outcome": "cancel", "delay": 0},
+                                          "org.kelvorin.three.brisolade.coins2": {"redeliver": true}}}})";
         host::ServicesConfig::setPath(dir.path() + "services.json");
         host::ServicesConfig::reload();
         store().reset();
@@ -110,6 +112,34 @@ TEST_F(SimulatedStoreTest, AChargeNotDeliveredComesBackAtEveryStartUntilFinished
 
     // Numbers go on across starts, so a journal line names one transaction.
     EXPECT_EQ(buy(kCoins3, "o-3"), second + 1);
+}
+
+TEST_F(SimulatedStoreTest, ARedeliveringStoreHandsAnApprovalOverTwiceUntilFinished) {
+    // The buyer has not finished the transaction when the second delivery comes: it gets both.
+    const int charged = buy(kCoins2, "o-1");
+    ASSERT_GT(charged, 0);
+    EXPECT_EQ(restored, (std::vector<std::string>{std::to_string(charged) + " " + kCoins2 + " o-1"}));
+    EXPECT_EQ(journalLines("\"call\":\"redeliver\",\"args\":{\"product\":\"org.kelvorin.three.brisolade.coins2\","
+                           "\"transaction\":" +
+                           std::to_string(charged) + "}"),
+              1u);
+    store().finishTransaction(charged);
+    restart();
+    EXPECT_EQ(restored.size(), 1u);
+
+    // A buyer that finishes in its completion leaves nothing to hand over again.
+    json_t* payload = json_pack("{s:s}", "orderId", "o-2");
+    store().buyProduct(
+        kCoins2, payload, [](const std::string&, int transaction) { store().finishTransaction(transaction); }, [] {});
+    json_decref(payload);
+    drain();
+    EXPECT_EQ(restored.size(), 1u);
+    EXPECT_EQ(journalLines("\"call\":\"redeliver\""), 1u);
+    EXPECT_EQ(store().unfinishedCount(), 0u);
+
+    // Only an approval is handed over again.
+    EXPECT_EQ(buy("org.kelvorin.three.brisolade.coins1", "o-3"), 0);
+    EXPECT_EQ(restored.size(), 1u);
 }
 
 TEST_F(SimulatedStoreTest, CancelledPurchasesAreNotKept) {
