@@ -317,6 +317,20 @@ bool GameProgram::queueClick(bool pressed, float designX, float designY) {
     return true;
 }
 
+bool GameProgram::queueMouseMotion(float designX, float designY) {
+    float x = 0;
+    float y = 0;
+    LinuxGLView* view = LinuxGLView::sharedEGLView();
+    if (view == nullptr || !windowPoint(designX, designY, x, y)) {
+        return false;
+    }
+    if (view->getSurface()->queueMouseMotion(x, y)) {
+        return true;
+    }
+    sendTouch(host::HostEvent::Type::TouchMoved, designX, designY);
+    return true;
+}
+
 void GameProgram::queueCloseRequest() {
     LinuxGLView* view = LinuxGLView::sharedEGLView();
     if (view != nullptr && view->getSurface()->queueCloseRequest()) {

@@ -49,6 +49,9 @@ public:
     // (so it comes through the window's own event path at the next frame); offscreen, where no
     // window exists, a touch sent to the GL view at once. False without a view.
     bool queueClick(bool pressed, float designX, float designY);
+    // The mouse moved to a design point with the left button held, queued likewise (offscreen: a
+    // touch move sent at once). False without a view.
+    bool queueMouseMotion(float designX, float designY);
     // The window's close request, queued likewise (offscreen: the GL view's close event at once).
     void queueCloseRequest();
     // Sends one event to the GL view as if the window had reported it.

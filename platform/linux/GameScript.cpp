@@ -225,12 +225,12 @@ bool GameScript::parse(const std::string& text) {
             if (argc != 2 || !numbers(0, 2, out)) {
                 return usage("click X Y");
             }
-        } else if (name == "swipe") {
-            command.kind = Kind::Swipe;
+        } else if (name == "swipe" || name == "drag") {
+            command.kind = name == "swipe" ? Kind::Swipe : Kind::Drag;
             command.seconds = 0.2;
             double* out[] = {&command.x, &command.y, &command.x2, &command.y2, &command.seconds};
             if ((argc != 4 && argc != 5) || !numbers(0, argc, out) || command.seconds < 0) {
-                return usage("swipe X1 Y1 X2 Y2 [SECONDS]");
+                return usage(name == "swipe" ? "swipe X1 Y1 X2 Y2 [SECONDS]" : "drag X1 Y1 X2 Y2 [SECONDS]");
             }
         } else if (name == "touch") {
             command.kind = Kind::Touch;

@@ -32,6 +32,7 @@ struct ScriptCommand {
         SetValue,       // word (key), text (value as written), integer (the value; 0/1 for a boolean)
         Back,
         Click,  // x, y
+        Drag,   // x, y, x2, y2, seconds
         CloseWindow,
         ExpectNode,   // text (class name), count (-1: at least one), hasZ and z
         ExpectText,   // text, count (-1: at least one)

@@ -274,6 +274,25 @@ bool ScriptRunner::execute(const ScriptCommand& command) {
                 return false;
             }
             return frames(1);
+        case Kind::Drag: {
+            // A press, one motion a frame with the button held, a release: all through the window's
+            // events, as a mouse dragged across the window sends them.
+            const auto x = [&](double t) { return static_cast<float>(command.x + (command.x2 - command.x) * t); };
+            const auto y = [&](double t) { return static_cast<float>(command.y + (command.y2 - command.y) * t); };
+            const int steps = std::max(1, static_cast<int>(std::lround(command.seconds / m_program.framePeriod())));
+            bool sent = m_program.queueClick(true, x(0), y(0)) && frames(1);
+            for (int i = 1; sent && i <= steps; ++i) {
+                const double t = static_cast<double>(i) / steps;
+                sent = m_program.queueMouseMotion(x(t), y(t)) && frames(1);
+            }
+            if (!sent || !m_program.queueClick(false, x(1), y(1))) {
+                if (m_failure.empty()) {
+                    m_failure = "there is no view to drag on";
+                }
+                return false;
+            }
+            return frames(1);
+        }
         case Kind::CloseWindow: {
             // The close request arrives with the next frame's events and ends the game; the run
             // then ends as with quit.

@@ -216,6 +216,15 @@ public:
         e.button.y = static_cast<Sint32>(y);
         return SDL_PushEvent(&e) == 1;
     }
+    bool queueMouseMotion(float x, float y) override {
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.windowID = SDL_GetWindowID(window_);
+        e.motion.state = SDL_BUTTON_LMASK;
+        e.motion.x = static_cast<Sint32>(x);
+        e.motion.y = static_cast<Sint32>(y);
+        return SDL_PushEvent(&e) == 1;
+    }
     bool queueCloseRequest() override {
         // What closing the last window makes SDL report.
         SDL_Event e{};

@@ -68,8 +68,10 @@ public:
     bool isTextInputActive() const { return textInputActive_; }
     // Queues what the window system would send, so that it arrives through the window's own event
     // path at the next pollEvents: a left mouse button pressed or released at (x, y) in window
-    // pixels, or the window's close request. False offscreen, where no window sends events.
+    // pixels, the mouse moved to (x, y) with the left button held (a drag), or the window's close
+    // request. False offscreen, where no window sends events.
     virtual bool queueMouseButton(bool pressed, float x, float y) { return false; }
+    virtual bool queueMouseMotion(float x, float y) { return false; }
     virtual bool queueCloseRequest() { return false; }
 
 private:

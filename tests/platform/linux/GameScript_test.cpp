@@ -124,6 +124,30 @@ TEST(GameScriptTest, ReadsLabelsMusicAndTheEnd) {
     EXPECT_DOUBLE_EQ(c[5].seconds, 2.5);
 }
 
+TEST(GameScriptTest, ReadsTheWindowsMouseCommands) {
+    GameScript script;
+    ASSERT_TRUE(script.parse("click 160 240\n"
+                             "drag 60 245 120 245\n"
+                             "drag 20.5 205 20.5 265 0.5\n"
+                             "close-window\n"))
+        << script.error();
+    const std::vector<ScriptCommand>& c = script.commands();
+    ASSERT_EQ(c.size(), 4u);
+    EXPECT_EQ(c[0].kind, Kind::Click);
+    EXPECT_DOUBLE_EQ(c[0].x, 160);
+    EXPECT_DOUBLE_EQ(c[0].y, 240);
+    EXPECT_EQ(c[1].kind, Kind::Drag);
+    EXPECT_DOUBLE_EQ(c[1].x, 60);
+    EXPECT_DOUBLE_EQ(c[1].y, 245);
+    EXPECT_DOUBLE_EQ(c[1].x2, 120);
+    EXPECT_DOUBLE_EQ(c[1].y2, 245);
+    EXPECT_DOUBLE_EQ(c[1].seconds, 0.2) << "a drag takes a swipe's default duration";
+    EXPECT_DOUBLE_EQ(c[2].x, 20.5);
+    EXPECT_DOUBLE_EQ(c[2].y2, 265);
+    EXPECT_DOUBLE_EQ(c[2].seconds, 0.5);
+    EXPECT_EQ(c[3].kind, Kind::CloseWindow);
+}
+
 TEST(GameScriptTest, MalformedLinesAreReportedWithTheirNumber) {
     const struct {
         const char* text;
@@ -136,6 +160,11 @@ TEST(GameScriptTest, MalformedLinesAreReportedWithTheirNumber) {
         {"tap 1\n", "1: expected 'tap X Y'"},
         {"tap x 2\n", "1: expected 'tap X Y'"},
         {"touch press 1 2\n", "1: expected 'touch down|move|up X Y'"},
+        {"click 1\n", "1: expected 'click X Y'"},
+        {"drag 1 2 3\n", "1: expected 'drag X1 Y1 X2 Y2 [SECONDS]'"},
+        {"drag 1 2 3 4 5 6\n", "1: expected 'drag X1 Y1 X2 Y2 [SECONDS]'"},
+        {"drag 1 2 3 4 -1\n", "1: expected 'drag X1 Y1 X2 Y2 [SECONDS]'"},
+        {"drag 1 2 3 \"4\"\n", "1: expected 'drag X1 Y1 X2 Y2 [SECONDS]'"},
         {"store maybe\n", "1: expected 'store approve|cancel|fail'"},
         {"text hello\n", "1: expected 'text \"...\"'"},
         {"text \"open\n", "1: the quoted text is not closed"},
