@@ -203,6 +203,7 @@ void CCDrawNode::render() {
         CC_GL(glBindBuffer(GL_ARRAY_BUFFER, m_uVbo));
         CC_GL(glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_uBufferCapacity) * kVertexBytes, m_pBuffer,
                            GL_STREAM_DRAW));
+        detail::g_vertexBytesUploaded += static_cast<unsigned long long>(m_uBufferCapacity) * kVertexBytes;
         m_bDirty = false;
     }
     if (m_uVao != 0) {

@@ -102,6 +102,7 @@ void CCLayerColor::draw() {
     ccGLBlendFunc(m_tBlendFunc.src, m_tBlendFunc.dst);
     CC_GL(glDrawArrays(GL_TRIANGLE_STRIP, 0, 4));
     ++ccDrawCallCount;
+    detail::g_clientVertexBytes += sizeof(m_pSquareVertices) + sizeof(m_pSquareColors);
 }
 
 void CCLayerColor::setColor(const ccColor3B& color) {

@@ -300,6 +300,7 @@ void CCProgressTimer::draw() {
                                 base + offsetof(ccV2F_C4B_T2F, texCoords)));
     CC_GL(glVertexAttribPointer(kCCVertexAttrib_Color, 4, GL_UNSIGNED_BYTE, GL_TRUE, kVertexBytes,
                                 base + offsetof(ccV2F_C4B_T2F, colors)));
+    detail::g_clientVertexBytes += static_cast<unsigned long long>(m_nVertexDataCount) * kVertexBytes;
     if (m_eType == kCCProgressTimerTypeRadial) {
         CC_GL(glDrawArrays(GL_TRIANGLE_FAN, 0, m_nVertexDataCount));
         ++ccDrawCallCount;

@@ -263,6 +263,7 @@ void CCParticleSystemQuad::postStep() {
     CC_GL(glBindBuffer(GL_ARRAY_BUFFER, m_pBuffersVBO[0]));
     CC_GL(glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(m_uTotalParticles * sizeof(ccV3F_C4B_T2F_Quad)),
                           m_pQuads));
+    detail::g_vertexBytesUploaded += m_uTotalParticles * sizeof(ccV3F_C4B_T2F_Quad);
     CC_GL(glBindBuffer(GL_ARRAY_BUFFER, 0));
 }
 

@@ -715,6 +715,7 @@ void CCSprite::draw() {
                                 base + offsetof(ccV3F_C4B_T2F, colors)));
     CC_GL(glDrawArrays(GL_TRIANGLE_STRIP, 0, 4));
     ++ccDrawCallCount;
+    detail::g_clientVertexBytes += sizeof(m_sQuad);
 }
 
 }  // namespace engine

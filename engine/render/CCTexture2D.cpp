@@ -9,6 +9,7 @@
 #include "CCTextureETC.h"
 #include "CCTexturePVR.h"
 #include "ccContentScale.h"
+#include "ccDrawCallCount.h"
 #include "ccMacros.h"
 
 #include <cstdint>
@@ -190,6 +191,9 @@ bool CCTexture2D::initWithData(const void* data, CCTexture2DPixelFormat pixelFor
             m_uName = 0;
             CC_FAIL_RETURN(false, "GL refused a %ux%u %s texture (error 0x%04X)", pixelsWide, pixelsHigh,
                            ccTexture2DPixelFormatName(pixelFormat), static_cast<unsigned>(error));
+        }
+        if (data != nullptr) {
+            detail::g_textureBytesUploaded += static_cast<unsigned long long>(bytesPerRow) * pixelsHigh;
         }
     }
 

@@ -10,8 +10,15 @@ extern unsigned long ccDrawCallCount;
 
 namespace engine::detail {
 
-// Bytes of vertex data sent to GL buffers by the texture atlases since start; the benchmark and
-// the tests read its change over a frame.
+// Bytes of vertex data sent to GL buffers since start (texture atlases, particle systems, draw
+// nodes); the benchmarks and the tests read its change over a frame.
 extern unsigned long long g_vertexBytesUploaded;
+
+// Bytes of vertex data drawn straight from client memory since start (a sprite outside a batch,
+// a colour layer, a progress bar): GL copies them at every draw.
+extern unsigned long long g_clientVertexBytes;
+
+// Bytes of pixels given to GL as texture images since start (images loaded, labels drawn again).
+extern unsigned long long g_textureBytesUploaded;
 
 }  // namespace engine::detail
