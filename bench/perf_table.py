@@ -86,11 +86,28 @@ class Runner:
 
     def board_frame(self):
         measure = "busiest board frame"
-        out = self.run(measure, "board_frame_bench", ["--tiny"] if self.tiny else [])
+        out = self.run(measure, "board_frame_bench", ["--quick"] if self.tiny else [])
         if out is None:
             return
-        lines = [line.strip() for line in out.splitlines() if line.strip()]
-        self.table.add(measure, lines[-1] if lines else "no output", "", "see board_frame_bench's own report")
+        play = re.search(r"^board frame: level (\d+), seed (\d+), swipes (\S+)", out, re.M)
+        line = re.search(r"busiest board frame: CPU update\+visit median ([\d.]+) ms, p95 ([\d.]+) ms, worst ([\d.]+) ms "
+                         r"\(target [^)]*\); whole frame median ([\d.]+) ms, p95 ([\d.]+) ms, worst ([\d.]+) ms "
+                         r"\(target [^)]*\); draws median ([\d.]+), max (\d+); bytes median ([\d.]+), max (\d+); "
+                         r"(\d+) frames over (\d+) rounds", out)
+        if line is None:
+            self.table.add(measure, "no figures found", "", "see board_frame_bench's own report")
+            self.failed.append("board_frame_bench")
+            return
+        self.table.add(f"{measure}, CPU",
+                       f"update+visit median {line.group(1)} ms, p95 {line.group(2)} ms, worst {line.group(3)} ms",
+                       "target 2 ms (CPU of the frame up to the swap)",
+                       f"level {play.group(1)} seed {play.group(2)}, {line.group(11)} frames of the cascade "
+                       f"over {line.group(12)} rounds")
+        self.table.add(f"{measure}, whole",
+                       f"median {line.group(4)} ms, p95 {line.group(5)} ms, worst {line.group(6)} ms",
+                       "target 16.7 ms at 640x960 (frame to glFinish)",
+                       f"draws median {line.group(7)}, max {line.group(8)}; bytes a frame median {line.group(9)}, "
+                       f"max {line.group(10)}")
 
     def map_paging(self):
         measure = "level map paging"

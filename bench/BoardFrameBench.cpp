@@ -1,0 +1,613 @@
+// Busiest board frame benchmark: the game's board screen (GameScene, read from its scene file) on
+// the headless 640x960 surface, driven through the director's frame loop on the virtual clock
+// (1/60 s a frame). A level, a seed and a few swipes are chosen so that the last swipe sets off
+// specials (line and cross clears) and a long cascade full of particles on a full board; every
+// frame from that swipe until the move has ended and its last particle is gone is measured:
+//   - the CPU time of the frame's update and visit (the scheduler, the actions, the particles, the
+//     scene's traversal and the GL calls it issues, up to the swap), as thread CPU time, so that
+//     waiting for a core on a busy machine is left out; the wall time of the same span beside it;
+//   - the whole frame's wall time, GPU work included (headless the swap is a glFinish);
+//   - the frame's draw calls and the bytes it gave GL: vertex buffers (atlases, particles),
+//     vertex data drawn from client memory, and texture images.
+// Each round opens the level afresh on the same seed, so every round plays the same frames; a
+// first round warms the caches (textures, particle definitions) and is not counted.
+//
+// Usage: board_frame_bench [--bundle DIR] [--level N] [--seed S] [--moves X1,Y1,X2,Y2[;...]]
+//                          [--rounds N] [--quick] [--verbose] [--search FIRST-LAST [--seeds N]]
+#include "BoardMapLoader.h"
+#include "BoardModel.h"
+#include "CCApplication.h"
+#include "CCArray.h"
+#include "CCDirector.h"
+#include "CCEGLViewProtocol.h"
+#include "CCFileUtils.h"
+#include "CCParticleSystem.h"
+#include "CCScene.h"
+#include "GameAnalyticsRecorder.h"
+#include "GameData.h"
+#include "GameLog.h"
+#include "HostClock.h"
+#include "HostFiles.h"
+#include "HostGLSurface.h"
+#include "HostRandom.h"
+#include "LinuxGLView.h"
+#include "MemoryUserDefaults.h"
+#include "VirtualAnimator.h"
+#include "app/AppDelegate.h"
+#include "ccDrawCallCount.h"
+#include "detail/GameBenchSupport.h"
+#include "screens/GameScene.h"
+
+#include <GLES2/gl2.h>
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace engine;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The default play: found by `--search 1-30 --seeds 5` (see bench/README.md).
+constexpr int kDefaultLevel = 19;
+constexpr unsigned kDefaultSeed = 4;
+const char* const kDefaultMoves = "4,2,4,3;3,0,4,0";
+
+constexpr double kFramePeriod = 1.0 / 60.0;
+constexpr double kCpuTargetMs = 2.0;
+constexpr double kFrameTargetMs = 1000.0 / 60.0;
+
+host::VirtualClock g_clock;
+
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+double msBetween(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+// The headless surface with a mark at the start of each swap: the director's frame is timed to
+// the swap (update and visit) and to the swap's end (the whole frame, GPU work included).
+class MarkedSurface final : public host::HostGLSurface {
+public:
+    explicit MarkedSurface(std::unique_ptr<host::HostGLSurface> inner) : inner_(std::move(inner)) {}
+    bool isHeadless() const override { return inner_->isHeadless(); }
+    int width() const override { return inner_->width(); }
+    int height() const override { return inner_->height(); }
+    bool makeCurrent() override { return inner_->makeCurrent(); }
+    void swapBuffers() override {
+        swapCpuMs = threadCpuMs();
+        swapAt = Clock::now();
+        inner_->swapBuffers();
+    }
+    void pollEvents(const std::function<void(const host::HostEvent&)>& handler) override {
+        inner_->pollEvents(handler);
+    }
+
+    double swapCpuMs = 0;
+    Clock::time_point swapAt;
+
+private:
+    std::unique_ptr<host::HostGLSurface> inner_;
+};
+
+MarkedSurface* g_surface = nullptr;  // weak: owned by the GL view, which lives for the process
+
+struct Frame {
+    double cpuMs = 0;    // update + visit, thread CPU
+    double visitMs = 0;  // update + visit, wall
+    double wholeMs = 0;  // the whole frame, to the end of its GPU work
+    unsigned long draws = 0;
+    unsigned long long bufferBytes = 0, clientBytes = 0, textureBytes = 0;
+    int systems = 0, particles = 0;  // particle systems and live particles after the frame
+    unsigned long long bytes() const { return bufferBytes + clientBytes + textureBytes; }
+};
+
+Frame frame() {
+    g_clock.advanceSeconds(kFramePeriod);
+    const unsigned long draws = ccDrawCallCount;
+    const unsigned long long buffer = detail::g_vertexBytesUploaded;
+    const unsigned long long client = detail::g_clientVertexBytes;
+    const unsigned long long texture = detail::g_textureBytesUploaded;
+    const double cpu = threadCpuMs();
+    const Clock::time_point start = Clock::now();
+    CCDirector::sharedDirector()->mainLoop();
+    const Clock::time_point end = Clock::now();
+    Frame f;
+    f.cpuMs = g_surface->swapCpuMs - cpu;
+    f.visitMs = msBetween(start, g_surface->swapAt);
+    f.wholeMs = msBetween(start, end);
+    f.draws = ccDrawCallCount - draws;
+    f.bufferBytes = detail::g_vertexBytesUploaded - buffer;
+    f.clientBytes = detail::g_clientVertexBytes - client;
+    f.textureBytes = detail::g_textureBytesUploaded - texture;
+    return f;
+}
+
+// A touch at design point (x, y), as a window's mouse would send it.
+void touch(host::HostEvent::Type type, float x, float y) {
+    LinuxGLView* platformView = LinuxGLView::sharedEGLView();
+    CCEGLViewProtocol* view = CCDirector::sharedDirector()->getOpenGLView();
+    const CCRect& viewport = view->getViewPortRect();
+    host::HostEvent event;
+    event.type = type;
+    event.x = x * view->getScaleX() + viewport.origin.x;
+    event.y = static_cast<float>(platformView->getHeight()) - (y * view->getScaleY() + viewport.origin.y);
+    platformView->handleEvent(event);
+}
+
+bool parseMoves(const std::string& text, std::vector<BoardSwap>& out) {
+    out.clear();
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find(';', at);
+        if (end == std::string::npos) end = text.size();
+        BoardSwap s{};
+        char tail = 0;
+        const std::string one = text.substr(at, end - at);
+        if (std::sscanf(one.c_str(), "%d,%d,%d,%d%c", &s.x1, &s.y1, &s.x2, &s.y2, &tail) != 4 ||
+            !BoardModel::onBoard(s.x1, s.y1) || !BoardModel::onBoard(s.x2, s.y2) ||
+            std::abs(s.x1 - s.x2) + std::abs(s.y1 - s.y2) != 1) {
+            return false;
+        }
+        out.push_back(s);
+        at = end + 1;
+    }
+    return true;
+}
+
+std::string movesText(const std::vector<BoardSwap>& moves) {
+    std::string text;
+    for (const BoardSwap& s : moves) {
+        if (!text.empty()) text += ";";
+        text +=
+            std::to_string(s.x1) + "," + std::to_string(s.y1) + "," + std::to_string(s.x2) + "," + std::to_string(s.y2);
+    }
+    return text;
+}
+
+// Counts what a move sets off, for the search and to check the chosen play on the screen.
+struct MoveEffects {
+    int bursts = 0;    // candies removed, each with its particle burst
+    int specials = 0;  // line clears, crosses and colour clears
+    int deepest = 0;   // the highest combo number of a run
+    int score() const { return bursts + 12 * specials + 4 * deepest; }
+};
+
+// The board's rules alone (no drawing) on the board seed the screen would draw from `seed`: what
+// the search plays, thousands of times faster than the screen.
+class ModelPlay final : public BoardListener {
+public:
+    ModelPlay(const StageItem& stage, const BoardMap& map, unsigned seed) : random(host::SeededRandom(seed).next()) {
+        store.setIntegerForKey("gl", 1000);
+        BoardServices services;
+        services.animator = &animator;
+        services.listener = this;
+        services.gameData = &data;
+        services.analytics = &analytics;
+        services.random = &random;
+        board = std::make_unique<BoardModel>(services);
+        loaded = board->loadLevel(stage, map);
+        if (!loaded) return;
+        board->onEnter();
+        loaded = animator.runUntilIdle(60.0f) && board->hasShowIn;
+    }
+    // Plays one swipe to its rest; false when no swap started or the board never rests.
+    bool play(const BoardSwap& s) {
+        effects = MoveEffects();
+        board->touchBegan(s.x1, s.y1);
+        const float dx = static_cast<float>(s.x2 - s.x1) * 60.0f;
+        const float dy = static_cast<float>(s.y2 - s.y1) * 60.0f;
+        board->touchMoved(BoardPoint{100 + dx, 100 + dy}, BoardPoint{100, 100});
+        if (!board->isFinish) return false;
+        return animator.runUntilIdle(60.0f) && board->isSettled();
+    }
+
+    void showEffect(BoardEffect effect, BoardPoint, int) override {
+        if (effect == BoardEffect::Burst) ++effects.bursts;
+        if (effect == BoardEffect::PopLine || effect == BoardEffect::Beams) ++effects.specials;
+    }
+    void playEffect(const std::string& file) override {
+        int n = 0;
+        if (file == "sounds/cs.wav") ++effects.specials;
+        if (std::sscanf(file.c_str(), "sounds/pop%d.wav", &n) == 1) effects.deepest = std::max(effects.deepest, n);
+    }
+
+    MemoryUserDefaults store;
+    GameData data{&store};
+    GameAnalyticsRecorder analytics{nullptr, "bench"};
+    host::SeededRandom random;
+    VirtualAnimator animator;
+    std::unique_ptr<BoardModel> board;
+    MoveEffects effects;
+    bool loaded = false;
+};
+
+bool readMap(int level, BoardMap& map) {
+    char file[64];
+    std::snprintf(file, sizeof file, "share/map/%d.tmx", level);
+    unsigned long size = 0;
+    unsigned char* bytes = CCFileUtils::sharedFileUtils()->getFileData(file, "rb", &size);
+    std::string error;
+    const bool ok = bytes && BoardMapLoader::fromText(std::string(reinterpret_cast<char*>(bytes), size), &map, &error);
+    delete[] bytes;
+    return ok;
+}
+
+// Every one- and two-swipe play of levels first..last on seeds 1..seeds, ranked by what the last
+// swipe sets off; prints the best ten.
+int search(int first, int last, int seeds) {
+    struct Found {
+        int level;
+        unsigned seed;
+        std::vector<BoardSwap> moves;
+        MoveEffects effects;
+    };
+    std::vector<Found> found;
+    GameData* data = GameData::sharedGameData();
+    for (int level = first; level <= last; ++level) {
+        const StageItem* stage = data->getStageItem(level);
+        BoardMap map;
+        if (stage == nullptr || !readMap(level, map)) {
+            std::fprintf(stderr, "level %d: no stage row or map\n", level);
+            continue;
+        }
+        for (unsigned seed = 1; seed <= static_cast<unsigned>(seeds); ++seed) {
+            ModelPlay start(*stage, map, seed);
+            if (!start.loaded) continue;
+            for (const BoardSwap& a : start.board->possibleSwaps()) {
+                ModelPlay one(*stage, map, seed);
+                if (!one.play(a)) continue;
+                found.push_back({level, seed, {a}, one.effects});
+                if (one.board->leftStep < 1) continue;
+                for (const BoardSwap& b : one.board->possibleSwaps()) {
+                    ModelPlay two(*stage, map, seed);
+                    if (!two.play(a) || !two.play(b)) continue;
+                    found.push_back({level, seed, {a, b}, two.effects});
+                }
+            }
+        }
+    }
+    std::sort(found.begin(), found.end(),
+              [](const Found& x, const Found& y) { return x.effects.score() > y.effects.score(); });
+    std::printf("%zu plays tried; the best by what their last swipe sets off:\n", found.size());
+    for (size_t i = 0; i < found.size() && i < 10; ++i) {
+        const Found& f = found[i];
+        std::printf("  --level %d --seed %u --moves '%s': %d specials, %d candies removed, combo %d\n", f.level, f.seed,
+                    movesText(f.moves).c_str(), f.effects.specials, f.effects.bursts, f.effects.deepest);
+    }
+    return found.empty() ? 1 : 0;
+}
+
+// The log lines of the measured move that show its specials, counted (nothing is kept).
+class CountingLog final : public GameLog {
+public:
+    void write(const std::string& line) override {
+        if (line.compare(0, 3, "pop") == 0) ++specials;
+    }
+    int specials = 0;
+};
+
+GameScene* runningBoard() {
+    CCScene* scene = CCDirector::sharedDirector()->getRunningScene();
+    CCArray* children = scene ? scene->getChildren() : nullptr;
+    for (unsigned i = 0; children && i < children->count(); ++i) {
+        if (auto* board = dynamic_cast<GameScene*>(static_cast<CCNode*>(children->objectAtIndex(i)))) return board;
+    }
+    return nullptr;
+}
+
+void countParticles(GameScene* board, Frame& f) {
+    CCArray* children = board->getEffectLayer() ? board->getEffectLayer()->getChildren() : nullptr;
+    for (unsigned i = 0; children && i < children->count(); ++i) {
+        if (auto* system = dynamic_cast<CCParticleSystem*>(static_cast<CCNode*>(children->objectAtIndex(i)))) {
+            ++f.systems;
+            f.particles += static_cast<int>(system->getParticleCount());
+        }
+    }
+}
+
+struct Round {
+    std::vector<Frame> frames;
+    int specials = 0;
+    std::string finalBoard;  // the rules' board line after the last move
+    bool ok = false;
+};
+
+// Opens the level on the seed, plays the moves before the last unmeasured, then measures every
+// frame from the last swipe until the move has ended and no particle is left.
+Round playRound(int level, unsigned seed, const std::vector<BoardSwap>& moves, CountingLog& log, double introStep) {
+    Round round;
+    host::SeededRandom random(seed);
+    host::setRandom(&random);
+    GameData::sharedGameData()->setLevel(level);
+    CCDirector::sharedDirector()->replaceScene(GameScene::scene());
+    frame();
+    GameScene* board = runningBoard();
+    if (board == nullptr || board->model() == nullptr) {
+        host::setRandom(nullptr);
+        std::fprintf(stderr, "level %d did not open\n", level);
+        return round;
+    }
+    BoardModel* model = board->model();
+    for (int i = 0; i < 600 && !(model->hasShowIn && model->isSettled()); ++i) {
+        g_clock.advanceSeconds(introStep - kFramePeriod);
+        frame();
+    }
+    const float scale = board->boardScale();
+    const CCPoint origin = board->boardOrigin();
+    for (size_t m = 0; m < moves.size(); ++m) {
+        const BoardSwap& s = moves[m];
+        const bool measured = m + 1 == moves.size();
+        const float x = origin.x + (static_cast<float>(s.x1) + 0.5f) * BoardModel::kCellSize * scale;
+        const float y = origin.y + (static_cast<float>(s.y1) + 0.5f) * BoardModel::kCellSize * scale;
+        const float dx = static_cast<float>(s.x2 - s.x1) * 60.0f;
+        const float dy = static_cast<float>(s.y2 - s.y1) * 60.0f;
+        log.specials = 0;
+        std::vector<Frame> frames;
+        touch(host::HostEvent::Type::TouchBegan, x, y);
+        frames.push_back(frame());
+        touch(host::HostEvent::Type::TouchMoved, x + dx, y + dy);
+        frames.push_back(frame());
+        touch(host::HostEvent::Type::TouchEnded, x + dx, y + dy);
+        if (!model->isFinish) {
+            std::fprintf(stderr, "the swipe %s did not swap\n", movesText({s}).c_str());
+            host::setRandom(nullptr);
+            return round;
+        }
+        // Until the move has ended (the combo word included) and the last particle is gone.
+        for (int i = 0; i < 1200; ++i) {
+            Frame f = frame();
+            countParticles(board, f);
+            frames.push_back(f);
+            if (model->isSettled() && f.systems == 0) break;
+        }
+        if (!model->isSettled()) {
+            std::fprintf(stderr, "the board did not come to rest after %s\n", movesText({s}).c_str());
+            host::setRandom(nullptr);
+            return round;
+        }
+        if (measured) {
+            round.frames = std::move(frames);
+            round.specials = log.specials;
+        }
+    }
+    host::setRandom(nullptr);
+    round.finalBoard = model->boardText();
+    round.ok = true;
+    return round;
+}
+
+// The value at fraction q (0.5: the median) of the sorted values.
+double quantile(std::vector<double> v, double q) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size())))];
+}
+
+struct Summary {
+    double cpuMedian = 0, cpuP95 = 0, cpuWorst = 0, visitMedian = 0, visitWorst = 0;
+    double wholeMedian = 0, wholeP95 = 0, wholeWorst = 0;
+    double drawsMedian = 0, bytesMedian = 0;
+    unsigned long drawsMax = 0;
+    unsigned long long bytesMax = 0, bufferMax = 0, clientMax = 0, textureMax = 0;
+    int systemsMax = 0, particlesMax = 0;
+};
+
+Summary summarise(const std::vector<Frame>& frames) {
+    Summary s;
+    std::vector<double> cpu, visit, whole, draws, bytes;
+    for (const Frame& f : frames) {
+        cpu.push_back(f.cpuMs);
+        visit.push_back(f.visitMs);
+        whole.push_back(f.wholeMs);
+        draws.push_back(static_cast<double>(f.draws));
+        bytes.push_back(static_cast<double>(f.bytes()));
+        s.cpuWorst = std::max(s.cpuWorst, f.cpuMs);
+        s.visitWorst = std::max(s.visitWorst, f.visitMs);
+        s.wholeWorst = std::max(s.wholeWorst, f.wholeMs);
+        s.drawsMax = std::max(s.drawsMax, f.draws);
+        s.bytesMax = std::max(s.bytesMax, f.bytes());
+        s.bufferMax = std::max(s.bufferMax, f.bufferBytes);
+        s.clientMax = std::max(s.clientMax, f.clientBytes);
+        s.textureMax = std::max(s.textureMax, f.textureBytes);
+        s.systemsMax = std::max(s.systemsMax, f.systems);
+        s.particlesMax = std::max(s.particlesMax, f.particles);
+    }
+    s.cpuMedian = quantile(cpu, 0.5);
+    s.cpuP95 = quantile(cpu, 0.95);
+    s.visitMedian = quantile(visit, 0.5);
+    s.wholeMedian = quantile(whole, 0.5);
+    s.wholeP95 = quantile(whole, 0.95);
+    s.drawsMedian = quantile(draws, 0.5);
+    s.bytesMedian = quantile(bytes, 0.5);
+    return s;
+}
+
+void printSummary(const char* label, const Summary& s, size_t frames) {
+    std::printf(
+        "%-10s %4zu frames  CPU update+visit median %6.3f p95 %6.3f worst %6.3f ms (wall %6.3f / %6.3f)  whole "
+        "frame median %6.3f p95 %7.3f worst %7.3f ms  draws %3.0f / %3lu  bytes %7.0f / %7llu  particles %4d in %2d "
+        "systems at most\n",
+        label, frames, s.cpuMedian, s.cpuP95, s.cpuWorst, s.visitMedian, s.visitWorst, s.wholeMedian, s.wholeP95,
+        s.wholeWorst, s.drawsMedian, s.drawsMax, s.bytesMedian, s.bytesMax, s.particlesMax, s.systemsMax);
+}
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: board_frame_bench [--bundle DIR] [--level N] [--seed S] [--moves X1,Y1,X2,Y2[;...]] "
+                 "[--rounds N] [--quick] [--verbose] [--search FIRST-LAST [--seeds N]]\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string bundle = BOARD_FRAME_BENCH_BUNDLE;
+    int level = kDefaultLevel;
+    unsigned seed = kDefaultSeed;
+    std::string movesArg = kDefaultMoves;
+    int rounds = 5;
+    bool quick = false;
+    bool verbose = false;
+    int searchFirst = 0, searchLast = 0, searchSeeds = 5;
+    for (int i = 1; i < argc; ++i) {
+        const bool more = i + 1 < argc;
+        if (std::strcmp(argv[i], "--bundle") == 0 && more) {
+            bundle = argv[++i];
+        } else if (std::strcmp(argv[i], "--level") == 0 && more) {
+            level = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--seed") == 0 && more) {
+            seed = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
+        } else if (std::strcmp(argv[i], "--moves") == 0 && more) {
+            movesArg = argv[++i];
+        } else if (std::strcmp(argv[i], "--rounds") == 0 && more) {
+            rounds = std::max(1, std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--quick") == 0) {
+            quick = true;
+        } else if (std::strcmp(argv[i], "--verbose") == 0) {
+            verbose = true;
+        } else if (std::strcmp(argv[i], "--search") == 0 && more) {
+            if (std::sscanf(argv[++i], "%d-%d", &searchFirst, &searchLast) != 2 || searchFirst < 1 ||
+                searchLast < searchFirst) {
+                return usage();
+            }
+        } else if (std::strcmp(argv[i], "--seeds") == 0 && more) {
+            searchSeeds = std::max(1, std::atoi(argv[++i]));
+        } else {
+            return usage();
+        }
+    }
+    std::vector<BoardSwap> moves;
+    if (searchFirst == 0 && (!parseMoves(movesArg, moves) || moves.empty())) {
+        std::fprintf(stderr, "--moves: expected X1,Y1,X2,Y2 of neighbouring cells, ';' between swipes\n");
+        return 2;
+    }
+    // The sounds play as in the game, into the null devices unless the caller chose others.
+    setenv("ALSOFT_DRIVERS", "null", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    // The simulated services' journal (the analytics calls of the launch) is not kept.
+    setenv("ENGINE_SERVICES_JOURNAL", "/dev/null", 0);
+
+    host::setBundleDirectory(bundle);
+    host::setClock(&g_clock);
+    CountingLog log;
+    setGameLog(&log);
+    MemoryUserDefaults store;  // a player past the guides; the sounds on, the music off
+    store.setBoolForKey("music", false);
+    store.setBoolForKey("sound", true);
+    store.setIntegerForKey("gl", 1000);
+    GameData::sharedGameData()->setStore(&store);
+
+    std::unique_ptr<host::HostGLSurface> headless = host::HostGLSurface::createHeadless(640, 960);
+    if (!headless) {
+        std::fprintf(stderr, "no headless GL surface could be made\n");
+        return 1;
+    }
+    auto marked = std::make_unique<MarkedSurface>(std::move(headless));
+    g_surface = marked.get();
+    // Kept for the life of the process: closing the display unloads the GL driver.
+    static LinuxGLView* view = new LinuxGLView(std::move(marked));
+    (void)view;
+    AppDelegate app;
+    if (!CCApplication::sharedApplication()->applicationDidFinishLaunching()) {
+        std::fprintf(stderr, "the launch failed\n");
+        return 1;
+    }
+    frame();
+    GameData::sharedGameData()->loadStageItems("share/stage.xml");
+
+    int status = 0;
+    if (searchFirst != 0) {
+        status = search(searchFirst, searchLast, searchSeeds);
+    } else {
+        const char* figuresNote = quick ? " (quick: the figures mean nothing)" : "";
+        std::printf("board frame: level %d, seed %u, swipes %s; the last one measured%s\n", level, seed,
+                    movesText(moves).c_str(), figuresNote);
+        // The same play on the rules alone: the screen must end on the same board, or the seed and
+        // the swipes do not mean on the screen what the search found.
+        const StageItem* stage = GameData::sharedGameData()->getStageItem(level);
+        BoardMap map;
+        if (stage == nullptr || !readMap(level, map)) {
+            std::fprintf(stderr, "level %d: no stage row or map\n", level);
+            bench::shutDownGame();
+            return 1;
+        }
+        ModelPlay expected(*stage, map, seed);
+        for (const BoardSwap& s : moves) {
+            if (!expected.loaded || !expected.play(s)) {
+                std::fprintf(stderr, "the swipe %s is not a swap on level %d with seed %u\n", movesText({s}).c_str(),
+                             level, seed);
+                bench::shutDownGame();
+                return 1;
+            }
+        }
+        std::printf("the rules alone: the last swipe sets off %d specials, removes %d candies, combo %d\n",
+                    expected.effects.specials, expected.effects.bursts, expected.effects.deepest);
+        std::vector<Frame> all;
+        const int warmup = quick ? 0 : 1;
+        const int measured = quick ? 1 : rounds;
+        const double introStep = quick ? 0.25 : kFramePeriod;
+        int specials = -1;
+        for (int r = 0; r < warmup + measured && status == 0; ++r) {
+            Round round = playRound(level, seed, moves, log, introStep);
+            if (!round.ok) {
+                status = 1;
+                break;
+            }
+            if (round.finalBoard != expected.board->boardText()) {
+                std::fprintf(stderr, "the screen ended on another board than the rules alone:\n  %s\n  %s\n",
+                             round.finalBoard.c_str(), expected.board->boardText().c_str());
+                status = 1;
+                break;
+            }
+            if (specials < 0) specials = round.specials;
+            const bool counted = r >= warmup;
+            char label[32];
+            std::snprintf(label, sizeof label, counted ? "round %d" : "warm-up", r - warmup + 1);
+            printSummary(label, summarise(round.frames), round.frames.size());
+            if (verbose) {
+                for (size_t i = 0; i < round.frames.size(); ++i) {
+                    const Frame& f = round.frames[i];
+                    std::printf(
+                        "  frame %3zu  cpu %6.3f  wall %6.3f  whole %7.3f  draws %3lu  buffers %6llu  "
+                        "client %5llu  textures %6llu  particles %4d in %2d\n",
+                        i, f.cpuMs, f.visitMs, f.wholeMs, f.draws, f.bufferBytes, f.clientBytes, f.textureBytes,
+                        f.particles, f.systems);
+                }
+            }
+            if (counted) all.insert(all.end(), round.frames.begin(), round.frames.end());
+        }
+        if (status == 0) {
+            const Summary s = summarise(all);
+            printSummary("all", s, all.size());
+            std::printf("the measured swipe set off %d specials; at most %d particles in %d systems\n", specials,
+                        s.particlesMax, s.systemsMax);
+            std::printf("bytes a frame at most: %llu vertex buffers, %llu client vertex data, %llu texture images\n",
+                        s.bufferMax, s.clientMax, s.textureMax);
+            std::printf(
+                "busiest board frame: CPU update+visit median %.3f ms, p95 %.3f ms, worst %.3f ms (target %.0f ms: "
+                "%s); whole frame median %.3f ms, p95 %.3f ms, worst %.3f ms (target %.1f ms: %s); draws median %.0f, "
+                "max %lu; bytes median %.0f, max %llu; %zu frames over %d rounds%s\n",
+                s.cpuMedian, s.cpuP95, s.cpuWorst, kCpuTargetMs, s.cpuWorst < kCpuTargetMs ? "met" : "NOT met",
+                s.wholeMedian, s.wholeP95, s.wholeWorst, kFrameTargetMs,
+                s.wholeWorst < kFrameTargetMs ? "met" : "NOT met", s.drawsMedian, s.drawsMax, s.bytesMedian, s.bytesMax,
+                all.size(), measured, figuresNote);
+        }
+    }
+    std::fflush(stdout);
+    bench::shutDownGame();
+    host::setClock(nullptr);
+    return status;
+}
