@@ -43,6 +43,9 @@ enum GameSceneZOrder {
     GAME_Z_TOP = 70,
     GAME_Z_DIALOG = 200,
     GAME_Z_GUIDE = 1000,
+    // While a guide is on the board, every dialog added to it goes this much higher, so that the
+    // dialogs keep their stacking among themselves and all of them lie above the guide's veil.
+    GAME_Z_ABOVE_GUIDE = GAME_Z_GUIDE + 1,
 };
 
 class GameScene : public engine::CCLayer,
@@ -69,6 +72,10 @@ public:
     void ccTouchesMoved(engine::CCSet* touches, engine::CCEvent* event) override;
     void ccTouchesEnded(engine::CCSet* touches, engine::CCEvent* event) override;
     void keyBackClicked() override;
+    // Every child added to the board comes through here: a dialog (whoever opens it: the board, or
+    // a dialog opening another on the board) added while a guide is shown is lifted above the
+    // guide (GAME_Z_ABOVE_GUIDE), so the veil never covers it.
+    void addChildWithZOrderAndTag(engine::CCNode* child, int zOrder, int tag) override;
 
     engine::MenuHandler resolveMenuItemSelector(engine::CCObject* target, const char* name) override;
     engine::extension::ControlEventHandler resolveControlSelector(engine::CCObject* target, const char* name) override;
@@ -173,6 +180,10 @@ private:
     void openDialog(engine::CCNode* dialog, const char* name, int zOrder);
     // The pause button of the scene file, or null.
     engine::CCNode* pauseButton();
+    // Lifts the dialogs already open on the board above a guide that has just been added.
+    void liftDialogsAboveGuide();
+    // Whether a dialog on the board has been lifted above the guide.
+    bool hasDialogAboveGuide();
 
     engine::extension::CCBAnimationManager* animationManager = nullptr;  // weak: the root's user object
     engine::CCTMXTiledMap* tiledMap = nullptr;                           // weak: child of bottomLayer

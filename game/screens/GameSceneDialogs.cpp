@@ -1,11 +1,13 @@
 // The dialogs the board opens, its analytics events and the tutorial overlay it shows.
 #include "GameScene.h"
 
+#include "CCArray.h"
 #include "CCDirector.h"
 #include "GameLog.h"
 #include "GuideLayer.h"
 #include "ProtocolAnalytics.h"
 #include "app/AppDelegate.h"
+#include "dialogs/DialogLayer.h"
 #include "dialogs/GameBackLayer.h"
 #include "dialogs/GameFailLayer.h"
 #include "dialogs/GameWinLayer.h"
@@ -23,8 +25,42 @@ void GameScene::openDialog(CCNode* dialog, const char* name, int zOrder) {
         gameLog("GameScene cannot open %s", name);
         return;
     }
-    gameLog("GameScene opens %s at z %d", name, zOrder);
     addChildWithZOrder(dialog, zOrder);
+    gameLog("GameScene opens %s at z %d", name, dialog->getZOrder());
+}
+
+void GameScene::addChildWithZOrderAndTag(CCNode* child, int zOrder, int tag) {
+    // The guide's veil lies at GAME_Z_GUIDE, over the board's own layers; a dialog below it would
+    // be darkened by it and, opened before the guide, have its touches swallowed by it. A guide
+    // that has ended is hidden for good and takes no touch, so dialogs keep their own height then,
+    // unless dialogs lifted earlier are still open: a new one joins them, above them as before.
+    if (dynamic_cast<DialogLayer*>(child) && zOrder < GAME_Z_ABOVE_GUIDE &&
+        ((guideLayer && guideLayer->isGuiding()) || hasDialogAboveGuide())) {
+        zOrder += GAME_Z_ABOVE_GUIDE;
+        gameLog("GameScene lifts a dialog above the guide: z %d", zOrder);
+    }
+    CCLayer::addChildWithZOrderAndTag(child, zOrder, tag);
+}
+
+bool GameScene::hasDialogAboveGuide() {
+    CCArray* children = getChildren();
+    for (unsigned int i = 0; children && i < children->count(); ++i) {
+        auto* node = static_cast<CCNode*>(children->objectAtIndex(i));
+        if (dynamic_cast<DialogLayer*>(node) && node->getZOrder() >= GAME_Z_ABOVE_GUIDE) return true;
+    }
+    return false;
+}
+
+void GameScene::liftDialogsAboveGuide() {
+    if (!guideLayer || !guideLayer->isGuiding()) return;
+    CCArray* children = getChildren();
+    for (unsigned int i = 0; children && i < children->count(); ++i) {
+        auto* dialog = dynamic_cast<DialogLayer*>(static_cast<CCNode*>(children->objectAtIndex(i)));
+        if (!dialog || dialog->getZOrder() >= GAME_Z_ABOVE_GUIDE) continue;
+        const int zOrder = dialog->getZOrder() + GAME_Z_ABOVE_GUIDE;
+        gameLog("GameScene lifts a dialog above the guide: z %d", zOrder);
+        reorderChild(dialog, zOrder);
+    }
 }
 
 void GameScene::showWinLayer() {
@@ -85,6 +121,9 @@ void GameScene::guideShown(GuideSteps& steps) {
             CCRect(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)));
     }
     addChildWithZOrder(guideLayer, GAME_Z_GUIDE);
+    // A dialog opened before the guide came (the pause button during the level's opening) stays
+    // above it; the guide itself lets touches go while something lies over it.
+    liftDialogsAboveGuide();
 }
 
 void GameScene::guideHidden() {

@@ -2,6 +2,7 @@
 #include "GuideLayer.h"
 
 #include "BoardModel.h"
+#include "CCArray.h"
 #include "CCClippingNode.h"
 #include "CCDelayTime.h"
 #include "CCDirector.h"
@@ -180,8 +181,21 @@ bool GuideLayer::insideHole(const CCPoint& point) const {
     return point.x >= lb.x && point.x <= rt.x && point.y >= lb.y && point.y <= rt.y;
 }
 
+bool GuideLayer::isCovered() {
+    CCNode* parent = getParent();
+    CCArray* siblings = parent ? parent->getChildren() : nullptr;
+    for (unsigned int i = 0; siblings && i < siblings->count(); ++i) {
+        auto* node = static_cast<CCNode*>(siblings->objectAtIndex(i));
+        if (node != this && node->isVisible() && node->getZOrder() > getZOrder()) return true;
+    }
+    return false;
+}
+
 bool GuideLayer::ccTouchBegan(CCTouch* touch, CCEvent*) {
     if (!m_steps->hasItem || !m_steps->isGuiding) return false;
+    // A dialog over the veil has the screen: its buttons take the touch, and it swallows the rest
+    // (the guide may have been registered after it and so be asked first).
+    if (isCovered()) return false;
     const CCPoint point = touch->getLocation();
     // The pause control is never locked behind the guide.
     if (m_passRect.size.width > 0 && m_passRect.containsPoint(point)) return false;

@@ -1,7 +1,8 @@
 // The tutorial overlay of the board: a dark veil with a hole over the cells of the step, a hand
 // that demonstrates the swipe, and the step's tip image. It takes touches before the board: a
 // swipe inside the hole goes on to the board, a tap advances a step without a hand, and anything
-// else is swallowed, except on the pause button, which always stays reachable.
+// else is swallowed, except on the pause button, which always stays reachable. While something is
+// drawn over the guide (a dialog the board opened), the guide takes no touch: that dialog does.
 #pragma once
 
 #include "CCGeometry.h"
@@ -54,6 +55,8 @@ public:
 
 private:
     bool insideHole(const engine::CCPoint& point) const;
+    // Whether a shown sibling lies above the guide (a dialog over the veil).
+    bool isCovered();
 
     std::unique_ptr<GuideSteps> m_ownSteps;
     GuideSteps* m_steps = nullptr;  // weak: m_ownSteps or the board's

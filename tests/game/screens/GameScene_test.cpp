@@ -17,16 +17,21 @@
 #include "GLTestEnvironment.h"
 #include "GameData.h"
 #include "VirtualAnimator.h"
+#include "dialogs/DialogLayer.h"
 #include "dialogs/GameBackLayer.h"
 #include "dialogs/GameFailLayer.h"
 #include "dialogs/GameWinLayer.h"
+#include "dialogs/GetCoinsLayout.h"
 #include "dialogs/NoCoinsLayout.h"
 #include "dialogs/PauseLayer.h"
 #include "screens/Candy.h"
 #include "screens/GuideLayer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <functional>
+#include <vector>
 
 using namespace engine;
 
@@ -653,7 +658,177 @@ TEST_F(BoardScreenTest, LevelOneGuideVeilsAllButItsHoleAndSwallowsTouchesOutside
     EXPECT_TRUE(log.contains("ccTouchesBegan pos"));
     // The pause button stays reachable.
     tapNode(test::findNode<extension::CCControlButton>(scene, [](CCNode* n) { return n->getTag() == GAME_BTN_PAUSE; }));
-    EXPECT_NE(childAt<PauseLayer>(GAME_Z_DIALOG), nullptr) << log.joined();
+    EXPECT_NE(childAt<PauseLayer>(GAME_Z_DIALOG + GAME_Z_ABOVE_GUIDE), nullptr) << log.joined();
+}
+
+namespace {
+
+// The dialog last added to the board, or null.
+DialogLayer* newestDialog(GameScene* scene) {
+    DialogLayer* newest = nullptr;
+    CCArray* children = scene->getChildren();
+    for (unsigned int i = 0; children && i < children->count(); ++i) {
+        auto* dialog = dynamic_cast<DialogLayer*>(static_cast<CCNode*>(children->objectAtIndex(i)));
+        if (dialog && (!newest || dialog->getOrderOfArrival() > newest->getOrderOfArrival())) newest = dialog;
+    }
+    return newest;
+}
+
+template <class T>
+bool isA(CCNode* node) {
+    return dynamic_cast<T*>(node) != nullptr;
+}
+
+}  // namespace
+
+// Level 1's guide veils the board at z 1000 and takes touches at the dialogs' own priority. Every
+// dialog the board opens while it is up (or that a dialog opens on the board, or that was open
+// before the guide came) lies above the veil, undarkened; its buttons work, and a touch beside them,
+// even in the guide's hole, reaches neither the guide nor the board.
+TEST_F(BoardScreenTest, DialogsOpenedWhileTheGuideIsUpLieAboveItsVeilAndTakeTheirTouches) {
+    auto button = [&](int tag) { return scene->getLayerBottom()->getChildByTag(tag); };
+    auto pause = [&] {
+        tapNode(
+            test::findNode<extension::CCControlButton>(scene, [](CCNode* n) { return n->getTag() == GAME_BTN_PAUSE; }));
+    };
+    struct Case {
+        const char* name;
+        bool intro;  // the guide is up before the dialog opens
+        std::function<void()> openDialog;
+        bool (*expected)(CCNode*);
+    };
+    const Case cases[] = {
+        {"settings from the pause button", true, pause, isA<PauseLayer>},
+        {"settings from the back key", true, [&] { scene->keyBackClicked(); }, isA<PauseLayer>},
+        {"leaving the level from the settings' home button", true,
+         [&] {
+             // A first move (the guide's own) starts the level, so leaving asks first.
+             const GuideItem& step = scene->getGuideLayer()->steps().currentItem;
+             swipe(step.handX, step.handY, 60, 0);
+             ASSERT_TRUE(settle());
+             pause();
+             auto* settings = dynamic_cast<PauseLayer*>(newestDialog(scene));
+             ASSERT_NE(settings, nullptr);
+             tapNode(test::findNode<extension::CCControlButton>(
+                 settings, [](CCNode* n) { return n->getTag() == PAUSE_BTN_HOME; }));
+         },
+         isA<GameBackLayer>},
+        {"the fail dialog", true, [&] { scene->showFailLayer(); }, isA<GameFailLayer>},
+        {"the win dialog", true, [&] { scene->showWinLayer(); }, isA<GameWinLayer>},
+        {"the extra-moves offer", true, [&] { scene->showExtraMoves(scene->getFinishInfo()); }, isA<GameBackLayer>},
+        {"the no-coins dialog from a booster", true,
+         [&] {
+             setCoins(0);
+             scene->onButtonClicked(button(GAME_BTN_HAMMER), 0);
+         },
+         isA<NoCoinsLayout>},
+        {"the no-coins dialog the extra-moves offer opens on the board", true,
+         [&] {
+             setCoins(0);
+             scene->showExtraMoves(scene->getFinishInfo());
+             tapNode(test::findNode<extension::CCControlButton>(
+                 newestDialog(scene), [](CCNode* n) { return n->getTag() == BACK_BTN_CONFIRM; }));
+         },
+         isA<NoCoinsLayout>},
+        {"the coin shop", true, [&] { scene->showCoinShop(); }, isA<GetCoinsLayout>},
+        {"settings opened during the opening, before the guide comes", false,
+         [&] {
+             advance(1.0f);
+             pause();
+             advance(2.6f);
+         },
+         isA<PauseLayer>},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store.setIntegerForKey("gl", 0);
+        ASSERT_NE(open(1, c.intro), nullptr);
+        c.openDialog();
+        DialogLayer* dialog = newestDialog(scene);
+        ASSERT_NE(dialog, nullptr) << log.joined();
+        EXPECT_TRUE(c.expected(dialog));
+        GuideLayer* guide = scene->getGuideLayer();
+        ASSERT_NE(guide, nullptr);
+        ASSERT_TRUE(guide->isGuiding() && guide->isVisible());
+        EXPECT_GT(dialog->getZOrder(), guide->getZOrder());
+        if (auto* offer = test::findNode<GameBackLayer>(scene, [](CCNode*) { return true; })) {
+            // Opened by the offer on the board, at the offer's own height: drawn after it.
+            EXPECT_EQ(offer->getParent(), scene);
+            EXPECT_GE(dialog->getZOrder(), offer->getZOrder());
+        }
+
+        // The dialog is drawn as it is without the veil: its buttons are not darkened.
+        const GuideItem& step = guide->steps().currentItem;
+        const CCPoint holeLow = guide->cellCorner(step.clipX, step.clipY);
+        const CCPoint holeHigh = guide->cellCorner(step.clipX + step.clipWidth, step.clipY + step.clipHeight);
+        const CCRect hole(holeLow.x, holeLow.y, holeHigh.x - holeLow.x, holeHigh.y - holeLow.y);
+        std::vector<CCPoint> points;
+        CCArray* buttons = dialog->getButtons();
+        for (unsigned int i = 0; i < buttons->count(); ++i) {
+            auto* b = static_cast<CCNode*>(buttons->objectAtIndex(i));
+            const CCSize size = b->getContentSize();
+            const CCPoint centre = b->convertToWorldSpace(CCPoint(size.width / 2, size.height / 2));
+            if (b->isVisible() && !hole.containsPoint(centre)) points.push_back(centre);
+        }
+        ASSERT_FALSE(points.empty()) << "a button of the dialog lies outside the guide's hole";
+        auto pixels = [&] {
+            runFrames(1);
+            std::vector<std::array<uint8_t, 4>> read;
+            for (const CCPoint& p : points) {
+                read.push_back(test::readPixel(static_cast<int>(p.x * 2), static_cast<int>(p.y * 2)));
+            }
+            return read;
+        };
+        const auto withGuide = pixels();
+        guide->setVisible(false);
+        const auto withoutGuide = pixels();
+        guide->setVisible(true);
+        for (size_t i = 0; i < points.size(); ++i) {
+            EXPECT_TRUE(test::pixelNear(withGuide[i], withoutGuide[i], 3))
+                << "at " << points[i].x << "," << points[i].y;
+        }
+
+        // A touch beside the dialog's buttons, in the guide's hole where one is free (a touch
+        // there reaches the board when no dialog is open), reaches neither the guide nor the board.
+        std::vector<CCPoint> candidates;
+        for (int x = step.clipX; x < step.clipX + step.clipWidth; ++x) {
+            for (int y = step.clipY; y < step.clipY + step.clipHeight; ++y) candidates.push_back(cellOnScreen(x, y));
+        }
+        for (int x = 0; x < 8; ++x) {
+            for (int y = 0; y < 8; ++y) candidates.push_back(cellOnScreen(x, y));
+        }
+        CCPoint beside(-1, -1);
+        for (const CCPoint& p : candidates) {
+            bool onButton = false;
+            for (unsigned int i = 0; i < buttons->count(); ++i) {
+                auto* b = static_cast<CCNode*>(buttons->objectAtIndex(i));
+                const CCSize size = b->getContentSize();
+                onButton = onButton ||
+                           CCRectApplyAffineTransform(CCRect(0, 0, size.width, size.height), b->nodeToWorldTransform())
+                               .containsPoint(p);
+            }
+            if (!onButton) {
+                beside = p;
+                break;
+            }
+        }
+        ASSERT_GE(beside.x, 0);
+        log.clear();
+        fingerDown(beside);
+        fingerUp(beside);
+        EXPECT_FALSE(log.contains("ccTouchBegan inside")) << log.joined();
+        EXPECT_FALSE(log.contains("ccTouchesBegan pos")) << log.joined();
+        EXPECT_EQ(dialog->getParent(), scene) << "the dialog stays open";
+
+        // Its buttons take their touches.
+        auto* first = static_cast<CCNode*>(buttons->objectAtIndex(0));
+        for (unsigned int i = 0; i < buttons->count() && !first->isVisible(); ++i) {
+            first = static_cast<CCNode*>(buttons->objectAtIndex(i));
+        }
+        tapNode(first);
+        EXPECT_TRUE(log.contains("playEffect sounds/button_click.wav")) << log.joined();
+        runFrames(2);
+    }
 }
 
 TEST_F(BoardScreenTest, MidCascadeAndFinishBannerScreenshots) {
