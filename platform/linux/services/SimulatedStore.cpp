@@ -70,8 +70,9 @@ void SimulatedStore::load() {
         }
         json_t* payload = json_object_get(item, "payload");
         const int value = static_cast<int>(json_integer_value(number));
-        m_unfinished.push_back(
-            Transaction{value, product, json_is_object(payload) ? json_deep_copy(payload) : json_object()});
+        m_unfinished.push_back(Transaction{value, product,
+                                           json_is_object(payload) ? json_deep_copy(payload) : json_object(),
+                                           json_is_true(json_object_get(item, "redeliver"))});
         m_nextTransaction = std::max(m_nextTransaction, value + 1);
     }
     json_decref(root);
@@ -80,8 +81,12 @@ void SimulatedStore::load() {
 bool SimulatedStore::save() const {
     json_t* list = json_array();
     for (const Transaction& transaction : m_unfinished) {
-        json_array_append_new(list, json_pack("{s:i, s:s, s:O}", "transaction", transaction.number, "product",
-                                              transaction.product.c_str(), "payload", transaction.payload));
+        json_t* entry = json_pack("{s:i, s:s, s:O}", "transaction", transaction.number, "product",
+                                  transaction.product.c_str(), "payload", transaction.payload);
+        if (transaction.redeliver) {
+            json_object_set_new(entry, "redeliver", json_true());
+        }
+        json_array_append_new(list, entry);
     }
     json_t* root = json_pack("{s:i, s:o}", "next", m_nextTransaction, "transactions", list);
     char* text = json_dumps(root, JSON_INDENT(2) | JSON_PRESERVE_ORDER);
@@ -104,10 +109,15 @@ void SimulatedStore::start() {
     // Handed over on a later turn, once the application has finished launching and listens.
     for (const Transaction& transaction : m_unfinished) {
         const int number = transaction.number;
+        const bool redeliver = transaction.redeliver;
         const unsigned generation = m_generation;
-        host::postToMainQueue([this, number, generation] {
-            if (generation == m_generation) {
-                handOver(number, "restore");
+        host::postToMainQueue([this, number, redeliver, generation] {
+            if (generation != m_generation) {
+                return;
+            }
+            handOver(number, "restore");
+            if (redeliver) {
+                handOver(number, "redeliver");
             }
         });
     }
@@ -203,7 +213,8 @@ void SimulatedStore::finish(int id, const std::string& outcome) {
         // Charged: kept in the file before anyone hears of it, so that a stop from here on hands
         // it over again at the next start.
         transaction = m_nextTransaction++;
-        m_unfinished.push_back(Transaction{transaction, purchase.product, json_incref(purchase.payload)});
+        m_unfinished.push_back(
+            Transaction{transaction, purchase.product, json_incref(purchase.payload), purchase.redeliver});
         save();
         journal("answer", json_pack("{s:s, s:s, s:i}", "product", purchase.product.c_str(), "outcome", outcome.c_str(),
                                     "transaction", transaction));

@@ -5,7 +5,8 @@
 // purchase waiting until the script's store command (or the window's user) answers it. Answers
 // arrive on the main queue, never inside the call that asked. "redeliver" makes the store hand an
 // approved transaction over twice, as a real store may: with its answer, and at once again as a
-// kept transaction (journaled "redeliver"), before the buyer has had the time to finish it.
+// kept transaction (journaled "redeliver"), before the buyer has had the time to finish it; a
+// transaction kept across a stop is then handed over twice at the next start too.
 //
 // As a real store does, it keeps each charged purchase as a numbered transaction until the buyer
 // says it has delivered it (finishTransaction); the kept ones live in "store-transactions.json" in
@@ -73,6 +74,7 @@ private:
         int number;
         std::string product;
         json_t* payload;  // owned
+        bool redeliver;   // handed over twice each time: with its answer and at every start
     };
     // Ends a waiting purchase with an outcome; nothing when it has already ended.
     void finish(int id, const std::string& outcome);

@@ -123,9 +123,14 @@ TEST_F(SimulatedStoreTest, ARedeliveringStoreHandsAnApprovalOverTwiceUntilFinish
                            "\"transaction\":" +
                            std::to_string(charged) + "}"),
               1u);
+    // Not finished before a stop: the next start hands it over twice as well.
+    restart();
+    EXPECT_EQ(restored.size(), 3u);
+    EXPECT_EQ(journalLines("\"call\":\"restore\""), 1u);
+    EXPECT_EQ(journalLines("\"call\":\"redeliver\""), 2u);
     store().finishTransaction(charged);
     restart();
-    EXPECT_EQ(restored.size(), 1u);
+    EXPECT_EQ(restored.size(), 3u);
 
     // A buyer that finishes in its completion leaves nothing to hand over again.
     json_t* payload = json_pack("{s:s}", "orderId", "o-2");
@@ -133,13 +138,13 @@ TEST_F(SimulatedStoreTest, ARedeliveringStoreHandsAnApprovalOverTwiceUntilFinish
         kCoins2, payload, [](const std::string&, int transaction) { store().finishTransaction(transaction); }, [] {});
     json_decref(payload);
     drain();
-    EXPECT_EQ(restored.size(), 1u);
-    EXPECT_EQ(journalLines("\"call\":\"redeliver\""), 1u);
+    EXPECT_EQ(restored.size(), 3u);
+    EXPECT_EQ(journalLines("\"call\":\"redeliver\""), 2u);
     EXPECT_EQ(store().unfinishedCount(), 0u);
 
     // Only an approval is handed over again.
     EXPECT_EQ(buy("org.kelvorin.three.brisolade.coins1", "o-3"), 0);
-    EXPECT_EQ(restored.size(), 1u);
+    EXPECT_EQ(restored.size(), 3u);
 }
 
 TEST_F(SimulatedStoreTest, CancelledPurchasesAreNotKept) {
