@@ -229,12 +229,14 @@ TEST_F(ParticleQuadTest, ANullTextureClearsItAndDrawingWithoutATextureDrawsNothi
     EXPECT_TRUE(test::pixelNear(test::readPixel(320, 480), {0, 0, 0, 255}));
 }
 
-TEST_F(ParticleQuadTest, EachUpdateUploadsTheWholeQuadArrayOnce) {
+TEST_F(ParticleQuadTest, EachUpdateUploadsTheWholeQuadArrayOnceAndCountsItsBytes) {
     CCParticleSystemQuad* system = still(8, 4, ccColor4F{1, 1, 1, 1});
     test::GLCallRecorder calls;
+    const unsigned long long bytes = detail::g_vertexBytesUploaded;
     system->update(0.01f);
     EXPECT_EQ(calls.count("glBufferSubData"), 1);
     EXPECT_EQ(calls.count("glBufferData"), 0);
+    EXPECT_EQ(detail::g_vertexBytesUploaded - bytes, system->getTotalParticles() * sizeof(ccV3F_C4B_T2F_Quad));
 }
 
 }  // namespace

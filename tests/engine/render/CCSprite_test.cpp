@@ -230,9 +230,11 @@ TEST_F(SpriteStandAloneTest, ADrawShowsTheRectangleWithOneDrawCall) {
     pixelProjection();
     test::GLCallRecorder gl;
     const unsigned long draws = ccDrawCallCount;
+    const unsigned long long client = detail::g_clientVertexBytes;
     whole->visit();
     flipped->visit();
     EXPECT_EQ(ccDrawCallCount - draws, 2u);
+    EXPECT_EQ(detail::g_clientVertexBytes - client, 2u * sizeof(ccV3F_C4B_T2F_Quad)) << "GL copies each quad";
     EXPECT_EQ(gl.count("glDrawArrays"), 2);
     EXPECT_TRUE(test::pixelNear(test::readPixel(80, 120), test::kTopLeftRed));
     EXPECT_TRUE(test::pixelNear(test::readPixel(120, 120), test::kTopRightGreen));

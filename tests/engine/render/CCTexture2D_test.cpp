@@ -7,6 +7,7 @@
 #include "LogCapture.h"
 #include "RenderTest.h"
 #include "ccContentScale.h"
+#include "ccDrawCallCount.h"
 
 #include <gtest/gtest.h>
 
@@ -182,8 +183,10 @@ TEST_F(TextureTest, SizesAndContentScale) {
     // Content smaller than the texture covers only part of it.
     auto* partial = new CCTexture2D();
     std::vector<unsigned char> data(8 * 4 * 4, 0);
+    const unsigned long long uploaded = engine::detail::g_textureBytesUploaded;
     ASSERT_TRUE(
         partial->initWithData(data.data(), engine::kCCTexture2DPixelFormat_RGBA8888, 8, 4, engine::CCSize(6.f, 3.f)));
+    EXPECT_EQ(engine::detail::g_textureBytesUploaded - uploaded, 8u * 4u * 4u) << "the image's bytes are counted";
     EXPECT_FLOAT_EQ(partial->getMaxS(), 0.75f);
     EXPECT_FLOAT_EQ(partial->getMaxT(), 0.75f);
     EXPECT_FALSE(partial->hasPremultipliedAlpha());
