@@ -279,7 +279,7 @@ int search(int first, int last, int seeds) {
             }
         }
     }
-    std::sort(found.begin(), found.end(),
+    std::stable_sort(found.begin(), found.end(),
               [](const Found& x, const Found& y) { return x.effects.score() > y.effects.score(); });
     std::printf("%zu plays tried; the best by what their last swipe sets off:\n", found.size());
     for (size_t i = 0; i < found.size() && i < 10; ++i) {
