@@ -77,22 +77,28 @@ private:
 }  // namespace
 
 CCNode::CCNode()
-    : m_fRotationX(0.0f),
-      m_fRotationY(0.0f),
-      m_fScaleX(1.0f),
-      m_fScaleY(1.0f),
-      m_obPosition(CCPointZero),
-      m_fSkewX(0.0f),
-      m_fSkewY(0.0f),
-      m_fVertexZ(0.0f),
-      m_bTransformDirty(true),
+    : m_bTransformDirty(true),
       m_bInverseDirty(true),
       m_bVisible(true),
       m_bIgnoreAnchorPointForPosition(false),
+      m_bRotatedOrSkewed(false),
+      m_bHasAnchorOffset(false),
+      m_bSpriteInBatch(false),
+      m_bSpriteDirty(false),
+      m_bSpriteRecursiveDirty(false),
+      m_bSpriteHasChildren(false),
+      m_obPosition(CCPointZero),
+      m_fScaleX(1.0f),
+      m_fScaleY(1.0f),
+      m_fRotationX(0.0f),
+      m_fRotationY(0.0f),
+      m_fSkewX(0.0f),
+      m_fSkewY(0.0f),
+      m_fVertexZ(0.0f),
       m_obAnchorPointInPoints(CCPointZero),
       m_sTransform(CCAffineTransformIdentity),
-      m_pChildren(nullptr),
       m_pParent(nullptr),
+      m_pChildren(nullptr),
       m_nZOrder(0),
       m_uOrderOfArrival(0),
       m_bRunning(false),
@@ -253,6 +259,7 @@ float CCNode::getPositionY() {
 
 void CCNode::setSkewX(float fSkewX) {
     m_fSkewX = fSkewX;
+    noteRotationOrSkew();
     setDirty();
 }
 
@@ -262,6 +269,7 @@ float CCNode::getSkewX() {
 
 void CCNode::setSkewY(float fSkewY) {
     m_fSkewY = fSkewY;
+    noteRotationOrSkew();
     setDirty();
 }
 
@@ -276,6 +284,7 @@ void CCNode::setAnchorPoint(const CCPoint& point) {
     m_obAnchorPoint = point;
     m_obAnchorPointInPoints =
         CCPoint(m_obContentSize.width * m_obAnchorPoint.x, m_obContentSize.height * m_obAnchorPoint.y);
+    noteAnchorInPoints();
     setDirty();
 }
 
@@ -294,6 +303,7 @@ void CCNode::setContentSize(const CCSize& size) {
     m_obContentSize = size;
     m_obAnchorPointInPoints =
         CCPoint(m_obContentSize.width * m_obAnchorPoint.x, m_obContentSize.height * m_obAnchorPoint.y);
+    noteAnchorInPoints();
     setDirty();
 }
 
@@ -311,6 +321,7 @@ bool CCNode::isVisible() {
 
 void CCNode::setRotation(float fRotation) {
     m_fRotationX = m_fRotationY = fRotation;
+    noteRotationOrSkew();
     setDirty();
 }
 
@@ -320,6 +331,7 @@ float CCNode::getRotation() {
 
 void CCNode::setRotationX(float fRotationX) {
     m_fRotationX = fRotationX;
+    noteRotationOrSkew();
     setDirty();
 }
 
@@ -329,6 +341,7 @@ float CCNode::getRotationX() {
 
 void CCNode::setRotationY(float fRotationY) {
     m_fRotationY = fRotationY;
+    noteRotationOrSkew();
     setDirty();
 }
 

@@ -269,7 +269,7 @@ protected:
     // hands the new transform back in registers rather than reading back what it just stored.
     CCAffineTransform currentTransform() {
         if (m_bTransformDirty) {
-            if (m_fRotationX == 0.0f && m_fRotationY == 0.0f && m_fSkewX == 0.0f && m_fSkewY == 0.0f) {
+            if (!m_bRotatedOrSkewed) {
                 const CCAffineTransform t = unrotatedTransform();
                 m_sTransform = t;
                 m_bTransformDirty = false;
@@ -295,8 +295,8 @@ protected:
             x += ax;
             y += ay;
         }
-        // CCPoint::equals (CCPointZero), the general case's test, written out.
-        if (!(std::fabs(ax) < FLT_EPSILON && std::fabs(ay) < FLT_EPSILON)) {
+        // CCPoint::equals (CCPointZero), the general case's test, kept by the setters.
+        if (m_bHasAnchorOffset) {
             x += -cy * ax * m_fScaleX + sx * ay * m_fScaleY;
             y += -sy * ax * m_fScaleX - cx * ay * m_fScaleY;
         }
@@ -304,27 +304,45 @@ protected:
     }
     // Recomputes m_sTransform in the general case (rotation, skew or both) and clears the flag.
     void computeTransform();
+    // The flags below, after a setter changed what they summarise: testing one flag a frame is
+    // cheaper than four (or two) float comparisons, each with its own unordered case.
+    void noteRotationOrSkew() {
+        m_bRotatedOrSkewed = m_fRotationX != 0.0f || m_fRotationY != 0.0f || m_fSkewX != 0.0f || m_fSkewY != 0.0f;
+    }
+    void noteAnchorInPoints() {
+        m_bHasAnchorOffset = !m_obAnchorPointInPoints.equals(CCPointZero);
+    }
 
-    // The fields a moving node reads and writes every frame come first and together (the
-    // transform's inputs, its dirty flags, the cached transform, the links to parent and children),
-    // so that a batch of moving sprites touches as few cache lines a sprite as it can; the rest
-    // follow.
-    float m_fRotationX;  // degrees
-    float m_fRotationY;  // degrees
-    float m_fScaleX;
-    float m_fScaleY;
-    CCPoint m_obPosition;
-    float m_fSkewX;  // degrees
-    float m_fSkewY;  // degrees
-    float m_fVertexZ;
+    // The fields a moving node reads and writes every frame come first and together (its flags,
+    // the transform's inputs, the cached transform, the links to parent and children), so that a
+    // batch of moving sprites touches as few cache lines a sprite as it can; the rest follow. The
+    // flags come before the position: moving a node (the vtable pointer, the flags and the
+    // position) then writes within the object's first 44 bytes, most often one cache line.
     bool m_bTransformDirty;
     bool m_bInverseDirty;
     bool m_bVisible;
     bool m_bIgnoreAnchorPointForPosition;
+    bool m_bRotatedOrSkewed;  // a rotation or skew is not zero (only the setters write them)
+    bool m_bHasAnchorOffset;  // m_obAnchorPointInPoints is not (0, 0) (only the setters write it)
+    // A sprite's per-frame batch flags (only CCSprite reads or writes them). They belong to the
+    // sprite but live here, beside the position, so that moving a batched sprite writes the line
+    // its position is on and not one or two more lines of the sprite's own fields.
+    bool m_bSpriteInBatch;          // the sprite has a batch node
+    bool m_bSpriteDirty;            // its quad must be rewritten into the atlas
+    bool m_bSpriteRecursiveDirty;   // dirty has been passed on to its children
+    bool m_bSpriteHasChildren;      // set by every child added, cleared when all are removed
+    CCPoint m_obPosition;
+    float m_fScaleX;
+    float m_fScaleY;
+    float m_fRotationX;  // degrees
+    float m_fRotationY;  // degrees
+    float m_fSkewX;      // degrees
+    float m_fSkewY;      // degrees
+    float m_fVertexZ;
     CCPoint m_obAnchorPointInPoints;
     CCAffineTransform m_sTransform;  // valid once computed while m_bTransformDirty is false
-    CCArray* m_pChildren;            // retained; the array retains the children
     CCNode* m_pParent;               // weak: the parent retains this node
+    CCArray* m_pChildren;            // retained; the array retains the children
     int m_nZOrder;
     unsigned int m_uOrderOfArrival;
     bool m_bRunning;

@@ -84,11 +84,8 @@ CCSprite* CCSprite::createWithSpriteFrameName(const char* pszSpriteFrameName) {
 }
 
 CCSprite::CCSprite()
-    : m_bDirty(false),
-      m_bRecursiveDirty(false),
-      m_bHasChildren(false),
+    : m_uAtlasIndex(kCCSpriteIndexNotInitialized),
       m_bShouldBeHidden(false),
-      m_uAtlasIndex(kCCSpriteIndexNotInitialized),
       m_pobBatchNode(nullptr),
       m_pobTextureAtlas(nullptr),
       m_transformToBatch(CCAffineTransformMakeIdentity()),
@@ -127,7 +124,8 @@ bool CCSprite::initWithTextureRectRotated(CCTexture2D* pTexture, const CCRect& r
         return false;
     }
     m_pobBatchNode = nullptr;
-    m_bRecursiveDirty = false;
+    m_bSpriteInBatch = false;
+    m_bSpriteRecursiveDirty = false;
     setDirty(false);
     m_bOpacityModifyRGB = true;
     m_sBlendFunc = {GL_ONE, GL_ONE_MINUS_SRC_ALPHA};
@@ -135,7 +133,7 @@ bool CCSprite::initWithTextureRectRotated(CCTexture2D* pTexture, const CCRect& r
 
     setAnchorPoint(CCPoint(0.5f, 0.5f));
     m_obOffsetPosition = CCPointZero;
-    m_bHasChildren = false;
+    m_bSpriteHasChildren = false;
 
     std::memset(&m_sQuad, 0, sizeof(m_sQuad));
     const ccColor4B white = {255, 255, 255, 255};
@@ -355,30 +353,31 @@ CCSpriteBatchNode* CCSprite::getBatchNode() {
 
 void CCSprite::setBatchNode(CCSpriteBatchNode* pobSpriteBatchNode) {
     m_pobBatchNode = pobSpriteBatchNode;
+    m_bSpriteInBatch = m_pobBatchNode != nullptr;
     if (m_pobBatchNode != nullptr) {
         m_transformToBatch = CCAffineTransformMakeIdentity();
         m_pobTextureAtlas = m_pobBatchNode->getTextureAtlas();
     } else {
         m_uAtlasIndex = kCCSpriteIndexNotInitialized;
         m_pobTextureAtlas = nullptr;
-        m_bRecursiveDirty = false;
+        m_bSpriteRecursiveDirty = false;
         setDirty(false);
         writeLocalPositions();
     }
 }
 
 bool CCSprite::isDirty() {
-    return m_bDirty;
+    return m_bSpriteDirty;
 }
 
 void CCSprite::setDirty(bool bDirty) {
-    m_bDirty = bDirty;
+    m_bSpriteDirty = bDirty;
 }
 
 void CCSprite::setDirtyRecursively(bool bValue) {
-    m_bRecursiveDirty = bValue;
+    m_bSpriteRecursiveDirty = bValue;
     setDirty(bValue);
-    if (m_bHasChildren) {
+    if (m_bSpriteHasChildren) {
         CCObject* child = nullptr;
         CCARRAY_FOREACH(m_pChildren, child) {
             if (auto* sprite = dynamic_cast<CCSprite*>(child)) {
@@ -495,7 +494,7 @@ void CCSprite::addChildWithZOrderAndTag(CCNode* pChild, int zOrder, int tag) {
         }
     }
     CCNodeRGBA::addChildWithZOrderAndTag(pChild, zOrder, tag);
-    m_bHasChildren = true;
+    m_bSpriteHasChildren = true;
 }
 
 void CCSprite::removeChildWithCleanup(CCNode* pChild, bool bCleanup) {
@@ -520,7 +519,7 @@ void CCSprite::removeAllChildrenWithCleanup(bool bCleanup) {
         }
     }
     CCNodeRGBA::removeAllChildrenWithCleanup(bCleanup);
-    m_bHasChildren = false;
+    m_bSpriteHasChildren = false;
 }
 
 void CCSprite::reorderChild(CCNode* pChild, int zOrder) {
@@ -607,24 +606,28 @@ bool CCSprite::isOpacityModifyRGB() {
 // --- Drawing ------------------------------------------------------------------------------------
 
 void CCSprite::updateTransform() {
-    if (m_bDirty) {
-        // By far the most common case, taken by every moving sprite of a batch each frame: a
-        // visible plain sprite right under the batch node. A subclass may override the transform
-        // or the dirty flag's setter, so it takes the general path with the virtual calls.
-        if (m_pParent == m_pobBatchNode && m_bVisible && &typeid(*this) == &typeid(CCSprite)) {
-            m_bShouldBeHidden = false;
-            const CCAffineTransform t = currentTransform();
-            m_transformToBatch = t;
-            writeQuadInBatch(&t);
-            m_bRecursiveDirty = false;
-            m_bDirty = false;
-        } else {
-            updateQuadInBatch();
-        }
+    if (m_bSpriteDirty) {
+        updateDirtyQuad();
     }
     // The node's updateTransform only passes the call on to the children.
     if (m_pChildren != nullptr && m_pChildren->count() > 0) {
         CCNodeRGBA::updateTransform();
+    }
+}
+
+void CCSprite::updateDirtyQuad() {
+    // By far the most common case, taken by every moving sprite of a batch each frame: a visible
+    // plain sprite right under the batch node. A subclass may override the transform or the dirty
+    // flag's setter, so it takes the general path with the virtual calls.
+    if (m_pParent == m_pobBatchNode && m_bVisible && &typeid(*this) == &typeid(CCSprite)) {
+        m_bShouldBeHidden = false;
+        const CCAffineTransform t = currentTransform();
+        m_transformToBatch = t;
+        writeQuadInBatch(&t);
+        m_bSpriteRecursiveDirty = false;
+        m_bSpriteDirty = false;
+    } else {
+        updateQuadInBatch();
     }
 }
 
@@ -643,49 +646,27 @@ void CCSprite::updateQuadInBatch() {
         }
         writeQuadInBatch(&m_transformToBatch);
     }
-    m_bRecursiveDirty = false;
+    m_bSpriteRecursiveDirty = false;
     setDirty(false);
 }
 
-inline void CCSprite::writeQuadInBatch(const CCAffineTransform* toBatch) {
-    ccVertex3F bl{0, 0, 0};
-    ccVertex3F br{0, 0, 0};
-    ccVertex3F tr{0, 0, 0};
-    ccVertex3F tl{0, 0, 0};
+void CCSprite::writeQuadInBatch(const CCAffineTransform* toBatch) {
+    // Null when the place is not in use (updateQuad then brings it into use).
+    ccV3F_C4B_T2F_Quad* place = m_pobTextureAtlas != nullptr ? m_pobTextureAtlas->quadToRewrite(m_uAtlasIndex) : nullptr;
     if (toBatch != nullptr) {
-        const CCAffineTransform& t = *toBatch;
-        const float x1 = m_obOffsetPosition.x;
-        const float y1 = m_obOffsetPosition.y;
-        const float x2 = x1 + m_obRect.size.width;
-        const float y2 = y1 + m_obRect.size.height;
-        bl = {x1 * t.a + y1 * t.c + t.tx, x1 * t.b + y1 * t.d + t.ty, m_fVertexZ};
-        br = {x2 * t.a + y1 * t.c + t.tx, x2 * t.b + y1 * t.d + t.ty, m_fVertexZ};
-        tr = {x2 * t.a + y2 * t.c + t.tx, x2 * t.b + y2 * t.d + t.ty, m_fVertexZ};
-        tl = {x1 * t.a + y2 * t.c + t.tx, x1 * t.b + y2 * t.d + t.ty, m_fVertexZ};
-    }
-    m_sQuad.bl.vertices = bl;
-    m_sQuad.br.vertices = br;
-    m_sQuad.tr.vertices = tr;
-    m_sQuad.tl.vertices = tl;
-    if (m_pobTextureAtlas == nullptr) {
-        return;
-    }
-    // The same corners go straight to the atlas, with the colours and texture coordinates the
-    // sprite holds: one write of the quad, no copy of it.
-    if (ccV3F_C4B_T2F_Quad* quad = m_pobTextureAtlas->quadToRewrite(m_uAtlasIndex)) {
-        quad->bl.vertices = bl;
-        quad->bl.colors = m_sQuad.bl.colors;
-        quad->bl.texCoords = m_sQuad.bl.texCoords;
-        quad->br.vertices = br;
-        quad->br.colors = m_sQuad.br.colors;
-        quad->br.texCoords = m_sQuad.br.texCoords;
-        quad->tr.vertices = tr;
-        quad->tr.colors = m_sQuad.tr.colors;
-        quad->tr.texCoords = m_sQuad.tr.texCoords;
-        quad->tl.vertices = tl;
-        quad->tl.colors = m_sQuad.tl.colors;
-        quad->tl.texCoords = m_sQuad.tl.texCoords;
+        ccV3F_C4B_T2F_Quad unused;
+        writeCorners(*toBatch, place != nullptr ? place : &unused);
     } else {
+        const ccVertex3F none{0, 0, 0};
+        m_sQuad.bl.vertices = none;
+        m_sQuad.br.vertices = none;
+        m_sQuad.tr.vertices = none;
+        m_sQuad.tl.vertices = none;
+        if (place != nullptr) {
+            *place = m_sQuad;
+        }
+    }
+    if (place == nullptr && m_pobTextureAtlas != nullptr) {
         m_pobTextureAtlas->updateQuad(&m_sQuad, m_uAtlasIndex);
     }
 }

@@ -5,15 +5,15 @@
 
 #include "CCAffineTransform.h"
 #include "CCNodeRGBA.h"
+#include "CCSpriteBatchNode.h"
+#include "CCTextureAtlas.h"
 #include "CCTextureProtocol.h"
 #include "ccVertexTypes.h"
 
 namespace engine {
 
-class CCSpriteBatchNode;
 class CCSpriteFrame;
 class CCTexture2D;
-class CCTextureAtlas;
 
 // The atlas index of a sprite that has no place in an atlas.
 constexpr unsigned int kCCSpriteIndexNotInitialized = 0xffffffffu;
@@ -69,6 +69,32 @@ public:
     // In a batch: when dirty, rewrites the quad in batch-node space and into the atlas; then the
     // children.
     void updateTransform() override;
+    // updateTransform for a child of `parent` whose class is exactly CCSprite, called by the batch
+    // node's pass over its children without the virtual call (the batch node checks the class).
+    // The case every moving sprite of a batch takes each frame, a visible sprite right under its
+    // batch node with its place in use, is inline and writes through the pass; any other case does
+    // what updateTransform does. (A child's parent is `parent`, so "right under its batch node" is
+    // its batch node being `parent`, and the parent link need not be read.)
+    void updateTransformInPass(const CCSpriteBatchNode* parent, CCTextureAtlas::QuadPass& pass) {
+        if (m_bSpriteDirty) {
+            const unsigned int index = m_uAtlasIndex;
+            if (m_pobBatchNode == parent && m_bVisible && m_pobTextureAtlas == pass.atlas && index < pass.usable) {
+                m_bShouldBeHidden = false;
+                const CCAffineTransform t = currentTransform();
+                m_transformToBatch = t;
+                writeCorners(t, &pass.quads[index]);
+                pass.wrote(index);
+                m_bSpriteRecursiveDirty = false;
+                m_bSpriteDirty = false;
+            } else {
+                updateDirtyQuad();
+            }
+        }
+        // Set by every addition of a child and cleared only when all are removed: false means none.
+        if (m_bSpriteHasChildren) {
+            CCNodeRGBA::updateTransform();
+        }
+    }
 
     // Colour setters recompute the quad's colours.
     void setOpacity(GLubyte opacity) override;
@@ -139,7 +165,7 @@ public:
     bool isTextureRectRotated() const { return m_bRectRotated; }
     const CCPoint& getOffsetPosition() const { return m_obOffsetPosition; }
     const ccV3F_C4B_T2F_Quad& getQuad() const { return m_sQuad; }
-    bool isRecursiveDirty() const { return m_bRecursiveDirty; }
+    bool isRecursiveDirty() const { return m_bSpriteRecursiveDirty; }
     bool isShouldBeHidden() const { return m_bShouldBeHidden; }
     const CCAffineTransform& getTransformToBatch() const { return m_transformToBatch; }
 
@@ -147,30 +173,60 @@ protected:
     // After a node setter: in a batch, marks this sprite and its children dirty once. Inline, as
     // every move of a batched sprite passes here.
     void markDirtyInBatch() {
-        if (m_pobBatchNode != nullptr && !m_bRecursiveDirty) {
-            m_bRecursiveDirty = true;
+        if (m_bSpriteInBatch && !m_bSpriteRecursiveDirty) {
+            m_bSpriteRecursiveDirty = true;
             setDirty(true);
-            if (m_bHasChildren) {
+            if (m_bSpriteHasChildren) {
                 setDirtyRecursively(true);
             }
         }
     }
     // The quad's corner positions in local space, from the offset position and the rect size.
     void writeLocalPositions();
+    // updateTransform's work for a dirty sprite: inline for a plain sprite right under its batch
+    // node, else updateQuadInBatch.
+    void updateDirtyQuad();
     // updateTransform's work for a dirty sprite in the general case: a sprite under another
     // sprite, an invisible one, or one of a subclass.
     void updateQuadInBatch();
     // The quad's corners in batch-node space through the transform (all zero for none: a hidden
     // sprite), written to the sprite's quad and to its place in the atlas.
     void writeQuadInBatch(const CCAffineTransform* toBatch);
+    // The corners through `t`, written to the sprite's quad and, with the sprite's colours and
+    // texture coordinates, to `place` in the atlas: one write of the quad, no copy of it (a copy
+    // of the quad just written would read back stores still in flight and wait for them).
+    void writeCorners(const CCAffineTransform& t, ccV3F_C4B_T2F_Quad* place) {
+        const float x1 = m_obOffsetPosition.x;
+        const float y1 = m_obOffsetPosition.y;
+        const float x2 = x1 + m_obRect.size.width;
+        const float y2 = y1 + m_obRect.size.height;
+        const ccVertex3F bl = {x1 * t.a + y1 * t.c + t.tx, x1 * t.b + y1 * t.d + t.ty, m_fVertexZ};
+        const ccVertex3F br = {x2 * t.a + y1 * t.c + t.tx, x2 * t.b + y1 * t.d + t.ty, m_fVertexZ};
+        const ccVertex3F tr = {x2 * t.a + y2 * t.c + t.tx, x2 * t.b + y2 * t.d + t.ty, m_fVertexZ};
+        const ccVertex3F tl = {x1 * t.a + y2 * t.c + t.tx, x1 * t.b + y2 * t.d + t.ty, m_fVertexZ};
+        m_sQuad.bl.vertices = bl;
+        m_sQuad.br.vertices = br;
+        m_sQuad.tr.vertices = tr;
+        m_sQuad.tl.vertices = tl;
+        place->bl.vertices = bl;
+        place->bl.colors = m_sQuad.bl.colors;
+        place->bl.texCoords = m_sQuad.bl.texCoords;
+        place->br.vertices = br;
+        place->br.colors = m_sQuad.br.colors;
+        place->br.texCoords = m_sQuad.br.texCoords;
+        place->tr.vertices = tr;
+        place->tr.colors = m_sQuad.tr.colors;
+        place->tr.texCoords = m_sQuad.tr.texCoords;
+        place->tl.vertices = tl;
+        place->tl.colors = m_sQuad.tl.colors;
+        place->tl.texCoords = m_sQuad.tl.texCoords;
+    }
 
     // What a moving batched sprite reads and writes every frame comes first and together, after
     // the node's own such fields; the rest follows.
-    bool m_bDirty;           // the quad must be rewritten into the atlas
-    bool m_bRecursiveDirty;  // dirty has been passed on to the children
-    bool m_bHasChildren;
-    bool m_bShouldBeHidden;             // this sprite or an ancestor below the batch node is invisible
+    // (The sprite's batch flags are the node's m_bSprite... fields, next to the position.)
     unsigned int m_uAtlasIndex;         // kCCSpriteIndexNotInitialized when not placed
+    bool m_bShouldBeHidden;             // this sprite or an ancestor below the batch node is invisible
     CCSpriteBatchNode* m_pobBatchNode;  // weak: the batch node owns this sprite, or null
     CCTextureAtlas* m_pobTextureAtlas;  // weak: the batch node's atlas, or null
     CCAffineTransform m_transformToBatch;

@@ -15,6 +15,7 @@
 #include "ccPlainArray.h"
 
 #include <algorithm>
+#include <typeinfo>
 #include <utility>
 
 namespace engine {
@@ -398,10 +399,21 @@ void CCSpriteBatchNode::visit() {
 }
 
 void CCSpriteBatchNode::updateChildTransforms() {
+    // A child of exactly the sprite's class runs the sprite's own updateTransform, called
+    // directly so that it is inline in this loop, with the atlas's array and bounds read once for
+    // all children; a subclass may override updateTransform and takes the virtual call.
+    CCTextureAtlas::QuadPass pass = m_pobTextureAtlas->beginQuadPass();
+    const std::type_info* const plainSprite = &typeid(CCSprite);
     CCObject* object = nullptr;
     CCARRAY_FOREACH(m_pChildren, object) {
-        static_cast<CCNode*>(object)->updateTransform();
+        auto* child = static_cast<CCNode*>(object);
+        if (&typeid(*child) == plainSprite) {
+            static_cast<CCSprite*>(child)->updateTransformInPass(this, pass);
+        } else {
+            child->updateTransform();
+        }
     }
+    m_pobTextureAtlas->endQuadPass(pass);
 }
 
 void CCSpriteBatchNode::draw() {

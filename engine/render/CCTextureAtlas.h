@@ -16,6 +16,27 @@ constexpr unsigned int kCCTextureAtlasMaxQuads = 16384;
 
 class CCTextureAtlas : public CCObject {
 public:
+    // A batch node's pass over its sprites that writes their quads straight into the array, begun
+    // and ended by the atlas (beginQuadPass, endQuadPass). A sprite whose place is below `usable`
+    // (in use and within the capacity, as at the pass's start) writes its quad there and widens
+    // [first, end), instead of checking the bounds and widening the atlas's dirty range at every
+    // quad; the end of the pass adds the range to the atlas's once. Places only come into use
+    // during a pass, never leave it, and the array is not reallocated, so what the start saw stays
+    // valid to the end.
+    struct QuadPass {
+        CCTextureAtlas* atlas;      // weak
+        ccV3F_C4B_T2F_Quad* quads;  // the atlas's array
+        unsigned int usable;        // places below this are in use and within the capacity
+        unsigned int first;         // the places [first, end) written; first >= end when none
+        unsigned int end;
+
+        // Place `index` (below usable) was written.
+        void wrote(unsigned int index) {
+            first = index < first ? index : first;
+            end = index + 1 > end ? index + 1 : end;
+        }
+    };
+
     CCTextureAtlas();
     // Stops listening, deletes the GL objects, frees the arrays and releases the texture.
     ~CCTextureAtlas() override;
@@ -78,6 +99,13 @@ public:
 
     // Swaps the quads at two places (both below the capacity); only those two are sent again.
     void swapQuads(unsigned int first, unsigned int second);
+
+    // A pass that writes quads in place (see QuadPass); nothing may resize the atlas or remove
+    // quads before its end, which marks the places written to be sent at the next draw.
+    QuadPass beginQuadPass() {
+        return QuadPass{this, m_pQuads, m_uTotalQuads < m_uCapacity ? m_uTotalQuads : m_uCapacity, ~0u, 0};
+    }
+    void endQuadPass(const QuadPass& pass) { markDirty(pass.first, pass.end); }
 
     // 6 per quad of the capacity.
     const GLushort* getIndices() const { return m_pIndices; }
