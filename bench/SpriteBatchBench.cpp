@@ -85,6 +85,30 @@ double threadCpuMs() {
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
+double median(std::vector<double> values);
+
+// What one reading of the thread CPU clock costs, in milliseconds. The clock is a system call (0.3
+// to 1.5 us on this virtual machine, depending on its load), and a timed interval holds about one
+// reading's cost (the end of the first call and the start of the second), which is the clock's
+// work, not what is timed: every interval subtracts it. Measured once per process, as the median
+// of back-to-back readings.
+double clockReadMs() {
+    static const double cost = [] {
+        std::vector<double> gaps;
+        for (int i = 0; i < 201; ++i) {
+            const double first = threadCpuMs();
+            gaps.push_back(threadCpuMs() - first);
+        }
+        return median(gaps);
+    }();
+    return cost;
+}
+
+// CPU time of the calling thread since `start` (a threadCpuMs reading), less the clock's own cost.
+double threadCpuMsSince(double start) {
+    return std::max(0.0, threadCpuMs() - start - clockReadMs());
+}
+
 double median(std::vector<double> values) {
     if (values.empty()) return 0;
     std::sort(values.begin(), values.end());
@@ -179,7 +203,7 @@ public:
         // Only the CPU part is timed with a null draw, as for the engine's null draw.
         const double start = threadCpuMs();
         build();
-        cpuMs_ += threadCpuMs() - start;
+        cpuMs_ += threadCpuMsSince(start);
         if (!null_) draw();
     }
 
@@ -306,13 +330,13 @@ public:
             positionOf(i, frame_, true, &x, &y);
             sprites_[static_cast<std::size_t>(i)]->setPosition(CCPoint(x, y));
         }
-        cpuMs_ += threadCpuMs() - start;
+        cpuMs_ += threadCpuMsSince(start);
     }
 
     void visit() override {
         const double start = threadCpuMs();
         CCNode::visit();
-        cpuMs_ += threadCpuMs() - start;
+        cpuMs_ += threadCpuMsSince(start);
     }
 
     double takeCpuMs() {
@@ -364,10 +388,12 @@ struct Measured {
     double draws = 0;
     double bytes = 0;
     double cpuNsPerSprite = 0;
+    double cpuMinNsPerSprite = 0;  // the least disturbed frame's, for comparing builds on a busy machine
 };
 
 // Builds the scene, lets the director draw `warmup` frames and then `frames` measured ones.
 Measured runScene(const SceneSpec& spec, CCTexture2D* texture, int n, int warmup, int frames) {
+    clockReadMs();  // measured before the scene, not inside a timed interval
     CCDirector* director = CCDirector::sharedDirector();
     CCScene* scene = CCScene::create();
     FloorNode* floor = nullptr;
@@ -416,10 +442,11 @@ Measured runScene(const SceneSpec& spec, CCTexture2D* texture, int n, int warmup
     m.draws = static_cast<double>(draws) / frames;
     m.bytes = static_cast<double>(bytes) / frames;
     m.cpuNsPerSprite = median(cpu) * 1e6 / n;
+    m.cpuMinNsPerSprite = *std::min_element(cpu.begin(), cpu.end()) * 1e6 / n;
     return m;
 }
 
-// One measurement in this (fresh) process; prints "result median p95 draws bytes cpu-ns".
+// One measurement in this (fresh) process; prints "result median p95 draws bytes cpu-ns cpu-min-ns".
 int runChild(const std::string& sceneName, const std::string& afterName, int n, int warmup, int frames,
              bool defaultAllocator) {
     if (!defaultAllocator) host::keepLargeBlocksForReuse();
@@ -461,7 +488,8 @@ int runChild(const std::string& sceneName, const std::string& afterName, int n, 
 
     if (after != nullptr) runScene(*after, texture, n, warmup, frames);
     const Measured m = runScene(*spec, texture, n, warmup, frames);
-    std::printf("result %.4f %.4f %.2f %.1f %.3f\n", m.medianMs, m.p95Ms, m.draws, m.bytes, m.cpuNsPerSprite);
+    std::printf("result %.4f %.4f %.2f %.1f %.3f %.3f\n", m.medianMs, m.p95Ms, m.draws, m.bytes, m.cpuNsPerSprite,
+                m.cpuMinNsPerSprite);
     std::fflush(stdout);
 
     director->end();
