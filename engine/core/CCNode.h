@@ -279,6 +279,16 @@ protected:
         }
         return m_sTransform;
     }
+    // currentTransform for a node drawn through a batch, which does not keep it: when the node is
+    // neither rotated nor skewed and its transform is out of date, the transform is computed and
+    // not stored (the cached transform stays out of date; nodeToParentTransform computes the same
+    // bits when asked), so that the pass over a batch does not write the cache line it is on.
+    CCAffineTransform transformForBatch() {
+        if (m_bTransformDirty && !m_bRotatedOrSkewed) {
+            return unrotatedTransform();
+        }
+        return currentTransform();
+    }
     // The transform of a node neither rotated nor skewed: the same arithmetic as the general case
     // with cosines 1 and sines 0 (written out, so that the results are the same bits), without
     // the calls.
@@ -313,33 +323,37 @@ protected:
         m_bHasAnchorOffset = !m_obAnchorPointInPoints.equals(CCPointZero);
     }
 
-    // The fields a moving node reads and writes every frame come first and together (its flags,
-    // the transform's inputs, the cached transform, the links to parent and children), so that a
-    // batch of moving sprites touches as few cache lines a sprite as it can; the rest follow. The
-    // flags come before the position: moving a node (the vtable pointer, the flags and the
-    // position) then writes within the object's first 44 bytes, most often one cache line.
+    // The fields a moving node reads and writes every frame come first and together, so that a
+    // batch of moving sprites touches as few cache lines a sprite as it can: the flags, the
+    // transform's inputs in the order a batched sprite reads them, then what an unrotated sprite
+    // in a batch does not read (its rotation and skew, the cached transform) and the links to
+    // parent and children. Moving a node (the vtable pointer, the flags and the position) writes
+    // within the object's first 48 bytes, most often one cache line; a batched sprite's pass reads
+    // its first 68, two lines whatever the object's 16-byte alignment.
     bool m_bTransformDirty;
     bool m_bInverseDirty;
     bool m_bVisible;
     bool m_bIgnoreAnchorPointForPosition;
     bool m_bRotatedOrSkewed;  // a rotation or skew is not zero (only the setters write them)
     bool m_bHasAnchorOffset;  // m_obAnchorPointInPoints is not (0, 0) (only the setters write it)
-    // A sprite's per-frame batch flags (only CCSprite reads or writes them). They belong to the
+    // A sprite's per-frame batch fields (only CCSprite reads or writes them). They belong to the
     // sprite but live here, beside the position, so that moving a batched sprite writes the line
     // its position is on and not one or two more lines of the sprite's own fields.
-    bool m_bSpriteInBatch;          // the sprite has a batch node
-    bool m_bSpriteDirty;            // its quad must be rewritten into the atlas
-    bool m_bSpriteRecursiveDirty;   // dirty has been passed on to its children
-    bool m_bSpriteHasChildren;      // set by every child added, cleared when all are removed
+    bool m_bSpriteInBatch;           // the sprite has a batch node
+    bool m_bSpriteDirty;             // its quad must be rewritten into the atlas
+    bool m_bSpriteRecursiveDirty;    // dirty has been passed on to its children
+    bool m_bSpriteHasChildren;       // set by every child added, cleared when all are removed
+    bool m_bSpriteShouldBeHidden;    // it or an ancestor below the batch node is invisible
+    unsigned int m_uSpriteAtlasIndex;  // its place in the atlas; kCCSpriteIndexNotInitialized when none
     CCPoint m_obPosition;
     float m_fScaleX;
     float m_fScaleY;
+    float m_fVertexZ;
+    CCPoint m_obAnchorPointInPoints;
     float m_fRotationX;  // degrees
     float m_fRotationY;  // degrees
     float m_fSkewX;      // degrees
     float m_fSkewY;      // degrees
-    float m_fVertexZ;
-    CCPoint m_obAnchorPointInPoints;
     CCAffineTransform m_sTransform;  // valid once computed while m_bTransformDirty is false
     CCNode* m_pParent;               // weak: the parent retains this node
     CCArray* m_pChildren;            // retained; the array retains the children

@@ -84,9 +84,7 @@ CCSprite* CCSprite::createWithSpriteFrameName(const char* pszSpriteFrameName) {
 }
 
 CCSprite::CCSprite()
-    : m_uAtlasIndex(kCCSpriteIndexNotInitialized),
-      m_bShouldBeHidden(false),
-      m_pobBatchNode(nullptr),
+    : m_pobBatchNode(nullptr),
       m_pobTextureAtlas(nullptr),
       m_transformToBatch(CCAffineTransformMakeIdentity()),
       m_obOffsetPosition(CCPointZero),
@@ -98,7 +96,9 @@ CCSprite::CCSprite()
       m_bRectRotated(false),
       m_bOpacityModifyRGB(true),
       m_bFlipX(false),
-      m_bFlipY(false) {}
+      m_bFlipY(false) {
+    m_uSpriteAtlasIndex = kCCSpriteIndexNotInitialized;
+}
 
 CCSprite::~CCSprite() {
     CC_SAFE_RELEASE(m_pobTexture);
@@ -358,7 +358,7 @@ void CCSprite::setBatchNode(CCSpriteBatchNode* pobSpriteBatchNode) {
         m_transformToBatch = CCAffineTransformMakeIdentity();
         m_pobTextureAtlas = m_pobBatchNode->getTextureAtlas();
     } else {
-        m_uAtlasIndex = kCCSpriteIndexNotInitialized;
+        m_uSpriteAtlasIndex = kCCSpriteIndexNotInitialized;
         m_pobTextureAtlas = nullptr;
         m_bSpriteRecursiveDirty = false;
         setDirty(false);
@@ -564,8 +564,8 @@ void CCSprite::updateColor() {
     m_sQuad.tr.colors = colour;
 
     if (m_pobBatchNode != nullptr) {
-        if (m_uAtlasIndex != kCCSpriteIndexNotInitialized) {
-            m_pobTextureAtlas->updateQuad(&m_sQuad, m_uAtlasIndex);
+        if (m_uSpriteAtlasIndex != kCCSpriteIndexNotInitialized) {
+            m_pobTextureAtlas->updateQuad(&m_sQuad, m_uSpriteAtlasIndex);
         } else {
             setDirty(true);
         }
@@ -620,7 +620,7 @@ void CCSprite::updateDirtyQuad() {
     // plain sprite right under the batch node. A subclass may override the transform or the dirty
     // flag's setter, so it takes the general path with the virtual calls.
     if (m_pParent == m_pobBatchNode && m_bVisible && &typeid(*this) == &typeid(CCSprite)) {
-        m_bShouldBeHidden = false;
+        m_bSpriteShouldBeHidden = false;
         const CCAffineTransform t = currentTransform();
         m_transformToBatch = t;
         writeQuadInBatch(&t);
@@ -634,8 +634,8 @@ void CCSprite::updateDirtyQuad() {
 void CCSprite::updateQuadInBatch() {
     auto* parentSprite =
         m_pParent != nullptr && m_pParent != m_pobBatchNode ? dynamic_cast<CCSprite*>(m_pParent) : nullptr;
-    const bool hidden = !m_bVisible || (parentSprite != nullptr && parentSprite->m_bShouldBeHidden);
-    m_bShouldBeHidden = hidden;
+    const bool hidden = !m_bVisible || (parentSprite != nullptr && parentSprite->m_bSpriteShouldBeHidden);
+    m_bSpriteShouldBeHidden = hidden;
     if (hidden) {
         writeQuadInBatch(nullptr);
     } else {
@@ -652,7 +652,7 @@ void CCSprite::updateQuadInBatch() {
 
 void CCSprite::writeQuadInBatch(const CCAffineTransform* toBatch) {
     // Null when the place is not in use (updateQuad then brings it into use).
-    ccV3F_C4B_T2F_Quad* place = m_pobTextureAtlas != nullptr ? m_pobTextureAtlas->quadToRewrite(m_uAtlasIndex) : nullptr;
+    ccV3F_C4B_T2F_Quad* place = m_pobTextureAtlas != nullptr ? m_pobTextureAtlas->quadToRewrite(m_uSpriteAtlasIndex) : nullptr;
     if (toBatch != nullptr) {
         ccV3F_C4B_T2F_Quad unused;
         writeCorners(*toBatch, place != nullptr ? place : &unused);
@@ -667,7 +667,7 @@ void CCSprite::writeQuadInBatch(const CCAffineTransform* toBatch) {
         }
     }
     if (place == nullptr && m_pobTextureAtlas != nullptr) {
-        m_pobTextureAtlas->updateQuad(&m_sQuad, m_uAtlasIndex);
+        m_pobTextureAtlas->updateQuad(&m_sQuad, m_uSpriteAtlasIndex);
     }
 }
 

@@ -77,10 +77,10 @@ public:
     // its batch node being `parent`, and the parent link need not be read.)
     void updateTransformInPass(const CCSpriteBatchNode* parent, CCTextureAtlas::QuadPass& pass) {
         if (m_bSpriteDirty) {
-            const unsigned int index = m_uAtlasIndex;
+            const unsigned int index = m_uSpriteAtlasIndex;
             if (m_pobBatchNode == parent && m_bVisible && m_pobTextureAtlas == pass.atlas && index < pass.usable) {
-                m_bShouldBeHidden = false;
-                const CCAffineTransform t = currentTransform();
+                m_bSpriteShouldBeHidden = false;
+                const CCAffineTransform t = transformForBatch();
                 m_transformToBatch = t;
                 writeCorners(t, &pass.quads[index]);
                 pass.wrote(index);
@@ -156,8 +156,8 @@ public:
     // Writes the displayed colour (premultiplied when the opacity modifies RGB) to the corners.
     void updateColor();
 
-    unsigned int getAtlasIndex() const { return m_uAtlasIndex; }
-    void setAtlasIndex(unsigned int uAtlasIndex) { m_uAtlasIndex = uAtlasIndex; }
+    unsigned int getAtlasIndex() const { return m_uSpriteAtlasIndex; }
+    void setAtlasIndex(unsigned int uAtlasIndex) { m_uSpriteAtlasIndex = uAtlasIndex; }
     // Weak: the batch node's atlas, or null.
     CCTextureAtlas* getTextureAtlas() { return m_pobTextureAtlas; }
     void setTextureAtlas(CCTextureAtlas* pobTextureAtlas) { m_pobTextureAtlas = pobTextureAtlas; }
@@ -166,7 +166,7 @@ public:
     const CCPoint& getOffsetPosition() const { return m_obOffsetPosition; }
     const ccV3F_C4B_T2F_Quad& getQuad() const { return m_sQuad; }
     bool isRecursiveDirty() const { return m_bSpriteRecursiveDirty; }
-    bool isShouldBeHidden() const { return m_bShouldBeHidden; }
+    bool isShouldBeHidden() const { return m_bSpriteShouldBeHidden; }
     const CCAffineTransform& getTransformToBatch() const { return m_transformToBatch; }
 
 protected:
@@ -224,9 +224,11 @@ protected:
 
     // What a moving batched sprite reads and writes every frame comes first and together, after
     // the node's own such fields; the rest follows.
-    // (The sprite's batch flags are the node's m_bSprite... fields, next to the position.)
-    unsigned int m_uAtlasIndex;         // kCCSpriteIndexNotInitialized when not placed
-    bool m_bShouldBeHidden;             // this sprite or an ancestor below the batch node is invisible
+    // (The sprite's batch flags and atlas place are the node's m_bSprite... and m_uSprite...
+    // fields, next to the position.) The fields a batched sprite reads and writes every frame
+    // come first, from m_pobBatchNode to the quad: 160 bytes that start 304 bytes into the object
+    // (a multiple of 64, less 16), so three cache lines whether the object starts 16 or 48 bytes
+    // into a line, which is what the allocator gives. A field added before them moves them.
     CCSpriteBatchNode* m_pobBatchNode;  // weak: the batch node owns this sprite, or null
     CCTextureAtlas* m_pobTextureAtlas;  // weak: the batch node's atlas, or null
     CCAffineTransform m_transformToBatch;
