@@ -319,9 +319,7 @@ protected:
     void noteRotationOrSkew() {
         m_bRotatedOrSkewed = m_fRotationX != 0.0f || m_fRotationY != 0.0f || m_fSkewX != 0.0f || m_fSkewY != 0.0f;
     }
-    void noteAnchorInPoints() {
-        m_bHasAnchorOffset = !m_obAnchorPointInPoints.equals(CCPointZero);
-    }
+    void noteAnchorInPoints() { m_bHasAnchorOffset = !m_obAnchorPointInPoints.equals(CCPointZero); }
 
     // The fields a moving node reads and writes every frame come first and together, so that a
     // batch of moving sprites touches as few cache lines a sprite as it can: the flags, the
@@ -339,21 +337,21 @@ protected:
     // A sprite's per-frame batch fields (only CCSprite reads or writes them). They belong to the
     // sprite but live here, beside the position, so that moving a batched sprite writes the line
     // its position is on and not one or two more lines of the sprite's own fields.
-    bool m_bSpriteInBatch;           // the sprite has a batch node
-    bool m_bSpriteDirty;             // its quad must be rewritten into the atlas
-    bool m_bSpriteRecursiveDirty;    // dirty has been passed on to its children
-    bool m_bSpriteHasChildren;       // set by every child added, cleared when all are removed
-    bool m_bSpriteShouldBeHidden;    // it or an ancestor below the batch node is invisible
+    bool m_bSpriteInBatch;             // the sprite has a batch node
+    bool m_bSpriteDirty;               // its quad must be rewritten into the atlas
+    bool m_bSpriteRecursiveDirty;      // dirty has been passed on to its children
+    bool m_bSpriteHasChildren;         // set by every child added, cleared when all are removed
+    bool m_bSpriteShouldBeHidden;      // it or an ancestor below the batch node is invisible
     unsigned int m_uSpriteAtlasIndex;  // its place in the atlas; kCCSpriteIndexNotInitialized when none
     CCPoint m_obPosition;
     float m_fScaleX;
     float m_fScaleY;
     float m_fVertexZ;
     CCPoint m_obAnchorPointInPoints;
-    float m_fRotationX;  // degrees
-    float m_fRotationY;  // degrees
-    float m_fSkewX;      // degrees
-    float m_fSkewY;      // degrees
+    float m_fRotationX;              // degrees
+    float m_fRotationY;              // degrees
+    float m_fSkewX;                  // degrees
+    float m_fSkewY;                  // degrees
     CCAffineTransform m_sTransform;  // valid once computed while m_bTransformDirty is false
     CCNode* m_pParent;               // weak: the parent retains this node
     CCArray* m_pChildren;            // retained; the array retains the children

@@ -652,7 +652,8 @@ void CCSprite::updateQuadInBatch() {
 
 void CCSprite::writeQuadInBatch(const CCAffineTransform* toBatch) {
     // Null when the place is not in use (updateQuad then brings it into use).
-    ccV3F_C4B_T2F_Quad* place = m_pobTextureAtlas != nullptr ? m_pobTextureAtlas->quadToRewrite(m_uSpriteAtlasIndex) : nullptr;
+    ccV3F_C4B_T2F_Quad* place =
+        m_pobTextureAtlas != nullptr ? m_pobTextureAtlas->quadToRewrite(m_uSpriteAtlasIndex) : nullptr;
     if (toBatch != nullptr) {
         ccV3F_C4B_T2F_Quad unused;
         writeCorners(*toBatch, place != nullptr ? place : &unused);
