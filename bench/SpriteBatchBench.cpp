@@ -17,7 +17,9 @@
 // another one in the same process (the first-scene penalty), with this program's allocator
 // setting and with the C library's defaults; and the engine's CPU per moving batched sprite with a
 // null draw (the batch node's work without its GL calls: the moves, the sort, the quads written
-// to the atlas), beside the hand-written loop's CPU per quad.
+// to the atlas), beside the hand-written loop's CPU per quad; each timed interval less the cost of
+// reading the clock itself. The last lines sum up every figure the targets are about, per thread
+// count.
 #include "CCArray.h"
 #include "CCConfiguration.h"
 #include "CCDirector.h"
@@ -69,6 +71,7 @@ constexpr int kSplitQuads = 170;  // quads per draw of the split floor
 constexpr double kTargetRatio = 1.05;
 constexpr double kWideSpread = 0.10;
 constexpr double kPenaltyLimit = 1.10;
+constexpr double kTargetCpuNs = 30;  // the engine's CPU per moving batched sprite
 constexpr std::size_t kQuadBytes = sizeof(ccV3F_C4B_T2F_Quad);
 
 using Clock = std::chrono::steady_clock;
@@ -569,9 +572,14 @@ double loadAverage() {
     return load;
 }
 
+// Every figure the targets are about, one line a thread count, printed again at the end.
+std::vector<std::string> g_summary;
+
 // One full run at the inherited LP_NUM_THREADS; returns false when a child failed.
 bool runAll(const Options& o, bool* allMet) {
     const char* threads = std::getenv("LP_NUM_THREADS");
+    char line[512];
+    std::string summary = std::string("LP_NUM_THREADS=") + (threads != nullptr ? threads : "(default)") + ":";
     std::printf("\n== LP_NUM_THREADS=%s, load average %.1f at start ==\n", threads != nullptr ? threads : "(default)",
                 loadAverage());
     std::printf("each measurement in a fresh process: %d warm-up frames, %d measured, %d rounds\n", o.warmup, o.frames,
@@ -672,13 +680,20 @@ bool runAll(const Options& o, bool* allMet) {
                         narrow ? "" : ", spread over 10%");
             met = met && (ratio <= kTargetRatio);
             conclusive = conclusive && monotonic && narrow;
+            std::snprintf(line, sizeof(line),
+                          " all moving / best floor at N=10000 %.3f (%s); one moving uploads %.0f bytes;", ratio,
+                          verdict, one.last.bytes);
+            summary += line;
         }
         std::printf("; one moving uploads %.0f bytes a frame (%s one quad of %zu)\n", one.last.bytes,
                     one.last.bytes == kQuadBytes ? "=" : "NOT", kQuadBytes);
-        std::printf("  engine CPU a moving batched sprite %.1f ns (hand loop %.1f ns)%s\n",
-                    median(series[{"cpu-engine", n}].cpu), median(series[{"cpu-floor", n}].cpu),
-                    median(series[{"cpu-engine", n}].cpu) < 30 ? "" : " (target 30 ns: NOT met)");
-        met = met && one.last.bytes == kQuadBytes;
+        const double cpu = median(series[{"cpu-engine", n}].cpu);
+        std::printf("  engine CPU a moving batched sprite %.1f ns (hand loop %.1f ns) (target %.0f ns: %s)\n", cpu,
+                    median(series[{"cpu-floor", n}].cpu), kTargetCpuNs, cpu < kTargetCpuNs ? "met" : "NOT met");
+        std::snprintf(line, sizeof(line), " engine CPU %.1f ns at N=%d%s;", cpu, n,
+                      cpu < kTargetCpuNs ? "" : " (NOT met)");
+        summary += line;
+        met = met && one.last.bytes == kQuadBytes && cpu < kTargetCpuNs;
         std::fflush(stdout);
     }
 
@@ -695,6 +710,10 @@ bool runAll(const Options& o, bool* allMet) {
                 aloneDefault, 100 * spread(penalty["alone, C defaults"].ms), afterDefault,
                 100 * spread(penalty["after floor, C defaults"].ms), aloneDefault / afterDefault);
     met = met && alone / afterFloor <= kPenaltyLimit;
+    std::snprintf(line, sizeof(line), " first-scene penalty %.2fx (C defaults %.2fx); load average %.1f at the end",
+                  alone / afterFloor, aloneDefault / afterDefault, loadAverage());
+    summary += line;
+    g_summary.push_back(summary);
     std::printf("load average %.1f at the end\n", loadAverage());
     std::fflush(stdout);
     *allMet = *allMet && met && conclusive;
@@ -761,6 +780,11 @@ int main(int argc, char** argv) {
         if (!t.empty()) setenv("LP_NUM_THREADS", t.c_str(), 1);
         if (!runAll(o, &allMet)) return 1;
     }
+    std::printf(
+        "\nsummary (targets: all moving within %.2f of the best floor at N=10000, one quad uploaded with one\n"
+        "sprite moving, first-scene penalty within 10%%, engine CPU under %.0f ns a sprite at every N):\n",
+        kTargetRatio, kTargetCpuNs);
+    for (const std::string& line : g_summary) std::printf("  %s\n", line.c_str());
     std::printf("\ntargets %s\n", allMet ? "met" : "NOT met (or inconclusive)");
     return 0;
 }
