@@ -51,6 +51,13 @@ if [ "$status" -ne "$expected" ]; then
   echo "e2e: the program exited with status $status, expected $expected"
   exit 1
 fi
+# The audio library prints its own errors (a device left open at exit, a failed context); a clean
+# run has none.
+if grep -q "^AL lib: (EE)" "$output"; then
+  echo "e2e: the audio library reported an error:"
+  grep "^AL lib: (EE)" "$output" | head -n 3
+  exit 1
+fi
 if [ -n "$pattern" ] && ! grep -Eq -- "$pattern" "$output"; then
   echo "e2e: the output does not contain /$pattern/"
   exit 1

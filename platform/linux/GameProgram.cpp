@@ -13,6 +13,7 @@
 #include "HostLog.h"
 #include "HostMainQueue.h"
 #include "LinuxGLView.h"
+#include "PlatformSimpleAudioEngine.h"
 #include "ScriptRunner.h"
 #include "ServicesConfig.h"
 #include "ServicesJournal.h"
@@ -186,6 +187,10 @@ int GameProgram::run(const ProgramOptions& options, const GameScript* script, co
     g_logLines = nullptr;
     m_controller.reset();
     application.reset();
+    // A phone ends the process without closing its audio; here the program exits normally, so the
+    // sound engine and the music channels close the output device first (OpenAL reports a device
+    // left open at exit as an error).
+    audio::platform::SimpleAudioEngine::end();
     host::setRandom(nullptr);
     host::setClock(nullptr);
     return m_exitStatus;
