@@ -43,6 +43,7 @@ CREDITS = {
 # Values that only move forward while the script plays (integers up, booleans from false to true).
 FORWARD_KEYS = re.compile(r"^(coins|ml|score\d+|prop_intro_\d+)$")
 ORDER_KEY = re.compile(r"^purchase_order_")
+BUY_LINE = b'"service":"store","call":"buy"'
 TEMPORARY = re.compile(re.escape(DEFAULTS_FILE) + r"\.[A-Za-z0-9]{6}$")
 
 
@@ -151,27 +152,48 @@ class Runner:
                           "(a purchase credited twice)")
 
     def calibrate(self):
-        """Plays the script once whole on a data folder of its own: how long a run lasts."""
+        """Plays the script once whole on a data folder of its own: how long a run lasts, and how long
+        it plays on after its first purchase request."""
         folder = os.path.join(self.work, "calibration")
         os.makedirs(folder)
+        journal = os.path.join(folder, "journal.jsonl")
         began = time.monotonic()
-        process = self.start(self.command(os.path.join(folder, "data"), os.path.join(folder, "journal.jsonl"),
-                                          self.options.seed))
+        process = self.start(self.command(os.path.join(folder, "data"), journal, self.options.seed))
+        first_buy = None
+        while process.poll() is None:
+            if first_buy is None and self.buy_requested(journal, 0):
+                first_buy = time.monotonic()
+            time.sleep(self.options.poll_ms / 1000.0)
         status = process.wait()
-        seconds = time.monotonic() - began
+        ended = time.monotonic()
         if status != 0:
             sys.exit(f"kill_runner: the script does not play to its end (status {status}); see {self.output}")
-        return seconds
+        if first_buy is None:
+            sys.exit("kill_runner: the script never asks the store for a purchase")
+        return ended - began, ended - first_buy
 
-    def round(self, number, delay, seed):
-        """One run killed after `delay` seconds (or played to its end when it finishes first)."""
+    @staticmethod
+    def buy_requested(journal, offset):
+        """Whether the journal, from byte `offset` on, records a purchase request to the store."""
+        try:
+            with open(journal, "rb") as handle:
+                handle.seek(offset)
+                return BUY_LINE in handle.read()
+        except FileNotFoundError:
+            return False
+
+    def round(self, number, delay, seed, after_buy=False):
+        """One run killed after `delay` seconds (or played to its end when it finishes first); with
+        `after_buy` the delay counts from the run's first purchase request instead of its start."""
         journal_before = self.journal_size()
         process = self.start(self.command(self.data, self.journal, seed))
-        deadline = time.monotonic() + delay
+        deadline = None if after_buy else time.monotonic() + delay
         when = f"run {number}"
         try:
-            while process.poll() is None and time.monotonic() < deadline:
+            while process.poll() is None and (deadline is None or time.monotonic() < deadline):
                 self.observe(f"{when}, while playing")
+                if deadline is None and self.buy_requested(self.journal, journal_before):
+                    deadline = time.monotonic() + delay
                 time.sleep(self.options.poll_ms / 1000.0)
         except Failure:
             process.kill()
@@ -188,7 +210,8 @@ class Runner:
                         self.kills_after_answer += 1
         elif process.returncode != 0:
             raise Failure(f"{when}: the program exited with status {process.returncode} before the kill")
-        state = self.observe(f"{when}, after the kill at {delay * 1000:.0f} ms" if killed else f"{when}, at its end")
+        moment = f"{delay * 1000:.0f} ms" + (" after its first purchase request" if after_buy else "")
+        state = self.observe(f"{when}, after the kill at {moment}" if killed else f"{when}, at its end")
         credits, _ = approved_credits(self.journal)
         self.deficits.append((number, START_COINS + credits - (state or {}).get("coins", START_COINS)))
         leftovers = [name for name in os.listdir(self.data) if TEMPORARY.match(name)] if os.path.isdir(
@@ -212,16 +235,25 @@ class Runner:
             shutil.rmtree(self.work)
         os.makedirs(self.work)
         began = time.monotonic()
-        longest = o.max_delay if o.max_delay > 0 else self.calibrate()
+        if o.max_delay > 0:
+            longest, purchasing = o.max_delay, 0.0
+        else:
+            longest, purchasing = self.calibrate()
         rng = random.Random(o.seed)
         kills = completed = 0
-        print(f"kill_runner: {o.kills} kills, delays 0 to {longest * 1000:.0f} ms, seed {o.seed}", flush=True)
+        print(f"kill_runner: {o.kills} kills, delays 0 to {longest * 1000:.0f} ms from the start"
+              + (f", {o.purchase_share:.0%} of them 0 to {purchasing * 1000:.0f} ms from the first purchase request"
+                 if purchasing > 0 else "") + f", seed {o.seed}", flush=True)
         number = 0
         while kills < o.kills:
             number += 1
-            delay = rng.uniform(0.0, longest)
+            # Start-up takes most of a run's time, so delays drawn over the whole run rarely land among
+            # the purchases; a share of the kills is timed from the run's own first purchase request,
+            # which also keeps them there when the machine's load stretches the run.
+            after_buy = purchasing > 0 and rng.random() < o.purchase_share
+            delay = rng.uniform(0.0, purchasing if after_buy else longest)
             try:
-                if self.round(number, delay, o.seed + number):
+                if self.round(number, delay, o.seed + number, after_buy):
                     kills += 1
                 else:
                     completed += 1
@@ -291,6 +323,8 @@ def main():
     parser.add_argument("--seed", type=int, default=1, help="seeds the kill delays and the program's runs")
     parser.add_argument("--max-delay", type=float, default=0.0,
                         help="longest delay before a kill, in seconds (default: one whole run, measured first)")
+    parser.add_argument("--purchase-share", type=float, default=0.5,
+                        help="share of the kills timed from the run's first purchase request (measured runs only)")
     parser.add_argument("--poll-ms", type=float, default=2.0, help="how often the stored values are read")
     parser.add_argument("--max-failures", type=int, default=10, help="stops after this many failures")
     parser.add_argument("--progress", type=int, default=0, help="prints a line every N kills")
