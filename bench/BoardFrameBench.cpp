@@ -135,18 +135,6 @@ Frame frame() {
     return f;
 }
 
-// A touch at design point (x, y), as a window's mouse would send it.
-void touch(host::HostEvent::Type type, float x, float y) {
-    LinuxGLView* platformView = LinuxGLView::sharedEGLView();
-    CCEGLViewProtocol* view = CCDirector::sharedDirector()->getOpenGLView();
-    const CCRect& viewport = view->getViewPortRect();
-    host::HostEvent event;
-    event.type = type;
-    event.x = x * view->getScaleX() + viewport.origin.x;
-    event.y = static_cast<float>(platformView->getHeight()) - (y * view->getScaleY() + viewport.origin.y);
-    platformView->handleEvent(event);
-}
-
 bool parseMoves(const std::string& text, std::vector<BoardSwap>& out) {
     out.clear();
     size_t at = 0;
@@ -356,11 +344,11 @@ Round playRound(int level, unsigned seed, const std::vector<BoardSwap>& moves, C
         const float dy = static_cast<float>(s.y2 - s.y1) * 60.0f;
         log.specials = 0;
         std::vector<Frame> frames;
-        touch(host::HostEvent::Type::TouchBegan, x, y);
+        bench::touchAtDesignPoint(host::HostEvent::Type::TouchBegan, x, y);
         frames.push_back(frame());
-        touch(host::HostEvent::Type::TouchMoved, x + dx, y + dy);
+        bench::touchAtDesignPoint(host::HostEvent::Type::TouchMoved, x + dx, y + dy);
         frames.push_back(frame());
-        touch(host::HostEvent::Type::TouchEnded, x + dx, y + dy);
+        bench::touchAtDesignPoint(host::HostEvent::Type::TouchEnded, x + dx, y + dy);
         if (!model->isFinish) {
             std::fprintf(stderr, "the swipe %s did not swap\n", movesText({s}).c_str());
             host::setRandom(nullptr);

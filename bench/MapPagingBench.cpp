@@ -53,18 +53,6 @@ double frame() {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// A touch at design point (x, y), as a window's mouse would send it.
-void touch(host::HostEvent::Type type, float x, float y) {
-    LinuxGLView* platformView = LinuxGLView::sharedEGLView();
-    CCEGLViewProtocol* view = CCDirector::sharedDirector()->getOpenGLView();
-    const CCRect& viewport = view->getViewPortRect();
-    host::HostEvent event;
-    event.type = type;
-    event.x = x * view->getScaleX() + viewport.origin.x;
-    event.y = static_cast<float>(platformView->getHeight()) - (y * view->getScaleY() + viewport.origin.y);
-    platformView->handleEvent(event);
-}
-
 struct Figures {
     double median = 0, p95 = 0, max = 0;
 };
@@ -83,13 +71,13 @@ Figures figures(std::vector<double> values) {
 // to settle; every frame's time goes into `times`.
 void swipe(float direction, std::vector<double>& times) {
     const float from = direction < 0 ? 220.f : 100.f;
-    touch(host::HostEvent::Type::TouchBegan, from, 240.f);
+    bench::touchAtDesignPoint(host::HostEvent::Type::TouchBegan, from, 240.f);
     times.push_back(frame());
     for (int i = 1; i <= 12; ++i) {
-        touch(host::HostEvent::Type::TouchMoved, from + direction * 10.f * static_cast<float>(i), 240.f);
+        bench::touchAtDesignPoint(host::HostEvent::Type::TouchMoved, from + direction * 10.f * static_cast<float>(i), 240.f);
         times.push_back(frame());
     }
-    touch(host::HostEvent::Type::TouchEnded, from + direction * 120.f, 240.f);
+    bench::touchAtDesignPoint(host::HostEvent::Type::TouchEnded, from + direction * 120.f, 240.f);
     for (int i = 0; i < 40; ++i) times.push_back(frame());
 }
 

@@ -1,8 +1,10 @@
 #include "GameBenchSupport.h"
 
 #include "CCDirector.h"
+#include "CCEGLViewProtocol.h"
 #include "CCPoolManager.h"
 #include "GameData.h"
+#include "LinuxGLView.h"
 #include "PlatformSimpleAudioEngine.h"
 #include "PluginManager.h"
 
@@ -19,6 +21,17 @@ void shutDownGame() {
     audio::platform::SimpleAudioEngine::end();
     setGameLog(nullptr);
     GameData::sharedGameData()->setStore(nullptr);
+}
+
+void touchAtDesignPoint(host::HostEvent::Type type, float x, float y) {
+    LinuxGLView* platformView = LinuxGLView::sharedEGLView();
+    CCEGLViewProtocol* view = CCDirector::sharedDirector()->getOpenGLView();
+    const CCRect& viewport = view->getViewPortRect();
+    host::HostEvent event;
+    event.type = type;
+    event.x = x * view->getScaleX() + viewport.origin.x;
+    event.y = static_cast<float>(platformView->getHeight()) - (y * view->getScaleY() + viewport.origin.y);
+    platformView->handleEvent(event);
 }
 
 }  // namespace bench

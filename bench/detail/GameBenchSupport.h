@@ -1,7 +1,9 @@
-// What the game's benchmarks share: a log that keeps nothing, and the game's shutdown.
+// What the game's benchmarks share: a log that keeps nothing, touches as a mouse sends them, and the
+// game's shutdown.
 #pragma once
 
 #include "GameLog.h"
+#include "HostGLSurface.h"
 
 #include <string>
 
@@ -16,5 +18,8 @@ public:
 // Ends the director (one last loop turn lets it tear its scene down) and every process-wide
 // service the game started, so the leak check at exit sees nothing of the run.
 void shutDownGame();
+
+// Sends a touch at design point (x, y) through the platform view, as a window's mouse would.
+void touchAtDesignPoint(engine::host::HostEvent::Type type, float x, float y);
 
 }  // namespace bench
