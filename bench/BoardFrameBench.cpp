@@ -509,10 +509,7 @@ int main(int argc, char** argv) {
     static LinuxGLView* view = new LinuxGLView(std::move(marked));
     (void)view;
     AppDelegate app;
-    if (!CCApplication::sharedApplication()->applicationDidFinishLaunching()) {
-        std::fprintf(stderr, "the launch failed\n");
-        return 1;
-    }
+    if (!bench::launchGame()) return 1;
     frame();
     GameData::sharedGameData()->loadStageItems("share/stage.xml");
 

@@ -145,18 +145,9 @@ int main(int argc, char** argv) {
     store.setBoolForKey("sound", false);
     GameData::sharedGameData()->setStore(&store);
 
-    std::unique_ptr<host::HostGLSurface> surface = host::HostGLSurface::createHeadless(640, 960);
-    if (!surface) {
-        std::fprintf(stderr, "no headless GL surface could be made\n");
-        return 1;
-    }
-    static LinuxGLView* view = new LinuxGLView(std::move(surface));
-    (void)view;
+    if (!bench::openHeadlessView()) return 1;
     AppDelegate app;
-    if (!CCApplication::sharedApplication()->applicationDidFinishLaunching()) {
-        std::fprintf(stderr, "the launch failed\n");
-        return 1;
-    }
+    if (!bench::launchGame()) return 1;
     CCDirector* director = CCDirector::sharedDirector();
     director->mainLoop();
     glFinish();

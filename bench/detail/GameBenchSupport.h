@@ -22,4 +22,13 @@ void shutDownGame();
 // Sends a touch at design point (x, y) through the platform view, as a window's mouse would.
 void touchAtDesignPoint(engine::host::HostEvent::Type type, float x, float y);
 
+// Makes the platform view on a headless 640x960 surface. The view is kept for the life of the
+// process: closing its display unloads the GL driver. False, with a message, when no surface can
+// be made.
+bool openHeadlessView();
+
+// Runs the application's launch (an application delegate must exist); false, with a message, when
+// it fails.
+bool launchGame();
+
 }  // namespace bench
