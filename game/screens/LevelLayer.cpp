@@ -251,6 +251,11 @@ LsTouch* LevelLayer::createLevelButton(int index) {
             if (CCLabelAtlas* label = CCLabelAtlas::create(number.c_str(), "share/text_guanka.png", 23, 30, '0')) {
                 label->setAnchorPoint(CCPoint(0.5f, 0.5f));
                 label->setPosition(CCPoint(size.width * 0.5f, size.height * 0.5f + 5));
+                // Three digits at 23 points a cell are wider than the round face; such a number is
+                // drawn smaller so that it stays inside the face's edge.
+                const float widest = size.width * kLevelNumberWidthOfFace;
+                const float width = label->getContentSize().width;
+                if (width > widest) label->setScale(widest / width);
                 face->addChild(label);
             }
             int stars = 0;

@@ -43,6 +43,8 @@ public:
     // Tags: the page-dot layer on the screen, the press highlight in the scroll view's container.
     static constexpr int kPageDotsTag = 1002;
     static constexpr int kHighlightTag = 10001;
+    // The widest a level number may be drawn, as a share of its button face's width.
+    static constexpr float kLevelNumberWidthOfFace = 0.85f;
 
     LevelLayer();
     ~LevelLayer() override;

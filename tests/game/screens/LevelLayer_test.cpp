@@ -281,6 +281,31 @@ TEST_F(LevelLayerTest, WithEveryLevelWonTheLightMarksLevel120AndTheLastButtonOpe
     EXPECT_EQ(toast(map), nullptr);
 }
 
+// Each number fits inside its round face: three digits at the character map's 23-point cells
+// (69 points) would spill past a 64-point face, so they are drawn smaller; shorter ones keep their
+// size.
+TEST_F(LevelLayerTest, EveryLevelNumberFitsInsideItsButtonFace) {
+    GameData* data = GameData::sharedGameData();
+    data->setMaxLevel(121);
+    LevelLayer* map = open();
+    ASSERT_NE(map, nullptr);
+    const struct {
+        int level;
+        bool smaller;
+    } cases[] = {{1, false}, {9, false}, {10, false}, {99, false}, {100, true}, {120, true}};
+    for (const auto& c : cases) {
+        CCNode* face = button(map, c.level)->getDisplay();
+        ASSERT_NE(face, nullptr) << "level " << c.level;
+        auto* label = game_test::findNode<CCLabelAtlas>(face);
+        ASSERT_NE(label, nullptr) << "level " << c.level;
+        const float drawn = label->getContentSize().width * label->getScaleX();
+        EXPECT_LE(drawn, face->getContentSize().width * LevelLayer::kLevelNumberWidthOfFace + 0.01f)
+            << "level " << c.level;
+        EXPECT_EQ(label->getScale() < 1.0f, c.smaller) << "level " << c.level;
+        EXPECT_FLOAT_EQ(label->getPosition().x, face->getContentSize().width * 0.5f) << "level " << c.level;
+    }
+}
+
 TEST_F(LevelLayerTest, ADamagedHighestLevelNeitherLocksLevelOneNorOpensPastTheTable) {
     GameData* data = GameData::sharedGameData();
     const struct {
