@@ -18,6 +18,26 @@
 #include <map>
 #include <vector>
 
+// The address sanitizer's defaults for every program that opens a GL surface (a sanitizer build
+// only; ASAN_OPTIONS still overrides them).
+//
+// intercept_tls_get_addr=0: the sanitizer records each thread's dynamic TLS blocks (those of
+// modules loaded after start-up, here LLVM, which Mesa's software driver loads, and which the main
+// thread uses whenever it compiles a shader) so that the leak check can scan them. To size a block
+// it still guesses glibc 2.19's layout: a block that starts 16 bytes past a page boundary is taken
+// to follow a {size, start} header. glibc 2.25 and later allocate the blocks with malloc, so what
+// it reads there is the sanitizer's own chunk header: the "start" is the allocation's stack id (a
+// small number for the main thread) and the "size" its packed flags. About one run in a few
+// hundred LLVM's 24-byte block lands there, and the leak check at exit then scans from that small
+// address and crashes in its tracer ("Tracer caught signal 11: addr=0x..." with the stack id as
+// the address). Otherwise a block is recorded with size 0 and never scanned, and a block is an
+// ordinary heap chunk reached from glibc's own table, so the leak check loses nothing without it.
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options() {
+    return "intercept_tls_get_addr=0";
+}
+#endif
+
 namespace engine::host {
 namespace {
 
