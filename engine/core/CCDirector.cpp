@@ -21,6 +21,7 @@
 #include "CCLabelAtlas.h"
 #include "CCMatrixStack.h"
 #include "CCNotificationCenter.h"
+#include "CCParticleSystem.h"
 #include "CCPoolManager.h"
 #include "CCScene.h"
 #include "CCScheduler.h"
@@ -580,6 +581,7 @@ void CCDirector::createStatsLabel() {
 
 void CCDirector::purgeCachedData() {
     FNTConfigRemoveCache();
+    CCParticleSystem::purgeCachedData();
     if (m_pobOpenGLView != nullptr) {
         CCTextureCache::sharedTextureCache()->removeUnusedTextures();
     }
@@ -608,6 +610,7 @@ void CCDirector::purgeDirector() {
 
     // Caches first, since they hold textures and programs; then the services they may call.
     FNTConfigRemoveCache();
+    CCParticleSystem::purgeCachedData();
     ccDrawFree();
     CCAnimationCache::purgeSharedAnimationCache();
     CCSpriteFrameCache::purgeSharedSpriteFrameCache();

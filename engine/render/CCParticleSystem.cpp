@@ -68,6 +68,26 @@ bool sameBlend(ccBlendFunc a, ccBlendFunc b) {
     return a.src == b.src && a.dst == b.dst;
 }
 
+// Parsed definition files by full path. Reading and parsing a definition costs more than the rest
+// of making a system, and a cascade starts the same few effects dozens of times; the texture was
+// already shared through the texture cache. A file that cannot be read is not kept, so it is
+// tried again the next time.
+CCDictionary* s_definitions = nullptr;  // owned; full path -> CCDictionary (retained by the table)
+
+// The parsed definition at fullPath, read on first use; null when it cannot be read. The table
+// keeps the reference: initWithDictionary only reads the dictionary.
+CCDictionary* cachedDefinition(const std::string& fullPath) {
+    if (s_definitions != nullptr) {
+        if (auto* found = dynamic_cast<CCDictionary*>(s_definitions->objectForKey(fullPath))) return found;
+    }
+    CCDictionary* dict = CCDictionary::createWithContentsOfFileRetained(fullPath.c_str());
+    if (dict == nullptr) return nullptr;
+    if (s_definitions == nullptr) s_definitions = new CCDictionary();
+    s_definitions->setObject(dict, fullPath);
+    dict->release();
+    return dict;
+}
+
 }  // namespace
 
 CCParticleSystem::CCParticleSystem()
@@ -135,14 +155,19 @@ bool CCParticleSystem::init() {
 bool CCParticleSystem::initWithFile(const char* plistFile) {
     if (plistFile == nullptr) return false;
     m_sPlistFile = CCFileUtils::sharedFileUtils()->fullPathForFilename(plistFile);
-    CCDictionary* dict = CCDictionary::createWithContentsOfFileRetained(m_sPlistFile.c_str());
+    CCDictionary* dict = cachedDefinition(m_sPlistFile);
     if (dict == nullptr) return false;
     const std::string name(plistFile);
     const size_t slash = name.rfind('/');
     const std::string dirname = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
-    const bool ok = initWithDictionary(dict, dirname.c_str());
-    dict->release();
-    return ok;
+    return initWithDictionary(dict, dirname.c_str());
+}
+
+void CCParticleSystem::purgeCachedData() {
+    if (s_definitions != nullptr) {
+        s_definitions->removeAllObjects();
+        CC_SAFE_RELEASE_NULL(s_definitions);
+    }
 }
 
 bool CCParticleSystem::initWithDictionary(CCDictionary* dict, const char* dirname) {

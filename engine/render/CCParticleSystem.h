@@ -173,8 +173,13 @@ public:
     // opacityModifyRGB; straight alpha turns that pair into (GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA).
     virtual void updateBlendFunc();
 
-    // Reads a definition file; false when it cannot be read or is not valid.
+    // Reads a definition file; false when it cannot be read or is not valid. A file read once is
+    // kept parsed under its full path (see purgeCachedData), so that an effect started many times
+    // reads and parses its file once.
     bool initWithFile(const char* plistFile);
+    // Drops every parsed definition kept by initWithFile: the next system made from a file reads
+    // it again. The director does this with its other caches (purgeCachedData, purgeDirector).
+    static void purgeCachedData();
     // Reads a definition whose texture is looked for in dirname ("" or ending in "/").
     bool initWithDictionary(CCDictionary* dictionary, const char* dirname);
     // False when the pool is full.

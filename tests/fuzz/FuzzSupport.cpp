@@ -11,6 +11,7 @@
 #include "CCEGLView.h"
 #include "CCFileUtils.h"
 #include "CCLabelBMFont.h"
+#include "CCParticleSystem.h"
 #include "CCPoolManager.h"
 #include "CCSpriteFrameCache.h"
 #include "CCTextureCache.h"
@@ -100,6 +101,8 @@ InputScope::~InputScope() {
     CCPoolManager::sharedPoolManager()->pop();
     CCSpriteFrameCache::purgeSharedSpriteFrameCache();
     CCLabelBMFont::purgeCachedData();
+    // Every input is written to the same path: a kept definition would stand for the next input.
+    CCParticleSystem::purgeCachedData();
     CCTextureCache::sharedTextureCache()->removeUnusedTextures();
 }
 

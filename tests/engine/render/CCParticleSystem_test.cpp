@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -602,6 +603,95 @@ TEST_F(ParticleDefinitionTest, AParticleCountBeyondTheCapIsRefusedBeforeAllocati
     Definition def = gravityDefinition("star.png");
     def["maxParticles"] = "16384";
     EXPECT_NE(CCParticleSystemQuad::createWithFile(writeDefinition("fx/full.plist", def).c_str()), nullptr);
+}
+
+// A definition file is read and parsed once and kept under its full path: the next system from
+// that path is the same system without touching the file, a file changed on disk is read again
+// only after a purge (the director's purgeCachedData included), another path is its own
+// definition, and a file that could not be read is tried again the next time.
+TEST_F(ParticleDefinitionTest, ADefinitionIsReadOnceAndKeptUnderItsFullPathUntilPurged) {
+    writePNG("fx/star.png", {255, 200, 0, 255});
+    const Definition first = gravityDefinition("star.png");
+    Definition second = first;
+    second["maxParticles"] = "20";
+    second["speed"] = "75";
+    const std::string secondText = definitionText(second);
+    const std::vector<unsigned char> secondBytes(secondText.begin(), secondText.end());
+
+    const std::string path = writeDefinition("fx/kept.plist", first);
+    CCParticleSystemQuad* read = CCParticleSystemQuad::createWithFile(path.c_str());
+    ASSERT_NE(read, nullptr);
+    // The file changes on disk; the kept definition stands for it until a purge.
+    writeFile("fx/kept.plist", secondBytes);
+    CCParticleSystemQuad* kept = CCParticleSystemQuad::createWithFile(path.c_str());
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->getPlistFile(), path);
+    EXPECT_EQ(kept->getTotalParticles(), 10u);
+    EXPECT_EQ(kept->getSpeed(), 150.0f);
+
+    // The kept definition makes the same system: every parameter, the texture, and the same
+    // particles drawn from the same random values.
+    EXPECT_EQ(kept->getTexture(), read->getTexture());
+    EXPECT_EQ(kept->getBlendFunc().src, read->getBlendFunc().src);
+    EXPECT_EQ(kept->getBlendFunc().dst, read->getBlendFunc().dst);
+    EXPECT_EQ(kept->getEmissionRate(), read->getEmissionRate());
+    EXPECT_EQ(kept->getGravity().y, read->getGravity().y);
+    EXPECT_EQ(kept->getPosition().x, read->getPosition().x);
+    host::SeededRandom forRead(7), forKept(7);
+    host::setRandom(&forRead);
+    for (int i = 0; i < 12; ++i) read->update(0.25f);
+    host::setRandom(&forKept);
+    for (int i = 0; i < 12; ++i) kept->update(0.25f);
+    host::setRandom(&random_);
+    ASSERT_EQ(kept->getParticleCount(), read->getParticleCount());
+    ASSERT_GT(read->getParticleCount(), 0u);
+    EXPECT_EQ(std::memcmp(kept->getQuads(), read->getQuads(), sizeof(ccV3F_C4B_T2F_Quad) * read->getTotalParticles()),
+              0)
+        << "the two systems drew different quads";
+
+    // Another path holding the new text is read as it stands.
+    const std::string other = writeFile("fx/other.plist", secondBytes);
+    CCParticleSystemQuad* fromOther = CCParticleSystemQuad::createWithFile(other.c_str());
+    ASSERT_NE(fromOther, nullptr);
+    EXPECT_EQ(fromOther->getTotalParticles(), 20u);
+    CCParticleSystemQuad* stillKept = CCParticleSystemQuad::createWithFile(path.c_str());
+    ASSERT_NE(stillKept, nullptr);
+    EXPECT_EQ(stillKept->getTotalParticles(), 10u) << "each path keeps its own definition";
+
+    // The director's purge drops the kept definitions: the changed file is read.
+    director_->purgeCachedData();
+    CCParticleSystemQuad* reread = CCParticleSystemQuad::createWithFile(path.c_str());
+    ASSERT_NE(reread, nullptr);
+    EXPECT_EQ(reread->getTotalParticles(), 20u);
+    EXPECT_EQ(reread->getSpeed(), 75.0f);
+
+    // A missing file is not kept as missing: once written, it is read.
+    const std::string late = folder_ + "/fx/late.plist";
+    EXPECT_EQ(CCParticleSystemQuad::createWithFile(late.c_str()), nullptr);
+    EXPECT_EQ(CCParticleSystemQuad::createWithFile(late.c_str()), nullptr);
+    writeFile("fx/late.plist", secondBytes);
+    CCParticleSystemQuad* arrived = CCParticleSystemQuad::createWithFile(late.c_str());
+    ASSERT_NE(arrived, nullptr);
+    EXPECT_EQ(arrived->getTotalParticles(), 20u);
+}
+
+// A kept definition that the system refuses (here an emitter type other than 0 and 1) is refused
+// again from the kept copy, and a system that failed leaves the kept copy whole for the next one.
+TEST_F(ParticleDefinitionTest, ARefusedDefinitionIsRefusedAgainAndLeavesOthersWhole) {
+    Definition bad = gravityDefinition("star.png");
+    bad["emitterType"] = "2";
+    const std::string path = writeDefinition("fx/refused.plist", bad);
+    EXPECT_EQ(CCParticleSystemQuad::createWithFile(path.c_str()), nullptr);
+    EXPECT_EQ(CCParticleSystemQuad::createWithFile(path.c_str()), nullptr);
+
+    const std::string good = writeDefinition("fx/good.plist", gravityDefinition("star.png"));
+    for (int i = 0; i < 3; ++i) {
+        auto* plain = new CCParticleSystem();
+        EXPECT_TRUE(plain->initWithFile(good.c_str())) << i;
+        EXPECT_EQ(plain->getTotalParticles(), 10u) << i;
+        plain->unscheduleUpdate();
+        plain->release();
+    }
 }
 
 }  // namespace

@@ -93,8 +93,8 @@ protected:
         EngineWorld::TearDown();
     }
 
-    // Writes a definition as an XML property list and returns its full path.
-    std::string writeDefinition(const std::string& name, const Definition& values) const {
+    // A definition as the text of an XML property list.
+    static std::string definitionText(const Definition& values) {
         std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n";
         for (const auto& [key, value] : values) {
             char* end = nullptr;
@@ -111,7 +111,17 @@ protected:
             }
         }
         text += "</dict>\n</plist>\n";
-        return writeFile(name, std::vector<unsigned char>(text.begin(), text.end()));
+        return text;
+    }
+
+    // Writes a definition as an XML property list and returns its full path.
+    std::string writeDefinition(const std::string& name, const Definition& values) const {
+        const std::string text = definitionText(values);
+        const std::string path = writeFile(name, std::vector<unsigned char>(text.begin(), text.end()));
+        // Systems keep a definition parsed under its path: a test that writes a file again wants the
+        // new text read, as a program would after purging its caches.
+        CCParticleSystem::purgeCachedData();
+        return path;
     }
 
     // Writes a PNG of width x height pixels of one RGBA colour; returns its full path.
