@@ -119,7 +119,9 @@ void Candy::showCount() {
     char text[16];
     std::snprintf(text, sizeof text, "%d", count);
     if (m_badgeLabel) {
-        m_badgeLabel->setString(text);
+        // A hidden badge draws nothing, so its text is rendered only when it shows: every candy is
+        // born with a count of 0, and a cascade brings in dozens in a few frames.
+        if (count > 0) m_badgeLabel->setString(text);
         m_badgeLabel->setVisible(count > 0);
     }
     if (m_badgeSprite) m_badgeSprite->setVisible(count > 0);

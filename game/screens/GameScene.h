@@ -68,6 +68,8 @@ public:
 
     void onEnter() override;
     void onExit() override;
+    // Brings the target bar's counts up to date (see targetsChanged), then draws.
+    void visit() override;
     void ccTouchesBegan(engine::CCSet* touches, engine::CCEvent* event) override;
     void ccTouchesMoved(engine::CCSet* touches, engine::CCEvent* event) override;
     void ccTouchesEnded(engine::CCSet* touches, engine::CCEvent* event) override;
@@ -217,4 +219,8 @@ private:
     engine::CCArray* m_candies = nullptr;
     // The level's opening has run (a later entry of the same screen does not repeat it).
     bool m_opened = false;
+    // The target bar's "collected/required" texts wait for the next drawing: each collected candy
+    // changes them, a cascade collects several in one frame, and each new text is rendered again.
+    bool m_targetTextsStale = false;
+    void showTargetTexts();
 };

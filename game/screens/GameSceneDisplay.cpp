@@ -173,15 +173,8 @@ void GameScene::movesWarning() {
 
 void GameScene::targetsChanged() {
     if (!m_model) return;
-    const std::vector<SlotItem>& slots = m_model->slots;
-    for (int i = 0; layerTargetFruit && i < 4 && i < static_cast<int>(slots.size()); ++i) {
-        CCNode* entry = layerTargetFruit->getChildByTag(i);
-        auto* label = entry ? dynamic_cast<CCLabelProtocol*>(entry->getChildByTag(0)) : nullptr;
-        if (!label) continue;
-        char text[32];
-        std::snprintf(text, sizeof text, "%d/%d", slots[i].collected, slots[i].required);
-        label->setString(text);
-    }
+    // The texts are set once, just before the frame draws them (visit).
+    m_targetTextsStale = true;
     if (progressTimer) progressTimer->setPercentage(m_model->progressPercentage());
     if (layerStars) {
         const int lit = m_model->stars();
@@ -192,6 +185,25 @@ void GameScene::targetsChanged() {
             if (star && frame) star->setDisplayFrame(frame);
         }
     }
+}
+
+void GameScene::showTargetTexts() {
+    m_targetTextsStale = false;
+    if (!m_model) return;
+    const std::vector<SlotItem>& slots = m_model->slots;
+    for (int i = 0; layerTargetFruit && i < 4 && i < static_cast<int>(slots.size()); ++i) {
+        CCNode* entry = layerTargetFruit->getChildByTag(i);
+        auto* label = entry ? dynamic_cast<CCLabelProtocol*>(entry->getChildByTag(0)) : nullptr;
+        if (!label) continue;
+        char text[32];
+        std::snprintf(text, sizeof text, "%d/%d", slots[i].collected, slots[i].required);
+        label->setString(text);
+    }
+}
+
+void GameScene::visit() {
+    if (m_targetTextsStale) showTargetTexts();
+    CCLayer::visit();
 }
 
 // ---------------------------------------------------------------------------------------------

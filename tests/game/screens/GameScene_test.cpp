@@ -14,9 +14,11 @@
 #include "CCSprite.h"
 #include "CCSpriteFrameCache.h"
 #include "CCTMXTiledMap.h"
+#include "CCTexture2D.h"
 #include "GLTestEnvironment.h"
 #include "GameData.h"
 #include "VirtualAnimator.h"
+#include "ccDrawCallCount.h"
 #include "dialogs/DialogLayer.h"
 #include "dialogs/GameBackLayer.h"
 #include "dialogs/GameFailLayer.h"
@@ -143,6 +145,37 @@ TEST_F(BoardScreenTest, SetsUpTheBoardBarCounterAndStarsAtEachPhoneHeight) {
 // Nothing of the header or the footer covers the board or its frame, and the footer's buttons
 // stand above the banner strip the platform draws at the bottom while a level is played (48 points
 // on a phone; 90 of the pad's 1024 points, 37.5 design points), on each device's screen.
+// Each collected candy changes the target bar's count, and a cascade collects several in one
+// frame: the "collected/required" text is rendered once, when the frame draws it, with the last
+// count; the progress bar follows at once.
+TEST_F(BoardScreenTest, TheTargetBarRendersItsCountOnceWhenTheFrameIsDrawn) {
+    ASSERT_NE(open(1), nullptr);
+    BoardModel& model = *scene->model();
+    CCNode* entry = scene->getLayerTargetFruit()->getChildByTag(0);
+    ASSERT_NE(entry, nullptr);
+    auto* label = dynamic_cast<CCLabelTTF*>(entry->getChildByTag(0));
+    ASSERT_NE(label, nullptr);
+    runFrames(1);
+    ASSERT_STREQ(label->getString(), "0/12");
+    CCTexture2D* before = label->getTexture();
+
+    const unsigned long long uploaded = detail::g_textureBytesUploaded;
+    for (int i = 0; i < 3; ++i) {
+        model.slots[0].collected += 1;
+        model.updateTargets();
+    }
+    EXPECT_EQ(detail::g_textureBytesUploaded, uploaded) << "no text rendered before the frame is drawn";
+    EXPECT_EQ(label->getTexture(), before);
+    EXPECT_EQ(model.percent, 3 * 100 / 24) << "the rules' percentage is the bar's";
+
+    runFrames(1);
+    EXPECT_STREQ(label->getString(), "3/12");
+    CCTexture2D* after = label->getTexture();
+    EXPECT_NE(after, before) << "the new count is drawn in the frame";
+    runFrames(2);
+    EXPECT_EQ(label->getTexture(), after) << "an unchanged count is not rendered again";
+}
+
 TEST_F(BoardScreenTest, HeaderAndFooterLeaveTheBoardAndTheBannerStripClear) {
     struct Case {
         const char* device;
