@@ -10,8 +10,15 @@
 // Fairness: every measurement runs in its own fresh process (this program started again with
 // --run), so no scene inherits another's allocator, driver or cache state; scenes are interleaved
 // over rounds, in an order rotated each round; a scene's figure is the median over rounds of its
-// per-process median frame time, with the spread (max - min) / median beside it. The verdict is
-// "inconclusive" when the best floor is not increasing in N or a spread is wide.
+// per-process median frame time, with the spread (max - min) / median beside it, and the spread of
+// the middle rounds (the fastest and slowest left out, from five rounds on).
+//
+// The verdict (all moving within 1.05 of the best floor at N = 10,000) comes from the scenes it
+// compares drawn in alternate frames of one process, once a round (runInterleaved): processes
+// started seconds apart land 10 to 30 % apart on this virtual machine even when it is quiet, while
+// scenes that share the same seconds and process state do not. It is "inconclusive" when the best
+// floor is not increasing in N, the middle spread of the per-process ratios is over 10 %, fewer
+// than three rounds were run, or the separate processes conclusively say the opposite.
 //
 // Two more measurements: the all-moving scene in a fresh process against the same scene run after
 // another one in the same process (the first-scene penalty), with this program's allocator
@@ -70,6 +77,7 @@ constexpr int kMaxQuads = 16384;  // what 16-bit indices reach
 constexpr int kSplitQuads = 170;  // quads per draw of the split floor
 constexpr double kTargetRatio = 1.05;
 constexpr double kWideSpread = 0.10;
+constexpr std::size_t kMinRounds = 3;  // a verdict from fewer rounds is not one
 constexpr double kPenaltyLimit = 1.10;
 constexpr double kTargetCpuNs = 30;  // the engine's CPU per moving batched sprite
 constexpr std::size_t kQuadBytes = sizeof(ccV3F_C4B_T2F_Quad);
@@ -125,6 +133,17 @@ double spread(const std::vector<double>& values) {
     if (values.size() < 2 || m <= 0) return 0;
     const auto [low, high] = std::minmax_element(values.begin(), values.end());
     return (*high - *low) / m;
+}
+
+// The spread of the middle rounds: with five rounds or more, the fastest and the slowest are left
+// out (one process that a neighbour's burst slowed down, or that ran in a lull, is not what the
+// machine gives), so the range is that of the others; with fewer, the whole range.
+double middleSpread(std::vector<double> values) {
+    if (values.size() >= 5) {
+        std::sort(values.begin(), values.end());
+        values = std::vector<double>(values.begin() + 1, values.end() - 1);
+    }
+    return spread(values);
 }
 
 // Where sprite i sits in frame f: a grid over the surface, every moving sprite swaying by a few
@@ -449,13 +468,68 @@ Measured runScene(const SceneSpec& spec, CCTexture2D* texture, int n, int warmup
     return m;
 }
 
-// One measurement in this (fresh) process; prints "result median p95 draws bytes cpu-ns cpu-min-ns".
+// The scenes the verdict compares, drawn in alternate frames of one process by runInterleaved.
+const char* const kInterleaved[] = {"all-moving", "floor-orphan", "floor-inplace", "floor-split"};
+constexpr std::size_t kInterleavedCount = sizeof(kInterleaved) / sizeof(kInterleaved[0]);
+
+// Updates and visits one of its children a frame, the one `active` names; the others wait.
+class AlternateNode : public CCNode {
+public:
+    void update(float dt) override { scenes[active]->update(dt); }
+    void visit() override { scenes[active]->visit(); }
+
+    std::vector<CCNode*> scenes;  // weak: children
+    std::size_t active = 0;
+};
+
+// The verdict's scenes in one process, each drawn in turn by the director's loop: `warmup` turns
+// unmeasured, then `frames` turns measured. The order is rotated every turn, so that every scene
+// follows every other one equally often. The machine's load drifts over seconds (a scene's median
+// frame moved by 10 to 30 % from one fresh process to the next on the quiet machine, and by a
+// factor of two within one process on a loaded one): here every scene is measured across the
+// same seconds, in the same process state, and the ratio of their medians no longer carries
+// that drift. Returns each scene's median frame time, in the order of kInterleaved.
+std::vector<double> runInterleaved(CCTexture2D* texture, int n, int warmup, int frames) {
+    CCDirector* director = CCDirector::sharedDirector();
+    CCScene* scene = CCScene::create();
+    auto* alternate = new AlternateNode();
+    scene->addChild(alternate);
+    alternate->release();
+    for (const char* name : kInterleaved) {
+        const SceneSpec& spec = *findScene(name);
+        CCNode* node = spec.floor ? static_cast<CCNode*>(new FloorNode(texture->getName(), n, spec.floorKind, false))
+                                  : new SpriteLayer(texture, n, spec.movers < 0 ? n : spec.movers, true, false);
+        alternate->addChild(node);
+        node->release();
+        alternate->scenes.push_back(node);
+    }
+    alternate->scheduleUpdate();
+    director->runWithScene(scene);
+
+    std::vector<std::vector<double>> times(kInterleavedCount);
+    for (int turn = 0; turn < warmup + frames; ++turn) {
+        for (std::size_t k = 0; k < kInterleavedCount; ++k) {
+            alternate->active = (k + static_cast<std::size_t>(turn)) % kInterleavedCount;
+            const Clock::time_point start = Clock::now();
+            director->mainLoop();
+            const double ms = msSince(start);
+            if (turn >= warmup) times[alternate->active].push_back(ms);
+        }
+    }
+    std::vector<double> medians;
+    for (const std::vector<double>& t : times) medians.push_back(median(t));
+    return medians;
+}
+
+// One measurement in this (fresh) process; prints "result median p95 draws bytes cpu-ns cpu-min-ns",
+// or for "interleaved" "interleaved" and the median frame time of each of its scenes.
 int runChild(const std::string& sceneName, const std::string& afterName, int n, int warmup, int frames,
              bool defaultAllocator) {
     if (!defaultAllocator) host::keepLargeBlocksForReuse();
+    const bool interleaved = sceneName == "interleaved";
     const SceneSpec* spec = findScene(sceneName);
     const SceneSpec* after = afterName.empty() ? nullptr : findScene(afterName);
-    if (spec == nullptr || (!afterName.empty() && after == nullptr)) {
+    if ((spec == nullptr && !interleaved) || (!afterName.empty() && after == nullptr)) {
         std::fprintf(stderr, "unknown scene\n");
         return 2;
     }
@@ -489,10 +563,16 @@ int runChild(const std::string& sceneName, const std::string& afterName, int n, 
     texture->initWithData(pixels.data(), kCCTexture2DPixelFormat_RGBA8888, kTextureSide, kTextureSide,
                           CCSize(kTextureSide, kTextureSide));
 
-    if (after != nullptr) runScene(*after, texture, n, warmup, frames);
-    const Measured m = runScene(*spec, texture, n, warmup, frames);
-    std::printf("result %.4f %.4f %.2f %.1f %.3f %.3f\n", m.medianMs, m.p95Ms, m.draws, m.bytes, m.cpuNsPerSprite,
-                m.cpuMinNsPerSprite);
+    if (interleaved) {
+        std::printf("interleaved");
+        for (const double ms : runInterleaved(texture, n, warmup, frames)) std::printf(" %.4f", ms);
+        std::printf("\n");
+    } else {
+        if (after != nullptr) runScene(*after, texture, n, warmup, frames);
+        const Measured m = runScene(*spec, texture, n, warmup, frames);
+        std::printf("result %.4f %.4f %.2f %.1f %.3f %.3f\n", m.medianMs, m.p95Ms, m.draws, m.bytes, m.cpuNsPerSprite,
+                    m.cpuMinNsPerSprite);
+    }
     std::fflush(stdout);
 
     director->end();
@@ -506,7 +586,7 @@ int runChild(const std::string& sceneName, const std::string& afterName, int n, 
 struct Options {
     int frames = 40;
     int warmup = 10;
-    int rounds = 3;
+    int rounds = 5;
     std::vector<int> sizes = {1000, 10000, 16000};
     std::vector<std::string> threads;  // LP_NUM_THREADS values; empty: as inherited
 };
@@ -551,6 +631,26 @@ bool measureInChild(const std::string& scene, const std::string& after, int n, c
     while (std::fgets(line, sizeof(line), pipe) != nullptr) {
         if (std::sscanf(line, "result %lf %lf %lf %lf %lf", &out->medianMs, &out->p95Ms, &out->draws, &out->bytes,
                         &out->cpuNsPerSprite) == 5) {
+            found = true;
+        }
+    }
+    return pclose(pipe) == 0 && found;
+}
+
+// Starts the interleaved child (runInterleaved) and reads each scene's median; false when it
+// failed.
+bool measureInterleaved(int n, const Options& o, std::vector<double>* out) {
+    const std::string command = "'" + g_self + "' --run interleaved --n " + std::to_string(n) + " --frames " +
+                                std::to_string(o.frames) + " --warmup " + std::to_string(o.warmup);
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return false;
+    char line[256];
+    bool found = false;
+    while (std::fgets(line, sizeof(line), pipe) != nullptr) {
+        double ms[kInterleavedCount];
+        static_assert(kInterleavedCount == 4, "the scan below reads four figures");
+        if (std::sscanf(line, "interleaved %lf %lf %lf %lf", &ms[0], &ms[1], &ms[2], &ms[3]) == 4) {
+            out->assign(ms, ms + kInterleavedCount);
             found = true;
         }
     }
@@ -602,6 +702,7 @@ bool runAll(const Options& o, bool* allMet) {
 
     std::map<std::pair<std::string, int>, Series> series;
     std::map<std::string, Series> penalty;
+    std::vector<std::vector<double>> interleaved;  // a round's medians, in the order of kInterleaved
     const std::size_t sceneCount = sizeof(kScenes) / sizeof(kScenes[0]);
     for (int round = 0; round < o.rounds; ++round) {
         for (const int n : o.sizes) {
@@ -625,6 +726,16 @@ bool runAll(const Options& o, bool* allMet) {
                 std::fflush(stdout);
             }
         }
+        std::vector<double> turns;
+        if (!measureInterleaved(penaltyN, o, &turns)) {
+            std::printf("a child process failed: interleaved, N %d\n", penaltyN);
+            return false;
+        }
+        interleaved.push_back(turns);
+        std::printf("  round %d  interleaved in one process %6d ", round + 1, penaltyN);
+        for (std::size_t k = 0; k < kInterleavedCount; ++k) std::printf(" %s %.3f ms", kInterleaved[k], turns[k]);
+        std::printf("\n");
+        std::fflush(stdout);
         for (std::size_t k = 0; k < 4; ++k) {
             const PenaltyCase& p = penalties[(k + static_cast<std::size_t>(round)) % 4];
             Measured m;
@@ -638,8 +749,8 @@ bool runAll(const Options& o, bool* allMet) {
         }
     }
 
-    std::printf("\n%-26s %6s %10s %8s %6s %12s %9s\n", "scene", "N", "median ms", "spread", "draws", "bytes/frame",
-                "vs floor");
+    std::printf("\n%-26s %6s %10s %8s %8s %6s %12s %9s\n", "scene", "N", "median ms", "spread", "middle", "draws",
+                "bytes/frame", "vs floor");
     bool met = true;
     bool conclusive = true;
     double previousFloor = 0;
@@ -658,31 +769,86 @@ bool runAll(const Options& o, bool* allMet) {
         for (const SceneSpec& s : kScenes) {
             const Series& ser = series[{s.name, n}];
             if (s.nullDraw) {
-                std::printf("%-26s %6d %7.2f ns %7.0f%% a sprite (CPU only)\n", s.label, n, median(ser.cpu),
-                            100 * spread(ser.cpu));
+                std::printf("%-26s %6d %7.2f ns %7.0f%% %7.0f%% a sprite (CPU only)\n", s.label, n, median(ser.cpu),
+                            100 * spread(ser.cpu), 100 * middleSpread(ser.cpu));
                 continue;
             }
             const double ms = median(ser.ms);
-            std::printf("%-26s %6d %10.3f %7.0f%% %6.0f %12.0f %8.2fx\n", s.label, n, ms, 100 * spread(ser.ms),
-                        ser.last.draws, ser.last.bytes, ms / bestMs);
+            std::printf("%-26s %6d %10.3f %7.0f%% %7.0f%% %6.0f %12.0f %8.2fx\n", s.label, n, ms, 100 * spread(ser.ms),
+                        100 * middleSpread(ser.ms), ser.last.draws, ser.last.bytes, ms / bestMs);
         }
         const Series& all = series[{"all-moving", n}];
         const Series& bestSeries = series[{best->name, n}];
         const double ratio = median(all.ms) / bestMs;
         const bool monotonic = bestMs > previousFloor;
-        const bool narrow = spread(all.ms) <= kWideSpread && spread(bestSeries.ms) <= kWideSpread;
         previousFloor = bestMs;
         const Series& one = series[{"one-moving", n}];
         std::printf("  N=%d: best floor \"%s\"; all moving / best floor = %.3f", n, best->label, ratio);
         if (n == 10000) {
-            const char* verdict = !monotonic || !narrow ? "inconclusive" : ratio <= kTargetRatio ? "met" : "NOT met";
-            std::printf(" (target %.2f: %s%s%s)", kTargetRatio, verdict, monotonic ? "" : ", floor not increasing in N",
-                        narrow ? "" : ", spread over 10%");
-            met = met && (ratio <= kTargetRatio);
-            conclusive = conclusive && monotonic && narrow;
+            // Separate processes: the ratio within each round (the two measured a few seconds apart),
+            // its median over the rounds, and the middle spreads of both scenes.
+            std::vector<double> roundRatios;
+            for (std::size_t r = 0; r < all.ms.size() && r < bestSeries.ms.size(); ++r) {
+                roundRatios.push_back(all.ms[r] / bestSeries.ms[r]);
+            }
+            const double separate = median(roundRatios);
+            const bool separateNarrow =
+                middleSpread(all.ms) <= kWideSpread && middleSpread(bestSeries.ms) <= kWideSpread;
+            const bool separateConclusive = roundRatios.size() >= kMinRounds && monotonic && separateNarrow;
+
+            // Interleaved in one process: the best floor is the fastest over the rounds' medians, and
+            // the ratio is taken within each process, whose scenes shared the same seconds.
+            std::size_t bestTurn = 1;
+            for (std::size_t k = 1; k < kInterleavedCount; ++k) {
+                std::vector<double> a, b;
+                for (const std::vector<double>& round : interleaved) {
+                    a.push_back(round[k]);
+                    b.push_back(round[bestTurn]);
+                }
+                if (median(a) < median(b)) bestTurn = k;
+            }
+            std::vector<double> turnRatios;
+            for (const std::vector<double>& round : interleaved) turnRatios.push_back(round[0] / round[bestTurn]);
+            const double alternate = median(turnRatios);
+            const double alternateSpread = middleSpread(turnRatios);
+            const bool enoughRounds = turnRatios.size() >= kMinRounds;
+            const bool alternateConclusive = enoughRounds && monotonic && alternateSpread <= kWideSpread;
+
+            // The verdict is the interleaved measurement's; the separate processes' stands when the
+            // interleaved one is inconclusive, and when both are conclusive but fall on different
+            // sides of the target, neither is believed.
+            const bool alternateMet = alternate <= kTargetRatio;
+            const bool separateMet = separate <= kTargetRatio;
+            const char* verdict = "inconclusive";
+            const char* why = "";
+            bool ratioMet = false;
+            if (alternateConclusive && separateConclusive && alternateMet != separateMet) {
+                why = ": the two measurements disagree";
+            } else if (alternateConclusive) {
+                verdict = alternateMet ? "met" : "NOT met";
+                ratioMet = alternateMet;
+            } else if (separateConclusive) {
+                verdict = separateMet ? "met" : "NOT met";
+                ratioMet = separateMet;
+            } else {
+                why = !enoughRounds ? ": fewer than 3 rounds"
+                      : monotonic   ? ": spread over 10%"
+                                    : ": floor not increasing in N";
+            }
+            std::printf(" (%.3f within rounds, middle spreads %.0f%% and %.0f%%)\n", separate,
+                        100 * middleSpread(all.ms), 100 * middleSpread(bestSeries.ms));
+            std::printf(
+                "  N=%d interleaved in one process: best floor \"%s\"; all moving / best floor = %.3f "
+                "(median of %zu processes, middle spread %.0f%%); target %.2f: %s%s\n",
+                n, findScene(kInterleaved[bestTurn])->label, alternate, turnRatios.size(), 100 * alternateSpread,
+                kTargetRatio, verdict, why);
+            std::printf("  N=%d", n);
+            met = met && ratioMet;
+            conclusive = conclusive && std::string(verdict) != "inconclusive";
             std::snprintf(line, sizeof(line),
-                          " all moving / best floor at N=10000 %.3f (%s); one moving uploads %.0f bytes;", ratio,
-                          verdict, one.last.bytes);
+                          " all moving / best floor at N=10000 %.3f interleaved (spread %.0f%%), %.3f in separate "
+                          "processes: %s%s; one moving uploads %.0f bytes;",
+                          alternate, 100 * alternateSpread, separate, verdict, why, one.last.bytes);
             summary += line;
         }
         std::printf("; one moving uploads %.0f bytes a frame (%s one quad of %zu)\n", one.last.bytes,
@@ -722,10 +888,11 @@ bool runAll(const Options& o, bool* allMet) {
 }
 
 int usage(const char* program) {
-    std::fprintf(stderr,
-                 "usage: %s [--sizes 1000,10000,16000] [--rounds 3] [--frames 40] [--warmup 10] [--threads 8,2]\n"
-                 "       %s --run SCENE --n N [--frames F] [--warmup W] [--after SCENE] [--default-allocator]\n",
-                 program, program);
+    std::fprintf(
+        stderr,
+        "usage: %s [--sizes 1000,10000,16000] [--rounds 5] [--frames 40] [--warmup 10] [--threads 8,2]\n"
+        "       %s --run SCENE|interleaved --n N [--frames F] [--warmup W] [--after SCENE] [--default-allocator]\n",
+        program, program);
     return 2;
 }
 
