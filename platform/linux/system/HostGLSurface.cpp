@@ -32,7 +32,12 @@
 // address and crashes in its tracer ("Tracer caught signal 11: addr=0x..." with the stack id as
 // the address). Otherwise a block is recorded with size 0 and never scanned, and a block is an
 // ordinary heap chunk reached from glibc's own table, so the leak check loses nothing without it.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ENGINE_ADDRESS_SANITIZER 1  // clang's way of saying it (the fuzz build)
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(ENGINE_ADDRESS_SANITIZER)
 extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options() {
     return "intercept_tls_get_addr=0";
 }
