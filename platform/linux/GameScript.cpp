@@ -333,6 +333,19 @@ bool GameScript::parse(const std::string& text) {
             } else {
                 return usage("expect log|journal|value|node|text|music|ended ...");
             }
+        } else if (name == "await") {
+            // await log "TEXT" [SECONDS] / await node "CLASS" [SECONDS]: frames until it happens.
+            const bool known = argc >= 1 && !arg(0).quoted && (arg(0).text == "log" || arg(0).text == "node");
+            const bool isLog = known && arg(0).text == "log";
+            command.kind = isLog ? Kind::AwaitLog : Kind::AwaitNode;
+            command.seconds = 10.0;
+            if (!known || (argc != 2 && argc != 3) || !arg(1).quoted || arg(1).text.empty() ||
+                (argc == 3 && (!parseNumber(arg(2), command.seconds) || command.seconds <= 0))) {
+                return usage(!known  ? "await log|node ..."
+                             : isLog ? "await log \"TEXT\" [SECONDS]"
+                                     : "await node \"CLASS\" [SECONDS]");
+            }
+            command.text = arg(1).text;
         } else if (name == "set") {
             // set value KEY VALUE: the user defaults hold whole numbers and booleans only.
             command.kind = Kind::SetValue;

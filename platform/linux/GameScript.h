@@ -38,6 +38,8 @@ struct ScriptCommand {
         ExpectText,   // text, count (-1: at least one)
         ExpectMusic,  // word (playing, silent)
         ExpectEnded,  // seconds (how long the game may take to end)
+        AwaitLog,     // text, seconds (the longest it may take)
+        AwaitNode,    // text (class name), seconds (the longest it may take)
         Quit,
     };
     Kind kind = Kind::Quit;

@@ -261,6 +261,10 @@ bool ScriptRunner::execute(const ScriptCommand& command) {
             return expectMusic(command);
         case Kind::ExpectEnded:
             return expectEnded(command);
+        case Kind::AwaitLog:
+            return awaitLog(command);
+        case Kind::AwaitNode:
+            return awaitNode(command);
         case Kind::SetValue:
             return setValue(command);
         case Kind::Click:
@@ -495,6 +499,68 @@ bool ScriptRunner::expectEnded(const ScriptCommand& command) {
     }
     m_failure = "the game still runs after " + std::to_string(limit) + " frame(s)";
     return false;
+}
+
+}  // namespace engine
+
+namespace engine {
+
+template <typename Happened>
+bool ScriptRunner::awaitFrames(const ScriptCommand& command, const Happened& happened, const std::string& what) {
+    // The limit is on the clock, as `wait` measures it: the virtual clock when there is one, else
+    // the director's frame period (a paused director's frames are longer).
+    host::VirtualClock* clock = m_program.virtualClock();
+    const int64_t microseconds = static_cast<int64_t>(std::llround(command.seconds * 1e6));
+    const int64_t end = clock != nullptr ? clock->nowMicroseconds() + microseconds : 0;
+    const int limit = std::max(1, static_cast<int>(std::ceil(command.seconds / m_program.framePeriod())));
+    int drawn = 0;
+    while (!happened()) {
+        const bool timeUp = clock != nullptr ? clock->nowMicroseconds() >= end : drawn >= limit;
+        if (timeUp) {
+            char seconds[32];
+            std::snprintf(seconds, sizeof seconds, "%g", command.seconds);
+            m_failure = what + " within " + seconds + " s (" + std::to_string(drawn) + " frames)";
+            return false;
+        }
+        if (!frames(1)) {
+            return false;
+        }
+        ++drawn;
+    }
+    // How long it took: the figure to write a fixed wait from, or to see how much time is left.
+    std::printf("%s:%d: %s: after %d frame(s)\n", m_scriptName.c_str(), command.line, command.source.c_str(), drawn);
+    return true;
+}
+
+bool ScriptRunner::awaitLog(const ScriptCommand& command) {
+    // Only lines written from now on count: the log of earlier moves has the same lines.
+    const std::vector<std::string>& lines = m_program.logLines();
+    size_t checked = lines.size();
+    return awaitFrames(
+        command,
+        [&] {
+            for (; checked < lines.size(); ++checked) {
+                if (lines[checked].find(command.text) != std::string::npos) {
+                    return true;
+                }
+            }
+            return false;
+        },
+        "no new log line with " + quoted(command.text));
+}
+
+bool ScriptRunner::awaitNode(const ScriptCommand& command) {
+    return awaitFrames(
+        command,
+        [&] {
+            CCScene* scene = CCDirector::sharedDirector()->getRunningScene();
+            NodeCensus census;
+            if (scene != nullptr) {
+                countNodes(scene, true, command, census);
+            }
+            return census.visible > 0;
+        },
+        "no visible " + command.text + " node");
 }
 
 }  // namespace engine

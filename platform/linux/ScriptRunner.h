@@ -34,6 +34,12 @@ private:
     bool expectText(const ScriptCommand& command);
     bool expectMusic(const ScriptCommand& command);
     bool expectEnded(const ScriptCommand& command);
+    bool awaitLog(const ScriptCommand& command);
+    bool awaitNode(const ScriptCommand& command);
+    // Frames until `happened` holds (checked before each frame), for at most command.seconds of
+    // the clock; says on standard output how many frames it took.
+    template <typename Happened>
+    bool awaitFrames(const ScriptCommand& command, const Happened& happened, const std::string& what);
     bool setValue(const ScriptCommand& command);
 
     GameProgram& m_program;

@@ -124,6 +124,24 @@ TEST(GameScriptTest, ReadsLabelsMusicAndTheEnd) {
     EXPECT_DOUBLE_EQ(c[5].seconds, 2.5);
 }
 
+TEST(GameScriptTest, ReadsAwaitsWithTheirTimeLimits) {
+    GameScript script;
+    ASSERT_TRUE(script.parse("await log \"checkBonusTime\"\n"
+                             "await log \"judgeFinish\" 4.5\n"
+                             "await node \"GameWinLayer\" 3\n"))
+        << script.error();
+    const std::vector<ScriptCommand>& c = script.commands();
+    ASSERT_EQ(c.size(), 3u);
+    EXPECT_EQ(c[0].kind, Kind::AwaitLog);
+    EXPECT_EQ(c[0].text, "checkBonusTime");
+    EXPECT_DOUBLE_EQ(c[0].seconds, 10.0) << "the default limit";
+    EXPECT_EQ(c[1].kind, Kind::AwaitLog);
+    EXPECT_DOUBLE_EQ(c[1].seconds, 4.5);
+    EXPECT_EQ(c[2].kind, Kind::AwaitNode);
+    EXPECT_EQ(c[2].text, "GameWinLayer");
+    EXPECT_DOUBLE_EQ(c[2].seconds, 3.0);
+}
+
 TEST(GameScriptTest, ReadsTheWindowsMouseCommands) {
     GameScript script;
     ASSERT_TRUE(script.parse("click 160 240\n"
@@ -191,6 +209,14 @@ TEST(GameScriptTest, MalformedLinesAreReportedWithTheirNumber) {
         {"expect node \"MainScene\" z\n", "1: expected 'expect node \"CLASS\" [COUNT] [z Z]'"},
         {"expect node \"MainScene\" 1 z 2 3\n", "1: expected 'expect node \"CLASS\" [COUNT] [z Z]'"},
         {"quit now\n", "1: expected 'quit'"},
+        {"await\n", "1: expected 'await log|node ...'"},
+        {"await music\n", "1: expected 'await log|node ...'"},
+        {"await log checkBonusTime\n", "1: expected 'await log \"TEXT\" [SECONDS]'"},
+        {"await log \"\"\n", "1: expected 'await log \"TEXT\" [SECONDS]'"},
+        {"await log \"judgeFinish\" 0\n", "1: expected 'await log \"TEXT\" [SECONDS]'"},
+        {"await log \"judgeFinish\" 2 3\n", "1: expected 'await log \"TEXT\" [SECONDS]'"},
+        {"await node GameWinLayer\n", "1: expected 'await node \"CLASS\" [SECONDS]'"},
+        {"await node \"GameWinLayer\" soon\n", "1: expected 'await node \"CLASS\" [SECONDS]'"},
     };
     for (const auto& c : cases) {
         GameScript script;
