@@ -4,6 +4,26 @@
 # Run one case with `<program> --gtest_filter=Suite.Case`.
 find_package(GTest REQUIRED)
 
+# Every test that draws does so through Mesa's software rasteriser. Its worker threads (one per
+# core by default) shorten one program's frames but cost more processor time in all: the workers
+# hand each frame's tiles back and forth, and ctest already runs one test per core. Drawing on the
+# program's own thread (LP_NUM_THREADS=0) gives the same pixels for about a fifth less processor
+# time, so the whole suite ends sooner on a machine that runs it in parallel. Tests add this to
+# their ENVIRONMENT; a test that measures the rasteriser's threads sets its own count.
+set(ENGINE_TEST_RASTERISER "LP_NUM_THREADS=0")
+
+# engine_test_costs(<test> <seconds> [<test> <seconds>...]): the processor seconds a test takes,
+# about, under the sanitizers. ctest starts the costliest tests first when it has no timings of
+# its own (a clean clone); otherwise one of them may start last and run alone at the end of a
+# parallel run on a small machine. Call it in the folder that registers the tests.
+function(engine_test_costs)
+  set(rest ${ARGN})
+  while(rest)
+    list(POP_FRONT rest name cost)
+    set_tests_properties(${name} PROPERTIES COST ${cost})
+  endwhile()
+endfunction()
+
 function(engine_add_test_suite name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -14,7 +34,7 @@ function(engine_add_test_suite name)
   set_tests_properties(${name} PROPERTIES
     LABELS "unit;${T_LABELS}"
     TIMEOUT 900
-    ENVIRONMENT "ENGINE_HEADLESS=1;ALSOFT_DRIVERS=null;SDL_AUDIODRIVER=dummy;E2E_THEN=${then_env};E2E_CLOSED_FOR=${E_CLOSED_FOR}")
+    ENVIRONMENT "ENGINE_HEADLESS=1;ALSOFT_DRIVERS=null;SDL_AUDIODRIVER=dummy;${ENGINE_TEST_RASTERISER}")
 endfunction()
 
 # engine_add_e2e_test(<name> SCRIPT <file> [THEN <file>... [CLOSED_FOR <seconds>]]
@@ -99,5 +119,5 @@ function(engine_add_program_e2e_test name)
     LABELS "${labels}"
     TIMEOUT 900
     SKIP_RETURN_CODE 77
-    ENVIRONMENT "ENGINE_HEADLESS=${headless};ALSOFT_DRIVERS=null;SDL_AUDIODRIVER=dummy;E2E_THEN=${then_env};E2E_CLOSED_FOR=${E_CLOSED_FOR}")
+    ENVIRONMENT "ENGINE_HEADLESS=${headless};ALSOFT_DRIVERS=null;SDL_AUDIODRIVER=dummy;${ENGINE_TEST_RASTERISER};E2E_THEN=${then_env};E2E_CLOSED_FOR=${E_CLOSED_FOR}")
 endfunction()
