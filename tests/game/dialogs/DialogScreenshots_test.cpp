@@ -56,7 +56,8 @@ protected:
     // The board of the stored level below its dialogs, once its level card has gone.
     CCNode* showBoard() {
         CCNode* board = runScene(GameScene::scene());
-        runSeconds(4.0f);
+        // Only the picture is looked at: the opening's frames are updated, not drawn.
+        runSecondsUndrawn(4.0f);
         return board;
     }
 

@@ -5,8 +5,10 @@
 #include "CCFileUtils.h"
 #include "CCLabelTTF.h"
 #include "CCLayer.h"
+#include "CCPoolManager.h"
 #include "CCScale9Sprite.h"
 #include "CCScene.h"
+#include "CCScheduler.h"
 #include "CCSprite.h"
 #include "CCSpriteFrame.h"
 #include "CCSpriteFrameCache.h"
@@ -199,6 +201,25 @@ void DialogWorld::tapNode(CCNode* node) {
 
 void DialogWorld::runSeconds(float seconds) {
     runFrames(static_cast<int>(std::ceil(seconds * 60)) + 1);
+}
+
+void DialogWorld::runSecondsUndrawn(float seconds) {
+    const int frames = static_cast<int>(std::ceil(seconds * 60)) + 1;
+    for (int i = 0; i < frames; ++i) {
+        clock.advanceSeconds(1.0 / 60);
+        director->getScheduler()->update(1.0f / 60);
+        CCPoolManager::sharedPoolManager()->pop();
+    }
+    resumeDrawing();
+}
+
+void DialogWorld::resumeDrawing() {
+    // Resuming restarts the director's frame timing: its next frame is one frame period long,
+    // not every second since the last frame it drew.
+    if (!director->isPaused()) {
+        director->pause();
+        director->resume();
+    }
 }
 
 std::vector<std::string> DialogWorld::analyticsEvents() {

@@ -98,6 +98,12 @@ protected:
     void setCoins(int coins);
     // Runs frames for a number of seconds of the virtual clock.
     void runSeconds(float seconds);
+    // The same time passes as with runSeconds, but only the frames' updates run (the scheduler,
+    // actions first, and the end-of-frame pool drain), none is drawn; the next drawn frame then
+    // takes up its timing from now. For stretches whose frames no check looks at.
+    void runSecondsUndrawn(float seconds);
+    // The next drawn frame measures its time from now, after frames that were only updated.
+    void resumeDrawing();
 
     // The analytics events in the journal as "eventId key=value".
     std::vector<std::string> analyticsEvents();

@@ -79,6 +79,11 @@ void BoardScreenTest::advance(float seconds) {
     }
 }
 
+void BoardScreenTest::startDrawing() {
+    resumeDrawing();
+    drawFrames = true;
+}
+
 bool BoardScreenTest::settle(float maxSeconds) {
     for (int frame = 0; frame < maxSeconds * 60; ++frame) {
         if (scene->model()->isSettled() && !scene->model()->poping) return true;

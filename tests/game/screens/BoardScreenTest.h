@@ -27,6 +27,9 @@ protected:
     // Frames of 1/60 s until `seconds` have passed; drawn only when drawFrames is set (pixels and
     // screenshots), otherwise only updated, which is much faster.
     void advance(float seconds);
+    // From now on advance() draws its frames, timed from now (the opening before it is only
+    // updated: no check looks at its frames).
+    void startDrawing();
     // Frames until the board is at rest (the rules' own view), at most maxSeconds.
     bool settle(float maxSeconds = 60);
 

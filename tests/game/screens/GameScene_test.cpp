@@ -650,8 +650,8 @@ TEST_F(BoardScreenTest, LeavingTheScreenMidCascadeFreesNothingALaterCallbackTouc
 
 TEST_F(BoardScreenTest, LevelOneGuideVeilsAllButItsHoleAndSwallowsTouchesOutside) {
     store.setIntegerForKey("gl", 0);
-    drawFrames = true;
     ASSERT_NE(open(1), nullptr);
+    startDrawing();
     GuideLayer* guide = scene->getGuideLayer();
     ASSERT_NE(guide, nullptr);
     ASSERT_TRUE(guide->isGuiding());
@@ -865,8 +865,8 @@ TEST_F(BoardScreenTest, DialogsOpenedWhileTheGuideIsUpLieAboveItsVeilAndTakeThei
 }
 
 TEST_F(BoardScreenTest, MidCascadeAndFinishBannerScreenshots) {
-    drawFrames = true;
     ASSERT_NE(open(1), nullptr);
+    startDrawing();
     BoardModel& model = *scene->model();
     lastMove(model, true);
     const BoardSwap move = rightMove(model);
@@ -884,8 +884,8 @@ TEST_F(BoardScreenTest, MidCascadeAndFinishBannerScreenshots) {
 }
 
 TEST_F(BoardScreenTest, BoardAtRestScreenshot) {
-    drawFrames = true;
     ASSERT_NE(open(1), nullptr);
+    startDrawing();
     advance(0.5f);
     test::saveScreenshot("board_rest");
     // The board area is drawn (not the cleared black) at the centre of a cell.
