@@ -14,6 +14,7 @@
 //
 // Usage: board_frame_bench [--bundle DIR] [--level N] [--seed S] [--moves X1,Y1,X2,Y2[;...]]
 //                          [--rounds N] [--quick] [--verbose] [--search FIRST-LAST [--seeds N]]
+//                          [--search-no-move FIRST-LAST [--seeds N]]
 #include "BoardMapLoader.h"
 #include "BoardModel.h"
 #include "CCApplication.h"
@@ -268,7 +269,7 @@ int search(int first, int last, int seeds) {
         }
     }
     std::stable_sort(found.begin(), found.end(),
-              [](const Found& x, const Found& y) { return x.effects.score() > y.effects.score(); });
+                     [](const Found& x, const Found& y) { return x.effects.score() > y.effects.score(); });
     std::printf("%zu plays tried; the best by what their last swipe sets off:\n", found.size());
     for (size_t i = 0; i < found.size() && i < 10; ++i) {
         const Found& f = found[i];
@@ -276,6 +277,49 @@ int search(int first, int last, int seeds) {
                     movesText(f.moves).c_str(), f.effects.specials, f.effects.bursts, f.effects.deepest);
     }
     return found.empty() ? 1 : 0;
+}
+
+// The shuffle tips the board has shown so far.
+size_t shuffleTips(const VirtualAnimator& animator) {
+    return static_cast<size_t>(std::count_if(animator.sequences.begin(), animator.sequences.end(),
+                                             [](const auto& q) { return q.sequence == BoardSequence::ShuffleTip; }));
+}
+
+// Every opening and every first swipe of levels first..last on seeds 1..seeds (as the screen draws
+// its board from the seed) after which the board is left without a move, so that it shows the tip
+// and shuffles: the plays an end-to-end script of the shuffle can use.
+int searchNoMove(int first, int last, int seeds) {
+    int found = 0;
+    size_t plays = 0;
+    GameData* data = GameData::sharedGameData();
+    for (int level = first; level <= last; ++level) {
+        const StageItem* stage = data->getStageItem(level);
+        BoardMap map;
+        if (stage == nullptr || !readMap(level, map)) {
+            std::fprintf(stderr, "level %d: no stage row or map\n", level);
+            continue;
+        }
+        for (unsigned seed = 1; seed <= static_cast<unsigned>(seeds); ++seed) {
+            ModelPlay start(*stage, map, seed);
+            if (!start.loaded) continue;
+            ++plays;
+            if (shuffleTips(start.animator) > 0) {
+                std::printf("  --level %d --seed %u: the opening board has no move\n", level, seed);
+                ++found;
+                continue;
+            }
+            for (const BoardSwap& a : start.board->possibleSwaps()) {
+                ModelPlay one(*stage, map, seed);
+                ++plays;
+                if (!one.play(a) || shuffleTips(one.animator) == 0) continue;
+                std::printf("  --level %d --seed %u --moves '%s': no move left after it\n", level, seed,
+                            movesText({a}).c_str());
+                ++found;
+            }
+        }
+    }
+    std::printf("%zu plays tried; %d leave the board without a move\n", plays, found);
+    return found > 0 ? 0 : 1;
 }
 
 // The log lines of the measured move that show its specials, counted (nothing is kept).
@@ -435,7 +479,8 @@ void printSummary(const char* label, const Summary& s, size_t frames) {
 int usage() {
     std::fprintf(stderr,
                  "usage: board_frame_bench [--bundle DIR] [--level N] [--seed S] [--moves X1,Y1,X2,Y2[;...]] "
-                 "[--rounds N] [--quick] [--verbose] [--search FIRST-LAST [--seeds N]]\n");
+                 "[--rounds N] [--quick] [--verbose] [--search FIRST-LAST [--seeds N]] "
+                 "[--search-no-move FIRST-LAST [--seeds N]]\n");
     return 2;
 }
 
@@ -450,6 +495,7 @@ int main(int argc, char** argv) {
     bool quick = false;
     bool verbose = false;
     int searchFirst = 0, searchLast = 0, searchSeeds = 5;
+    bool searchNoMoves = false;
     for (int i = 1; i < argc; ++i) {
         const bool more = i + 1 < argc;
         if (std::strcmp(argv[i], "--bundle") == 0 && more) {
@@ -466,7 +512,8 @@ int main(int argc, char** argv) {
             quick = true;
         } else if (std::strcmp(argv[i], "--verbose") == 0) {
             verbose = true;
-        } else if (std::strcmp(argv[i], "--search") == 0 && more) {
+        } else if ((std::strcmp(argv[i], "--search") == 0 || std::strcmp(argv[i], "--search-no-move") == 0) && more) {
+            searchNoMoves = std::strcmp(argv[i], "--search-no-move") == 0;
             if (std::sscanf(argv[++i], "%d-%d", &searchFirst, &searchLast) != 2 || searchFirst < 1 ||
                 searchLast < searchFirst) {
                 return usage();
@@ -515,7 +562,8 @@ int main(int argc, char** argv) {
 
     int status = 0;
     if (searchFirst != 0) {
-        status = search(searchFirst, searchLast, searchSeeds);
+        status = searchNoMoves ? searchNoMove(searchFirst, searchLast, searchSeeds)
+                               : search(searchFirst, searchLast, searchSeeds);
     } else {
         const char* figuresNote = quick ? " (quick: the figures mean nothing)" : "";
         std::printf("board frame: level %d, seed %u, swipes %s; the last one measured%s\n", level, seed,
