@@ -429,7 +429,8 @@ double quantile(std::vector<double> v, double q) {
 }
 
 struct Summary {
-    double cpuMedian = 0, cpuP95 = 0, cpuWorst = 0, visitMedian = 0, visitWorst = 0;
+    double cpuMedian = 0, cpuP95 = 0, cpuP99 = 0, cpuWorst = 0, visitMedian = 0, visitWorst = 0;
+    size_t cpuOverTarget = 0;  // frames whose update + visit took the target or more
     double wholeMedian = 0, wholeP95 = 0, wholeWorst = 0;
     double drawsMedian = 0, bytesMedian = 0;
     unsigned long drawsMax = 0;
@@ -447,6 +448,7 @@ Summary summarise(const std::vector<Frame>& frames) {
         draws.push_back(static_cast<double>(f.draws));
         bytes.push_back(static_cast<double>(f.bytes()));
         s.cpuWorst = std::max(s.cpuWorst, f.cpuMs);
+        if (f.cpuMs >= kCpuTargetMs) ++s.cpuOverTarget;
         s.visitWorst = std::max(s.visitWorst, f.visitMs);
         s.wholeWorst = std::max(s.wholeWorst, f.wholeMs);
         s.drawsMax = std::max(s.drawsMax, f.draws);
@@ -459,6 +461,7 @@ Summary summarise(const std::vector<Frame>& frames) {
     }
     s.cpuMedian = quantile(cpu, 0.5);
     s.cpuP95 = quantile(cpu, 0.95);
+    s.cpuP99 = quantile(cpu, 0.99);
     s.visitMedian = quantile(visit, 0.5);
     s.wholeMedian = quantile(whole, 0.5);
     s.wholeP95 = quantile(whole, 0.95);
@@ -629,6 +632,10 @@ int main(int argc, char** argv) {
                         s.particlesMax, s.systemsMax);
             std::printf("bytes a frame at most: %llu vertex buffers, %llu client vertex data, %llu texture images\n",
                         s.bufferMax, s.clientMax, s.textureMax);
+            // On a shared machine a lone slow frame can be the machine's: how many frames reach the
+            // target, and the 99th percentile, tell one outlier from a kind of frame.
+            std::printf("CPU update+visit: %zu of %zu frames at %.0f ms or more; 99th percentile %.3f ms\n",
+                        s.cpuOverTarget, all.size(), kCpuTargetMs, s.cpuP99);
             std::printf(
                 "busiest board frame: CPU update+visit median %.3f ms, p95 %.3f ms, worst %.3f ms (target %.0f ms: "
                 "%s); whole frame median %.3f ms, p95 %.3f ms, worst %.3f ms (target %.1f ms: %s); draws median %.0f, "
