@@ -6,6 +6,8 @@ set -euo pipefail
 PACKAGES=(
   # toolchain and test frameworks
   build-essential cmake ninja-build ccache pkg-config git python3
+  # the linker of the builds (much faster than the default one on the big test programs)
+  lld
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # fuzz targets: clang, and the compiler runtime that holds libFuzzer and clang's sanitizers
   clang libclang-rt-14-dev

@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything with AddressSanitizer and UndefinedBehaviorSanitizer,
-# and runs every test; then builds the fuzz targets with clang (a second, smaller configuration:
-# only the targets and the libraries they link) and runs each for a few seconds.
+# Installs what is missing, builds everything with clang, AddressSanitizer and
+# UndefinedBehaviorSanitizer, and runs every test; then builds the fuzz targets (a second, smaller
+# configuration with clang's fuzzer coverage: only the targets and the libraries they link) and
+# runs each for a few seconds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 build="${BUILD_DIR:-build/test}"
 jobs="$(nproc)"
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DENGINE_SANITIZE=ON
+# Built with clang, like the fuzz targets: it compiles this code in about half of gcc's processor
+# time, and far less again with the precompiled gtest header. Line tables only: the sanitizers'
+# reports need file, line and function, and full debug information costs more to build and link
+# (a build of one's own keeps it: ENGINE_LINE_TABLES_ONLY is off by default).
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DENGINE_SANITIZE=ON -DENGINE_LINE_TABLES_ONLY=ON \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 cmake --build "$build" -j "$jobs"
 fuzz_build="${FUZZ_BUILD_DIR:-build/fuzz}"
 CC=clang CXX=clang++ cmake -S . -B "$fuzz_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DENGINE_FUZZ=ON \

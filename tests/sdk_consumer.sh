@@ -16,6 +16,11 @@ if grep -q '^ENGINE_SANITIZE:BOOL=ON' "$cache"; then
   flags+=(-DCMAKE_CXX_FLAGS=-fsanitize=address,undefined -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined)
 fi
 generator="$(sed -n 's/^CMAKE_GENERATOR:INTERNAL=//p' "$cache")"
+# ... and the same compiler (each brings its own sanitizer runtime).
+compiler="$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$cache")"
+if [ -n "$compiler" ]; then
+  flags+=(-DCMAKE_CXX_COMPILER="$compiler")
+fi
 cmake -S "$example" -B "$work/build" -G "${generator:-Ninja}" -DCMAKE_PREFIX_PATH="$work/prefix" "${flags[@]}" >/dev/null
 cmake --build "$work/build" >/dev/null
 "$work/build/sdk_consumer" "$work/sdk-consumer.png"

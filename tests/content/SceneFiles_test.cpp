@@ -414,9 +414,12 @@ TEST_F(SceneFilesTest, ScreensBindTheirMembersCallbacksAndButtons) {
         EXPECT_EQ(tagged, std::multiset<int>(screen.tags.begin(), screen.tags.end()))
             << "the tags of the buttons that call " << screen.tagSelector;
         for (const auto& [member, selector] : screen.memberSelectors) {
-            const bool called = std::any_of(layer->calls.begin(), layer->calls.end(), [&](const auto& call) {
-                return call.sender == layer->member(member) && call.selector == selector;
-            });
+            // Structured bindings cannot be captured before C++20: capture them by name.
+            const bool called =
+                std::any_of(layer->calls.begin(), layer->calls.end(),
+                            [&, &member = member, &selector = selector](const auto& call) {
+                                return call.sender == layer->member(member) && call.selector == selector;
+                            });
             EXPECT_TRUE(called) << member << " does not call " << selector;
         }
 

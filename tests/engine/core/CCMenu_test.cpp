@@ -17,7 +17,6 @@ namespace {
 using test::Pixel;
 using test::SolidNode;
 
-const Pixel kBackground = {0, 0, 0, 255};
 const Pixel kNormal = {255, 0, 0, 255};
 const Pixel kSelected = {0, 255, 0, 255};
 const Pixel kDisabled = {90, 90, 90, 255};

@@ -1,0 +1,35 @@
+# What a whole build costs in processor time. CI builds everything from nothing (the sanitizer
+# build, then the fuzz build), possibly on two cores and without a compiler cache, so these
+# choices are measured on cold builds; scripts/test.sh turns on the ones a developer may not want.
+
+# Line tables only (-g1): file, line and function names, which is all the sanitizers' stack traces
+# and the leak suppressions read. Full debug information (variables, types) roughly doubles the
+# code generation of a test file under the sanitizers and makes every link much bigger.
+# Off by default: a developer's own Debug build keeps what a debugger needs.
+option(ENGINE_LINE_TABLES_ONLY "Debug information limited to line tables (what sanitizer reports use)" OFF)
+if(ENGINE_LINE_TABLES_ONLY)
+  add_compile_options(-g1)
+endif()
+
+# lld links the big test programs (sanitizers, debug information, the whole engine) several
+# times faster than the default linker. Used where it is installed (scripts/setup.sh installs it).
+find_program(ENGINE_LLD ld.lld)
+include(CheckLinkerFlag)
+if(ENGINE_LLD)
+  check_linker_flag(CXX -fuse-ld=lld ENGINE_CXX_LINKS_WITH_LLD)
+endif()
+option(ENGINE_USE_LLD "Link with lld" ${ENGINE_CXX_LINKS_WITH_LLD})
+if(ENGINE_USE_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
+# The compiler cache may reuse compilations that use a precompiled header only when it is told
+# that the header's macros and time stamps cannot change the result (CMake writes the header
+# itself, and nothing in it uses __DATE__ or __TIME__).
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM)
+  set(ENGINE_CCACHE_LAUNCHER env "CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime"
+      "${CCACHE_PROGRAM}")
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${ENGINE_CCACHE_LAUNCHER})
+  set(CMAKE_C_COMPILER_LAUNCHER ${ENGINE_CCACHE_LAUNCHER})
+endif()
