@@ -33,3 +33,20 @@ if(CCACHE_PROGRAM)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${ENGINE_CCACHE_LAUNCHER})
   set(CMAKE_C_COMPILER_LAUNCHER ${ENGINE_CCACHE_LAUNCHER})
 endif()
+
+# Precompiled headers shared by a group of targets that all compile with the same flags: the first
+# target of the group precompiles the headers, every later one reuses that header. Only with clang:
+# there the precompiled form loads in a moment and takes about a third off a file's compile; gcc's
+# is several times larger and costs about as much to load as it saves.
+function(engine_share_precompiled_headers target group)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    return()
+  endif()
+  get_property(donor GLOBAL PROPERTY ENGINE_PCH_DONOR_${group})
+  if(donor)
+    target_precompile_headers(${target} REUSE_FROM ${donor})
+  else()
+    target_precompile_headers(${target} PRIVATE ${ARGN})
+    set_property(GLOBAL PROPERTY ENGINE_PCH_DONOR_${group} ${target})
+  endif()
+endfunction()

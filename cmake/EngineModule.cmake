@@ -32,20 +32,8 @@ function(engine_add_module target)
 endfunction()
 
 # The standard headers the engine's files use most, precompiled once and shared by every module
-# (they all compile with the same flags). Only with clang: there they are a third of a file's
-# compile and the precompiled form loads in a moment; gcc's much larger precompiled headers cost
-# about as much to load as they save.
-set_property(GLOBAL PROPERTY ENGINE_MODULE_PCH_TARGET "")
+# (they all compile with the same flags).
 function(engine_module_precompiled_headers target)
-  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-    return()
-  endif()
-  get_property(donor GLOBAL PROPERTY ENGINE_MODULE_PCH_TARGET)
-  if(donor)
-    target_precompile_headers(${target} REUSE_FROM ${donor})
-  else()
-    target_precompile_headers(${target} PRIVATE
-      <algorithm> <cmath> <cstdio> <cstdlib> <cstring> <functional> <map> <memory> <string> <vector>)
-    set_property(GLOBAL PROPERTY ENGINE_MODULE_PCH_TARGET ${target})
-  endif()
+  engine_share_precompiled_headers(${target} modules
+    <algorithm> <cmath> <cstdio> <cstdlib> <cstring> <functional> <map> <memory> <string> <vector>)
 endfunction()

@@ -24,26 +24,13 @@ function(engine_test_costs)
   endwhile()
 endfunction()
 
-# gtest and gmock are most of what a test file parses: the first test program precompiles them
-# (with the standard headers the tests use most) and every other test program reuses that one
-# header, since all of them compile with the same flags. Only with clang, where this takes a third
-# off a test file's compile; gcc's precompiled header is six times larger and costs as much to
-# load as it saves.
-set_property(GLOBAL PROPERTY ENGINE_TEST_PCH_TARGET "")
+# gtest and gmock are most of what a test file parses: they are precompiled once (with the standard
+# headers the tests use most) and shared by every test program, since all of them compile with the
+# same flags.
 function(engine_test_precompiled_headers target)
-  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-    return()
-  endif()
-  get_property(donor GLOBAL PROPERTY ENGINE_TEST_PCH_TARGET)
-  if(donor)
-    target_precompile_headers(${target} REUSE_FROM ${donor})
-  else()
-    target_precompile_headers(${target} PRIVATE
-      <gmock/gmock.h> <gtest/gtest.h>
-      <algorithm> <cstdint> <cstdio> <cstdlib> <cstring> <functional> <map> <memory> <string>
-      <vector>)
-    set_property(GLOBAL PROPERTY ENGINE_TEST_PCH_TARGET ${target})
-  endif()
+  engine_share_precompiled_headers(${target} tests
+    <gmock/gmock.h> <gtest/gtest.h>
+    <algorithm> <cstdint> <cstdio> <cstdlib> <cstring> <functional> <map> <memory> <string> <vector>)
 endfunction()
 
 function(engine_add_test_suite name)
