@@ -4,6 +4,7 @@
 #include "HostClock.h"
 #include "HostFiles.h"
 #include "HostLog.h"
+#include "JsonDataFile.h"
 #include "ServicesJournal.h"
 
 #include <jansson.h>
@@ -35,11 +36,29 @@ std::string SimulatedNotifications::filePath() {
     return host::userDataDirectory() + "notifications.json";
 }
 
+namespace {
+
+// The notifications a damaged file still holds: each whole one, and the badge when it can be read.
+json_t* salvageNotifications(const std::string& text) {
+    json_t* list = json_array();
+    for (json_t* notification : salvageJsonObjects(text, "fireDate")) {
+        json_array_append_new(list, notification);
+    }
+    json_t* root = json_object();
+    json_int_t badge = 0;
+    if (salvageJsonInteger(text, "badge", badge)) {
+        json_object_set_new(root, "badge", json_integer(badge));
+    }
+    json_object_set_new(root, "scheduled", list);
+    return root;
+}
+
+}  // namespace
+
 void SimulatedNotifications::load() {
     m_scheduled.clear();
     m_badge = 0;
-    json_error_t error;
-    json_t* root = json_load_file(filePath().c_str(), 0, &error);
+    json_t* root = loadJsonDataFile(filePath(), "notifications", salvageNotifications);
     if (root == nullptr) {
         return;  // no file yet: nothing scheduled
     }
@@ -71,14 +90,9 @@ bool SimulatedNotifications::save() const {
         json_array_append_new(list, toJson(n));
     }
     json_t* root = json_pack("{s:i, s:o}", "badge", m_badge, "scheduled", list);
-    char* text = json_dumps(root, JSON_INDENT(2) | JSON_PRESERVE_ORDER);
+    const bool saved = saveJsonDataFile(filePath(), "notifications", root);
     json_decref(root);
-    if (text == nullptr) {
-        return false;
-    }
-    const std::string contents = std::string(text) + "\n";
-    std::free(text);
-    return host::writeFileAtomically(filePath(), contents.data(), contents.size());
+    return saved;
 }
 
 void SimulatedNotifications::cancelAllLocalNotifications() {

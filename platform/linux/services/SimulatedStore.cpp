@@ -4,12 +4,14 @@
 #include "HostFiles.h"
 #include "HostLog.h"
 #include "HostMainQueue.h"
+#include "JsonDataFile.h"
 #include "ServicesConfig.h"
 #include "ServicesJournal.h"
 
 #include <jansson.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 namespace engine {
@@ -48,32 +50,59 @@ void SimulatedStore::clearUnfinished() {
     m_unfinished.clear();
 }
 
+namespace {
+
+// The transactions a damaged file still holds: each whole transaction object, and the next
+// number when it can be read.
+json_t* salvageTransactions(const std::string& text) {
+    json_t* list = json_array();
+    for (json_t* transaction : salvageJsonObjects(text, "transaction")) {
+        json_array_append_new(list, transaction);
+    }
+    json_t* root = json_object();
+    json_int_t next = 0;
+    if (salvageJsonInteger(text, "next", next)) {
+        json_object_set_new(root, "next", json_integer(next));
+    }
+    json_object_set_new(root, "transactions", list);
+    host::hostLog("store: %zu kept transactions recovered", json_array_size(list));
+    return root;
+}
+
+}  // namespace
+
 void SimulatedStore::load() {
     clearUnfinished();
     m_nextTransaction = 1;
-    json_error_t error;
-    json_t* root = json_load_file(filePath().c_str(), 0, &error);
+    json_t* root = loadJsonDataFile(filePath(), kService, salvageTransactions);
     if (root == nullptr) {
         return;  // nothing kept yet
     }
-    if (json_is_integer(json_object_get(root, "next"))) {
-        m_nextTransaction = std::max(1, static_cast<int>(json_integer_value(json_object_get(root, "next"))));
+    json_t* next = json_object_get(root, "next");
+    if (json_is_integer(next) && json_integer_value(next) > 0 && json_integer_value(next) < INT_MAX) {
+        m_nextTransaction = static_cast<int>(json_integer_value(next));
     }
     size_t i;
     json_t* item;
     json_array_foreach(json_object_get(root, "transactions"), i, item) {
         json_t* number = json_object_get(item, "transaction");
         const char* product = json_string_value(json_object_get(item, "product"));
-        if (!json_is_integer(number) || product == nullptr) {
+        const json_int_t value = json_integer_value(number);
+        if (!json_is_integer(number) || product == nullptr || value <= 0 || value >= INT_MAX) {
             host::hostLog("store: a kept transaction cannot be read and is skipped");
             continue;
         }
+        const bool known = std::any_of(m_unfinished.begin(), m_unfinished.end(),
+                                       [value](const Transaction& t) { return t.number == value; });
+        if (known) {
+            host::hostLog("store: transaction %d is kept twice; the first is used", static_cast<int>(value));
+            continue;
+        }
         json_t* payload = json_object_get(item, "payload");
-        const int value = static_cast<int>(json_integer_value(number));
-        m_unfinished.push_back(Transaction{value, product,
+        m_unfinished.push_back(Transaction{static_cast<int>(value), product,
                                            json_is_object(payload) ? json_deep_copy(payload) : json_object(),
                                            json_is_true(json_object_get(item, "redeliver"))});
-        m_nextTransaction = std::max(m_nextTransaction, value + 1);
+        m_nextTransaction = std::max(m_nextTransaction, static_cast<int>(value) + 1);
     }
     json_decref(root);
 }
@@ -88,19 +117,14 @@ bool SimulatedStore::save() const {
         }
         json_array_append_new(list, entry);
     }
+    // The next number first: a file cut short keeps it.
     json_t* root = json_pack("{s:i, s:o}", "next", m_nextTransaction, "transactions", list);
-    char* text = json_dumps(root, JSON_INDENT(2) | JSON_PRESERVE_ORDER);
+    const bool saved = saveJsonDataFile(filePath(), kService, root);
     json_decref(root);
-    if (text == nullptr) {
-        return false;
+    if (!saved) {
+        host::hostLog("store: a charged purchase may not survive a stop");
     }
-    const std::string contents = std::string(text) + "\n";
-    std::free(text);
-    if (!host::writeFileAtomically(filePath(), contents.data(), contents.size())) {
-        host::hostLog("store: cannot write '%s'; a charged purchase may not survive a stop", filePath().c_str());
-        return false;
-    }
-    return true;
+    return saved;
 }
 
 void SimulatedStore::start() {
@@ -201,7 +225,7 @@ bool SimulatedStore::answerOldest(const std::string& outcome) {
     return true;
 }
 
-void SimulatedStore::finish(int id, const std::string& outcome) {
+void SimulatedStore::finish(int id, std::string outcome) {
     auto it = std::find_if(m_pending.begin(), m_pending.end(), [id](const Purchase& p) { return p.id == id; });
     if (it == m_pending.end()) {
         return;  // answered already (by the player before its scheduled answer)
@@ -211,11 +235,21 @@ void SimulatedStore::finish(int id, const std::string& outcome) {
     int transaction = 0;
     if (outcome == "approve") {
         // Charged: kept in the file before anyone hears of it, so that a stop from here on hands
-        // it over again at the next start.
+        // it over again at the next start. A charge the store cannot keep is not made: the
+        // purchase fails, as a store that cannot reach its records refuses to charge.
         transaction = m_nextTransaction++;
         m_unfinished.push_back(
             Transaction{transaction, purchase.product, json_incref(purchase.payload), purchase.redeliver});
-        save();
+        if (!save()) {
+            json_decref(m_unfinished.back().payload);
+            m_unfinished.pop_back();
+            --m_nextTransaction;
+            transaction = 0;
+            outcome = "fail";
+            host::hostLog("store: purchase of %s failed: its transaction cannot be kept", purchase.product.c_str());
+        }
+    }
+    if (transaction != 0) {
         journal("answer", json_pack("{s:s, s:s, s:i}", "product", purchase.product.c_str(), "outcome", outcome.c_str(),
                                     "transaction", transaction));
     } else {

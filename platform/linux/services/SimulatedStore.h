@@ -11,7 +11,9 @@
 // As a real store does, it keeps each charged purchase as a numbered transaction until the buyer
 // says it has delivered it (finishTransaction); the kept ones live in "store-transactions.json" in
 // the data folder, so a purchase charged just before the program stopped is handed over again at
-// the next start instead of being lost.
+// the next start instead of being lost. A damaged file is kept aside and every transaction it still
+// holds is recovered, numbering going on after the highest; a charge that cannot be written to
+// the file is not made (the purchase fails).
 #pragma once
 
 #include <jansson.h>
@@ -77,7 +79,7 @@ private:
         bool redeliver;   // handed over twice each time: with its answer and at every start
     };
     // Ends a waiting purchase with an outcome; nothing when it has already ended.
-    void finish(int id, const std::string& outcome);
+    void finish(int id, std::string outcome);
     // Hands a kept transaction to the restoration handler, journaled as `call`; nothing when it
     // has been finished meanwhile.
     void handOver(int transaction, const char* call);

@@ -230,7 +230,9 @@ bool CCFileUtilsLinux::writeToFile(CCDictionary* dict, const std::string& fullPa
         printer.CloseElement();
     }
     printer.CloseElement();
-    // The host layer logs a failed write; callers are told of success either way.
+    // The host layer logs a failed write; callers are told of success either way. What earlier
+    // writes of the file left when the program was killed goes first.
+    host::removeStaleTemporaries(fullPath);
     host::writeFileAtomically(fullPath, printer.CStr(), static_cast<size_t>(printer.CStrSize() - 1));
     return true;
 }

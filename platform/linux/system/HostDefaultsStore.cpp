@@ -3,9 +3,9 @@
 
 #include <tinyxml2.h>
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cctype>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -20,19 +20,33 @@
 namespace engine::host {
 namespace {
 
+// A whole decimal integer of 64 bits, nothing before or after it.
+bool parseInteger(const std::string& text, int64_t& number) {
+    if (text.empty() || text.size() > 20) return false;
+    char* end = nullptr;
+    errno = 0;
+    const long long parsed = std::strtoll(text.c_str(), &end, 10);
+    if (end != text.c_str() + text.size() || errno != 0 || std::isspace(static_cast<unsigned char>(text[0]))) {
+        return false;
+    }
+    number = parsed;
+    return true;
+}
+
 // Reads "<plist><dict><key>k</key><integer>3</integer><key>b</key><true/>...</dict></plist>".
-// Values of other kinds are skipped. Returns false when the text is not such a property list.
-bool parseDefaults(const std::string& path, std::map<std::string, DefaultsValue>& values) {
+// Values of other kinds are skipped; an integer whose text is not a whole number is damaged and
+// counted in `damaged`. Returns false when the text is not such a property list.
+bool parseDefaults(const std::string& path, const std::string& text, std::map<std::string, DefaultsValue>& values,
+                   size_t& damaged) {
     tinyxml2::XMLDocument document;
-    if (document.LoadFile(path.c_str()) != tinyxml2::XML_SUCCESS) {
-        hostLog("cannot read the user defaults '%s': %s; its values are not used", path.c_str(), document.ErrorStr());
+    if (document.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS) {
+        hostLog("cannot read the user defaults '%s': %s", path.c_str(), document.ErrorStr());
         return false;
     }
     const tinyxml2::XMLElement* root = document.RootElement();
     const tinyxml2::XMLElement* dict = root ? root->FirstChildElement("dict") : nullptr;
     if (!root || std::strcmp(root->Name(), "plist") != 0 || !dict) {
-        hostLog("cannot read the user defaults '%s': not a property list holding a dictionary; its values are not used",
-                path.c_str());
+        hostLog("cannot read the user defaults '%s': not a property list holding a dictionary", path.c_str());
         return false;
     }
     for (const tinyxml2::XMLElement* key = dict->FirstChildElement("key"); key; key = key->NextSiblingElement("key")) {
@@ -41,11 +55,81 @@ bool parseDefaults(const std::string& path, std::map<std::string, DefaultsValue>
         const char* name = key->GetText() ? key->GetText() : "";
         if (std::strcmp(value->Name(), "true") == 0 || std::strcmp(value->Name(), "false") == 0) {
             values[name] = DefaultsValue{DefaultsValue::Kind::Bool, value->Name()[0] == 't' ? 1 : 0};
-        } else if (std::strcmp(value->Name(), "integer") == 0 && value->GetText()) {
-            values[name] = DefaultsValue{DefaultsValue::Kind::Integer, std::strtoll(value->GetText(), nullptr, 10)};
+        } else if (std::strcmp(value->Name(), "integer") == 0) {
+            int64_t number = 0;
+            if (parseInteger(value->GetText() ? value->GetText() : "", number)) {
+                values[name] = DefaultsValue{DefaultsValue::Kind::Integer, number};
+            } else {
+                hostLog("the user defaults '%s': the value of '%s' is damaged and not used", path.c_str(), name);
+                ++damaged;
+            }
         }
     }
     return true;
+}
+
+// The text of a key as the writer escaped it; false for text the writer never makes.
+bool unescapeKey(const std::string& text, std::string& key) {
+    static const std::pair<const char*, char> kEntities[] = {
+        {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+    key.clear();
+    for (size_t i = 0; i < text.size();) {
+        if (text[i] == '<') return false;
+        if (text[i] != '&') {
+            key.push_back(text[i++]);
+            continue;
+        }
+        bool known = false;
+        for (const auto& [entity, character] : kEntities) {
+            if (text.compare(i, std::strlen(entity), entity) == 0) {
+                key.push_back(character);
+                i += std::strlen(entity);
+                known = true;
+                break;
+            }
+        }
+        if (!known) return false;
+    }
+    return true;
+}
+
+// What can still be read from a damaged file: every "<key>k</key>" directly followed by a whole
+// "<integer>n</integer>", "<true/>" or "<false/>", wherever the damage is. A damaged entry is
+// lost; the others keep their values. Returns how many were recovered.
+size_t salvageDefaults(const std::string& text, std::map<std::string, DefaultsValue>& values) {
+    static const std::string kKeyOpen = "<key>", kKeyClose = "</key>", kIntOpen = "<integer>", kIntClose = "</integer>",
+                             kTrue = "<true/>", kFalse = "<false/>";
+    size_t recovered = 0;
+    size_t at = text.find(kKeyOpen);
+    while (at != std::string::npos) {
+        const size_t nameStart = at + kKeyOpen.size();
+        const size_t nameEnd = text.find(kKeyClose, nameStart);
+        if (nameEnd == std::string::npos) break;
+        size_t next = nameEnd + kKeyClose.size();
+        while (next < text.size() && std::isspace(static_cast<unsigned char>(text[next]))) ++next;
+        std::string name;
+        std::optional<DefaultsValue> value;
+        if (unescapeKey(text.substr(nameStart, nameEnd - nameStart), name)) {
+            if (text.compare(next, kTrue.size(), kTrue) == 0) {
+                value = DefaultsValue{DefaultsValue::Kind::Bool, 1};
+            } else if (text.compare(next, kFalse.size(), kFalse) == 0) {
+                value = DefaultsValue{DefaultsValue::Kind::Bool, 0};
+            } else if (text.compare(next, kIntOpen.size(), kIntOpen) == 0) {
+                const size_t digits = next + kIntOpen.size();
+                const size_t close = text.find(kIntClose, digits);
+                int64_t number = 0;
+                if (close != std::string::npos && parseInteger(text.substr(digits, close - digits), number)) {
+                    value = DefaultsValue{DefaultsValue::Kind::Integer, number};
+                }
+            }
+        }
+        if (value) {
+            values[name] = *value;
+            ++recovered;
+        }
+        at = text.find(kKeyOpen, nameStart);
+    }
+    return recovered;
 }
 
 std::string formatDefaults(const std::map<std::string, DefaultsValue>& values) {
@@ -72,39 +156,6 @@ std::string formatDefaults(const std::map<std::string, DefaultsValue>& values) {
     return std::string(printer.CStr(), static_cast<size_t>(printer.CStrSize() - 1));
 }
 
-// Whether a folder entry is one of the temporary files an atomic write of `file` makes: the file's
-// own name, a dot, and the six letters or digits the temporary-name function puts in.
-bool isOwnTemporaryName(const std::string& entry, const std::string& file) {
-    constexpr size_t kSuffix = 6;
-    if (entry.size() != file.size() + 1 + kSuffix || entry.compare(0, file.size(), file) != 0 ||
-        entry[file.size()] != '.') {
-        return false;
-    }
-    for (size_t i = file.size() + 1; i < entry.size(); ++i) {
-        const char c = entry[i];
-        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
-    }
-    return true;
-}
-
-// Removes the regular files a killed write of `path` left behind. Symbolic links and folders of a
-// matching name are not ours and stay.
-void removeStaleTemporaries(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (!isOwnTemporaryName(entry->d_name, file)) continue;
-        const std::string stale = folder + "/" + entry->d_name;
-        struct stat info {};
-        if (::lstat(stale.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-        if (::unlink(stale.c_str()) == 0) hostLog("removed '%s', left by an interrupted write", stale.c_str());
-    }
-    ::closedir(dir);
-}
-
 std::mutex g_storeMutex;
 DefaultsStore* g_installedStore = nullptr;       // weak: installed by a test
 std::unique_ptr<FileDefaultsStore> g_fileStore;  // owned: made on first use
@@ -113,10 +164,29 @@ std::unique_ptr<FileDefaultsStore> g_fileStore;  // owned: made on first use
 
 FileDefaultsStore::FileDefaultsStore(std::string path) : path_(std::move(path)) {
     removeStaleTemporaries(path_);
-    struct stat info {};
-    if (::stat(path_.c_str(), &info) != 0) return;  // nothing stored yet
-    unreadableFile_ = !parseDefaults(path_, values_);
-    if (unreadableFile_) values_.clear();
+    std::string text;
+    switch (readDataFile(path_, text)) {
+        case DataFileRead::Missing:
+            return;  // nothing stored yet
+        case DataFileRead::Read: {
+            size_t damaged = 0;
+            if (parseDefaults(path_, text, values_, damaged)) {
+                if (damaged == 0) return;
+                hostLog("the user defaults '%s' are damaged: %zu values recovered from them", path_.c_str(),
+                        values_.size());
+                break;
+            }
+            values_.clear();
+            hostLog("the user defaults '%s' are damaged: %zu values recovered from them", path_.c_str(),
+                    salvageDefaults(text, values_));
+            break;
+        }
+        case DataFileRead::NotRegular:
+        case DataFileRead::Failed:
+            hostLog("the user defaults '%s' cannot be read; their values are not used", path_.c_str());
+            break;
+    }
+    unreadableFile_ = true;
 }
 
 std::optional<DefaultsValue> FileDefaultsStore::get(const std::string& key) const {
@@ -153,6 +223,19 @@ bool FileDefaultsStore::remove(const std::string& key) {
     return write();
 }
 
+bool FileDefaultsStore::removeAll(const std::vector<std::string>& keys) {
+    size_t removed = 0;
+    for (const std::string& key : keys) removed += values_.erase(key);
+    return removed > 0 || dirty_ ? write() : true;
+}
+
+std::vector<std::string> FileDefaultsStore::keys() const {
+    std::vector<std::string> names;
+    names.reserve(values_.size());
+    for (const auto& entry : values_) names.push_back(entry.first);
+    return names;
+}
+
 bool FileDefaultsStore::flush() {
     return !dirty_ || write();
 }
@@ -169,10 +252,7 @@ bool FileDefaultsStore::store(const std::string& key, DefaultsValue value) {
 bool FileDefaultsStore::write() {
     if (unreadableFile_) {
         // Keep what could not be read for a person to look at, instead of replacing it.
-        const std::string aside = path_ + ".corrupt";
-        if (std::rename(path_.c_str(), aside.c_str()) == 0) {
-            hostLog("the unreadable user defaults were kept as '%s'", aside.c_str());
-        }
+        keepDamagedCopy(path_);
         unreadableFile_ = false;
     }
     const std::string text = formatDefaults(values_);
@@ -184,6 +264,19 @@ bool DefaultsStore::setIntegers(const std::vector<std::pair<std::string, int64_t
     bool stored = true;
     for (const auto& [key, number] : values) stored = setInteger(key, number) && stored;
     return stored;
+}
+
+bool DefaultsStore::removeAll(const std::vector<std::string>& keys) {
+    bool removed = true;
+    for (const std::string& key : keys) removed = remove(key) && removed;
+    return removed;
+}
+
+std::vector<std::string> MemoryDefaultsStore::keys() const {
+    std::vector<std::string> names;
+    names.reserve(values_.size());
+    for (const auto& entry : values_) names.push_back(entry.first);
+    return names;
 }
 
 std::optional<DefaultsValue> MemoryDefaultsStore::get(const std::string& key) const {

@@ -36,14 +36,21 @@ public:
     // stores them one by one, for stores that keep nothing across a stop.
     virtual bool setIntegers(const std::vector<std::pair<std::string, int64_t>>& values);
     virtual bool remove(const std::string& key) = 0;
-    // Writes what is not yet in storage (nothing, for a store that writes through).
+    // Removes several keys as one change (one write for a store that writes through); this default
+    // removes them one by one.
+    virtual bool removeAll(const std::vector<std::string>& keys);
+    // Every key stored, in order.
+    virtual std::vector<std::string> keys() const = 0;
+    // Writes what is not yet in storage (nothing, for a store that writes through) and tells
+    // whether everything set so far is in storage.
     virtual bool flush() = 0;
 };
 
-// The values in one property-list file. The file is read once, when the store is made; a file that
-// cannot be parsed is kept aside as "<name>.corrupt" at the first write rather than overwritten.
-// Making the store also removes the temporary files its own atomic writes leave behind when the
-// process is killed between writing and renaming ("<name>.XXXXXX" beside the file, nothing else).
+// The values in one property-list file. The file is read once, when the store is made. A damaged
+// file gives up only its damaged entries: every other value is recovered, and the file is kept
+// beside it as a numbered damaged copy at the first write rather than overwritten. Anything but a
+// regular file in its place is refused at once. Making the store also removes the temporary files
+// its own atomic writes leave behind when the process is killed between writing and renaming.
 class FileDefaultsStore final : public DefaultsStore {
 public:
     explicit FileDefaultsStore(std::string path);
@@ -53,6 +60,8 @@ public:
     bool setInteger(const std::string& key, int64_t value) override;
     bool setIntegers(const std::vector<std::pair<std::string, int64_t>>& values) override;
     bool remove(const std::string& key) override;
+    bool removeAll(const std::vector<std::string>& keys) override;
+    std::vector<std::string> keys() const override;
     bool flush() override;
 
     const std::string& path() const { return path_; }
@@ -64,7 +73,7 @@ private:
     std::string path_;
     std::map<std::string, DefaultsValue> values_;
     bool dirty_ = false;           // a write failed; flush tries again
-    bool unreadableFile_ = false;  // the file on disk could not be parsed
+    bool unreadableFile_ = false;  // the file on disk is damaged or not a regular file; kept aside at the first write
 };
 
 class MemoryDefaultsStore final : public DefaultsStore {
@@ -73,6 +82,7 @@ public:
     bool setBool(const std::string& key, bool value) override;
     bool setInteger(const std::string& key, int64_t value) override;
     bool remove(const std::string& key) override;
+    std::vector<std::string> keys() const override;
     bool flush() override { return true; }
 
 private:

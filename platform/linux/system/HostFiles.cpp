@@ -1,6 +1,7 @@
 // Paths of the host and the atomic file replacement.
 #include "HostFiles.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -165,6 +166,125 @@ bool writeFileAtomically(const std::string& path, const void* data, size_t size)
         ::close(folderFd);
     }
     return true;
+}
+
+namespace {
+
+// Whether a folder entry is one of the temporary files an atomic write of `file` makes: the file's
+// own name, a dot, and the six letters or digits the temporary-name function puts in.
+bool isOwnTemporaryName(const std::string& entry, const std::string& file) {
+    constexpr size_t kSuffix = 6;
+    if (entry.size() != file.size() + 1 + kSuffix || entry.compare(0, file.size(), file) != 0 ||
+        entry[file.size()] != '.') {
+        return false;
+    }
+    for (size_t i = file.size() + 1; i < entry.size(); ++i) {
+        const char c = entry[i];
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+    }
+    return true;
+}
+
+const char* kindOfFile(mode_t mode) {
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    return "not a regular file";
+}
+
+}  // namespace
+
+void removeStaleTemporaries(const std::string& path) {
+    const std::string folder = directoryOf(path);
+    const size_t slash = path.find_last_of('/');
+    const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!isOwnTemporaryName(entry->d_name, file)) continue;
+        const std::string stale = folder + entry->d_name;
+        // Symbolic links and folders of a matching name are not ours and stay.
+        struct stat info {};
+        if (::lstat(stale.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+        if (::unlink(stale.c_str()) == 0) hostLog("removed '%s', left by an interrupted write", stale.c_str());
+    }
+    ::closedir(dir);
+}
+
+DataFileRead readDataFile(const std::string& path, std::string& contents) {
+    contents.clear();
+    // Not blocking: opening a FIFO for reading would otherwise wait for a writer that never comes.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        if (errno == ENOENT) return DataFileRead::Missing;
+        hostLog("cannot read '%s': %s", path.c_str(), std::strerror(errno));
+        return DataFileRead::Failed;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        hostLog("cannot read '%s': it is %s; only a regular file is read there", path.c_str(),
+                kindOfFile(info.st_mode));
+        ::close(fd);
+        return DataFileRead::NotRegular;
+    }
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            hostLog("cannot read '%s': %s", path.c_str(), std::strerror(errno));
+            ::close(fd);
+            contents.clear();
+            return DataFileRead::Failed;
+        }
+        contents.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return DataFileRead::Read;
+}
+
+std::string keepDamagedCopy(const std::string& path) {
+    struct stat damaged {};
+    const bool known = ::lstat(path.c_str(), &damaged) == 0;
+    std::string copy;
+    for (int number = 1; number <= kMaxDamagedCopies; ++number) {
+        copy = path + ".damaged-" + std::to_string(number);
+        // Kept already (a write that failed after the copy was made, then a restart).
+        struct stat existing {};
+        if (known && ::lstat(copy.c_str(), &existing) == 0 && existing.st_ino == damaged.st_ino &&
+            existing.st_dev == damaged.st_dev) {
+            return copy;
+        }
+        // A second name for the same file: no space needed on a full disk, and link never
+        // replaces an existing copy.
+        if (::link(path.c_str(), copy.c_str()) == 0) {
+            hostLog("the damaged '%s' is kept as '%s'", path.c_str(), copy.c_str());
+            return copy;
+        }
+        if (errno != EEXIST) {
+            // Hard links are refused (a folder in its place, or a file system without them): the
+            // file is moved aside instead, and its owner's next write makes a new one.
+            if (::rename(path.c_str(), copy.c_str()) == 0) {
+                hostLog("the damaged '%s' was moved aside as '%s'", path.c_str(), copy.c_str());
+                return copy;
+            }
+            hostLog("cannot keep the damaged '%s' aside: %s", path.c_str(), std::strerror(errno));
+            return "";
+        }
+    }
+    // Every number is taken: the last one takes the newest, the older ones stay.
+    const std::string newest = copy + ".new";
+    ::unlink(newest.c_str());
+    if (::link(path.c_str(), newest.c_str()) == 0 && ::rename(newest.c_str(), copy.c_str()) == 0) {
+        hostLog("the damaged '%s' is kept as '%s' (at most %d damaged copies are kept)", path.c_str(), copy.c_str(),
+                kMaxDamagedCopies);
+        return copy;
+    }
+    hostLog("cannot keep the damaged '%s' aside: %s", path.c_str(), std::strerror(errno));
+    ::unlink(newest.c_str());
+    return "";
 }
 
 }  // namespace engine::host

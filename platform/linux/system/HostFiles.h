@@ -41,4 +41,31 @@ bool makeDirectories(const std::string& directory);
 // untouched.
 bool writeFileAtomically(const std::string& path, const void* data, size_t size);
 
+// Removes the temporary files that writes of `path` killed between writing and renaming left
+// behind: regular files named "<name>.XXXXXX" (six letters or digits) beside it, nothing else.
+// Every owner of an atomically written file calls it once at start.
+void removeStaleTemporaries(const std::string& path);
+
+// What reading a data file found.
+enum class DataFileRead {
+    Read,        // the whole file is in `contents`
+    Missing,     // no file of that name
+    NotRegular,  // a FIFO, device, socket or folder in its place: refused without waiting on it
+    Failed,      // it exists but could not be read
+};
+
+// Reads a whole data file. Anything but a regular file is refused at once (a FIFO would block
+// start-up for ever), and logged, as is a read error; a missing file is not logged.
+DataFileRead readDataFile(const std::string& path, std::string& contents);
+
+// The most copies of one damaged file kept beside it.
+constexpr int kMaxDamagedCopies = 5;
+
+// Keeps the damaged file at `path` for a person to look at, as "<name>.damaged-N" with N from 1:
+// a later damage takes the next free number and never replaces an earlier copy, which may still
+// hold the player's values; once all kMaxDamagedCopies numbers are taken, the last one takes the
+// newest. The file stays readable at `path` (the copy is a second name of it) until the owner
+// replaces it. The copy's path, or empty (logged) when none could be made.
+std::string keepDamagedCopy(const std::string& path);
+
 }  // namespace engine::host

@@ -4,6 +4,7 @@
 #include "SimulatedStore.h"
 
 #include "HostFiles.h"
+#include "HostLog.h"
 #include "HostMainQueue.h"
 #include "ServicesConfig.h"
 #include "ServicesJournal.h"
@@ -11,7 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +30,8 @@ const char* const kCoins3 = "org.kelvorin.three.brisolade.coins3";
 class SimulatedStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        messages.clear();
+        host::setLogSink([](const char* message) { messages.emplace_back(message); });
         host::setUserDataDirectory(dir.path() + "data");
         host::ServicesJournal::setPath(dir.path() + "journal.jsonl");
         std::ofstream(dir.path() + "services.json") << R"({"store": {"outcome": "approve", "delay": 0,
@@ -46,6 +53,7 @@ protected:
         host::ServicesConfig::reload();
         host::ServicesJournal::setPath("");
         host::setUserDataDirectory("");
+        host::setLogSink(nullptr);
     }
 
     static SimulatedStore& store() { return SimulatedStore::sharedManager(); }
@@ -78,8 +86,14 @@ protected:
         return count;
     }
 
+    bool logged(const std::string& text) const {
+        return std::any_of(messages.begin(), messages.end(),
+                           [&text](const std::string& m) { return m.find(text) != std::string::npos; });
+    }
+
     test::TemporaryDirectory dir;
     std::vector<std::string> restored;
+    static inline std::vector<std::string> messages;
 };
 
 TEST_F(SimulatedStoreTest, AChargeNotDeliveredComesBackAtEveryStartUntilFinished) {
@@ -161,6 +175,92 @@ TEST_F(SimulatedStoreTest, AnUnreadableEntryIsSkippedAndTheRestRestored) {
     restart();
     EXPECT_EQ(restored, (std::vector<std::string>{std::string("7 ") + kCoins3 + " o-7"}));
     EXPECT_EQ(buy(kCoins3, "o-9"), 9);
+}
+
+// A store that cannot keep the charge (full disk, read-only data folder) does not make it: the
+// purchase fails, and nothing is charged that a stop would then lose.
+TEST_F(SimulatedStoreTest, AChargeThatCannotBeKeptIsNotMade) {
+    ASSERT_TRUE(test::writeTextFile(dir.path() + "blocked", "a file where the data folder should be"));
+    host::setUserDataDirectory(dir.path() + "blocked/data");
+    EXPECT_EQ(buy(kCoins3, "o-1"), 0);
+    EXPECT_EQ(store().unfinishedCount(), 0u);
+    EXPECT_EQ(
+        journalLines(R"("call":"answer","args":{"product":"org.kelvorin.three.brisolade.coins3","outcome":"fail"})"),
+        1u);
+
+    host::setUserDataDirectory(dir.path() + "data");
+    EXPECT_EQ(buy(kCoins3, "o-2"), 1) << "the failed charge used no number";
+}
+
+// A damaged file of kept transactions is not replaced in silence: it is logged and kept aside,
+// every transaction it still holds is handed over, and numbering goes on where it was.
+TEST_F(SimulatedStoreTest, ADamagedFileIsKeptAsideAndEveryReadableTransactionRecovered) {
+    struct Damage {
+        const char* what;
+        std::function<void(std::string&)> apply;
+        std::vector<int> recovered;  // of transactions 2, 3 and 4 (1 was finished)
+    };
+    const std::vector<Damage> damages = {
+        {"three bytes cut", [](std::string& t) { t.resize(t.size() - 3); }, {2, 3, 4}},
+        {"half cut", [](std::string& t) { t.resize(t.find("o-3")); }, {2}},
+        {"one bad byte in a transaction", [](std::string& t) { t[t.find("o-3") - 3] = '{'; }, {2, 4}},
+        {"the root broken", [](std::string& t) { t[0] = '['; }, {2, 3, 4}},
+    };
+    int round = 0;
+    for (const Damage& damage : damages) {
+        SCOPED_TRACE(damage.what);
+        store().reset();
+        host::setUserDataDirectory(dir.path() + "data-" + std::to_string(++round));
+        const int first = buy(kCoins3, "o-1");
+        ASSERT_EQ(first, 1);
+        for (const char* order : {"o-2", "o-3", "o-4"}) buy(kCoins3, order);
+        store().finishTransaction(first);
+        std::string text = *test::readTextFile(SimulatedStore::filePath());
+        damage.apply(text);
+        ASSERT_TRUE(test::writeTextFile(SimulatedStore::filePath(), text));
+
+        restored.clear();
+        messages.clear();
+        restart();
+        std::vector<std::string> expected;
+        for (int number : damage.recovered) {
+            expected.push_back(std::to_string(number) + " " + kCoins3 + " o-" + std::to_string(number));
+        }
+        EXPECT_EQ(restored, expected);
+        EXPECT_EQ(test::readTextFile(SimulatedStore::filePath() + ".damaged-1"), text);
+        EXPECT_TRUE(logged("is damaged")) << "the damage is logged";
+        // Numbering goes on: no number is given twice.
+        EXPECT_EQ(buy(kCoins3, "o-5"), 5);
+        // What was recovered is in the file again, whole.
+        restored.clear();
+        restart();
+        EXPECT_EQ(restored.size(), expected.size() + 1);
+        EXPECT_FALSE(test::fileExists(SimulatedStore::filePath() + ".damaged-2"));
+    }
+}
+
+// Anything but a regular file in place of the file is refused at once, never waited on.
+TEST_F(SimulatedStoreTest, AFifoInPlaceOfTheFileIsRefusedAtOnce) {
+    ASSERT_TRUE(host::makeDirectories(dir.path() + "data/"));
+    ASSERT_EQ(::mkfifo(SimulatedStore::filePath().c_str(), 0600), 0);
+    restart();  // would block for ever opening the FIFO for reading
+    EXPECT_TRUE(restored.empty());
+    EXPECT_TRUE(logged("a FIFO"));
+    EXPECT_EQ(buy(kCoins3, "o-1"), 1);
+    restored.clear();
+    restart();
+    EXPECT_EQ(restored.size(), 1u);
+}
+
+// A kill between writing a temporary file and renaming it leaves the temporary file (it holds
+// purchase payloads); the next start removes it.
+TEST_F(SimulatedStoreTest, AStartRemovesTheTemporaryFilesOfKilledWrites) {
+    ASSERT_EQ(buy(kCoins3, "o-1"), 1);
+    const std::string stale = SimulatedStore::filePath() + ".Xy12Z9";
+    ASSERT_TRUE(test::writeTextFile(stale, R"({"next": 2, "transactions": [)"));
+    restart();
+    EXPECT_FALSE(test::fileExists(stale));
+    EXPECT_EQ(restored.size(), 1u);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "HostFiles.h"
 #include "HostLog.h"
 #include "TestFiles.h"
 
@@ -124,8 +125,111 @@ TEST_F(HostDefaultsStoreTest, AnUnreadableFileIsReportedAndKeptAsideAtTheFirstWr
     EXPECT_NE(g_hostMessages.front().find(path_), std::string::npos) << g_hostMessages.front();
 
     ASSERT_TRUE(store.setInteger("coins", 9));
-    EXPECT_EQ(engine::test::readTextFile(path_ + ".corrupt"), "<plist><dict><key>coins</key><integer>5</integ");
+    EXPECT_EQ(engine::test::readTextFile(path_ + ".damaged-1"), "<plist><dict><key>coins</key><integer>5</integ");
     EXPECT_EQ(FileDefaultsStore(path_).get("coins")->intValue(), 9);
+}
+
+// One damaged byte must not cost the player everything: each entry that is still whole is read,
+// wherever the damage sits, and only the damaged one is lost.
+TEST_F(HostDefaultsStoreTest, ADamagedFileGivesUpOnlyItsDamagedEntries) {
+    {
+        FileDefaultsStore store(path_);
+        std::vector<std::pair<std::string, int64_t>> values = {{"coins", 5300}, {"ml", 120}, {"level", 118}};
+        for (int level = 1; level <= 120; ++level) values.emplace_back("score" + std::to_string(level), 100 + level);
+        ASSERT_TRUE(store.setIntegers(values));
+        ASSERT_TRUE(store.setBool("music", false));
+        ASSERT_TRUE(store.setBool("a&b<c>", true));
+    }
+    const std::string whole = engine::test::readTextFile(path_).value_or("");
+    struct Damage {
+        const char* what;
+        size_t at;
+        char byte;
+        std::string lost;  // the one key that cannot be read back, or empty
+    };
+    const std::vector<Damage> damages = {
+        {"the declaration", whole.find("?>") + 1, 'Y', ""},
+        {"the root element", whole.find("<plist") + 2, '\x01', ""},
+        {"a number", whole.find("<integer>120</integer>") + 10, 'x', "ml"},
+        {"a closing tag", whole.find("</integer>", whole.find("score7<")) + 3, '!', "score7"},
+        {"the end", whole.size() - 3, '\0', ""},
+    };
+    for (const Damage& damage : damages) {
+        SCOPED_TRACE(damage.what);
+        ASSERT_NE(damage.at, std::string::npos);
+        std::string text = whole;
+        text[damage.at] = damage.byte;
+        ASSERT_TRUE(engine::test::writeTextFile(path_, text));
+        g_hostMessages.clear();
+        FileDefaultsStore store(path_);
+        EXPECT_EQ(store.get("coins")->intValue(), 5300);
+        EXPECT_EQ(store.get("level")->intValue(), 118);
+        EXPECT_EQ(store.get("music")->boolValue(), false);
+        EXPECT_TRUE(store.get("a&b<c>").has_value());
+        for (int level = 1; level <= 120; ++level) {
+            const std::string key = "score" + std::to_string(level);
+            if (key == damage.lost) {
+                EXPECT_FALSE(store.get(key).has_value());
+            } else {
+                ASSERT_TRUE(store.get(key).has_value()) << key;
+                EXPECT_EQ(store.get(key)->intValue(), 100 + level) << key;
+            }
+        }
+        EXPECT_EQ(store.get("ml").has_value(), damage.lost != "ml");
+        EXPECT_TRUE(std::any_of(g_hostMessages.begin(), g_hostMessages.end(), [](const std::string& m) {
+            return m.find("damaged") != std::string::npos && m.find("recovered") != std::string::npos;
+        }));
+        // Rewritten whole at the next write.
+        ASSERT_TRUE(store.setInteger("coins", 5301));
+        EXPECT_EQ(FileDefaultsStore(path_).get("score100")->intValue(), 200);
+        EXPECT_EQ(FileDefaultsStore(path_).get("coins")->intValue(), 5301);
+    }
+}
+
+// Every damage keeps its own copy: a second damage never replaces the first copy (which may hold
+// the values the player had before), and the copies are bounded in number.
+TEST_F(HostDefaultsStoreTest, EveryDamagedFileIsKeptUnderItsOwnNumberUpToABound) {
+    const int damages = engine::host::kMaxDamagedCopies + 2;
+    for (int round = 1; round <= damages; ++round) {
+        ASSERT_TRUE(engine::test::writeTextFile(path_, "<plist>damage " + std::to_string(round)));
+        FileDefaultsStore store(path_);
+        ASSERT_TRUE(store.setInteger("coins", round));
+    }
+    for (int number = 1; number < engine::host::kMaxDamagedCopies; ++number) {
+        EXPECT_EQ(engine::test::readTextFile(path_ + ".damaged-" + std::to_string(number)),
+                  "<plist>damage " + std::to_string(number));
+    }
+    // The last number holds the newest damage.
+    EXPECT_EQ(engine::test::readTextFile(path_ + ".damaged-" + std::to_string(engine::host::kMaxDamagedCopies)),
+              "<plist>damage " + std::to_string(damages));
+    EXPECT_FALSE(engine::test::fileExists(path_ + ".damaged-" + std::to_string(engine::host::kMaxDamagedCopies + 1)));
+    EXPECT_EQ(FileDefaultsStore(path_).get("coins")->intValue(), damages);
+}
+
+// A FIFO (or a folder) where the file should be: refused at once with a log line, never waited
+// on, kept aside at the first write, and replaced by a real file.
+TEST_F(HostDefaultsStoreTest, AnythingButARegularFileIsRefusedAtOnce) {
+    ASSERT_EQ(::mkfifo(path_.c_str(), 0600), 0);
+    {
+        FileDefaultsStore store(path_);  // would block for ever opening the FIFO for reading
+        EXPECT_FALSE(store.get("coins").has_value());
+        EXPECT_TRUE(std::any_of(g_hostMessages.begin(), g_hostMessages.end(),
+                                [](const std::string& m) { return m.find("a FIFO") != std::string::npos; }));
+        ASSERT_TRUE(store.setInteger("coins", 7));
+    }
+    struct stat info {};
+    ASSERT_EQ(::lstat(path_.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    ASSERT_EQ(::lstat((path_ + ".damaged-1").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    EXPECT_EQ(FileDefaultsStore(path_).get("coins")->intValue(), 7);
+
+    const std::string other = temp_.path() + "Folder.plist";
+    ASSERT_EQ(::mkdir(other.c_str(), 0700), 0);
+    FileDefaultsStore store(other);
+    EXPECT_FALSE(store.get("coins").has_value());
+    EXPECT_TRUE(store.setInteger("coins", 8));
+    EXPECT_EQ(FileDefaultsStore(other).get("coins")->intValue(), 8);
 }
 
 TEST_F(HostDefaultsStoreTest, AFailedWriteIsReportedAndRetriedByFlush) {
@@ -165,9 +269,9 @@ TEST_F(HostDefaultsStoreTest, AStartRemovesTheTemporaryFilesOfKilledWritesAndNot
     FileDefaultsStore(path_).setInteger("coins", 12);
     const std::string folder = temp_.path();
     const std::vector<std::string> stale = {"UserDefaults.plist.Ab3xZ9", "UserDefaults.plist.000000"};
-    const std::vector<std::string> kept = {"UserDefaults.plist.corrupt", "UserDefaults.plist.Ab3xZ",
-                                           "UserDefaults.plist.Ab3xZ90", "UserDefaults.plist.ab-cd1",
-                                           "Settings.plist.Ab3xZ9",      "UserDefaults.plistXAb3xZ9"};
+    const std::vector<std::string> kept = {"UserDefaults.plist.damaged-1", "UserDefaults.plist.Ab3xZ",
+                                           "UserDefaults.plist.Ab3xZ90",   "UserDefaults.plist.ab-cd1",
+                                           "Settings.plist.Ab3xZ9",        "UserDefaults.plistXAb3xZ9"};
     for (const std::string& name : stale) ASSERT_TRUE(engine::test::writeTextFile(folder + name, "<plist"));
     for (const std::string& name : kept) ASSERT_TRUE(engine::test::writeTextFile(folder + name, "keep"));
     // Entries of a matching name that are not regular files are not the store's either.

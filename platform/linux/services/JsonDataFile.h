@@ -1,0 +1,36 @@
+// The small JSON files of the data folder that a simulated service reads at start and replaces
+// whole at every change (the store's kept transactions, the scheduled notifications): one way to
+// read them that survives killed writes, damage and odd files, and one way to write them.
+#pragma once
+
+#include <jansson.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+// Recovers what it can from the text of a damaged file, in the file's own layout: a new object,
+// or null when nothing can be recovered.
+using JsonSalvage = std::function<json_t*(const std::string& text)>;
+
+// Reads a service's file (`owner` names the service in log lines); a new reference, or null when
+// there is no file yet. The temporary files of killed writes are removed first. A file that is not
+// a JSON object, or not a regular file (a FIFO is refused at once), is logged and kept beside it
+// as a numbered damaged copy; `salvage` then recovers what it can from its text, and what it
+// recovered replaces the file at once, so that it outlives the next stop.
+json_t* loadJsonDataFile(const std::string& path, const char* owner, const JsonSalvage& salvage);
+
+// Replaces the file with the object, indented, atomically; false (logged) when it cannot be
+// written, the old file then unchanged.
+bool saveJsonDataFile(const std::string& path, const char* owner, json_t* root);
+
+// For salvages: every object of the text that still parses whole and holds `key`, in order (new
+// references), skipping those nested in one already taken.
+std::vector<json_t*> salvageJsonObjects(const std::string& text, const char* key);
+
+// For salvages: the first integer written as "name": <digits> in the text.
+bool salvageJsonInteger(const std::string& text, const char* name, json_int_t& value);
+
+}  // namespace engine
