@@ -5,6 +5,8 @@
 
 #include <tinyxml2.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +30,9 @@ const std::string& legacyFilePath() {
     if (!s_legacyFilePathKnown) {
         s_legacyFilePath = host::userCacheDirectory() + "UserDefault.xml";
         s_legacyFilePathKnown = true;
+        // The file is rewritten atomically as its keys move out; a killed rewrite leaves its
+        // temporary file, removed here.
+        host::removeStaleTemporaries(s_legacyFilePath);
     }
     return s_legacyFilePath;
 }
@@ -42,9 +47,13 @@ LegacyEntry findLegacyEntry(const char* key) {
     LegacyEntry entry;
     if (!key) return entry;
     const std::string& path = legacyFilePath();
-    FILE* probe = std::fopen(path.c_str(), "r");
-    if (!probe) return entry;
-    std::fclose(probe);
+    // Looked at without opening it: opening a FIFO for reading would wait for a writer for ever.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return entry;
+    if (!S_ISREG(info.st_mode)) {
+        host::hostLog("can not read xml file: '%s' is not a regular file", path.c_str());
+        return entry;
+    }
 
     auto document = std::make_unique<tinyxml2::XMLDocument>(true, tinyxml2::PRESERVE_WHITESPACE);
     unsigned long size = 0;
@@ -169,8 +178,8 @@ void CCUserDefault::setIntegersForKeys(const std::vector<std::pair<std::string, 
     host::defaultsStore().setIntegers(stored);
 }
 
-void CCUserDefault::flush() {
-    host::defaultsStore().flush();
+bool CCUserDefault::flush() {
+    return host::defaultsStore().flush();
 }
 
 }  // namespace engine

@@ -30,8 +30,10 @@ public:
     // and the mark that a payment was counted in it).
     void setIntegersForKeys(const std::vector<std::pair<std::string, int>>& values);
 
-    // Writes whatever a failed write left pending; the setters already write through.
-    void flush();
+    // Writes whatever a failed write left pending (the setters already write through) and tells
+    // whether every value set so far is in storage: false while the disk is full or the folder
+    // read-only. A caller that must not lose a value (a paid credit) checks it before going on.
+    bool flush();
 
 private:
     CCUserDefault() = default;

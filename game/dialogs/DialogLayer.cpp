@@ -169,7 +169,12 @@ void DialogLayer::onButtonClicked(CCObject* pSender, unsigned int) {
 void DialogLayer::onButtonTag(int, CCObject*) {}
 
 void DialogLayer::showToast(const char* text, float seconds) {
+    showToastOn(this, text, seconds);
+}
+
+void DialogLayer::showToastOn(CCNode* parent, const char* text, float seconds) {
     gameLog("toast: %s", text);
+    if (parent == nullptr) return;
     // A node that passes its opacity on, so the plate and the text fade together.
     CCNodeRGBA* toast = CCNodeRGBA::create();
     toast->setCascadeOpacityEnabled(true);
@@ -177,7 +182,7 @@ void DialogLayer::showToast(const char* text, float seconds) {
     if (CCSprite* plate = CCSprite::createWithFile("title_bg.png")) {
         toast->addChild(plate);
     } else {
-        CCLog("%s: no toast plate \"title_bg.png\"; the text is shown alone", m_className.c_str());
+        CCLog("toast: no plate \"title_bg.png\"; the text is shown alone");
     }
     CCLabelTTF* label = CCLabelTTF::createWithString(text, "Helvetica", 14);
     if (label != nullptr) {
@@ -187,7 +192,7 @@ void DialogLayer::showToast(const char* text, float seconds) {
         toast->addChild(label);
     }
     toast->setOpacity(0);
-    addChildWithZOrder(toast, 1000);
+    parent->addChildWithZOrder(toast, 1000);
     toast->runAction(CCSequence::create(CCFadeIn::create(0.25f), CCDelayTime::create(seconds), CCFadeOut::create(0.25f),
                                         CCCallFuncN::create(&g_toastRemover, callfuncN_selector(ToastRemover::remove)),
                                         nullptr));

@@ -69,6 +69,8 @@ public:
     // Shows a toast over the dialog: the text in black on the light plate "title_bg.png" at
     // (160, 100), z 1000, fading in for 0.25 s, staying `seconds`, fading out for 0.25 s.
     void showToast(const char* text, float seconds);
+    // The same toast over any node (a screen with no dialog open).
+    static void showToastOn(engine::CCNode* parent, const char* text, float seconds);
 
     // Removes the dialog from its parent with cleanup. During a touch the dispatcher keeps the
     // dialog alive until the touch is handled, so a handler may go on reading its fields.

@@ -30,6 +30,10 @@ namespace {
 constexpr const char* kShopGroup = "GetCoinsLayoutSelectors";
 constexpr const char* kListenerGroup = "PurchaseLedgerSelectors";
 constexpr int kPackCount = 4;
+// Told when the player's values cannot reach storage (a full disk, a read-only data folder).
+constexpr const char* kCannotSave = "无法保存进度，请检查存储空间";
+constexpr const char* kCannotSell = "无法保存进度，暂时不能购买";
+constexpr float kToastSeconds = 2.0f;
 
 PurchaseLedger ledger() {
     return PurchaseLedger(*GameData::sharedGameData(),
@@ -37,8 +41,9 @@ PurchaseLedger ledger() {
 }
 
 // Settles one store answer through the ledger, reporting the charge when it was credited. Returns
-// the coins added.
-int settleAnswer(CCDictionary* params) {
+// the coins added. When the credit could not be stored the player is told with a toast over
+// `toastParent`; the store keeps the transaction unfinished, so it comes back at the next start.
+int settleAnswer(CCDictionary* params, CCNode* toastParent) {
     if (params == nullptr) return 0;
     int index = params->valueForKey("index")->intValue();
     bool success = params->valueForKey("success")->boolValue();
@@ -48,6 +53,10 @@ int settleAnswer(CCDictionary* params) {
     int credited = 0;
     if (ledger().settleOrder(orderId, index, success, &credited) == PurchaseLedger::Outcome::Credited) {
         GameAnalytics::shared()->onChargeSuccess(orderId);
+    }
+    if (!GameData::sharedGameData()->flush()) {
+        gameLog("onBuyed order %s: the player's values cannot be saved", orderId.c_str());
+        DialogLayer::showToastOn(toastParent, kCannotSave, kToastSeconds);
     }
     return credited;
 }
@@ -66,7 +75,8 @@ public:
     void onAnswer(CCNode*, void* data) {
         gameLog("onBuyed arrived with no shop open; settled through the purchase ledger");
         NDKHelper::removeCallbacksInGroup(kListenerGroup);
-        if (settleAnswer(static_cast<CCDictionary*>(data)) > 0) refreshRunningScreen();
+        CCScene* scene = CCDirector::sharedDirector()->getRunningScene();
+        if (settleAnswer(static_cast<CCDictionary*>(data), scene) > 0) refreshRunningScreen();
         if (ledger().pendingCount() > 0) listen();
     }
     void listen() {
@@ -146,12 +156,28 @@ void GetCoinsLayout::onButtonTag(int tag, CCObject*) {
 }
 
 void GetCoinsLayout::buyPack(int index) {
-    // This shop takes the answer now; the listener would take it first otherwise.
-    NDKHelper::removeCallbacksInGroup(kListenerGroup);
-    NDKHelper::addCallback(kShopGroup, "onBuyed", callfuncND_selector(GetCoinsLayout::onBuyed), this);
+    // A pack paid for while the player's values cannot be stored would be lost at the next stop:
+    // the shop sells nothing until they can.
+    GameData* data = GameData::sharedGameData();
+    if (!data->flush()) {
+        gameLog("buyPack %d refused: the player's values cannot be saved", index);
+        showToast(kCannotSell, kToastSeconds);
+        return;
+    }
     std::string orderId = makeOrderId();
     gameLog("orderId: %s", orderId.c_str());
     ledger().addOrder(orderId, index);
+    if (!data->flush()) {
+        // The order is noted in memory only; its answer after a restart would find nothing to
+        // credit. It is settled unsent.
+        ledger().settleOrder(orderId, index, false);
+        gameLog("buyPack %d refused: order %s cannot be saved", index, orderId.c_str());
+        showToast(kCannotSell, kToastSeconds);
+        return;
+    }
+    // This shop takes the answer now; the listener would take it first otherwise.
+    NDKHelper::removeCallbacksInGroup(kListenerGroup);
+    NDKHelper::addCallback(kShopGroup, "onBuyed", callfuncND_selector(GetCoinsLayout::onBuyed), this);
 
     CCDictionary* params = CCDictionary::create();
     params->setObject(CCString::create("onBuyed"), "to_be_called");
@@ -168,7 +194,7 @@ void GetCoinsLayout::buyPack(int index) {
 void GetCoinsLayout::onBuyed(CCNode*, void* data) {
     gameLog("game onBuyed");
     NDKHelper::removeCallbacksInGroup(kShopGroup);
-    settleAnswer(static_cast<CCDictionary*>(data));
+    settleAnswer(static_cast<CCDictionary*>(data), this);
     // Another order of this shop may still be answered; it must find a callback too.
     if (ledger().pendingCount() > 0) {
         NDKHelper::addCallback(kShopGroup, "onBuyed", callfuncND_selector(GetCoinsLayout::onBuyed), this);

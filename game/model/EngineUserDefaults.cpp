@@ -2,6 +2,7 @@
 #include "EngineUserDefaults.h"
 
 #include "CCUserDefault.h"
+#include "HostDefaultsStore.h"
 
 using engine::CCUserDefault;
 
@@ -23,4 +24,24 @@ void EngineUserDefaults::setBoolForKey(const char* key, bool value) {
 
 void EngineUserDefaults::setIntegersForKeys(const std::vector<std::pair<std::string, int>>& values) {
     CCUserDefault::sharedUserDefault()->setIntegersForKeys(values);
+}
+
+bool EngineUserDefaults::flush() {
+    return CCUserDefault::sharedUserDefault()->flush();
+}
+
+// The engine's settings offer no walk over their keys; the host's store below them does.
+std::vector<std::string> EngineUserDefaults::integerKeysWithPrefix(const std::string& prefix) {
+    std::vector<std::string> keys;
+    engine::host::DefaultsStore& store = engine::host::defaultsStore();
+    for (const std::string& key : store.keys()) {
+        if (key.compare(0, prefix.size(), prefix) != 0) continue;
+        const auto value = store.get(key);
+        if (value && value->kind == engine::host::DefaultsValue::Kind::Integer) keys.push_back(key);
+    }
+    return keys;
+}
+
+void EngineUserDefaults::removeKeys(const std::vector<std::string>& keys) {
+    engine::host::defaultsStore().removeAll(keys);
 }

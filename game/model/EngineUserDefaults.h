@@ -11,4 +11,7 @@ public:
     bool getBoolForKey(const char* key, bool defaultValue) override;
     void setBoolForKey(const char* key, bool value) override;
     void setIntegersForKeys(const std::vector<std::pair<std::string, int>>& values) override;
+    bool flush() override;
+    std::vector<std::string> integerKeysWithPrefix(const std::string& prefix) override;
+    void removeKeys(const std::vector<std::string>& keys) override;
 };

@@ -50,6 +50,10 @@ void GameData::setStore(UserDefaultsStore* store) {
     store_ = store ? store : ownStore_.get();
 }
 
+bool GameData::flush() {
+    return store_->flush();
+}
+
 int GameData::now() {
     return static_cast<int>(engine::host::clock().nowMicroseconds() / 1000000);
 }

@@ -28,6 +28,10 @@ public:
     // Replaces the store (not owned); null returns to the private in-memory store.
     void setStore(UserDefaultsStore* store);
     UserDefaultsStore& store() const { return *store_; }
+    // Retries a failed write; true once every value set so far is in storage. False while the
+    // disk is full or the data folder read-only: the values then live only in memory, and nothing
+    // that must outlast the process (a purchase) may go on.
+    bool flush();
 
     // Hearts, always 0 to 5. setLife starts the refill clock when the hearts first drop below full.
     int getLife();

@@ -23,3 +23,19 @@ void MemoryUserDefaults::clear() {
     ints_.clear();
     bools_.clear();
 }
+
+std::vector<std::string> MemoryUserDefaults::integerKeysWithPrefix(const std::string& prefix) {
+    std::vector<std::string> keys;
+    for (auto it = ints_.lower_bound(prefix); it != ints_.end() && it->first.compare(0, prefix.size(), prefix) == 0;
+         ++it) {
+        keys.push_back(it->first);
+    }
+    return keys;
+}
+
+void MemoryUserDefaults::removeKeys(const std::vector<std::string>& keys) {
+    for (const std::string& key : keys) {
+        ints_.erase(key);
+        bools_.erase(key);
+    }
+}

@@ -14,10 +14,18 @@ public:
     bool getBoolForKey(const char* key, bool defaultValue) override;
     void setBoolForKey(const char* key, bool value) override;
 
+    // While failing (tests), the store acts as one on a full disk: values change in memory, but
+    // flush reports that they are not in storage.
+    bool flush() override { return !failing_; }
+    std::vector<std::string> integerKeysWithPrefix(const std::string& prefix) override;
+    void removeKeys(const std::vector<std::string>& keys) override;
+    void setFailing(bool failing) { failing_ = failing; }
+
     bool hasKey(const std::string& key) const { return ints_.count(key) || bools_.count(key); }
     void clear();
 
 private:
     std::map<std::string, int> ints_;
     std::map<std::string, bool> bools_;
+    bool failing_ = false;
 };

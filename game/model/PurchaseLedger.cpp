@@ -1,7 +1,9 @@
 // The ledger of pending store orders. The stored values hold only integers and booleans, so each
-// order lives under a key made from its id: the pack index plus one while it is pending, 0 once it
-// has been settled (the key is kept, so a repeated answer reads 0). A count of pending orders sits
-// beside them so callers can tell whether an answer is still expected.
+// order lives under a key made from its id: the pack index plus one while it is pending, and once
+// it has been settled minus one minus the day it was settled (days since 1970), so that settled
+// orders can be forgotten after a while; 0 is a settlement of unknown day, as earlier versions
+// wrote it. A count of pending orders sits beside them so callers can tell whether an answer is
+// still expected.
 #include "PurchaseLedger.h"
 
 #include "GameData.h"
@@ -9,6 +11,7 @@
 #include "UserDefaultsStore.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -16,6 +19,16 @@ namespace {
 
 constexpr const char* kPendingCountKey = "purchase_pending";
 constexpr const char* kOrderKeyPrefix = "purchase_order_";
+constexpr int kSecondsPerDay = 24 * 3600;
+
+int today() {
+    return std::max(0, GameData::now()) / kSecondsPerDay;
+}
+
+// The stored value of an order settled today: always below 0.
+int settledMark() {
+    return -(today() + 1);
+}
 
 // An id the store and the stored values can carry unchanged: printable ASCII, no spaces.
 bool isKeepableOrderId(const std::string& orderId) {
@@ -44,6 +57,7 @@ bool PurchaseLedger::addOrder(const std::string& orderId, int packIndex) {
     UserDefaultsStore& store = data_.store();
     std::string key = orderKey(orderId);
     if (store.getIntegerForKey(key.c_str(), 0) > 0) return true;
+    pruneSettled();
     // The order and the count move together, so the count never says less than what is pending.
     store.setIntegersForKeys({{key, packIndex + 1}, {kPendingCountKey, pendingCount() + 1}});
     return true;
@@ -70,7 +84,8 @@ PurchaseLedger::Outcome PurchaseLedger::settleOrder(const std::string& orderId, 
     }
     // The settled mark and the coins are one write: a program stopped at any point has either
     // neither (the order is still pending and its answer credits it later) or both.
-    std::vector<std::pair<std::string, int>> settled = {{key, 0}, {kPendingCountKey, std::max(0, pendingCount() - 1)}};
+    std::vector<std::pair<std::string, int>> settled = {{key, settledMark()},
+                                                        {kPendingCountKey, std::max(0, pendingCount() - 1)}};
     if (!success) {
         store.setIntegersForKeys(settled);
         return Outcome::Declined;
@@ -88,4 +103,28 @@ bool PurchaseLedger::isPending(const std::string& orderId) {
 
 int PurchaseLedger::pendingCount() {
     return std::max(0, data_.store().getIntegerForKey(kPendingCountKey, 0));
+}
+
+int PurchaseLedger::pruneSettled() {
+    UserDefaultsStore& store = data_.store();
+    const int day = today();
+    std::vector<std::string> forgotten;
+    std::vector<std::pair<std::string, int>> dated;
+    for (const std::string& key : store.integerKeysWithPrefix(kOrderKeyPrefix)) {
+        const int value = store.getIntegerForKey(key.c_str(), 1);
+        if (value > 0) continue;  // pending: kept until its answer comes
+        if (value == 0) {
+            // Settled on a day nobody noted: counted from today.
+            dated.emplace_back(key, settledMark());
+        } else if (day - (-static_cast<int64_t>(value) - 1) > kKeepSettledDays) {
+            forgotten.push_back(key);
+        }
+    }
+    if (!forgotten.empty()) {
+        store.removeKeys(forgotten);
+        gameLog("PurchaseLedger: %d orders settled more than %d days ago are forgotten",
+                static_cast<int>(forgotten.size()), kKeepSettledDays);
+    }
+    if (!dated.empty()) store.setIntegersForKeys(dated);
+    return static_cast<int>(forgotten.size());
 }

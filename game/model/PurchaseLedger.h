@@ -36,6 +36,16 @@ public:
     // Orders sent and not yet settled.
     int pendingCount();
 
+    // Forgets the orders settled more than kKeepSettledDays ago; pending orders are never
+    // forgotten. Noting an order does it first, so the ledger holds only the pending orders and
+    // those of the last weeks. Returns how many were forgotten.
+    int pruneSettled();
+
+    // How long a settled order stays noted. Its answer may come again only while the store still
+    // keeps its transaction, which it hands over at the next start at the latest; a forgotten order
+    // is answered exactly as a settled one (nothing credited), so the days only bound what is kept.
+    static constexpr int kKeepSettledDays = 30;
+
     // The longest order id the ledger keeps; the game's ids are far shorter.
     static constexpr size_t kMaxOrderIdLength = 160;
 

@@ -19,4 +19,12 @@ public:
     virtual void setIntegersForKeys(const std::vector<std::pair<std::string, int>>& values) {
         for (const auto& [key, value] : values) setIntegerForKey(key.c_str(), value);
     }
+    // Retries what a failed write left pending; true once every value set so far is in storage.
+    // The setters keep a value in memory even when it could not be written.
+    virtual bool flush() { return true; }
+    // The keys of the integers stored under a prefix (the purchase ledger walks its orders). A
+    // store that cannot list its keys answers none, and so keeps every entry.
+    virtual std::vector<std::string> integerKeysWithPrefix(const std::string&) { return {}; }
+    // Removes keys as one change.
+    virtual void removeKeys(const std::vector<std::string>&) {}
 };

@@ -5,6 +5,7 @@
 #include "CCApplication.h"
 #include "CCDevice.h"
 #include "CCDirector.h"
+#include "CCUserDefault.h"
 #include "GameData.h"
 #include "HostClock.h"
 #include "HostFiles.h"
@@ -490,6 +491,17 @@ void AppController::startBuy(json_t* params) {
     host::hostLog("ios startBuy end");
 }
 
+void AppController::finishIfStored(int transaction) {
+    // The game has taken the answer and credited it in its values; the store may forget the
+    // transaction only once those values are on disk, or a stop would lose what was paid for.
+    if (CCUserDefault::sharedUserDefault()->flush()) {
+        SimulatedStore::sharedManager().finishTransaction(transaction);
+        return;
+    }
+    host::hostLog("transaction %d: the game's values cannot be saved; the store keeps it for the next start",
+                  transaction);
+}
+
 void AppController::answerPurchase(int id, bool success, const char*, int transaction) {
     Purchase& purchase = m_purchases[static_cast<size_t>(id - 1)];
     if (purchase.finished) {
@@ -504,7 +516,7 @@ void AppController::answerPurchase(int id, bool success, const char*, int transa
     }
     std::function<void()> delivered;
     if (transaction != 0) {
-        delivered = [transaction] { SimulatedStore::sharedManager().finishTransaction(transaction); };
+        delivered = [transaction] { finishIfStored(transaction); };
     }
     LinuxNDKHelper::SendMessage(purchase.answerName, answer, std::move(delivered));
     json_decref(answer);
@@ -525,7 +537,7 @@ void AppController::restorePurchase(int transaction, const std::string& productI
     }
     // Kept for the next start when nothing takes it now: only the game can tell it was credited.
     const bool received = !answerName.empty() && LinuxNDKHelper::SendMessage(answerName, answer, [transaction] {
-        SimulatedStore::sharedManager().finishTransaction(transaction);
+        finishIfStored(transaction);
     });
     json_decref(answer);
     if (!received) {

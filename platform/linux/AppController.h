@@ -133,6 +133,9 @@ private:
     void answerPurchase(int purchase, bool success, const char* productId, int transaction = 0);
     // Hands a purchase charged in an earlier run, which the game had not taken, to the game again.
     static void restorePurchase(int transaction, const std::string& productId, json_t* payload);
+    // Finishes a store transaction whose answer the game has taken, once the game's values are on
+    // disk; otherwise the store keeps it and hands it over again at the next start.
+    static void finishIfStored(int transaction);
     void updateWindowTitle(int badge);
 
     std::unique_ptr<LinuxGLView> m_pGLView;                         // owned: the window and its GL view

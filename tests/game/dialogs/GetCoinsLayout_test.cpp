@@ -156,6 +156,48 @@ TEST_F(GetCoinsLayoutTest, AnOrderSentBeforeARestartIsCreditedAtItsAnswer) {
     EXPECT_EQ(data->getCoins(), 650);
 }
 
+// A full disk or a read-only data folder: the values live only in memory, so a pack paid for
+// now would be lost at the next stop. The shop sells nothing and says why, and a credit that
+// arrives meanwhile is shown with the same warning (the store keeps its transaction).
+TEST_F(GetCoinsLayoutTest, WhileTheValuesCannotBeSavedTheShopSellsNothingAndSaysSo) {
+    GetCoinsLayout* shop = open(GetCoinsLayout::createFromCcbi(), 50);
+    ASSERT_NE(shop, nullptr);
+    std::string pending = buy(shop, SHOP_BTN_PACK_2);
+
+    store.setFailing(true);
+    log.clear();
+    tapNode(buttonOf(shop, SHOP_BTN_PACK_3));
+    EXPECT_EQ(bridge.requestsNamed("startBuy").size(), 1u) << "nothing sold while nothing can be saved";
+    EXPECT_TRUE(log.contains("toast: 无法保存进度，暂时不能购买"));
+    EXPECT_EQ(analyticsCalls("onChargeRequest"), 1);
+
+    log.clear();
+    reply("1", true, pending);
+    EXPECT_EQ(data->getCoins(), 50 + 110);  // shown in play, kept for the next start by the store
+    EXPECT_TRUE(log.contains("toast: 无法保存进度，请检查存储空间"));
+
+    // Once the disk has room again, the shop sells as before and answers come without a warning.
+    store.setFailing(false);
+    log.clear();
+    std::string later = buy(shop, SHOP_BTN_PACK_1);
+    reply("0", true, later);
+    EXPECT_EQ(data->getCoins(), 50 + 110 + 50);
+    EXPECT_FALSE(log.contains("toast:"));
+}
+
+// The same answer with no shop open: the warning goes over the screen that is running.
+TEST_F(GetCoinsLayoutTest, ACreditThatCannotBeSavedWithNoShopOpenIsToldOverTheScreen) {
+    PurchaseLedger earlier(*data, {50, 110, 250, 600});
+    ASSERT_TRUE(earlier.addOrder("dev-7_1700000000_18", 2));
+    GetCoinsLayout::listenForPendingPurchases();
+    store.setFailing(true);
+    const unsigned int before = director->getRunningScene()->getChildren()->count();
+    reply("2", true, "dev-7_1700000000_18");
+    EXPECT_EQ(data->getCoins(), 300);
+    EXPECT_TRUE(log.contains("toast: 无法保存进度，请检查存储空间"));
+    EXPECT_EQ(director->getRunningScene()->getChildren()->count(), before + 1);
+}
+
 TEST_F(GetCoinsLayoutTest, FreeCoinsOpenOnTheShopsParentAboveIt) {
     GetCoinsLayout* shop = open(GetCoinsLayout::createFromCcbi(), 50);
     ASSERT_NE(shop, nullptr);

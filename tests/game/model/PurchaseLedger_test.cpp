@@ -178,4 +178,50 @@ TEST_F(PurchaseLedgerTest, OrderKeysCannotReachOtherStoredValues) {
     EXPECT_EQ(data.getLife(), 5);
 }
 
+// The ledger does not grow for ever: settled orders are forgotten once they are older than any
+// answer that can still come, pending ones never, however old.
+TEST(PurchaseLedgerPrune, SettledOrdersGoAfterTheirDaysAndPendingOnesStay) {
+    ScopedVirtualClock clock;
+    MemoryUserDefaults store;
+    GameData data(&store);
+    PurchaseLedger ledger(data, kCredits);
+    const int64_t day = 24 * 3600;
+    const int keep = PurchaseLedger::kKeepSettledDays;
+
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_TRUE(ledger.addOrder("old_" + std::to_string(i), i % 4));
+        ledger.settleOrder("old_" + std::to_string(i), i % 4, i % 2 == 0);
+    }
+    ASSERT_TRUE(ledger.addOrder("old_pending", 1));
+    store.setIntegerForKey("purchase_order_undated", 0);  // settled by an earlier version
+    store.setIntegerForKey("purchase_ordering", 0);       // not an order of the ledger
+
+    clock.clock.advanceMicroseconds(keep * day * 1'000'000);
+    ASSERT_TRUE(ledger.addOrder("recent", 2));
+    ledger.settleOrder("recent", 2, true);
+    EXPECT_EQ(ledger.pruneSettled(), 0) << "nothing is older than the days kept yet";
+
+    clock.clock.advanceMicroseconds(2 * day * 1'000'000);
+    EXPECT_EQ(ledger.pruneSettled(), 50);
+    EXPECT_EQ(
+        store.integerKeysWithPrefix("purchase_order_"),
+        (std::vector<std::string>{"purchase_order_old_pending", "purchase_order_recent", "purchase_order_undated"}));
+    EXPECT_TRUE(ledger.isPending("old_pending"));
+    EXPECT_EQ(ledger.pendingCount(), 1);
+    EXPECT_TRUE(store.hasKey("purchase_ordering"));
+
+    // A settled order forgotten is answered as a settled one: nothing credited.
+    const int coins = data.getCoins();
+    EXPECT_EQ(ledger.settleOrder("old_0", 0, true), PurchaseLedger::Outcome::Unknown);
+    EXPECT_EQ(data.getCoins(), coins);
+
+    // Noting an order forgets the old ones by itself; the undated one counts from its first prune.
+    clock.clock.advanceMicroseconds((keep + 1) * day * 1'000'000);
+    ASSERT_TRUE(ledger.addOrder("new", 0));
+    EXPECT_EQ(store.integerKeysWithPrefix("purchase_order_"),
+              (std::vector<std::string>{"purchase_order_new", "purchase_order_old_pending"}));
+    EXPECT_EQ(ledger.settleOrder("old_pending", 1, true), PurchaseLedger::Outcome::Credited)
+        << "an order pending for two months is still credited at its answer";
+}
+
 }  // namespace
