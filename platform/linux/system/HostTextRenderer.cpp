@@ -301,6 +301,23 @@ bool isBreakableAfter(char32_t c) {
            (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0x20000 && c <= 0x3FFFF);
 }
 
+// Chinese line-breaking rules: closing punctuation never starts a line and opening punctuation
+// never ends one; a break there moves the neighbouring character along with the mark.
+bool cannotStartLine(char32_t c) {
+    static const std::u32string kClosing =
+        U"!%),.:;?]}\u00B0\u00B7\u2019\u201D\u2013\u2014\u2025\u2026\u3001\u3002\u3005\u3009\u300B\u300D\u300F"
+        U"\u3011\u3015\u3017\u3019\u301B\u301E\u301F\u30FB\u30FC\uFE5A\uFE5C\uFF01\uFF02\uFF05\uFF07\uFF09\uFF0C"
+        U"\uFF0E\uFF1A\uFF1B\uFF1F\uFF3D\uFF5D\uFF5E";
+    return kClosing.find(c) != std::u32string::npos;
+}
+
+bool cannotEndLine(char32_t c) {
+    static const std::u32string kOpening =
+        U"([{\u2018\u201C\u3008\u300A\u300C\u300E\u3010\u3014\u3016\u3018\u301A\u301D\uFE59\uFE5B\uFF08\uFF3B"
+        U"\uFF5B";
+    return kOpening.find(c) != std::u32string::npos;
+}
+
 struct PlacedGlyph {
     FT_Face face = nullptr;
     FT_UInt index = 0;
@@ -486,7 +503,8 @@ private:
     }
 
     // Greedy word wrap: lines break at spaces (which are dropped at the break) or after an
-    // ideograph; a word longer than a whole line is broken between characters.
+    // ideograph, never before closing or after opening punctuation; a word longer than a whole
+    // line is broken between characters.
     static std::vector<Line> layout(const std::vector<PlacedGlyph>& glyphs, float maxWidth) {
         std::vector<Line> lines;
         size_t paragraphStart = 0;
@@ -519,15 +537,22 @@ private:
                             i = breakEnd;
                             while (i < paragraphEnd && glyphs[i].character == U' ') ++i;
                         } else {
-                            lines.push_back(Line{lineStart, j, width});
-                            i = j;
+                            // No break opportunity on the line: cut between characters, still
+                            // keeping a closing mark with the character before it.
+                            size_t cut = j;
+                            if (cut - 1 > lineStart && cannotStartLine(glyphs[cut].character)) --cut;
+                            float cutWidth = 0.f;
+                            for (size_t g = lineStart; g < cut; ++g) cutWidth += glyphs[g].advance;
+                            lines.push_back(Line{lineStart, cut, cutWidth});
+                            i = cut;
                         }
                         wrapped = true;
                         break;
                     }
                     width += glyph.advance;
                     ++j;
-                    if (isBreakableAfter(glyph.character)) {
+                    if (isBreakableAfter(glyph.character) && !cannotEndLine(glyph.character) &&
+                        !(j < paragraphEnd && cannotStartLine(glyphs[j].character))) {
                         breakEnd = j;
                         breakWidth = width;
                     }

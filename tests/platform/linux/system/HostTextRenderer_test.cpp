@@ -140,6 +140,39 @@ TEST(HostTextRenderer, ChineseTextFallsBackToNotoCJKAndWrapsBetweenCharacters) {
     EXPECT_LT(box.right, 41);
 }
 
+// Chinese rules: a closing mark never starts a line and an opening one never ends a line; the
+// character next to the mark moves along with it.
+TEST(HostTextRenderer, ChineseLinesNeverStartWithClosingOrEndWithOpeningPunctuation) {
+    auto font = renderer().fontWithName("Helvetica", 20.f);
+    ASSERT_NE(font, nullptr);
+    // Four ideographs fill the 80-pixel line exactly; the mark after them would start line two.
+    for (const char* mark : {"！", "，", "。", "？", "、", "；", "：", "）", "」", "』", "》", "…"}) {
+        SCOPED_TRACE(mark);
+        float width = 0, height = 0;
+        font->measure(std::string("你好世界") + mark + "再", 80.f, kNoLimit, width, height);
+        EXPECT_EQ(width, 60.f) << "\"界\" moves down with the mark";
+        EXPECT_EQ(height, 46.f);
+    }
+    for (const char* mark : {"（", "「", "《", "“"}) {
+        SCOPED_TRACE(mark);
+        float width = 0, height = 0;
+        font->measure(std::string("你好世") + mark + "界", 80.f, kNoLimit, width, height);
+        EXPECT_EQ(width, 60.f) << "the opening mark moves down with \"界\"";
+    }
+
+    // Drawn: line two holds "界！", so its ink reaches past the first em.
+    Picture picture(80, 60);
+    TextCanvas canvas = picture.canvas();
+    font->draw(canvas, "你好世界！", TextRect{0, 0, 80, 60}, TextAlignment::Left, TextStyle{});
+    Picture::Box second;
+    for (int y = 24; y < 60; ++y) {
+        for (int x = 0; x < 80; ++x) {
+            if (picture.at(x, y)[3] > 64) second.right = std::max(second.right, x);
+        }
+    }
+    EXPECT_GT(second.right, 20) << "line two starts with an ideograph, not with the lone \"！\"";
+}
+
 TEST(HostTextRenderer, DrawsEachLineAlignedWithinTheRectangle) {
     auto font = renderer().fontWithName("Helvetica", 20.f);
     ASSERT_NE(font, nullptr);
