@@ -1,12 +1,16 @@
 // Drawing the services' overlay with engine nodes, and its touch handling.
 #include "ServicesOverlay.h"
 
+#include <algorithm>
+
 #include "CCDevice.h"
 #include "CCDirector.h"
 #include "CCEGLViewProtocol.h"
 #include "CCLabelTTF.h"
 #include "CCLayerColor.h"
 #include "CCNode.h"
+#include "CCSprite.h"
+#include "HostLog.h"
 #include "LinuxGLView.h"
 
 namespace engine {
@@ -79,6 +83,26 @@ private:
         addChild(label);
     }
 
+    // The picture fitted into the rectangle, centred; a picture that cannot be read is logged
+    // and its place left empty.
+    void image(const std::string& name, const CCRect& topLeftRect) {
+        const std::string bundlePrefix = "bundle:";
+        const std::string file =
+            name.compare(0, bundlePrefix.size(), bundlePrefix) == 0 ? name.substr(bundlePrefix.size()) : name;
+        CCSprite* sprite = CCSprite::createWithFile(file.c_str());
+        if (sprite == nullptr) {
+            host::hostLog("services overlay: cannot show the picture '%s'", name.c_str());
+            return;
+        }
+        const CCRect r = flip(topLeftRect);
+        const CCSize size = sprite->getContentSize();
+        if (size.width > 0 && size.height > 0) {
+            sprite->setScale(std::min(r.size.width / size.width, r.size.height / size.height));
+        }
+        sprite->setPosition(CCPoint(r.origin.x + r.size.width / 2, r.origin.y + r.size.height / 2));
+        addChild(sprite);
+    }
+
     void rebuild() {
         m_built = m_pOverlay->m_version;
         removeAllChildrenWithCleanup(true);
@@ -124,8 +148,10 @@ private:
             box(c, ccc4(255, 255, 255, 255));
             box(CCRect(c.origin.x, c.origin.y, c.size.width, 44), ccc4(30, 30, 30, 255));
             text(card.title, CCRect(c.origin.x, c.origin.y, c.size.width, 44), 17, white);
-            text(card.text, CCRect(c.origin.x + 12, c.origin.y + 56, c.size.width - 24, c.size.height - 110), 14,
-                 black);
+            const CCRect picture = o.cardImageFrame();
+            const float textHeight = c.size.height - 110 - (card.image.empty() ? 0 : picture.size.height + 8);
+            text(card.text, CCRect(c.origin.x + 12, c.origin.y + 56, c.size.width - 24, textHeight), 14, black);
+            if (!card.image.empty()) image(card.image, picture);
             text("(click to close)", CCRect(c.origin.x, c.origin.y + c.size.height - 44, c.size.width, 36), 12,
                  ccc3(120, 120, 120));
         }
@@ -208,9 +234,10 @@ bool ServicesOverlay::clickAlert(int buttonIndex) {
     return true;
 }
 
-int ServicesOverlay::showCard(const std::string& title, const std::string& text, std::function<void()> onClose) {
+int ServicesOverlay::showCard(const std::string& title, const std::string& text, std::function<void()> onClose,
+                              const std::string& image) {
     const int id = m_nextId++;
-    m_cards.push_back(Card{id, title, text, std::move(onClose)});
+    m_cards.push_back(Card{id, title, text, std::move(onClose), image});
     changed();
     return id;
 }
@@ -236,6 +263,15 @@ CCRect ServicesOverlay::alertFrame() const {
 CCRect ServicesOverlay::cardFrame() const {
     const CCSize screen = screenSize();
     return CCRect(20, 40, screen.width - 40, screen.height - 80);
+}
+
+CCRect ServicesOverlay::cardImageFrame() const {
+    if (m_cards.empty() || m_cards.back().image.empty()) {
+        return CCRect();
+    }
+    const CCRect c = cardFrame();
+    const float side = 96;
+    return CCRect(c.origin.x + (c.size.width - side) / 2, c.origin.y + c.size.height - 44 - 8 - side, side, side);
 }
 
 CCRect ServicesOverlay::alertButtonFrame(int buttonIndex) const {

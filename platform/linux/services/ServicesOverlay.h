@@ -54,8 +54,11 @@ public:
     bool clickAlert(int buttonIndex);
     size_t alertCount() const { return m_alerts.size(); }
 
-    // A panel on top of everything; onClose runs when it is clicked away. Returns its id.
-    int showCard(const std::string& title, const std::string& text, std::function<void()> onClose);
+    // A panel on top of everything; onClose runs when it is clicked away. Returns its id. The
+    // image, when given, is a picture shown under the text: "bundle:NAME" names a resource of
+    // the bundle, anything else is a file path.
+    int showCard(const std::string& title, const std::string& text, std::function<void()> onClose,
+                 const std::string& image = "");
     // Closes the top card; false when none is shown.
     bool closeTopCard();
     size_t cardCount() const { return m_cards.size(); }
@@ -68,6 +71,9 @@ public:
     CCSize screenSize() const;
     // Where a button of the top alert is, in device points from the top left (tests, scripts).
     CCRect alertButtonFrame(int buttonIndex) const;
+    // Where the top card's picture is drawn (fitted and centred inside), in device points from
+    // the top left; empty when the top card has none.
+    CCRect cardImageFrame() const;
 
 private:
     friend class ServicesOverlayNode;
@@ -83,6 +89,7 @@ private:
         std::string title;
         std::string text;
         std::function<void()> onClose;
+        std::string image;
     };
     CCRect alertFrame() const;
     CCRect cardFrame() const;

@@ -48,8 +48,7 @@ void SimulatedShareService::showSharePanel(const ShareData& data) {
     const std::string result = configured != nullptr ? configured : "success";
     auto report = [result] { journal("panelClosed", json_pack("{s:s}", "result", result.c_str())); };
     if (ServicesOverlay* overlay = ServicesOverlay::shared()) {
-        const std::string image = data.image.empty() ? "(no image)" : data.image;
-        overlay->showCard("Share", data.text + "\n\n" + image, report);
+        overlay->showCard("Share", data.text, report, data.image);
     } else {
         host::postToMainQueue(report);
     }
