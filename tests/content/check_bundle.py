@@ -2,7 +2,8 @@
 """Checks the built resource bundle: every name the game asks for exists; every property list parses;
 every sprite-sheet frame lies inside its texture without overlapping another; particle definitions
 carry their keys and textures; every bitmap font's page exists, its glyphs lie inside the page and it
-covers the texts the game sets; character maps have whole cells; WAV files are 16-bit PCM and not
+covers the texts the game sets; character maps have whole cells whose glyphs sit close enough to read
+as one number; WAV files are 16-bit PCM and not
 silent; MP3 files decode to sound.
 
 Usage: check_bundle.py PUBLISHED_DIR REQUIREMENTS.json
@@ -162,6 +163,24 @@ def check_charmap(root, rel, spec):
         i = ord(c) - first
         cell = im.crop((i * cw, 0, (i + 1) * cw, ch))
         check(cell.getchannel('A').getbbox() is not None, '%s: cell of %r is empty' % (rel, c))
+    check_charmap_spacing(im, rel, spec, cw, ch, first)
+
+
+def check_charmap_spacing(im, rel, spec, cw, ch, first):
+    """A label draws its characters in cells side by side: a narrow glyph in a wide cell leaves a gap
+    that splits "17" into "1 7". Every pair must sit closer than half the narrowest glyph's width."""
+    ink = {}
+    for c in spec['chars']:
+        i = ord(c) - first
+        box = im.crop((i * cw, 0, (i + 1) * cw, ch)).getchannel('A').point(lambda v: 255 if v >= 128 else 0).getbbox()
+        if box:
+            ink[c] = (box[0], box[2])  # first inked column, one past the last
+    if not ink:
+        return
+    narrowest = min(right - left for left, right in ink.values())
+    gap, a, b = max(((cw - ink[a][1]) + ink[b][0], a, b) for a in ink for b in ink)
+    check(2 * gap < narrowest, '%s: "%s%s" reads as two: %d px between the glyphs, the narrowest glyph is %d px wide'
+          % (rel, a, b, gap, narrowest))
 
 
 def pcm_level(frames, width):
