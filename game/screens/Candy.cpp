@@ -16,6 +16,10 @@ using namespace engine;
 
 namespace {
 
+// The badge's centre lies half this many points in from the candy's right and bottom edges; the
+// badge's picture is this wide, so it ends at the candy's edge.
+constexpr float kBadgeSpan = 14.0f;
+
 CCSpriteFrame* frameNamed(const char* name) {
     CCSpriteFrame* frame = CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(name);
     if (!frame) gameLog("Candy: no sprite frame '%s' (is share/candy.plist loaded?)", name);
@@ -66,7 +70,7 @@ bool Candy::initWithType(int type, int value) {
     CCSpriteFrame* first = frameNamed("1_0.png");
     if (!first || !initWithSpriteFrame(first)) return false;
     setAnchorPoint(CCPoint(0.5f, 0.5f));
-    const CCPoint corner(getContentSize().width - 7, 7);
+    const CCPoint corner(getContentSize().width - kBadgeSpan / 2, kBadgeSpan / 2);
     if (CCSpriteFrame* badge = frameNamed("images/jiaobiao.png")) {
         m_badgeSprite = CCSprite::createWithSpriteFrame(badge);
         m_badgeSprite->setPosition(corner);
@@ -121,7 +125,14 @@ void Candy::showCount() {
     if (m_badgeLabel) {
         // A hidden badge draws nothing, so its text is rendered only when it shows: every candy is
         // born with a count of 0, and a cascade brings in dozens in a few frames.
-        if (count > 0) m_badgeLabel->setString(text);
+        if (count > 0) {
+            m_badgeLabel->setString(text);
+            // The badge sits 7 points inside the candy's corner: a count wider than the 14 points
+            // left to it is narrowed, so the badge never reaches past the candy (on the right-most
+            // column, past the screen's edge).
+            const float width = m_badgeLabel->getContentSize().width;
+            m_badgeLabel->setScaleX(width > kBadgeSpan ? kBadgeSpan / width : 1.0f);
+        }
         m_badgeLabel->setVisible(count > 0);
     }
     if (m_badgeSprite) m_badgeSprite->setVisible(count > 0);

@@ -3,9 +3,13 @@
 // dozens in a few frames).
 #include "BoardScreenTest.h"
 
+#include "BoardModel.h"
+#include "CCAffineTransform.h"
 #include "CCArray.h"
+#include "CCDirector.h"
 #include "CCLabelTTF.h"
 #include "CCTexture2D.h"
+#include "GLTestEnvironment.h"
 #include "ccDrawCallCount.h"
 #include "screens/Candy.h"
 
@@ -87,3 +91,39 @@ TEST_F(BoardScreenTest, ABadgeShowsItsCountAboveZeroAndRendersNoTextWhileHidden)
 }
 
 }  // namespace
+
+// A badge sits in its candy's lower-right corner: on the right-most column of a full-width board it
+// must end at the screen's edge, whatever its count, and never be cut by it.
+TEST_F(BoardScreenTest, BadgesOfTheOuterColumnsStayInsideTheScreen) {
+    ASSERT_NE(open(1), nullptr);
+    const float screenWidth = CCDirector::sharedDirector()->getWinSize().width;
+    int checked = 0;
+    for (int count : {1, 12, 100}) {
+        for (int x : {0, 7}) {
+            for (int y = 0; y < 8; ++y) {
+                BoardPiece* piece = scene->model()->candyAt(x, y);
+                auto* candy = piece != nullptr ? dynamic_cast<Candy*>(piece->view) : nullptr;
+                if (candy == nullptr) continue;
+                SCOPED_TRACE(testing::Message() << "count " << count << " at (" << x << ", " << y << ")");
+                piece->setCount(count);
+                const CCAffineTransform toWorld = candy->nodeToWorldTransform();
+                const CCRect candyBox = CCRectApplyAffineTransform(
+                    CCRect(0, 0, candy->getContentSize().width, candy->getContentSize().height), toWorld);
+                for (CCNode* part :
+                     {static_cast<CCNode*>(badgeSprite(candy)), static_cast<CCNode*>(badgeLabel(candy))}) {
+                    ASSERT_NE(part, nullptr);
+                    ASSERT_TRUE(part->isVisible());
+                    const CCRect box = CCRectApplyAffineTransform(part->boundingBox(), toWorld);
+                    EXPECT_GE(box.getMinX(), -0.01f);
+                    EXPECT_LE(box.getMaxX(), screenWidth + 0.01f);
+                    EXPECT_LE(box.getMaxX(), candyBox.getMaxX() + 0.01f) << "the badge ends at its candy's edge";
+                }
+                ++checked;
+            }
+        }
+    }
+    EXPECT_GT(checked, 20);
+    startDrawing();
+    advance(0.1f);
+    test::saveScreenshot("board_badges");
+}
