@@ -168,6 +168,9 @@ void GameScene::movesWarning() {
         return;
     }
     glow->setPosition(CCPoint(stepLabel->getContentSize().width / 2, stepLabel->getContentSize().height / 2));
+    // The glow circles the digits; stretched across, its ring becomes a wide oval that frames
+    // the counter while leaving the digits clear.
+    glow->setScaleX(2.0f);
     stepLabel->addChildWithZOrderAndTag(glow, 0, 1);
 }
 

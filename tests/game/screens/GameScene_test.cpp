@@ -31,7 +31,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -892,4 +894,51 @@ TEST_F(BoardScreenTest, BoardAtRestScreenshot) {
     const CCPoint centre = cellOnScreen(3, 3);
     const auto pixel = test::readPixel(static_cast<int>(centre.x * 2), static_cast<int>(centre.y * 2));
     EXPECT_GT(pixel[0] + pixel[1] + pixel[2], 60);
+}
+
+// Few moves left: the warning glow circles the moves counter. Its digits look as they did before
+// the glow began, and the glow shows on a ring around them.
+TEST_F(BoardScreenTest, TheFewMovesGlowFramesTheCounterAndLeavesItsDigitsReadable) {
+    ASSERT_NE(open(1), nullptr);
+    startDrawing();
+    CCLabelAtlas* label = scene->getStepLabel();
+    ASSERT_NE(label, nullptr);
+    label->setString("5");
+    advance(0.2f);
+    const CCSize size = label->getContentSize();
+    const CCPoint centre = label->convertToWorldSpace(CCPoint(size.width / 2, size.height / 2));
+    // Pixels of the digit's cell, and of an oval ring around it (twice as wide as high, 10 to 14
+    // points high from its centre).
+    auto snapshot = [&] {
+        std::vector<std::array<uint8_t, 4>> cell, ring;
+        for (float dy = -size.height / 2; dy < size.height / 2; dy += 0.5f) {
+            for (float dx = -size.width / 2; dx < size.width / 2; dx += 0.5f) {
+                cell.push_back(
+                    test::readPixel(static_cast<int>((centre.x + dx) * 2), static_cast<int>((centre.y + dy) * 2)));
+            }
+        }
+        for (int degrees = 0; degrees < 360; degrees += 6) {
+            for (float r = 10; r <= 14; r += 1) {
+                const float a = static_cast<float>(degrees) * 3.14159265f / 180;
+                ring.push_back(test::readPixel(static_cast<int>((centre.x + 2 * r * std::cos(a)) * 2),
+                                               static_cast<int>((centre.y + r * std::sin(a)) * 2)));
+            }
+        }
+        return std::make_pair(cell, ring);
+    };
+    auto meanDifference = [](const std::vector<std::array<uint8_t, 4>>& a,
+                             const std::vector<std::array<uint8_t, 4>>& b) {
+        double sum = 0;
+        for (size_t i = 0; i < a.size(); ++i) {
+            for (int c = 0; c < 3; ++c) sum += std::abs(int(a[i][c]) - int(b[i][c]));
+        }
+        return sum / (3.0 * static_cast<double>(a.size()));
+    };
+    const auto before = snapshot();
+    scene->movesWarning();
+    advance(1.5f);
+    test::saveScreenshot("board_moves_glow");
+    const auto after = snapshot();
+    EXPECT_LT(meanDifference(before.first, after.first), 8.0) << "the glow leaves the digit's cell as it was";
+    EXPECT_GT(meanDifference(before.second, after.second), 12.0) << "the glow shows around the counter";
 }
