@@ -237,3 +237,35 @@ TEST_F(GetCoinsLayoutTest, OrderIdsHaveThreePartsAndANumberUpTo10000) {
 }
 
 }  // namespace
+
+// Each pack's coin pile lies on its plate: the pile's whole picture inside the pill's face (a
+// rectangle with half-ellipse ends, 3 points in from the button's sides, 2 from its top, 6 from its
+// bottom where the plate's shadow is).
+TEST_F(GetCoinsLayoutTest, EachCoinPileLiesOnItsPlate) {
+    GetCoinsLayout* shop = open(GetCoinsLayout::createFromCcbi(), 50);
+    ASSERT_NE(shop, nullptr);
+    for (int tag : {SHOP_BTN_PACK_1, SHOP_BTN_PACK_2, SHOP_BTN_PACK_3, SHOP_BTN_PACK_4}) {
+        SCOPED_TRACE(tag);
+        CCControlButton* button = buttonOf(shop, tag);
+        ASSERT_NE(button, nullptr);
+        CCSprite* pile = test::findNode<CCSprite>(button, [](CCSprite* s) {
+            return test::spriteShows(s, "images/coin_pack1.png") || test::spriteShows(s, "images/coin_pack2.png") ||
+                   test::spriteShows(s, "images/coin_pack3.png") || test::spriteShows(s, "images/coin_pack4.png");
+        });
+        ASSERT_NE(pile, nullptr);
+        const CCSize size = button->getContentSize();
+        const float left = 3, right = size.width - 3, bottom = 6, top = size.height - 2;
+        const float ry = (top - bottom) / 2, cy = (top + bottom) / 2, rx = 30;
+        auto onFace = [&](float x, float y) {
+            if (y < bottom || y > top || x < left || x > right) return false;
+            const float cx = x < left + rx ? left + rx : x > right - rx ? right - rx : x;
+            const float ex = (x - cx) / rx, ey = (y - cy) / ry;
+            return ex * ex + ey * ey <= 1.0f;
+        };
+        const CCRect box = pile->boundingBox();
+        for (const CCPoint& corner : {CCPoint(box.getMinX(), box.getMinY()), CCPoint(box.getMinX(), box.getMaxY()),
+                                      CCPoint(box.getMaxX(), box.getMinY()), CCPoint(box.getMaxX(), box.getMaxY())}) {
+            EXPECT_TRUE(onFace(corner.x, corner.y)) << "corner " << corner.x << "," << corner.y << " off the plate";
+        }
+    }
+}
