@@ -5,7 +5,12 @@
 #include "GameData.h"
 #include "NDKHelper.h"
 #include "SimpleAudioEngine.h"
+#include "ccMacros.h"
 #include "detail/ScreenCalls.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 using namespace engine;
 using namespace engine::extension;
@@ -31,8 +36,34 @@ void PauseLayer::onNodeLoaded(CCNode* pNode, CCNodeLoader* pNodeLoader) {
 void PauseLayer::onEnter() {
     DialogLayer::onEnter();
     if (dialogs_detail::screenKindOf(getParent()) == ScreenKind::MainScene) {
-        if (CCControlButton* home = buttonWithTag(m_pLayerButtons, PAUSE_BTN_HOME)) home->setVisible(false);
+        CCControlButton* home = buttonWithTag(m_pLayerButtons, PAUSE_BTN_HOME);
+        if (home != nullptr && home->isVisible()) {  // once: a second entry finds it hidden
+            home->setVisible(false);
+            centreRowOf(home);
+        }
     }
+}
+
+void PauseLayer::centreRowOf(CCNode* hidden) {
+    // The row is every button on the hidden one's line; the ones still shown keep the row's
+    // spacing and are centred on the middle of the row as it was laid out.
+    std::vector<CCNode*> shown;
+    float left = hidden->getPositionX(), right = left, spacing = 0;
+    int inRow = 0;
+    CCObject* object = nullptr;
+    CCARRAY_FOREACH(m_pLayerButtons->getChildren(), object) {
+        auto* button = dynamic_cast<CCControlButton*>(object);
+        if (button == nullptr || std::fabs(button->getPositionY() - hidden->getPositionY()) > 0.5f) continue;
+        left = std::min(left, button->getPositionX());
+        right = std::max(right, button->getPositionX());
+        ++inRow;
+        if (button->isVisible()) shown.push_back(button);
+    }
+    if (shown.empty()) return;
+    if (inRow > 1) spacing = (right - left) / static_cast<float>(inRow - 1);
+    std::sort(shown.begin(), shown.end(), [](CCNode* a, CCNode* b) { return a->getPositionX() < b->getPositionX(); });
+    const float first = (left + right) / 2 - spacing * static_cast<float>(shown.size() - 1) / 2;
+    for (size_t i = 0; i < shown.size(); ++i) shown[i]->setPositionX(first + spacing * static_cast<float>(i));
 }
 
 void PauseLayer::updateSwitchButtons() {

@@ -23,7 +23,8 @@ public:
 
     // Shows the stored switches on their buttons.
     void onNodeLoaded(engine::CCNode* pNode, engine::extension::CCNodeLoader* pNodeLoader) override;
-    // Over the main scene there is nothing to go home to: the home button is hidden.
+    // Over the main scene there is nothing to go home to: the home button is hidden and the
+    // feedback button left on its row is centred.
     void onEnter() override;
 
     // The music and sound buttons show the stored switches (Normal state; the other states keep
@@ -34,6 +35,9 @@ protected:
     void onButtonTag(int tag, engine::CCObject* pSender) override;
 
 private:
+    // Centres the buttons still shown on the row of a button just hidden.
+    void centreRowOf(engine::CCNode* hidden);
+
     engine::CCLayer* m_pLayerButtons;  // weak view of the frame's retained binding
 };
 

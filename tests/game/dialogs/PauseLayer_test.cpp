@@ -127,6 +127,37 @@ TEST_F(PauseLayerTest, HomeLeavesTheBoardOrTheMapAndIsHiddenOverTheMainScene) {
     EXPECT_EQ(screen->getChildren()->count(), 1u);
 }
 
+// Over the main scene the home button is hidden: the feedback button left on its row sits on the
+// dialog's centre line, under the middle of the music and sound pair; elsewhere the row is as laid out.
+TEST_F(PauseLayerTest, WithoutTheHomeButtonTheFeedbackButtonIsCentred) {
+    for (ScreenKind over : {ScreenKind::MainScene, ScreenKind::LevelMap}) {
+        PauseLayer* dialog = open(over, 50);
+        ASSERT_NE(dialog, nullptr);
+        const bool homeShown = over != ScreenKind::MainScene;
+        auto middle = [&](int tag) {
+            CCControlButton* b = button(dialog, tag);
+            return b->getParent()->convertToWorldSpace(b->getPosition()).x;
+        };
+        const float pairMiddle = (middle(PAUSE_BTN_MUSIC) + middle(PAUSE_BTN_SOUND)) / 2;
+        EXPECT_NEAR(pairMiddle, 160.f, 0.5f) << "the pair is centred on the screen";
+        if (homeShown) {
+            EXPECT_NEAR((middle(PAUSE_BTN_FEEDBACK) + middle(PAUSE_BTN_HOME)) / 2, pairMiddle, 0.5f);
+            EXPECT_LT(middle(PAUSE_BTN_FEEDBACK), pairMiddle - 20);
+        } else {
+            EXPECT_NEAR(middle(PAUSE_BTN_FEEDBACK), pairMiddle, 0.5f);
+            // Leaving and entering again keeps it there.
+            dialog->retain();
+            dialog->removeFromParentAndCleanup(false);
+            screen->addChild(dialog);
+            dialog->release();
+            runFrames(1);
+            EXPECT_NEAR(middle(PAUSE_BTN_FEEDBACK), pairMiddle, 0.5f);
+        }
+        dialog->removeFromParentAndCleanup(true);
+        runFrames(1);
+    }
+}
+
 TEST_F(PauseLayerTest, FeedbackAsksThePlatformForItsScreen) {
     PauseLayer* dialog = open(ScreenKind::MainScene);
     ASSERT_NE(dialog, nullptr);
