@@ -17,6 +17,7 @@
 #include "PluginParam.h"
 #include "ProtocolAnalytics.h"
 #include "ccUTF8.h"
+#include "detail/SystemFontTitle.h"
 
 #include <memory>
 #include <set>
@@ -28,6 +29,7 @@ using namespace engine::extension;
 namespace {
 
 constexpr const char* kButtonFont = "font/shopbutton.fnt";
+constexpr float kButtonFontSize = 18;  // points, the size the bitmap font was made at
 
 constexpr const char* kGroup = "GetFreeCoinsLayoutSelectors";
 constexpr const char* kNetworkFailed = "联网失败，请检查网络情况";
@@ -99,13 +101,15 @@ void GetFreeCoinsLayout::onNodeLoaded(CCNode* pNode, CCNodeLoader* pNodeLoader) 
     std::string apktitle = onlineValue("apktitle");
     gameLog("getConfigParams apktitle: %s", apktitle.c_str());
     if (!apktitle.empty() && download != nullptr) {
-        if (fontDrawsAll(kButtonFont, apktitle)) {
-            download->setTitleForState(CCString::create(apktitle), CCControlState::Normal);
-        } else {
-            // Half a title would read as nonsense; the button's own title says what it does.
-            gameLog("apktitle '%s' has characters the button font lacks: the button keeps its own title",
-                    apktitle.c_str());
+        if (!fontDrawsAll(kButtonFont, apktitle)) {
+            // The bitmap font would leave gaps where it lacks a character: the system font draws
+            // the whole title in the shop font's place, size and colours.
+            gameLog("apktitle '%s' has characters the button font lacks: drawn in the system font", apktitle.c_str());
+            if (auto* title = dialogs_detail::SystemFontTitle::create(apktitle, kButtonFontSize)) {
+                download->setTitleLabelForState(title, CCControlState::Normal);
+            }
         }
+        download->setTitleForState(CCString::create(apktitle), CCControlState::Normal);
     }
     std::string showRate = onlineValue("showRate");
     gameLog("getConfigParams showRate: %s", showRate.c_str());

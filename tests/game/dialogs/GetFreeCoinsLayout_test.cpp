@@ -5,14 +5,17 @@
 
 #include "CCControlButton.h"
 #include "CCHttpClient.h"
+#include "CCLabelProtocol.h"
 #include "CCLabelTTF.h"
 #include "CCString.h"
 #include "CoinDialogsWorld.h"
+#include "GLTestEnvironment.h"
 #include "HostMainQueue.h"
 #include "PluginManager.h"
 #include "PluginProtocol.h"
 #include "ServicesConfig.h"
 #include "TestHttpServer.h"
+#include "dialogs/detail/SystemFontTitle.h"
 
 #include <gtest/gtest.h>
 
@@ -130,21 +133,53 @@ TEST_F(GetFreeCoinsLayoutTest, TheOnlineConfigurationDecidesWhichButtonsShow) {
     }
 }
 
-TEST_F(GetFreeCoinsLayoutTest, AnOnlineTitleTheButtonFontCannotDrawLeavesTheButtonsOwnTitle) {
+// A title the shop's bitmap font can draw is set in it; any other is drawn whole in the system font,
+// in the same place, at the same size and in the same dark brown.
+TEST_F(GetFreeCoinsLayoutTest, AnOnlineTitleTheButtonFontCannotDrawShowsInTheSystemFont) {
     struct Case {
         const char* title;
-        const char* shown;
-    } cases[] = {{"下载推荐", "下载推荐"}, {"下载星星消消乐", "下载游戏领金币"}};
+        bool systemFont;
+    } cases[] = {{"下载推荐", false}, {"下载星星消消乐", true}};
+    float bitmapHeight = 0;
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
         configure(std::string(R"({"showRate": "5", "apktitle": ")") + c.title + "\"}");
         GetFreeCoinsLayout* dialog = openDialog();
         ASSERT_NE(dialog, nullptr);
-        EXPECT_STREQ(buttonOf(dialog, FREE_BTN_DOWNLOAD)->getTitleForState(CCControlState::Normal)->getCString(),
-                     c.shown);
+        CCControlButton* download = buttonOf(dialog, FREE_BTN_DOWNLOAD);
+        EXPECT_STREQ(download->getTitleForState(CCControlState::Normal)->getCString(), c.title);
+        CCNode* title = download->getTitleLabelForState(CCControlState::Normal);
+        ASSERT_NE(title, nullptr);
+        auto* text = dynamic_cast<CCLabelProtocol*>(title);
+        ASSERT_NE(text, nullptr);
+        EXPECT_STREQ(text->getString(), c.title) << "the label shows the configured title";
+        EXPECT_EQ(dynamic_cast<dialogs_detail::SystemFontTitle*>(title) != nullptr, c.systemFont);
+        runFrames(2);
+        EXPECT_TRUE(title->isVisible());
+        // Centred on the button, as the bitmap title is; the same size as the bitmap title.
+        const CCSize button = download->getContentSize();
+        EXPECT_NEAR(title->getPositionX(), button.width / 2, 0.5f);
+        EXPECT_NEAR(title->getPositionY(), button.height / 2, 0.5f);
+        const CCRect box = title->boundingBox();
+        if (!c.systemFont) {
+            bitmapHeight = box.size.height;
+        } else {
+            EXPECT_NEAR(box.size.height, bitmapHeight, bitmapHeight * 0.3f);
+            // Dark brown ink at the title's centre line on screen, over the yellow button.
+            const CCPoint centre = download->convertToWorldSpace(title->getPosition());
+            int brown = 0;
+            for (float dx = -box.size.width / 2; dx < box.size.width / 2; dx += 0.5f) {
+                const auto p = test::readPixel(static_cast<int>((centre.x + dx) * 2), static_cast<int>(centre.y * 2));
+                brown += p[0] < 140 && p[1] < 90 && p[2] < 60 && p[0] > p[2];
+            }
+            EXPECT_GT(brown, 10) << "the title's strokes are drawn in dark brown";
+            test::saveScreenshot("free_coins_system_font_title");
+        }
         dialog->close();
         runFrames(1);
     }
-    EXPECT_TRUE(log.contains("apktitle '下载星星消消乐' has characters the button font lacks"));
+    EXPECT_TRUE(
+        log.contains("apktitle '下载星星消消乐' has characters the button font lacks: drawn in the system font"));
 }
 
 TEST_F(GetFreeCoinsLayoutTest, RateShareAndDownloadAreEachRewardedOnce) {
