@@ -2,6 +2,7 @@
 // menu item's effect through a real touch on the item, the back key, and a screenshot for review.
 #include "screens/MainScene.h"
 
+#include "CCAffineTransform.h"
 #include "CCArray.h"
 #include "CCDirectorCaller.h"
 #include "CCFileUtils.h"
@@ -15,6 +16,8 @@
 #include "screens/LevelLayer.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -127,3 +130,38 @@ TEST_F(MainSceneTest, TitleScreenPicture) {
 }
 
 }  // namespace
+
+// The lollipops of the title's background stand clear of the menu's buttons at every screen height
+// (the background is centred, so each height shows another band of it): no lollipop colour lies
+// under a button.
+TEST_F(MainSceneTest, TheBackgroundLollipopsLieClearOfEveryButton) {
+    for (float height : {426.67f, 480.f, 568.f}) {
+        SCOPED_TRACE(testing::Message() << "height " << height);
+        view->setFrameSize(640, 2 * height);
+        view->setDesignResolutionSize(320, 480, kResolutionFixedWidth);
+        director->setGLDefaultValues();
+        MainScene* screen = open();
+        ASSERT_NE(screen, nullptr);
+        screen->getMenu()->setVisible(false);
+        runFrames(2);
+        for (int tag : {MAIN_MENU_PLAY, MAIN_MENU_FEEDBACK, MAIN_MENU_SETTINGS, MAIN_MENU_MORE_GAMES}) {
+            CCNode* item = screen->getMenu()->getChildByTag(tag);
+            ASSERT_NE(item, nullptr);
+            const CCRect box =
+                CCRectApplyAffineTransform(CCRect(0, 0, item->getContentSize().width, item->getContentSize().height),
+                                           item->nodeToWorldTransform());
+            int lollipop = 0;
+            for (float y = box.getMinY(); y < box.getMaxY(); y += 1) {
+                for (float x = box.getMinX(); x < box.getMaxX(); x += 1) {
+                    const auto p = test::readPixel(static_cast<int>(x * 2), static_cast<int>(y * 2));
+                    // The lollipops' flat heads; the pink hill nearby is lighter where it is as red.
+                    auto near = [&](int r, int g, int b) {
+                        return std::abs(p[0] - r) <= 10 && std::abs(p[1] - g) <= 12 && std::abs(p[2] - b) <= 12;
+                    };
+                    lollipop += near(0xff, 0x5a, 0xa0) || near(0x5a, 0xc8, 0xff);
+                }
+            }
+            EXPECT_EQ(lollipop, 0) << "lollipop under the button with tag " << tag;
+        }
+    }
+}
