@@ -48,7 +48,7 @@ private:
 
 }  // namespace
 
-bool StandInDelegate::applicationDidFinishLaunching() {
+CCDirector* StandInDelegate::setUpDirector() {
     CCDirector* director = CCDirector::sharedDirector();
     CCEGLView* view = CCEGLView::sharedOpenGLView();
     director->setOpenGLView(view);
@@ -57,7 +57,11 @@ bool StandInDelegate::applicationDidFinishLaunching() {
     director->setProjection(kCCDirectorProjection2D);
     director->setContentScaleFactor(CCDevice::getProfile().scale);
     director->setAnimationInterval(1.0 / 60);
+    return director;
+}
 
+bool StandInDelegate::applicationDidFinishLaunching() {
+    CCDirector* director = setUpDirector();
     CCScene* scene = CCScene::create();
     scene->addChild(CCLayerColor::createWithColor(ccc4(40, 140, 215, 255)));
     const CCSize size = director->getWinSize();

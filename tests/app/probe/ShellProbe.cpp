@@ -7,10 +7,8 @@
 #include "CCArray.h"
 #include "CCCallFunc.h"
 #include "CCCommon.h"
-#include "CCDevice.h"
 #include "CCDictionary.h"
 #include "CCDirector.h"
-#include "CCEGLView.h"
 #include "CCIMEDelegate.h"
 #include "CCIMEDispatcher.h"
 #include "CCLayer.h"
@@ -21,6 +19,7 @@
 #include "EditBoxImplLinux.h"
 #include "GameProgram.h"
 #include "NDKHelper.h"
+#include "StandInDelegate.h"
 
 #include <functional>
 #include <memory>
@@ -146,17 +145,11 @@ private:
     std::unique_ptr<EditBoxImplLinux> m_editBoxImpl;  // declared after the box it points to
 };
 
-class ProbeDelegate : public CCApplication {
+// The stand-in's director set-up and frame loop, with the probe's scene.
+class ProbeDelegate : public StandInDelegate {
 public:
     bool applicationDidFinishLaunching() override {
-        CCDirector* director = CCDirector::sharedDirector();
-        CCEGLView* view = CCEGLView::sharedOpenGLView();
-        director->setOpenGLView(view);
-        view->setDesignResolutionSize(320, 480, kResolutionFixedWidth);
-        // The flat projection: touch points convert to the scene's points exactly.
-        director->setProjection(kCCDirectorProjection2D);
-        director->setContentScaleFactor(CCDevice::getProfile().scale);
-        director->setAnimationInterval(1.0 / 60);
+        CCDirector* director = setUpDirector();
         CCScene* scene = CCScene::create();
         scene->addChild(CCLayerColor::createWithColor(ccc4(30, 90, 60, 255)));
         scene->addChild(ProbeLayer::create());
@@ -165,11 +158,11 @@ public:
         return true;
     }
     void applicationDidEnterBackground() override {
-        CCDirector::sharedDirector()->stopAnimation();
+        StandInDelegate::applicationDidEnterBackground();
         CCLog("probe: entered the background");
     }
     void applicationWillEnterForeground() override {
-        CCDirector::sharedDirector()->startAnimation();
+        StandInDelegate::applicationWillEnterForeground();
         CCLog("probe: will enter the foreground");
     }
 };
