@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <new>
 
 #include "HostLog.h"
 #include "HostOpenAL.h"
@@ -54,19 +55,28 @@ std::optional<PcmData> refuse(const std::string& path, const char* why) {
     return std::nullopt;
 }
 
+std::optional<PcmData> refuseTooLong(const std::string& path, size_t maxBytes) {
+    hostLog("audio: cannot decode '%s': it decodes to more than the %zu KiB a sound may take", path.c_str(),
+            maxBytes >> 10);
+    return std::nullopt;
+}
+
+// What the decoder allocates before it has decoded anything, whatever the header claims.
+constexpr size_t kFirstReserveBytes = size_t{1} << 20;
+
 struct SndfileCloser {
     void operator()(SNDFILE* file) const { sf_close(file); }
 };
 
 }  // namespace
 
-std::optional<PcmData> CDReadAudioFile(const std::string& path) {
+std::optional<PcmData> CDReadAudioFile(const std::string& path, size_t maxBytes) {
     const std::string extension = lowerExtension(path);
-    if (extension.empty() || extension == "wav") return CDReadWaveFile(path);
-    return CDReadCompressedFile(path);
+    if (extension.empty() || extension == "wav") return CDReadWaveFile(path, maxBytes);
+    return CDReadCompressedFile(path, maxBytes);
 }
 
-std::optional<PcmData> CDReadWaveFile(const std::string& path) {
+std::optional<PcmData> CDReadWaveFile(const std::string& path, size_t maxBytes) {
     File file(std::fopen(path.c_str(), "rb"));
     if (!file) return refuse(path, "no such file, or it cannot be read");
     const long size = fileSize(file.get());
@@ -115,6 +125,7 @@ std::optional<PcmData> CDReadWaveFile(const std::string& path) {
             const uint32_t available = static_cast<uint32_t>(std::max<long>(0, size - body));
             uint32_t bytes = std::min(chunkSize, available);
             bytes -= bytes % blockAlign;
+            if (bytes > maxBytes) return refuseTooLong(path, maxBytes);
             PcmData pcm;
             pcm.data.assign(bytes, 0);
             if (bytes > 0 && std::fread(pcm.data.data(), 1, bytes, file.get()) != bytes)
@@ -129,7 +140,7 @@ std::optional<PcmData> CDReadWaveFile(const std::string& path) {
     return refuse(path, haveFormat ? "no data chunk" : "no format chunk");
 }
 
-std::optional<PcmData> CDReadCompressedFile(const std::string& path) {
+std::optional<PcmData> CDReadCompressedFile(const std::string& path, size_t maxBytes) {
     SF_INFO info{};
     std::unique_ptr<SNDFILE, SndfileCloser> file(sf_open(path.c_str(), SFM_READ, &info));
     if (!file) {
@@ -140,28 +151,39 @@ std::optional<PcmData> CDReadCompressedFile(const std::string& path) {
     if (info.samplerate <= 0 || info.frames <= 0) return refuse(path, "no audio frames");
     const size_t channels = static_cast<size_t>(info.channels);
     const size_t frameBytes = channels * sizeof(int16_t);
+    // The header's length is only a hint: a damaged or hostile file claims what it likes, and an
+    // encoder may overstate it. The buffer grows with what is decoded, up to maxBytes.
+    const size_t maxFrames = maxBytes / frameBytes;
     PcmData pcm;
-    pcm.data.assign(static_cast<size_t>(info.frames) * frameBytes, 0);
-    auto* out = reinterpret_cast<int16_t*>(pcm.data.data());
-    // Read as floats in [-1, 1], which libsndfile gives for every format (integer, floating-point
-    // and compressed alike), then convert to 16 bits ourselves.
-    constexpr sf_count_t kBlockFrames = 4096;
-    std::vector<float> block(static_cast<size_t>(kBlockFrames) * channels);
-    sf_count_t read = 0;
-    while (read < info.frames) {
-        const sf_count_t n = sf_readf_float(file.get(), block.data(), std::min(kBlockFrames, info.frames - read));
-        if (n <= 0) break;
-        for (size_t i = 0; i < static_cast<size_t>(n) * channels; ++i) {
-            // Scaled by 32768 so that 16-bit sources come back exactly.
-            const long sample = std::clamp(std::lrint(block[i] * 32768.0f), -32768L, 32767L);
-            out[static_cast<size_t>(read) * channels + i] = static_cast<int16_t>(sample);
+    try {
+        const auto claimed = static_cast<unsigned long long>(info.frames);
+        pcm.data.reserve(static_cast<size_t>(std::min<unsigned long long>(
+                             claimed, std::min(maxFrames, kFirstReserveBytes / frameBytes))) *
+                         frameBytes);
+        // Read as floats in [-1, 1], which libsndfile gives for every format (integer,
+        // floating-point and compressed alike), then convert to 16 bits ourselves.
+        constexpr sf_count_t kBlockFrames = 4096;
+        std::vector<float> block(static_cast<size_t>(kBlockFrames) * channels);
+        std::vector<int16_t> samples(block.size());
+        size_t read = 0;
+        for (;;) {
+            const sf_count_t n = sf_readf_float(file.get(), block.data(), kBlockFrames);
+            if (n <= 0) break;
+            if (static_cast<size_t>(n) > maxFrames - read) return refuseTooLong(path, maxBytes);
+            const size_t count = static_cast<size_t>(n) * channels;
+            for (size_t i = 0; i < count; ++i) {
+                // Scaled by 32768 so that 16-bit sources come back exactly.
+                samples[i] = static_cast<int16_t>(std::clamp(std::lrint(block[i] * 32768.0f), -32768L, 32767L));
+            }
+            const auto* bytes = reinterpret_cast<const unsigned char*>(samples.data());
+            pcm.data.insert(pcm.data.end(), bytes, bytes + count * sizeof(int16_t));
+            read += static_cast<size_t>(n);
         }
-        read += n;
+        if (sf_error(file.get()) != SF_ERR_NO_ERROR) return refuse(path, sf_strerror(file.get()));
+        if (read == 0) return refuse(path, "no audio frames");
+    } catch (const std::bad_alloc&) {
+        return refuse(path, "out of memory while decoding");
     }
-    if (sf_error(file.get()) != SF_ERR_NO_ERROR) return refuse(path, sf_strerror(file.get()));
-    if (read == 0) return refuse(path, "no audio frames");
-    // Some encoders overstate the length; keep only what was decoded.
-    pcm.data.resize(static_cast<size_t>(read) * frameBytes);
     pcm.format = info.channels == 2 ? al::kFormatStereo16 : al::kFormatMono16;
     pcm.frequency = info.samplerate;
     return pcm;

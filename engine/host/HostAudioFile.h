@@ -2,6 +2,7 @@
 // libsndfile for every compressed format (MP3, Ogg Vorbis, FLAC, ...).
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,15 +16,25 @@ struct PcmData {
     int frequency = 0;  // samples per second, truncated to an integer
 };
 
+// The most decoded PCM one sound may take. A file's header only says how long it claims to be (a
+// few hundred bytes can claim terabytes), so the samples are decoded into a buffer that grows with
+// what is really decoded, and a sound that passes its limit is refused whole.
+// An effect: 16 MiB, about 95 s of 16-bit stereo at 44.1 kHz (the game's longest is under 2 s).
+constexpr size_t kMaxEffectPcmBytes = size_t{16} << 20;
+// A music track: 64 MiB, about 6 min of 16-bit stereo at 44.1 kHz (the game's are under 20 s).
+constexpr size_t kMaxMusicPcmBytes = size_t{64} << 20;
+
 // A file whose extension is "wav" (any case) or that has none goes to the WAV reader, any other to
-// the compressed-file reader. Nothing on failure (with a host log line naming the file).
-std::optional<PcmData> CDReadAudioFile(const std::string& path);
+// the compressed-file reader. Nothing on failure (with a host log line naming the file); so is a
+// sound that would decode to more than `maxBytes`.
+std::optional<PcmData> CDReadAudioFile(const std::string& path, size_t maxBytes = kMaxEffectPcmBytes);
 
 // Little-endian linear PCM ("RIFF"/"WAVE"), one or two channels, 8 or 16 bits per sample. A data
 // chunk that claims more bytes than the file holds is read as far as the file goes.
-std::optional<PcmData> CDReadWaveFile(const std::string& path);
+std::optional<PcmData> CDReadWaveFile(const std::string& path, size_t maxBytes = kMaxEffectPcmBytes);
 
-// Any file libsndfile decodes with at most two channels, as signed 16-bit samples.
-std::optional<PcmData> CDReadCompressedFile(const std::string& path);
+// Any file libsndfile decodes with at most two channels, as signed 16-bit samples. The frame count
+// of the file's header is not trusted: decoding goes on until the decoder has no more.
+std::optional<PcmData> CDReadCompressedFile(const std::string& path, size_t maxBytes = kMaxEffectPcmBytes);
 
 }  // namespace engine::host

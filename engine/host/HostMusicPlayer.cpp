@@ -85,7 +85,7 @@ std::unique_ptr<MusicPlayer> MusicPlayer::create(const std::string& path, std::s
 
 bool MusicPlayer::open(const std::string& path, std::string* error) {
     path_ = path;
-    std::optional<PcmData> pcm = CDReadCompressedFile(path);
+    std::optional<PcmData> pcm = CDReadCompressedFile(path, kMaxMusicPcmBytes);
     if (!pcm) {
         if (error) *error = "cannot decode '" + path + "'";
         return false;

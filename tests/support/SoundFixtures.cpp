@@ -11,6 +11,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -33,6 +36,18 @@ void putTag(std::vector<unsigned char>& out, const char* tag) {
 
 std::string inScratch(const std::string& name) {
     return !name.empty() && name[0] == '/' ? name : soundScratchDir() + "/" + name;
+}
+
+std::vector<unsigned char> readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool writeAll(const std::string& path, const std::vector<unsigned char>& bytes) {
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out) return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    return std::fclose(out) == 0 && written;
 }
 
 }  // namespace
@@ -94,6 +109,43 @@ std::string writeMp3(const std::string& name, double seconds, int channels) {
     const std::string mp3 = inScratch(name);
     const std::string command = "lame --quiet -b 128 '" + wav + "' '" + mp3 + "'";
     return std::system(command.c_str()) == 0 ? mp3 : std::string();
+}
+
+std::string writeMp3Claiming(const std::string& name, uint32_t claimedFrames, double seconds, int channels) {
+    const std::string path = writeMp3(name, seconds, channels);
+    if (path.empty()) return path;
+    std::vector<unsigned char> bytes = readAll(path);
+    // lame puts its tag in the first frame: "Info" (or "Xing"), 4 bytes of flags whose bit 0 says
+    // a frame count follows, then the count, big-endian.
+    for (const char* tag : {"Info", "Xing"}) {
+        const auto found = std::search(bytes.begin(), bytes.end(), tag, tag + 4);
+        if (found == bytes.end() || bytes.end() - found < 12) continue;
+        const size_t at = static_cast<size_t>(found - bytes.begin());
+        if ((bytes[at + 7] & 1u) == 0) return std::string();
+        for (int i = 0; i < 4; ++i) bytes[at + 8 + i] = static_cast<unsigned char>(claimedFrames >> (24 - 8 * i));
+        return writeAll(path, bytes) ? path : std::string();
+    }
+    return std::string();
+}
+
+std::string writeFlac(const std::string& name, double seconds, int channels, uint64_t claimedSamples, bool silent) {
+    const std::string path = inScratch(name);
+    // Without dither (-D), so that silence stays digital silence.
+    char shape[96];
+    std::snprintf(shape, sizeof shape, "-r 44100 -c %d -b 16", channels);
+    const std::string tone =
+        silent ? "trim 0 " + std::to_string(seconds) : "synth " + std::to_string(seconds) + " sine 440 vol 0.5";
+    const std::string command = "sox -D -n " + std::string(shape) + " '" + path + "' " + tone;
+    if (std::system(command.c_str()) != 0) return std::string();
+    if (claimedSamples == 0) return path;
+    // "fLaC", the 4-byte header of the first metadata block (STREAMINFO), then 10 bytes of block
+    // and frame sizes; bytes 18 to 25 pack the rate (20 bits), channels (3), bits per sample (5)
+    // and the total sample count (36), big-endian.
+    std::vector<unsigned char> bytes = readAll(path);
+    if (bytes.size() < 26 || std::memcmp(bytes.data(), "fLaC", 4) != 0 || (bytes[4] & 0x7F) != 0) return std::string();
+    bytes[21] = static_cast<unsigned char>((bytes[21] & 0xF0) | ((claimedSamples >> 32) & 0x0F));
+    for (int i = 0; i < 4; ++i) bytes[22 + i] = static_cast<unsigned char>(claimedSamples >> (24 - 8 * i));
+    return writeAll(path, bytes) ? path : std::string();
 }
 
 double peakLevel(const std::string& path) {

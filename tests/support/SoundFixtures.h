@@ -25,6 +25,17 @@ std::string writeWav(const std::string& name, const WavSpec& spec = {});
 // Encodes a WAV of `seconds` of tone to MP3 with lame; returns the path, or "" when lame fails.
 std::string writeMp3(const std::string& name, double seconds = 0.5, int channels = 2);
 
+// An MP3 of `seconds` of tone (as writeMp3) whose lame "Info" tag is rewritten to claim
+// `claimedFrames` MPEG frames (1152 samples each); "" when lame fails. A decoder that trusts the
+// tag sizes the sound from the claim.
+std::string writeMp3Claiming(const std::string& name, uint32_t claimedFrames, double seconds = 0.05, int channels = 1);
+
+// A FLAC file of `seconds` of tone at 44.1 kHz (silence when `silent`, which FLAC packs into almost
+// nothing), written by sox; when `claimedSamples` is not 0 its STREAMINFO block is rewritten
+// to claim that many samples per channel (36 bits at most). "" when it cannot be written.
+std::string writeFlac(const std::string& name, double seconds, int channels = 1, uint64_t claimedSamples = 0,
+                      bool silent = false);
+
 // The output device's own clock, for tests of playback. The silent and file drivers mix in real
 // time only on average: on a loaded machine their mixer can fall behind and then mix the missed
 // stretch at once, so a track can end sooner after play() than its length in wall-clock time, and

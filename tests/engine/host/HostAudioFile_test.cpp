@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -158,6 +160,77 @@ TEST_F(HostAudioFileTest, Mp3DecodesThroughLibsndfile) {
     }
     EXPECT_FALSE(CDReadCompressedFile(fake));
     EXPECT_FALSE(messages.empty());
+}
+
+// The high-water mark of this process's resident memory, in MiB.
+long peakResidentMiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+// Headers that claim far more sound than the file holds: a few hundred bytes claiming terabytes
+// or a quarter of a gigabyte. Each decodes to what the file really holds, and only that is
+// allocated (the high-water mark of the process stays where it was).
+TEST_F(HostAudioFileTest, AHeaderClaimingMoreThanTheFileHoldsCostsOnlyWhatIsDecoded) {
+    struct Case {
+        const char* what;
+        std::string path;
+        size_t framesAtLeast, framesAtMost;
+    } cases[] = {
+        // 2^32 - 1 MPEG frames of 1152 samples: 9.9 TB of 16-bit mono.
+        {"MP3 claiming 9.9 TB", engine::test::writeMp3Claiming("terabytes.mp3", 0xFFFFFFFFu), 2000, 4000},
+        // 116,508 MPEG frames: 256 MiB, an allocation that would succeed and be filled.
+        {"MP3 claiming 256 MiB", engine::test::writeMp3Claiming("quarter.mp3", 116508), 2000, 4000},
+        // 2^36 - 1 samples (the most STREAMINFO holds): 128 GiB of 16-bit mono.
+        {"FLAC claiming 2^36 samples", engine::test::writeFlac("claims.flac", 0.05, 1, (uint64_t{1} << 36) - 1), 2205,
+         2205},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.path.empty()) << "lame or sox is missing";
+        struct stat st {};
+        ASSERT_EQ(stat(c.path.c_str(), &st), 0);
+        EXPECT_LT(st.st_size, 2000);
+        const long before = peakResidentMiB();
+        auto pcm = CDReadAudioFile(c.path);
+        ASSERT_TRUE(pcm);
+        EXPECT_EQ(pcm->format, al::kFormatMono16);
+        EXPECT_GE(pcm->data.size() / 2, c.framesAtLeast);
+        EXPECT_LE(pcm->data.size() / 2, c.framesAtMost);
+        EXPECT_LT(peakResidentMiB() - before, 64);
+    }
+}
+
+// Small files that really decode to a lot (FLAC packs silence into almost nothing) stop at the
+// limit given, with a log line, in every reader; under the limit they decode whole.
+TEST_F(HostAudioFileTest, ASoundPastItsLimitIsRefusedWithALogLine) {
+    const std::string flac = engine::test::writeFlac("minutes.flac", 120.0, 2, 0, true);
+    ASSERT_FALSE(flac.empty());
+    struct stat st {};
+    ASSERT_EQ(stat(flac.c_str(), &st), 0);
+    EXPECT_LT(st.st_size, 400'000);  // 20 MiB of samples
+    const std::string mp3 = engine::test::writeMp3("second.mp3", 1.0, 1);
+    ASSERT_FALSE(mp3.empty());
+    WavSpec spec;
+    spec.frames = 44100;
+    const std::string wav = writeWav("second.wav", spec);
+    struct Case {
+        std::string path;
+        size_t limit;
+    } cases[] = {{flac, size_t{4} << 20}, {mp3, 40'000}, {wav, 40'000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        log.clear();
+        EXPECT_FALSE(CDReadAudioFile(c.path, c.limit));
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_NE(messages[0].find("more than the " + std::to_string(c.limit >> 10) + " KiB"), std::string::npos)
+            << messages[0];
+        EXPECT_TRUE(CDReadAudioFile(c.path, engine::host::kMaxMusicPcmBytes));
+    }
+    // An effect's limit is lower than a track's: two minutes of stereo pass only as music.
+    EXPECT_FALSE(CDReadAudioFile(flac));
+    EXPECT_TRUE(CDReadCompressedFile(flac, engine::host::kMaxMusicPcmBytes));
 }
 
 }  // namespace
