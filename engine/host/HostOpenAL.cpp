@@ -66,6 +66,11 @@ double deviceClockSeconds() {
     return static_cast<double>(nanoseconds) / 1e9;
 }
 
+bool deviceIsOpen() {
+    std::lock_guard<std::mutex> lock(g_deviceMutex);
+    return g_device != nullptr;
+}
+
 Context* createContext(Device* device, int mixerRateHz) {
     if (!device) return nullptr;
     const ALCint attributes[] = {ALC_FREQUENCY, mixerRateHz, 0};

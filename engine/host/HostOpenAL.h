@@ -37,8 +37,13 @@ void releaseDevice(Device* device);
 
 // Seconds of sound the shared device has mixed since it was opened, 0 while it is closed. This is
 // the clock that playback follows; it keeps pace with the wall clock only on average (a device
-// whose mixer was starved of time mixes the missed stretch at once when it runs again).
+// whose mixer was starved of time mixes the missed stretch at once when it runs again). A device
+// just opened also reads 0 until its mixer first runs, which on a busy machine can take a while:
+// whether the device is open is deviceIsOpen's answer, not the clock's.
 double deviceClockSeconds();
+
+// Whether the shared device is open (acquired and not yet released by its last user).
+bool deviceIsOpen();
 
 // A context on the device; mixerRateHz > 0 asks the device to mix at that rate.
 Context* createContext(Device* device, int mixerRateHz);

@@ -159,8 +159,10 @@ double peakLevel(const std::string& path) {
 }
 
 MixClock::MixClock() : start_(host::al::deviceClockSeconds()) {
-    // A closed device reads 0, and the clock of the device opened next does not start at 0.
-    EXPECT_GT(start_, 0.0) << "the output device is not open: start the clock once something plays";
+    // A device just opened reads 0 until its mixer first runs, so the clock's value cannot tell
+    // whether the device is open; a clock started on a closed device would count from 0 against
+    // the clock of whichever device is opened next.
+    EXPECT_TRUE(host::al::deviceIsOpen()) << "the output device is not open: start the clock once something plays";
 }
 
 double MixClock::elapsed() const {

@@ -42,8 +42,9 @@ std::string writeFlac(const std::string& name, double seconds, int channels = 1,
 // a fixed sleep need not see any sound mixed. Timing is therefore measured in mixed sound.
 class MixClock {
 public:
-    // Starts counting from the sound mixed so far; the device must be open (the clock of a device
-    // opened later does not start at 0).
+    // Starts counting from the sound mixed so far; the device must be open (a clock started on a
+    // closed device would count against whichever device is opened next). The device may have
+    // mixed nothing yet: a device just opened reads 0 until its mixer first runs.
     MixClock();
     // Seconds of sound mixed since the start.
     double elapsed() const;

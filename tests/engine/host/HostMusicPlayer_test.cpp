@@ -3,6 +3,7 @@
 #include "HostMusicPlayer.h"
 #include "HostAudioSession.h"
 #include "HostMainQueue.h"
+#include "HostOpenAL.h"
 #include "SoundFixtures.h"
 
 #include <gtest/gtest.h>
@@ -183,6 +184,22 @@ TEST_F(HostMusicPlayerTest, SessionHooksPlayTheOutsideWorld) {
     EXPECT_TRUE(session.currentRoute().empty());
     session.resetForTesting();
     EXPECT_FALSE(session.isOtherAudioPlaying());
+}
+
+// The mix clock may start the moment the device opens, before its mixer has run once (the
+// device's clock then reads 0: always right after opening, and for a while on a busy machine).
+TEST_F(HostMusicPlayerTest, AMixClockStartedAsTheDeviceOpensCountsFromThere) {
+    ASSERT_FALSE(al::deviceIsOpen()) << "an earlier test left the output device open";
+    al::Device* device = al::acquireDevice();
+    ASSERT_NE(device, nullptr);
+    al::Context* context = al::createContext(device, 0);  // the device starts mixing with its first context
+    ASSERT_NE(context, nullptr);
+    const MixClock mixed;
+    EXPECT_TRUE(mixed.waitFor(0.05));
+    EXPECT_GE(mixed.elapsed(), 0.05);
+    al::destroyContext(context);
+    al::releaseDevice(device);
+    EXPECT_FALSE(al::deviceIsOpen());
 }
 
 }  // namespace
