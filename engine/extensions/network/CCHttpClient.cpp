@@ -12,8 +12,10 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <string>
 #include <utility>
 
 namespace engine::extension {
@@ -36,6 +38,13 @@ struct HttpResult {
     std::string errorText;
 };
 
+// Where libcurl's body or header bytes go, and how many may come.
+struct HttpSink {
+    std::vector<char>* bytes = nullptr;
+    size_t limit = 0;
+    bool overflowed = false;
+};
+
 // One libcurl transfer, worker thread only.
 struct HttpTransfer {
     CURL* curl = nullptr;           // owned by the caller of configureTransfer
@@ -45,6 +54,8 @@ struct HttpTransfer {
     char* errorBuffer = nullptr;
     std::atomic<bool>* quit = nullptr;  // the client's quit flag
     HttpResult* result = nullptr;
+    HttpSink body;
+    HttpSink header;
     CURLcode performCode = CURLE_OK;
 };
 
@@ -59,6 +70,9 @@ bool s_bCurlInitialised = false;
 
 // A chain of redirects is cut off after this many, so no server can keep a transfer bouncing.
 constexpr long kMaxRedirects = 10;
+
+// The most header bytes of one response (every redirect's headers together).
+constexpr size_t kMaxResponseHeaderSize = size_t{64} << 10;
 
 template <typename T>
 bool setOption(CURL* curl, CURLoption option, T value) {
@@ -315,10 +329,22 @@ void CCHttpClient::performRequest(CCHttpRequest* request, const detail::HttpTran
     transfer.errorBuffer = m_errorBuffer;
     transfer.quit = &m_bQuit;
     transfer.result = &result;
+    transfer.body = {&result.responseData, request->getMaxResponseSize(), false};
+    transfer.header = {&result.responseHeader, kMaxResponseHeaderSize, false};
 
     const bool configured = configureTransfer(transfer) && configureMethod(transfer);
     result.succeed = configured && performTransfer(transfer);
-    if (!result.succeed) {
+    if (transfer.body.overflowed || transfer.header.overflowed || transfer.performCode == CURLE_FILESIZE_EXCEEDED) {
+        // Nothing of an answer that was too long is handed on.
+        result.succeed = false;
+        result.responseData.clear();
+        result.responseData.shrink_to_fit();
+        result.errorText =
+            transfer.header.overflowed
+                ? "the response headers were longer than " + std::to_string(kMaxResponseHeaderSize) + " bytes"
+                : "the response body was longer than the " + std::to_string(request->getMaxResponseSize()) +
+                      " bytes the request accepts";
+    } else if (!result.succeed) {
         result.errorText = m_errorBuffer;
         if (result.errorText.empty()) {
             if (!configured) {
@@ -368,9 +394,11 @@ bool CCHttpClient::configureTransfer(detail::HttpTransfer& transfer) {
     using WriteFunction = size_t (*)(char*, size_t, size_t, void*);
     return setOption(curl, CURLOPT_URL, url.c_str()) &&
            setOption(curl, CURLOPT_WRITEFUNCTION, static_cast<WriteFunction>(&CCHttpClient::appendBytes)) &&
-           setOption(curl, CURLOPT_WRITEDATA, static_cast<void*>(&transfer.result->responseData)) &&
+           setOption(curl, CURLOPT_WRITEDATA, static_cast<void*>(&transfer.body)) &&
            setOption(curl, CURLOPT_HEADERFUNCTION, static_cast<WriteFunction>(&CCHttpClient::appendBytes)) &&
-           setOption(curl, CURLOPT_HEADERDATA, static_cast<void*>(&transfer.result->responseHeader)) &&
+           setOption(curl, CURLOPT_HEADERDATA, static_cast<void*>(&transfer.header)) &&
+           // A declared length above the limit is refused before the body comes.
+           setOption(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer.body.limit)) &&
            // The progress check lets a client that is being destroyed break off its transfer.
            setOption(curl, CURLOPT_NOPROGRESS, 0L) && setOption(curl, CURLOPT_XFERINFOFUNCTION, &checkQuit) &&
            setOption(curl, CURLOPT_XFERINFODATA, static_cast<void*>(transfer.quit));
@@ -385,9 +413,15 @@ bool CCHttpClient::performTransfer(detail::HttpTransfer& transfer) {
     return code == 200;
 }
 
-size_t CCHttpClient::appendBytes(char* data, size_t size, size_t count, void* bytes) {
+size_t CCHttpClient::appendBytes(char* data, size_t size, size_t count, void* sink) {
+    auto* to = static_cast<detail::HttpSink*>(sink);
     const size_t length = size * count;
-    static_cast<std::vector<char>*>(bytes)->insert(static_cast<std::vector<char>*>(bytes)->end(), data, data + length);
+    if (length > to->limit - std::min(to->limit, to->bytes->size())) {
+        // A count other than the one given breaks the transfer off.
+        to->overflowed = true;
+        return length == 0 ? 1 : 0;
+    }
+    to->bytes->insert(to->bytes->end(), data, data + length);
     return length;
 }
 

@@ -76,7 +76,7 @@ private:
                         detail::HttpResult& result);
     static bool configureTransfer(detail::HttpTransfer& transfer);
     static bool performTransfer(detail::HttpTransfer& transfer);
-    static size_t appendBytes(char* data, size_t size, size_t count, void* bytes);
+    static size_t appendBytes(char* data, size_t size, size_t count, void* sink);
 
     int m_nTimeoutForConnect;  // seconds
     int m_nTimeoutForRead;     // seconds

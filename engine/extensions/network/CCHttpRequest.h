@@ -4,6 +4,7 @@
 
 #include "CCObject.h"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,13 @@ public:
     void setHeaders(const std::vector<std::string>& headers) { m_headers = headers; }
     const std::vector<std::string>& getHeaders() const { return m_headers; }
 
+    // The most body bytes the response may bring: a longer body (or a Content-Length above it)
+    // breaks the transfer off and the response fails, with what had arrived dropped. A caller
+    // that knows how small its answer is sets its own; 0 is taken as the default.
+    static constexpr size_t kDefaultMaxResponseSize = size_t{16} << 20;
+    void setMaxResponseSize(size_t bytes) { m_maxResponseSize = bytes != 0 ? bytes : kDefaultMaxResponseSize; }
+    size_t getMaxResponseSize() const { return m_maxResponseSize; }
+
 private:
     CCHttpRequestType m_eRequestType;
     std::string m_sUrl;
@@ -70,6 +78,7 @@ private:
     HttpResponseHandler m_pSelector;
     void* m_pUserData;  // weak: the caller's
     std::vector<std::string> m_headers;
+    size_t m_maxResponseSize = kDefaultMaxResponseSize;
 };
 
 }  // namespace engine::extension

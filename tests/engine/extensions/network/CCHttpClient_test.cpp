@@ -110,14 +110,16 @@ protected:
     }
 
     // Sends a request of `type` to `url`; the client keeps it alive until delivery.
+    // A maxResponseSize of 0 keeps the request's default.
     void send(CCHttpRequestType type, const std::string& url, const std::string& tag, const std::string& body = "",
-              const std::vector<std::string>& headers = {}) {
+              const std::vector<std::string>& headers = {}, size_t maxResponseSize = 0) {
         auto* request = new CCHttpRequest();
         request->setRequestType(type);
         request->setUrl(url.c_str());
         request->setTag(tag.c_str());
         if (!body.empty()) request->setRequestData(body.data(), static_cast<unsigned int>(body.size()));
         request->setHeaders(headers);
+        if (maxResponseSize != 0) request->setMaxResponseSize(maxResponseSize);
         request->setResponseCallback(recorder_, static_cast<HttpResponseHandler>(&Recorder::onResponse));
         client_->send(request);
         request->release();
@@ -386,7 +388,8 @@ TEST_F(HttpClientTest, ATransferLongerThanTheReadTimeOutIsCutOff) {
         return reply;
     });
     const auto start = std::chrono::steady_clock::now();
-    send(CCHttpRequestType::Get, server.url("/endless"), "endless");
+    // The server announces a gigabyte; this request accepts two, so only the time-out ends it.
+    send(CCHttpRequestType::Get, server.url("/endless"), "endless", "", {}, size_t{2} << 30);
     ASSERT_TRUE(runFramesUntilDelivered(1));
     EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
     const Delivery& d = recorder_->deliveries[0];
@@ -394,6 +397,59 @@ TEST_F(HttpClientTest, ATransferLongerThanTheReadTimeOutIsCutOff) {
     EXPECT_EQ(d.code, -1);
     EXPECT_FALSE(d.body.empty()) << "the bytes received before the cut are kept";
     EXPECT_NE(d.error.find("imed out"), std::string::npos) << d.error;
+}
+
+// A request takes at most its own limit of body bytes (and 64 KiB of headers): past it the
+// transfer is broken off and delivered as a failure with nothing of the body, whether the length
+// was declared or not. The default limit refuses a declared gigabyte at once.
+TEST_F(HttpClientTest, AnAnswerLongerThanTheRequestAcceptsFailsAndKeepsNothing) {
+    const std::string kilobytes(5000, '7');
+    std::string chunked;  // the same body without a usable length: chunked, as a server may send it
+    for (size_t at = 0; at < kilobytes.size(); at += 1000) chunked += "3e8\r\n" + kilobytes.substr(at, 1000) + "\r\n";
+    chunked += "0\r\n\r\n";
+    TestHttpServer server([&](const TestHttpRequest& request) {
+        TestHttpReply reply;
+        if (request.target == "/declared") {
+            reply.body = kilobytes;
+        } else if (request.target == "/chunked") {
+            reply.headers.emplace_back("Transfer-Encoding", "chunked");
+            reply.body = chunked;
+        } else if (request.target == "/exact") {
+            reply.body = kilobytes.substr(0, 4096);
+        } else if (request.target == "/gigabyte") {
+            reply.streamIntervalMilliseconds = 1;  // announces 1,000,000,000 bytes
+        } else if (request.target == "/headers") {
+            for (int i = 0; i < 100; ++i)
+                reply.headers.emplace_back("X-Filler-" + std::to_string(i), std::string(1000, 'h'));
+            reply.body = "1";
+        }
+        return reply;
+    });
+    struct Case {
+        const char* path;
+        size_t limit;  // 0: the default
+        bool succeed;
+        const char* error;
+    } cases[] = {
+        {"/declared", 4096, false, "longer than the 4096 bytes"},
+        {"/chunked", 4096, false, "longer than the 4096 bytes"},
+        {"/exact", 4096, true, ""},
+        {"/gigabyte", 0, false, "longer than the 16777216 bytes"},
+        {"/headers", 0, false, "headers were longer than 65536 bytes"},
+    };
+    const auto start = std::chrono::steady_clock::now();
+    for (const Case& c : cases) send(CCHttpRequestType::Get, server.url(c.path), c.path, "", {}, c.limit);
+    ASSERT_TRUE(runFramesUntilDelivered(std::size(cases)));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << "the gigabyte was waited for";
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const Delivery& d = recorder_->deliveries[i];
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(d.tag, c.path);
+        EXPECT_EQ(d.succeed, c.succeed);
+        EXPECT_NE(d.error.find(c.error), std::string::npos) << d.error;
+        EXPECT_EQ(d.body.size(), c.succeed ? size_t{4096} : size_t{0});
+    }
 }
 
 TEST_F(HttpClientTest, SendingNullStartsTheWorkerButQueuesNothing) {
@@ -452,7 +508,8 @@ TEST_F(HttpClientTest, PurgingStopsTheWorkerMidTransferAndReleasesEverything) {
         reply.streamIntervalMilliseconds = 50;
         return reply;
     });
-    send(CCHttpRequestType::Get, server.url("/endless"), "in flight");
+    send(CCHttpRequestType::Get, server.url("/endless"), "in flight", "", {},
+         size_t{2} << 30);  // a gigabyte is accepted
     send(CCHttpRequestType::Get, server.url("/never"), "queued");
     ASSERT_TRUE(waitFor([&] { return server.requests().size() == 1; }));
     EXPECT_GT(recorder_->retainCount(), 1u);
