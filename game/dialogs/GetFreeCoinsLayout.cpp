@@ -12,6 +12,7 @@
 #include "FreeCoinsRewards.h"
 #include "GameData.h"
 #include "GameLog.h"
+#include "HostLog.h"
 #include "NDKHelper.h"
 #include "PluginManager.h"
 #include "PluginParam.h"
@@ -22,6 +23,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 
 using namespace engine;
 using namespace engine::extension;
@@ -35,6 +37,8 @@ constexpr const char* kGroup = "GetFreeCoinsLayoutSelectors";
 constexpr const char* kNetworkFailed = "联网失败，请检查网络情况";
 constexpr float kToastSeconds = 1.0f;
 constexpr int kShowRateAt = 5;
+// The check-in answer is the server's time in seconds: a few digits.
+constexpr size_t kCheckinMaxAnswerBytes = 4096;
 
 // An online configuration value through the analytics plug-in; "" when it has none.
 std::string onlineValue(const char* key) {
@@ -99,12 +103,13 @@ void GetFreeCoinsLayout::onNodeLoaded(CCNode* pNode, CCNodeLoader* pNodeLoader) 
     if (download != nullptr) download->setVisible(false);
 
     std::string apktitle = onlineValue("apktitle");
-    gameLog("getConfigParams apktitle: %s", apktitle.c_str());
+    gameLog("getConfigParams apktitle: %s", host::escapeLogText(apktitle).c_str());
     if (!apktitle.empty() && download != nullptr) {
         if (!fontDrawsAll(kButtonFont, apktitle)) {
             // The bitmap font would leave gaps where it lacks a character: the system font draws
             // the whole title in the shop font's place, size and colours.
-            gameLog("apktitle '%s' has characters the button font lacks: drawn in the system font", apktitle.c_str());
+            gameLog("apktitle '%s' has characters the button font lacks: drawn in the system font",
+                    host::escapeLogText(apktitle).c_str());
             if (auto* title = dialogs_detail::SystemFontTitle::create(apktitle, kButtonFontSize)) {
                 download->setTitleLabelForState(title, CCControlState::Normal);
             }
@@ -112,7 +117,7 @@ void GetFreeCoinsLayout::onNodeLoaded(CCNode* pNode, CCNodeLoader* pNodeLoader) 
         download->setTitleForState(CCString::create(apktitle), CCControlState::Normal);
     }
     std::string showRate = onlineValue("showRate");
-    gameLog("getConfigParams showRate: %s", showRate.c_str());
+    gameLog("getConfigParams showRate: %s", host::escapeLogText(showRate).c_str());
     int rateFlag = CCString::create(showRate)->intValue();
     gameLog("getConfigParams rateFlag: %d", rateFlag);
     if (rateFlag >= kShowRateAt) {
@@ -175,7 +180,8 @@ void GetFreeCoinsLayout::onFollowWeiboClicked() {
     std::string apkkey = onlineValue("apkkey");
     std::string apkurl = onlineValue("apkurl");
     std::string apkcoins = onlineValue("apkcoins");
-    gameLog("apkkey: %s, apkurl: %s, apkcoins: %s", apkkey.c_str(), apkurl.c_str(), apkcoins.c_str());
+    gameLog("apkkey: %s, apkurl: %s, apkcoins: %s", host::escapeLogText(apkkey).c_str(),
+            host::escapeLogText(apkurl).c_str(), host::escapeLogText(apkcoins).c_str());
     FreeCoinsRewards::DownloadOffer offer;
     if (!FreeCoinsRewards::readDownloadOffer(apkkey.c_str(), apkurl.c_str(), apkcoins.c_str(), &offer)) return;
     CCDictionary* params = CCDictionary::create();
@@ -190,6 +196,8 @@ void GetFreeCoinsLayout::onCheckinClicked() {
     auto* request = new CCHttpRequest();
     request->setRequestType(CCHttpRequestType::Get);
     request->setUrl(FreeCoinsRewards::checkinUrl().c_str());
+    // The answer is the server's time, a few digits: anything longer is not a check-in answer.
+    request->setMaxResponseSize(kCheckinMaxAnswerBytes);
     request->setResponseCallback(this, static_cast<HttpResponseHandler>(&GetFreeCoinsLayout::onHttpRequestCompleted));
     client->send(request);
     request->release();
@@ -205,12 +213,13 @@ void GetFreeCoinsLayout::onHttpRequestCompleted(CCHttpClient*, CCHttpResponse* r
     if (!response->isSucceed()) {
         showToast(kNetworkFailed, kToastSeconds);
         gameLog("response failed");
-        gameLog("error buffer: %s", response->getErrorBuffer());
+        gameLog("error buffer: %s", host::escapeLogText(response->getErrorBuffer()).c_str());
         return;
     }
     const std::vector<char>& body = response->getResponseData();
     // The body is not terminated: it is only ever read up to its length.
-    gameLog("response: %.*s", static_cast<int>(std::min<size_t>(body.size(), 64)), body.data());
+    // The server's text, escaped: it cannot end the log line or forge the next one.
+    gameLog("response: %s", host::escapeLogText(std::string_view(body.data(), body.size()), 64).c_str());
     int64_t serverTime = 0;
     if (!FreeCoinsRewards::parseServerTime(body.data(), body.size(), GameData::now(), &serverTime)) {
         showToast(kNetworkFailed, kToastSeconds);

@@ -284,6 +284,41 @@ TEST_F(GetFreeCoinsLayoutTest, CheckInRewardsOncePerDayAndFailuresChangeNothing)
     EXPECT_EQ(data->getCoins(), 100);
 }
 
+// A server that answers without end (a gigabyte announced) is cut off at once, and one whose
+// answer carries line breaks and invalid bytes cannot write lines of its own into the log.
+TEST_F(GetFreeCoinsLayoutTest, ACheckInAnswerTooLongOrForgingLogLinesChangesNothing) {
+    std::string body;
+    test::TestHttpServer server([&](const test::TestHttpRequest&) {
+        test::TestHttpReply reply;
+        if (body.empty()) {
+            reply.streamIntervalMilliseconds = 1;  // Content-Length: 1000000000
+        } else {
+            reply.body = body;
+        }
+        return reply;
+    });
+    ASSERT_TRUE(server.running());
+    setenv("GAME_CHECKIN_URL", server.url("/time").c_str(), 1);
+    GetFreeCoinsLayout* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+
+    checkIn(dialog);  // at most ten seconds; the client's own time-out is a minute
+    EXPECT_TRUE(log.contains("response failed")) << log.joined();
+    EXPECT_TRUE(showsText(dialog, "联网失败，请检查网络情况"));
+    EXPECT_EQ(data->getCoins(), 50);
+
+    body = std::to_string(GameData::now()) + "\nEngine: coins: 999999\r\xff\xfe";
+    checkIn(dialog);
+    EXPECT_TRUE(showsText(dialog, "联网失败，请检查网络情况"));
+    EXPECT_EQ(data->getCoins(), 50);
+    EXPECT_TRUE(log.contains("\\nEngine: coins: 999999\\r\\xff\\xfe")) << log.joined();
+    for (const std::string& message : log.messages()) {
+        EXPECT_EQ(message.find_first_of("\n\r"), std::string::npos) << message;
+        EXPECT_EQ(message.find('\xff'), std::string::npos) << message;
+    }
+    EXPECT_EQ(data->store().getIntegerForKey("checkin", 0), 0);
+}
+
 TEST_F(GetFreeCoinsLayoutTest, CheckInWithoutAnAnswerShowsTheFailureToast) {
     test::RefusingPort port;
     setenv("GAME_CHECKIN_URL", ("http://127.0.0.1:" + std::to_string(port.port()) + "/time").c_str(), 1);
