@@ -10,6 +10,9 @@
 #include <sys/wait.h>
 
 #include <cctype>
+#include <cerrno>
+#include <system_error>
+#include <thread>
 
 extern char** environ;
 
@@ -42,7 +45,8 @@ bool SimulatedURLOpener::openURL(const std::string& url) {
     host::ServicesJournal::record("url", "open", args);
     json_decref(args);
     if (!allowed) {
-        host::hostLog("cannot open the URL '%s': only http, https and itms-apps URLs are opened", url.c_str());
+        host::hostLog("cannot open the URL '%s': only http, https and itms-apps URLs are opened",
+                      host::escapeLogText(url).c_str());
         return false;
     }
     if (launch) {
@@ -52,11 +56,20 @@ bool SimulatedURLOpener::openURL(const std::string& url) {
         char* argv[] = {program, argument.data(), nullptr};
         pid_t pid = 0;
         if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) {
-            host::hostLog("cannot start xdg-open for '%s'", url.c_str());
+            host::hostLog("cannot start xdg-open for '%s'", host::escapeLogText(url).c_str());
         } else {
-            // xdg-open hands the URL to the browser and returns; waiting keeps no zombie behind.
-            int status = 0;
-            waitpid(pid, &status, 0);
+            // The opener may take its time (a browser starting, a desktop asking the user): the
+            // caller, the main thread, never waits for it. A thread of its own reaps it when it
+            // ends, so no zombie stays behind.
+            try {
+                std::thread([pid] {
+                    int status = 0;
+                    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+                    }
+                }).detach();
+            } catch (const std::system_error&) {
+                host::hostLog("xdg-open runs unwatched: no thread to reap it when it ends");
+            }
         }
     }
     return true;

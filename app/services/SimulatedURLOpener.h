@@ -10,7 +10,8 @@ namespace engine {
 
 class SimulatedURLOpener {
 public:
-    // True when the URL was accepted (and, when configured, handed to xdg-open).
+    // True when the URL was accepted (and, when configured, handed to xdg-open, which is started
+    // and not waited for).
     static bool openURL(const std::string& url);
     // Whether a URL has a scheme that may be opened, and nothing a program could misread
     // (no spaces or control characters, not starting with '-').
