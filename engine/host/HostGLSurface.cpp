@@ -1,6 +1,7 @@
 // Headless (EGL surfaceless + pbuffer) and windowed (SDL2) GL ES 2.0 surfaces.
 #include "HostGLSurface.h"
 
+#include "HostFiles.h"
 #include "HostGLExtensions.h"
 #include "HostLog.h"
 
@@ -444,21 +445,29 @@ bool readFramebufferRGBA(int x, int y, int width, int height, unsigned char* out
     return true;
 }
 
+namespace {
+
+void appendPngBytes(png_structp png, png_bytep data, png_size_t length) {
+    auto* out = static_cast<std::vector<unsigned char>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+
+void flushNothing(png_structp) {}
+
+}  // namespace
+
 bool writeRGBAToPNG(const std::string& path, const unsigned char* rgba, int width, int height) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
-        hostLog("cannot write '%s'", path.c_str());
-        return false;
-    }
+    // Encoded in memory, then put in place as a new file: whatever stood at the path (a link to
+    // a file elsewhere included) is replaced, never written through.
+    std::vector<unsigned char> encoded;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        std::fclose(file);
         hostLog("cannot encode '%s' as PNG", path.c_str());
         return false;
     }
-    png_init_io(png, file);
+    png_set_write_fn(png, &encoded, &appendPngBytes, &flushNothing);
     png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -467,7 +476,7 @@ bool writeRGBAToPNG(const std::string& path, const unsigned char* rgba, int widt
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    return std::fclose(file) == 0;
+    return writeFileAtomically(path, encoded.data(), encoded.size());
 }
 
 bool writeFramebufferPNG(const std::string& path, int width, int height) {

@@ -86,7 +86,8 @@ bool readFramebufferRGBA(int x, int y, int width, int height, unsigned char* out
 // Writes the whole current frame buffer of the given size to a PNG file, top row first.
 bool writeFramebufferPNG(const std::string& path, int width, int height);
 
-// Writes RGBA8 rows (top row first) to a PNG file.
+// Writes RGBA8 rows (top row first) to a PNG file. The file is replaced as a whole (see
+// writeFileAtomically): a symbolic link at the path is replaced by the file, never followed.
 bool writeRGBAToPNG(const std::string& path, const unsigned char* rgba, int width, int height);
 
 }  // namespace engine::host

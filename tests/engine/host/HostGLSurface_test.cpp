@@ -2,13 +2,17 @@
 // and what is drawn can be read back.
 #include "GLTestEnvironment.h"
 #include "HostGLExtensions.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <GLES2/gl2.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
+#include <string>
 #include <vector>
 
 using engine::test::glSurface;
@@ -46,10 +50,11 @@ TEST(HostGLSurface, ClearedColourReadsBack) {
     glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     glDisable(GL_SCISSOR_TEST);
-    EXPECT_TRUE(engine::test::pixelNear(readPixel(320, 480), {255, 128, 0, 255})) ;
+    EXPECT_TRUE(engine::test::pixelNear(readPixel(320, 480), {255, 128, 0, 255}));
     EXPECT_TRUE(engine::test::pixelNear(readPixel(5, 5), {0, 0, 255, 255}));
 
-    std::vector<unsigned char> rows(static_cast<size_t>(engine::test::kSurfaceWidth) * engine::test::kSurfaceHeight * 4);
+    std::vector<unsigned char> rows(static_cast<size_t>(engine::test::kSurfaceWidth) * engine::test::kSurfaceHeight *
+                                    4);
     ASSERT_TRUE(engine::host::readFramebufferRGBA(0, 0, engine::test::kSurfaceWidth, engine::test::kSurfaceHeight,
                                                   rows.data()));
     // Top row first: the blue corner is in the last rows.
@@ -80,6 +85,29 @@ TEST(HostGLSurface, FramebufferWritesAPng) {
     std::remove(path);
     ASSERT_TRUE(engine::host::writeFramebufferPNG(path, engine::test::kSurfaceWidth, engine::test::kSurfaceHeight));
     std::ifstream file(path, std::ios::binary);
+    char magic[8] = {};
+    file.read(magic, 8);
+    EXPECT_EQ(std::string(magic + 1, 3), "PNG");
+}
+
+// A screenshot's name may already be taken by a symbolic link (planted to point at a file
+// elsewhere): the screenshot replaces the link and the file it pointed at keeps its bytes.
+TEST(HostGLSurface, AScreenshotReplacesALinkAtItsNameAndLeavesItsTargetAlone) {
+    engine::test::TemporaryDirectory dir;
+    const std::string outside = dir.path() + "outside.txt";
+    std::ofstream(outside) << "keep me";
+    const std::string shot = dir.path() + "shot.png";
+    ASSERT_EQ(symlink(outside.c_str(), shot.c_str()), 0);
+    const unsigned char rgba[] = {255, 0, 0, 255, 0, 255, 0, 255};
+    ASSERT_TRUE(engine::host::writeRGBAToPNG(shot, rgba, 2, 1));
+    std::ifstream kept(outside);
+    std::string text;
+    std::getline(kept, text);
+    EXPECT_EQ(text, "keep me");
+    struct stat st {};
+    ASSERT_EQ(lstat(shot.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << "the link is still there";
+    std::ifstream file(shot, std::ios::binary);
     char magic[8] = {};
     file.read(magic, 8);
     EXPECT_EQ(std::string(magic + 1, 3), "PNG");
