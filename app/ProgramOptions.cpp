@@ -191,7 +191,9 @@ std::string ProgramOptionsParser::usage(const std::string& programName) {
            "  --script FILE           drive the run with a script (see tests/e2e/README.md)\n"
            "  --screenshots DIR       where screenshots are written\n"
            "  --services-config FILE  the simulated services' answers (or ENGINE_SERVICES_CONFIG)\n"
-           "  --journal FILE          the journal of service calls (or ENGINE_SERVICES_JOURNAL)\n"
+           "  --journal FILE          the journal of service calls (or ENGINE_SERVICES_JOURNAL;\n"
+           "                          default: services-journal.jsonl in the data folder); past 4 MB\n"
+           "                          it becomes FILE.1 and a new one begins\n"
            "  --help                  this text\n";
 }
 

@@ -1,6 +1,7 @@
 // Appending and reading the services journal.
 #include "ServicesJournal.h"
 
+#include "HostFiles.h"
 #include "HostLog.h"
 
 #include <cstdio>
@@ -14,6 +15,7 @@ namespace {
 std::mutex g_mutex;
 std::string g_path;       // the explicit setting; empty when none
 unsigned long g_seq = 0;  // numbers the lines of this process
+size_t g_sizeLimit = ServicesJournal::kDefaultSizeLimit;
 
 std::string currentPath() {
     if (!g_path.empty()) {
@@ -23,7 +25,18 @@ std::string currentPath() {
     if (env != nullptr && *env != '\0') {
         return env;
     }
-    return "services-journal.jsonl";
+    return userDataDirectory() + "services-journal.jsonl";
+}
+
+// Once the journal has passed its limit it becomes the one earlier journal, "<path>.1" (an older
+// one goes), and the next line starts a new file: the two together stay near twice the limit.
+void keepWithinLimit(const std::string& file, long size) {
+    if (size < 0 || static_cast<size_t>(size) < g_sizeLimit) return;
+    const std::string earlier = file + ".1";
+    if (std::rename(file.c_str(), earlier.c_str()) != 0) {
+        hostLog("services journal: cannot move the full journal '%s' aside; it is emptied", file.c_str());
+        if (FILE* out = std::fopen(file.c_str(), "w")) std::fclose(out);
+    }
 }
 
 }  // namespace
@@ -36,6 +49,11 @@ std::string ServicesJournal::path() {
 void ServicesJournal::setPath(const std::string& path) {
     std::lock_guard<std::mutex> lock(g_mutex);
     g_path = path;
+}
+
+void ServicesJournal::setSizeLimit(size_t bytes) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_sizeLimit = bytes != 0 ? bytes : kDefaultSizeLimit;
 }
 
 void ServicesJournal::record(const char* service, const char* call, json_t* args) {
@@ -52,9 +70,18 @@ void ServicesJournal::record(const char* service, const char* call, json_t* args
         return;
     }
     const std::string file = currentPath();
-    if (FILE* out = std::fopen(file.c_str(), "a")) {
+    FILE* out = std::fopen(file.c_str(), "a");
+    if (out == nullptr) {
+        // The data folder of a first run does not exist yet.
+        const size_t slash = file.rfind('/');
+        if (slash != std::string::npos && makeDirectories(file.substr(0, slash + 1)))
+            out = std::fopen(file.c_str(), "a");
+    }
+    if (out != nullptr) {
         std::fprintf(out, "%s\n", text);
+        const long size = std::ftell(out);
         std::fclose(out);
+        keepWithinLimit(file, size);
     } else {
         hostLog("services journal: cannot append to '%s'; set ENGINE_SERVICES_JOURNAL to a writable file",
                 file.c_str());

@@ -1,10 +1,12 @@
 // The journal of calls to the simulated platform services: one JSON object per line,
 // {"seq": n, "service": "...", "call": "...", "args": {...}}, appended as each call happens, so
-// tests and end-to-end runs can check what the game asked of the platform.
+// tests and end-to-end runs can check what the game asked of the platform. Bounded in size: see
+// setSizeLimit.
 #pragma once
 
 #include <jansson.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -13,10 +15,17 @@ namespace engine::host {
 class ServicesJournal {
 public:
     // The journal file: the setting made with setPath, else the environment variable
-    // ENGINE_SERVICES_JOURNAL, else "services-journal.jsonl" in the working folder.
+    // ENGINE_SERVICES_JOURNAL, else "services-journal.jsonl" in the data folder (the user data
+    // directory of HostFiles.h).
     static std::string path();
     // An empty path goes back to the environment variable or the default.
     static void setPath(const std::string& path);
+
+    // A journal that reaches its size limit is moved aside to "<path>.1" (replacing the one there)
+    // and a new one begins, so the journal never takes much more than twice the limit on disk.
+    static constexpr size_t kDefaultSizeLimit = size_t{4} << 20;
+    // 0 restores the default.
+    static void setSizeLimit(size_t bytes);
 
     // Appends one line. `args` is borrowed and may be null (written as an empty object).
     static void record(const char* service, const char* call, json_t* args);

@@ -3,6 +3,7 @@
 #include "ServicesJournal.h"
 #include "ServicesConfig.h"
 
+#include "HostFiles.h"
 #include "LogCapture.h"
 #include "TestFiles.h"
 
@@ -25,8 +26,13 @@ std::string readAll(const std::string& path) {
 TEST(ServicesJournal, LocationFromSettingThenEnvironmentThenDefault) {
     test::TemporaryDirectory dir;
     {
+        // Not the working folder, where a journal would pile up wherever the game was started.
+        test::IsolatedUserFolders folders;
         test::ScopedEnvironment unset("ENGINE_SERVICES_JOURNAL", nullptr);
-        EXPECT_EQ(host::ServicesJournal::path(), "services-journal.jsonl");
+        EXPECT_EQ(host::ServicesJournal::path(), host::userDataDirectory() + "services-journal.jsonl");
+        // The data folder of a first run does not exist yet: the first line makes it.
+        host::ServicesJournal::record("store", "buy", nullptr);
+        EXPECT_EQ(host::ServicesJournal::lines().size(), 1u);
     }
     test::ScopedEnvironment env("ENGINE_SERVICES_JOURNAL", (dir.path() + "env.jsonl").c_str());
     EXPECT_EQ(host::ServicesJournal::path(), dir.path() + "env.jsonl");
@@ -57,6 +63,36 @@ TEST(ServicesJournal, OneCompactAsciiLinePerCall) {
 
     host::ServicesJournal::clear();
     EXPECT_TRUE(host::ServicesJournal::entries().empty());
+    host::ServicesJournal::setPath("");
+}
+
+// However long the program runs, the journal stays near twice its limit: the full journal is
+// moved aside once (an older one goes) and a new one begins.
+TEST(ServicesJournal, AFullJournalIsMovedAsideAndANewOneBegins) {
+    test::TemporaryDirectory dir;
+    const std::string path = dir.path() + "j.jsonl";
+    host::ServicesJournal::setPath(path);
+    host::ServicesJournal::setSizeLimit(2000);
+    json_t* args = json_pack("{s:s}", "text", std::string(100, 'x').c_str());
+    for (int i = 0; i < 200; ++i) host::ServicesJournal::record("store", "buy", args);
+    json_decref(args);
+    const std::string current = readAll(path);
+    const std::string earlier = readAll(path + ".1");
+    EXPECT_LT(current.size(), 2000u);
+    EXPECT_GE(earlier.size(), 2000u);
+    EXPECT_LT(earlier.size(), 2200u);
+    EXPECT_FALSE(std::ifstream(path + ".2").good());
+    // The newest line is the last of the current journal; the earlier file ends where it begins.
+    std::vector<json_t*> entries = host::ServicesJournal::entries();
+    ASSERT_FALSE(entries.empty());
+    const json_int_t last = json_integer_value(json_object_get(entries.back(), "seq"));
+    for (json_t* e : entries) json_decref(e);
+    const std::string lastOfEarlier = earlier.substr(earlier.rfind('\n', earlier.size() - 2) + 1);
+    json_t* line = json_loads(lastOfEarlier.c_str(), 0, nullptr);
+    ASSERT_NE(line, nullptr) << lastOfEarlier;
+    EXPECT_EQ(json_integer_value(json_object_get(line, "seq")) + static_cast<json_int_t>(entries.size()), last);
+    json_decref(line);
+    host::ServicesJournal::setSizeLimit(0);
     host::ServicesJournal::setPath("");
 }
 
