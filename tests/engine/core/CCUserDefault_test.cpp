@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -215,4 +217,37 @@ TEST_F(CCUserDefaultTest, AnUnreadableLegacyFileIsReportedAndTheStoreAnswers) {
     ASSERT_FALSE(g_hostMessages.empty());
     EXPECT_EQ(g_hostMessages.back(), "read root node error");
     EXPECT_TRUE(engine::test::fileExists(legacyPath()));
+}
+
+// A full disk or a read-only data folder: the setters keep the value in memory, and flush tells
+// the caller that it is not in storage until a write succeeds again.
+TEST_F(CCUserDefaultTest, FlushTellsWhetherTheValuesAreInStorage) {
+    const std::string blocker = folders_.root() + "blocked";
+    ASSERT_TRUE(engine::test::writeTextFile(blocker, "a file where the data folder should be"));
+    engine::host::FileDefaultsStore store(blocker + "/UserDefaults.plist");
+    engine::host::setDefaultsStore(&store);
+    EXPECT_TRUE(defaults_->flush());
+    defaults_->setIntegerForKey("coins", 650);
+    EXPECT_EQ(defaults_->getIntegerForKey("coins", 50), 650);
+    EXPECT_FALSE(defaults_->flush());
+    EXPECT_FALSE(defaults_->flush()) << "still not in storage";
+
+    ASSERT_EQ(std::remove(blocker.c_str()), 0);
+    EXPECT_TRUE(defaults_->flush());
+    EXPECT_EQ(engine::host::FileDefaultsStore(blocker + "/UserDefaults.plist").get("coins")->intValue(), 650);
+    engine::host::setDefaultsStore(nullptr);
+}
+
+// A FIFO (or a folder) in place of the legacy file is passed over at once with a log line; the
+// lookup never waits on it.
+TEST_F(CCUserDefaultTest, ALegacyFileThatIsNotARegularFileIsPassedOver) {
+    defaults_->setIntegerForKey("coins", 12);
+    ASSERT_TRUE(engine::test::writeTextFile(legacyPath(), ""));
+    ASSERT_EQ(std::remove(legacyPath().c_str()), 0);
+    ASSERT_EQ(::mkfifo(legacyPath().c_str(), 0600), 0);
+    EXPECT_EQ(defaults_->getIntegerForKey("coins", 5), 12);
+    defaults_->setIntegerForKey("level", 3);
+    EXPECT_EQ(defaults_->getIntegerForKey("level", 1), 3);
+    ASSERT_FALSE(g_hostMessages.empty());
+    EXPECT_NE(g_hostMessages.back().find("not a regular file"), std::string::npos) << g_hostMessages.back();
 }

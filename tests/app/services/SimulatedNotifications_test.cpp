@@ -1,0 +1,104 @@
+// The kept notifications: scheduled ones outlive the program, a damaged file gives up only what is
+// damaged and is kept aside, and what killed writes left behind goes at the next start.
+#include "SimulatedNotifications.h"
+
+#include "HostFiles.h"
+#include "ServicesJournal.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace engine;
+
+namespace {
+
+class SimulatedNotificationsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        host::setUserDataDirectory(dir.path() + "data");
+        host::ServicesJournal::setPath(dir.path() + "journal.jsonl");
+        notifications().reset();
+    }
+    void TearDown() override {
+        notifications().reset();
+        host::ServicesJournal::setPath("");
+        host::setUserDataDirectory("");
+    }
+    static SimulatedNotifications& notifications() { return SimulatedNotifications::shared(); }
+    std::string file() const { return dir.path() + "data/notifications.json"; }
+    // What the next start finds.
+    std::vector<std::string> restart() {
+        notifications().reset();
+        notifications().load();
+        std::vector<std::string> bodies;
+        for (const LocalNotification& n : notifications().scheduledLocalNotifications()) {
+            bodies.push_back(std::to_string(n.fireDate) + " " + n.alertBody);
+        }
+        return bodies;
+    }
+    void schedule(int64_t fireDate, const std::string& body) {
+        LocalNotification n;
+        n.fireDate = fireDate;
+        n.alertBody = body;
+        n.badgeNumber = 1;
+        notifications().scheduleLocalNotification(n);
+    }
+
+    test::TemporaryDirectory dir;
+};
+
+TEST_F(SimulatedNotificationsTest, ADamagedFileGivesUpOnlyWhatIsDamaged) {
+    struct Damage {
+        const char* what;
+        std::function<void(std::string&)> apply;
+        std::vector<std::string> recovered;
+    };
+    const std::vector<Damage> damages = {
+        {"three bytes cut", [](std::string& t) { t.resize(t.size() - 3); }, {"3000 a", "4000 b", "5000 c"}},
+        {"cut in the second", [](std::string& t) { t.resize(t.find("\"b\"")); }, {"3000 a"}},
+        {"a bad byte in the second", [](std::string& t) { t[t.find("4000") - 1] = '}'; }, {"3000 a", "5000 c"}},
+    };
+    int round = 0;
+    for (const Damage& damage : damages) {
+        SCOPED_TRACE(damage.what);
+        host::setUserDataDirectory(dir.path() + "data-" + std::to_string(++round));
+        notifications().reset();
+        schedule(3000, "a");
+        schedule(4000, "b");
+        schedule(5000, "c");
+        notifications().setApplicationIconBadgeNumber(3);
+        const std::string path = dir.path() + "data-" + std::to_string(round) + "/notifications.json";
+        std::string text = test::readTextFile(path).value_or("");
+        damage.apply(text);
+        ASSERT_TRUE(test::writeTextFile(path, text));
+
+        EXPECT_EQ(restart(), damage.recovered);
+        EXPECT_EQ(notifications().applicationIconBadgeNumber(), 3) << "the badge comes first and survives";
+        EXPECT_EQ(test::readTextFile(path + ".damaged-1"), text);
+        EXPECT_EQ(restart(), damage.recovered) << "what was recovered is written back whole";
+        EXPECT_FALSE(test::fileExists(path + ".damaged-2"));
+    }
+}
+
+TEST_F(SimulatedNotificationsTest, AStartRemovesTheTemporaryFilesOfKilledWritesAndRefusesAFifo) {
+    schedule(3000, "a");
+    const std::string stale = file() + ".k1Ll3d";
+    ASSERT_TRUE(test::writeTextFile(stale, "{\"badge\": 0, \"sche"));
+    EXPECT_EQ(restart(), (std::vector<std::string>{"3000 a"}));
+    EXPECT_FALSE(test::fileExists(stale));
+
+    ASSERT_EQ(std::remove(file().c_str()), 0);
+    ASSERT_EQ(::mkfifo(file().c_str(), 0600), 0);
+    EXPECT_TRUE(restart().empty());  // would block for ever opening the FIFO for reading
+    schedule(6000, "d");
+    EXPECT_EQ(restart(), (std::vector<std::string>{"6000 d"}));
+}
+
+}  // namespace
