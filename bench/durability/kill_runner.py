@@ -16,11 +16,23 @@ SIGKILL after a random delay (seeded, so the same seed gives the same delays) an
   the coins must equal that sum exactly; coins charged but not credited at a kill may arrive in a
   later run, and the kill after which some never arrive is the one that lost them.
 
+- no temporary file of any data file outlives the next start: at a kill at most one write can be
+  cut short, and what it left must be gone once the next run has started its services;
+- no damaged copy of a data file appears (an atomic write never leaves a damaged file).
+
+With --fill-share, the data folder is a small tmpfs mounted by the runner (root only; without root
+the run is skipped with status 77) and in that share of the rounds the disk fills up, keeps one
+free page, or turns read-only at a random moment, mostly among the purchases; the condition may
+last over the next start too, and is lifted before the last run. The game must then lose nothing:
+it sells nothing while it cannot save, a charge whose credit could not be stored comes back at a
+later start, and the checks above hold throughout.
+
 Nothing else may give or spend coins in the script. The figures (kills, failures, time) are printed
 at the end; the exit status is 0 only when every check held.
 """
 
 import argparse
+import errno
 import os
 import plistlib
 import random
@@ -44,11 +56,87 @@ CREDITS = {
 FORWARD_KEYS = re.compile(r"^(coins|ml|score\d+|prop_intro_\d+)$")
 ORDER_KEY = re.compile(r"^purchase_order_")
 BUY_LINE = b'"service":"store","call":"buy"'
-TEMPORARY = re.compile(re.escape(DEFAULTS_FILE) + r"\.[A-Za-z0-9]{6}$")
+# Every file of the data folder written with an atomic replace, and the temporary files a write
+# of one leaves when it is cut short.
+DATA_FILES = (DEFAULTS_FILE, "store-transactions.json", "notifications.json")
+TEMPORARY = re.compile("^(" + "|".join(re.escape(name) for name in DATA_FILES) + r")\.[A-Za-z0-9]{6}$")
+DAMAGED = re.compile(r"\.damaged-\d+")
+FILLER = "filler"
+SKIPPED = 77
+# What a sanitizer or a crash prints; a run that stops on a failed script step does not.
+CRASH = re.compile(rb"ERROR: AddressSanitizer|ERROR: LeakSanitizer|runtime error:|Segmentation fault")
 
 
 class Failure(Exception):
     pass
+
+
+class Disk:
+    """The data folder as a small tmpfs that the runner can fill up or turn read-only."""
+
+    def __init__(self, folder, size_kb):
+        self.folder = folder
+        self.size_kb = size_kb
+        self.mounted = False
+        self.condition = None  # None, "full", "page" or "readonly"
+        self.held = False  # the condition has lasted over one start already
+
+    def mount(self):
+        os.makedirs(self.folder, exist_ok=True)
+        result = subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={self.size_kb}k,mode=0755", "tmpfs",
+                                 self.folder], capture_output=True, text=True)
+        if result.returncode != 0:
+            return result.stderr.strip() or f"mount exited with status {result.returncode}"
+        self.mounted = True
+        return None
+
+    def unmount(self):
+        if self.mounted:
+            self.lift()
+            subprocess.run(["umount", "-l", self.folder], check=False)
+            self.mounted = False
+
+    def impose(self, condition):
+        """Fills the disk up ("full"), leaves one free page ("page") or remounts it read-only."""
+        if condition == "readonly":
+            # A file held open for writing makes the remount fail for a moment; try again.
+            for _ in range(200):
+                if subprocess.run(["mount", "-o", "remount,ro", self.folder], capture_output=True).returncode == 0:
+                    self.condition = condition
+                    return True
+                time.sleep(0.005)
+            return False
+        descriptor = os.open(os.path.join(self.folder, FILLER), os.O_WRONLY | os.O_CREAT | os.O_APPEND, 0o644)
+        try:
+            chunk = b"\0" * 65536
+            while True:
+                try:
+                    os.write(descriptor, chunk)
+                except OSError as error:
+                    if error.errno != errno.ENOSPC:
+                        raise
+                    if len(chunk) == 4096:
+                        break
+                    chunk = b"\0" * 4096
+            if condition == "page":
+                os.ftruncate(descriptor, max(0, os.fstat(descriptor).st_size - 4096))
+        finally:
+            os.close(descriptor)
+        self.condition = condition
+        return True
+
+    def lift(self):
+        if self.condition == "readonly":
+            subprocess.run(["mount", "-o", "remount,rw", self.folder], check=True)
+        filler = os.path.join(self.folder, FILLER)
+        if os.path.exists(filler):
+            os.remove(filler)
+        self.condition = None
+        self.held = False
+
+    def free_bytes(self):
+        info = os.statvfs(self.folder)
+        return info.f_bavail * info.f_frsize
 
 
 def read_state(path):
@@ -110,8 +198,12 @@ def pending_orders(state):
 
 
 class Runner:
-    def __init__(self, options):
+    def __init__(self, options, disk=None):
         self.options = options
+        self.disk = disk
+        self.filled_rounds = 0  # rounds in which the disk filled up or turned read-only
+        self.refusals = 0  # runs in which the game told the player it cannot save
+        self.conditions = {}
         self.work = os.path.abspath(options.work)
         self.data = os.path.join(self.work, "data")
         self.defaults = os.path.join(self.data, DEFAULTS_FILE)
@@ -182,20 +274,44 @@ class Runner:
         except FileNotFoundError:
             return False
 
-    def round(self, number, delay, seed, after_buy=False):
+    def temporaries(self):
+        if not os.path.isdir(self.data):
+            return set()
+        return {name for name in os.listdir(self.data) if TEMPORARY.match(name)}
+
+    def round(self, number, delay, seed, after_buy=False, fill=None):
         """One run killed after `delay` seconds (or played to its end when it finishes first); with
-        `after_buy` the delay counts from the run's first purchase request instead of its start."""
+        `after_buy` the delay counts from the run's first purchase request instead of its start.
+        `fill` is (condition, seconds after the first purchase request or None, seconds from the
+        start): the moment the disk fills up or turns read-only."""
         journal_before = self.journal_size()
+        temporaries_before = self.temporaries()
+        disk_failing = self.disk is not None and self.disk.condition is not None
         process = self.start(self.command(self.data, self.journal, seed))
-        deadline = None if after_buy else time.monotonic() + delay
+        began = time.monotonic()
+        deadline = None if after_buy else began + delay
+        fill_at = None
+        if fill is not None and fill[1] is None:
+            fill_at = began + fill[2]
         when = f"run {number}"
+        bought = False
         try:
             while process.poll() is None and (deadline is None or time.monotonic() < deadline):
                 self.observe(f"{when}, while playing")
-                if deadline is None and self.buy_requested(self.journal, journal_before):
-                    deadline = time.monotonic() + delay
+                if not bought and self.buy_requested(self.journal, journal_before):
+                    bought = True
+                    if deadline is None:
+                        deadline = time.monotonic() + delay
+                    if fill is not None and fill[1] is not None:
+                        fill_at = time.monotonic() + fill[1]
+                if fill_at is not None and time.monotonic() >= fill_at:
+                    fill_at = None
+                    if self.disk.impose(fill[0]):
+                        disk_failing = True
+                        self.filled_rounds += 1
+                        self.conditions[fill[0]] = self.conditions.get(fill[0], 0) + 1
                 time.sleep(self.options.poll_ms / 1000.0)
-        except Failure:
+        except BaseException:  # a failed check, or the runner interrupted: the program goes too
             process.kill()
             process.wait()
             raise
@@ -208,16 +324,36 @@ class Runner:
                     handle.seek(journal_before)
                     if b'"service":"store","call":"answer"' in handle.read():
                         self.kills_after_answer += 1
-        elif process.returncode != 0:
-            raise Failure(f"{when}: the program exited with status {process.returncode} before the kill")
+        else:
+            with open(self.output, "rb") as handle:
+                output = handle.read()
+            if b"toast: \xe6\x97\xa0\xe6\xb3\x95\xe4\xbf\x9d\xe5\xad\x98\xe8\xbf\x9b\xe5\xba\xa6" in output:
+                self.refusals += 1
+            # On a failing disk the script may stop at a step the game rightly refused (a purchase
+            # while nothing can be saved); a crash is a failure whatever the disk.
+            refused_step = disk_failing and process.returncode == 1 and not CRASH.search(output)
+            if process.returncode != 0 and not refused_step:
+                raise Failure(f"{when}: the program exited with status {process.returncode} before the kill")
         moment = f"{delay * 1000:.0f} ms" + (" after its first purchase request" if after_buy else "")
+        if self.options.verbose:
+            print(f"  run {number}: {'killed at ' + moment if killed else 'ended'}"
+                  + (f", disk {self.disk.condition}" if self.disk is not None and self.disk.condition else "")
+                  + (f", status {process.returncode}" if not killed else ""), flush=True)
         state = self.observe(f"{when}, after the kill at {moment}" if killed else f"{when}, at its end")
         credits, _ = approved_credits(self.journal)
         self.deficits.append((number, START_COINS + credits - (state or {}).get("coins", START_COINS)))
-        leftovers = [name for name in os.listdir(self.data) if TEMPORARY.match(name)] if os.path.isdir(
-            self.data) else []
-        if len(leftovers) > 1:
-            raise Failure(f"{when}: {len(leftovers)} temporary files of the store left beside it: {leftovers}")
+        leftovers = self.temporaries()
+        # One write at a time: a kill cuts one short at most, and a write that fails removes its own.
+        if len(leftovers) > 1 or (leftovers and not killed):
+            raise Failure(f"{when}: temporary files of the data files left: {sorted(leftovers)}")
+        # Once the run has reached the shop, every service has started and removed what the kills
+        # before it left.
+        stale = leftovers & temporaries_before if bought else set()
+        if stale:
+            raise Failure(f"{when}: temporary files left by an earlier kill outlived the start: {sorted(stale)}")
+        damaged = [name for name in os.listdir(self.data) if DAMAGED.search(name)] if os.path.isdir(self.data) else []
+        if damaged:
+            raise Failure(f"{when}: damaged data files were kept aside: {damaged}")
         return killed
 
     def journal_size(self):
@@ -231,10 +367,18 @@ class Runner:
 
     def run(self):
         o = self.options
-        if os.path.exists(self.work):
-            shutil.rmtree(self.work)
-        os.makedirs(self.work)
+        if self.disk is None and os.path.exists(self.work):
+            shutil.rmtree(self.work)  # with a disk, emptied before it was mounted inside
+        os.makedirs(self.work, exist_ok=True)
         began = time.monotonic()
+        if self.disk is not None:
+            # A player with a best result on every level: the values file then needs more than one
+            # page of the disk, and the store's file less, so a disk with one free page takes a
+            # charge but not its credit.
+            scores = {f"score{level}": 100 + level % 50 for level in range(1, 121)}
+            with open(self.defaults, "wb") as handle:
+                plistlib.dump(scores, handle, fmt=plistlib.FMT_XML)
+            self.last = read_state(self.defaults)
         if o.max_delay > 0:
             longest, purchasing = o.max_delay, 0.0
         else:
@@ -252,8 +396,25 @@ class Runner:
             # which also keeps them there when the machine's load stretches the run.
             after_buy = purchasing > 0 and rng.random() < o.purchase_share
             delay = rng.uniform(0.0, purchasing if after_buy else longest)
+            fill = None
+            if self.disk is not None:
+                # A condition left from the round before lasts over this start half of the time,
+                # never over two.
+                if self.disk.condition is not None and (self.disk.held or rng.random() < 0.5):
+                    self.disk.lift()
+                elif self.disk.condition is not None:
+                    self.disk.held = True
+                if self.disk.condition is None and rng.random() < o.fill_share:
+                    condition = rng.choice(("full", "page", "readonly"))
+                    if rng.random() < 0.75:
+                        # Among the purchases, and killed among them too, mostly after the disk failed.
+                        fill = (condition, rng.uniform(0.0, o.fill_window), None)
+                        after_buy = True
+                        delay = rng.uniform(0.0, o.fill_window * 2)
+                    else:
+                        fill = (condition, None, rng.uniform(0.0, longest))
             try:
-                if self.round(number, delay, o.seed + number, after_buy):
+                if self.round(number, delay, o.seed + number, after_buy, fill):
                     kills += 1
                 else:
                     completed += 1
@@ -266,7 +427,9 @@ class Runner:
                     break
             if o.progress and kills % o.progress == 0:
                 print(f"  {kills} kills, {len(self.failures)} failures, {time.monotonic() - began:.0f} s", flush=True)
-        # One last run to the end: every charged purchase is credited by then.
+        # One last run to the end, on a disk with room: every charged purchase is credited by then.
+        if self.disk is not None:
+            self.disk.lift()
         try:
             number += 1
             if self.round(number, 1e9, o.seed + number):
@@ -286,6 +449,10 @@ class Runner:
               f"{seconds:.0f} s; {approved} purchases charged, {coins} coins at the end "
               f"(expected {START_COINS + credits}), {len(pending_orders(self.last))} orders never answered, "
               f"{self.kills_after_answer} kills after a store answer of their run")
+        if self.disk is not None:
+            conditions = ", ".join(f"{count} {name}" for name, count in sorted(self.conditions.items()))
+            print(f"kill_runner: the disk failed in {self.filled_rounds} rounds ({conditions or 'none'}); "
+                  f"{self.refusals} runs told the player that progress cannot be saved")
         return 1 if self.failures else 0
 
     def attribute_lost_charges(self):
@@ -328,7 +495,31 @@ def main():
     parser.add_argument("--poll-ms", type=float, default=2.0, help="how often the stored values are read")
     parser.add_argument("--max-failures", type=int, default=10, help="stops after this many failures")
     parser.add_argument("--progress", type=int, default=0, help="prints a line every N kills")
-    return Runner(parser.parse_args()).run()
+    parser.add_argument("--verbose", action="store_true", help="prints a line for every run")
+    parser.add_argument("--fill-share", type=float, default=0.0,
+                        help="share of the rounds in which the data folder's disk fills up or turns read-only "
+                             "(mounts a tmpfs there: root only)")
+    parser.add_argument("--fill-window", type=float, default=3.0,
+                        help="the disk fails within this many seconds after a run's first purchase request")
+    parser.add_argument("--disk-kb", type=int, default=1024, help="size of the data folder's tmpfs")
+    options = parser.parse_args()
+    if options.fill_share <= 0:
+        return Runner(options).run()
+    if os.geteuid() != 0:
+        print("kill_runner: SKIPPED: filling the disk mounts a tmpfs on the data folder, which needs root")
+        return SKIPPED
+    work = os.path.abspath(options.work)
+    if os.path.exists(work):
+        shutil.rmtree(work)
+    disk = Disk(os.path.join(work, "data"), options.disk_kb)
+    problem = disk.mount()
+    if problem:
+        print(f"kill_runner: SKIPPED: cannot mount a tmpfs on the data folder ({problem})")
+        return SKIPPED
+    try:
+        return Runner(options, disk).run()
+    finally:
+        disk.unmount()
 
 
 if __name__ == "__main__":
