@@ -11,6 +11,49 @@
 #include <cstring>
 
 namespace engine {
+namespace {
+
+// Every object of the text that still parses whole and holds `key`, in order (new references),
+// skipping those nested in one already taken.
+std::vector<json_t*> salvageJsonObjects(const std::string& text, const char* key) {
+    std::vector<json_t*> objects;
+    size_t at = text.find('{');
+    while (at != std::string::npos) {
+        json_error_t error;
+        // Parses one value from here and reports how far it read.
+        json_t* object = json_loadb(text.data() + at, text.size() - at, JSON_DISABLE_EOF_CHECK, &error);
+        if (json_is_object(object) && json_object_get(object, key) != nullptr) {
+            objects.push_back(object);
+            at = text.find('{', at + std::max<size_t>(1, static_cast<size_t>(error.position)));
+            continue;
+        }
+        json_decref(object);
+        at = text.find('{', at + 1);
+    }
+    return objects;
+}
+
+// The first integer written as "name": <digits> in the text.
+bool salvageJsonInteger(const std::string& text, const char* name, json_int_t& value) {
+    const std::string quoted = std::string("\"") + name + "\"";
+    for (size_t at = text.find(quoted); at != std::string::npos; at = text.find(quoted, at + 1)) {
+        size_t i = at + quoted.size();
+        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+        if (i >= text.size() || text[i] != ':') continue;
+        ++i;
+        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+        const std::string rest = text.substr(i, 24);
+        char* end = nullptr;
+        errno = 0;
+        const long long number = std::strtoll(rest.c_str(), &end, 10);
+        if (end == rest.c_str() || errno != 0) continue;
+        value = static_cast<json_int_t>(number);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
 
 json_t* loadJsonDataFile(const std::string& path, const char* owner, const JsonSalvage& salvage) {
     host::removeStaleTemporaries(path);
@@ -44,7 +87,9 @@ json_t* loadJsonDataFile(const std::string& path, const char* owner, const JsonS
         host::hostLog("%s: nothing could be recovered from '%s'", owner, path.c_str());
         return nullptr;
     }
-    saveJsonDataFile(path, owner, recovered);
+    if (saveJsonDataFile(path, owner, recovered)) {
+        host::hostLog("%s: '%s' now holds what could be recovered from it", owner, path.c_str());
+    }
     return recovered;
 }
 
@@ -63,41 +108,18 @@ bool saveJsonDataFile(const std::string& path, const char* owner, json_t* root) 
     return true;
 }
 
-std::vector<json_t*> salvageJsonObjects(const std::string& text, const char* key) {
-    std::vector<json_t*> objects;
-    size_t at = text.find('{');
-    while (at != std::string::npos) {
-        json_error_t error;
-        // Parses one value from here and reports how far it read.
-        json_t* object = json_loadb(text.data() + at, text.size() - at, JSON_DISABLE_EOF_CHECK, &error);
-        if (json_is_object(object) && json_object_get(object, key) != nullptr) {
-            objects.push_back(object);
-            at = text.find('{', at + std::max<size_t>(1, static_cast<size_t>(error.position)));
-            continue;
-        }
-        json_decref(object);
-        at = text.find('{', at + 1);
+json_t* salvageJsonList(const std::string& text, const char* number, const char* list, const char* itemKey) {
+    json_t* root = json_object();
+    json_int_t value = 0;
+    if (salvageJsonInteger(text, number, value)) {
+        json_object_set_new(root, number, json_integer(value));
     }
-    return objects;
-}
-
-bool salvageJsonInteger(const std::string& text, const char* name, json_int_t& value) {
-    const std::string quoted = std::string("\"") + name + "\"";
-    for (size_t at = text.find(quoted); at != std::string::npos; at = text.find(quoted, at + 1)) {
-        size_t i = at + quoted.size();
-        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-        if (i >= text.size() || text[i] != ':') continue;
-        ++i;
-        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-        const std::string rest = text.substr(i, 24);
-        char* end = nullptr;
-        errno = 0;
-        const long long number = std::strtoll(rest.c_str(), &end, 10);
-        if (end == rest.c_str() || errno != 0) continue;
-        value = static_cast<json_int_t>(number);
-        return true;
+    json_t* items = json_array();
+    for (json_t* item : salvageJsonObjects(text, itemKey)) {
+        json_array_append_new(items, item);
     }
-    return false;
+    json_object_set_new(root, list, items);
+    return root;
 }
 
 }  // namespace engine

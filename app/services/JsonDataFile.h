@@ -26,11 +26,9 @@ json_t* loadJsonDataFile(const std::string& path, const char* owner, const JsonS
 // written, the old file then unchanged.
 bool saveJsonDataFile(const std::string& path, const char* owner, json_t* root);
 
-// For salvages: every object of the text that still parses whole and holds `key`, in order (new
-// references), skipping those nested in one already taken.
-std::vector<json_t*> salvageJsonObjects(const std::string& text, const char* key);
-
-// For salvages: the first integer written as "name": <digits> in the text.
-bool salvageJsonInteger(const std::string& text, const char* name, json_int_t& value);
+// A salvage for the layout both services write, {"<number>": n, "<list>": [{"<itemKey>": ...}, ...]}
+// with the number first: the number when it can still be read (a file cut short keeps it), and
+// every item that still parses whole, in order. A new object.
+json_t* salvageJsonList(const std::string& text, const char* number, const char* list, const char* itemKey);
 
 }  // namespace engine

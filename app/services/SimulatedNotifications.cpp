@@ -36,29 +36,13 @@ std::string SimulatedNotifications::filePath() {
     return host::userDataDirectory() + "notifications.json";
 }
 
-namespace {
-
-// The notifications a damaged file still holds: each whole one, and the badge when it can be read.
-json_t* salvageNotifications(const std::string& text) {
-    json_t* list = json_array();
-    for (json_t* notification : salvageJsonObjects(text, "fireDate")) {
-        json_array_append_new(list, notification);
-    }
-    json_t* root = json_object();
-    json_int_t badge = 0;
-    if (salvageJsonInteger(text, "badge", badge)) {
-        json_object_set_new(root, "badge", json_integer(badge));
-    }
-    json_object_set_new(root, "scheduled", list);
-    return root;
-}
-
-}  // namespace
-
 void SimulatedNotifications::load() {
     m_scheduled.clear();
     m_badge = 0;
-    json_t* root = loadJsonDataFile(filePath(), "notifications", salvageNotifications);
+    // From a damaged file, every whole notification and the badge.
+    json_t* root = loadJsonDataFile(filePath(), "notifications", [](const std::string& text) {
+        return salvageJsonList(text, "badge", "scheduled", "fireDate");
+    });
     if (root == nullptr) {
         return;  // no file yet: nothing scheduled
     }

@@ -50,31 +50,13 @@ void SimulatedStore::clearUnfinished() {
     m_unfinished.clear();
 }
 
-namespace {
-
-// The transactions a damaged file still holds: each whole transaction object, and the next
-// number when it can be read.
-json_t* salvageTransactions(const std::string& text) {
-    json_t* list = json_array();
-    for (json_t* transaction : salvageJsonObjects(text, "transaction")) {
-        json_array_append_new(list, transaction);
-    }
-    json_t* root = json_object();
-    json_int_t next = 0;
-    if (salvageJsonInteger(text, "next", next)) {
-        json_object_set_new(root, "next", json_integer(next));
-    }
-    json_object_set_new(root, "transactions", list);
-    host::hostLog("store: %zu kept transactions recovered", json_array_size(list));
-    return root;
-}
-
-}  // namespace
-
 void SimulatedStore::load() {
     clearUnfinished();
     m_nextTransaction = 1;
-    json_t* root = loadJsonDataFile(filePath(), kService, salvageTransactions);
+    // From a damaged file, every whole transaction and the next number.
+    json_t* root = loadJsonDataFile(filePath(), kService, [](const std::string& text) {
+        return salvageJsonList(text, "next", "transactions", "transaction");
+    });
     if (root == nullptr) {
         return;  // nothing kept yet
     }
