@@ -1,5 +1,5 @@
-// OES entry points that the engine uses beyond core OpenGL ES 2.0, loaded once through EGL when
-// the first context is made current. A null pointer means the extension is not available.
+// OES entry points that the engine uses beyond core OpenGL ES 2.0, loaded once when the first
+// context is made current. A null pointer means the extension is not available.
 #pragma once
 
 #include <GLES2/gl2.h>
@@ -22,7 +22,8 @@ struct GLExtensions {
 // The loaded entry points; filled by the host surface when its context first becomes current.
 const GLExtensions& glExtensions();
 
-// Loads the entry points through eglGetProcAddress if that has not happened yet.
-void loadGLExtensions();
+// Loads the entry points through `entryPoint` (the look-up of the library that made the current
+// context: EGL's or GLX's) if that has not happened yet.
+void loadGLExtensions(void* (*entryPoint)(const char*));
 
 }  // namespace engine::host

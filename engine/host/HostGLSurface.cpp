@@ -1,6 +1,7 @@
 // Headless (EGL surfaceless + pbuffer) and windowed (SDL2) GL ES 2.0 surfaces.
 #include "HostGLSurface.h"
 
+#include "HostAllocator.h"
 #include "HostFiles.h"
 #include "HostGLExtensions.h"
 #include "HostLog.h"
@@ -49,6 +50,10 @@ namespace {
 
 GLExtensions g_extensions;
 bool g_extensionsLoaded = false;
+
+void* eglEntryPoint(const char* name) {
+    return reinterpret_cast<void*>(eglGetProcAddress(name));
+}
 
 // Mesa loads its driver module when a display is initialised and unloads it when the display is
 // terminated (a program that closes its surface, or EGL's own exit handler). Once unloaded, the
@@ -135,6 +140,7 @@ public:
     }
 
     bool isHeadless() const override { return true; }
+    const char* contextPath() const override { return "EGL"; }
     int width() const override { return width_; }
     int height() const override { return height_; }
     bool makeCurrent() override {
@@ -142,7 +148,7 @@ public:
             hostLog("eglMakeCurrent failed (0x%x)", eglGetError());
             return false;
         }
-        loadGLExtensions();
+        loadGLExtensions(&eglEntryPoint);
         return true;
     }
     void swapBuffers() override {
@@ -169,7 +175,14 @@ public:
     }
 
     bool init(const SurfaceOptions& options) {
-        SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, "1");
+        // On X11 the ES 2.0 context is made through GLX (its ES profile, GLX_EXT_create_context_es2_profile):
+        // Mesa's EGL on X11 presents a software-rendered frame many times slower than its GLX does
+        // (about 8 ms against 0.2 ms a frame at 640x960), with the same driver behind both, so the
+        // same pictures. Where GLX has no ES profile SDL itself takes EGL; where the window or the
+        // context cannot be made through GLX, EGL is tried once more below. SDL_OPENGL_ES_DRIVER=1
+        // or SDL_VIDEO_X11_FORCE_EGL=1 in the environment still choose EGL (the environment wins
+        // over a hint set here).
+        SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, "0");
         SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
         SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -188,17 +201,14 @@ public:
         SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
-        window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   options.width, options.height, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
-        if (!window_) {
-            hostLog("cannot create a %dx%d window: %s", options.width, options.height, SDL_GetError());
-            return false;
+        if (!createWindowAndContext(options)) {
+            if (eglDriverChosen()) return false;
+            hostLog("trying the window's ES 2.0 context through EGL");
+            SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, "1");
+            if (!createWindowAndContext(options)) return false;
         }
-        context_ = SDL_GL_CreateContext(window_);
-        if (!context_) {
-            hostLog("cannot create an OpenGL ES 2.0 context: %s", SDL_GetError());
-            return false;
-        }
+        // A context made through EGL is EGL's current one; one made through GLX leaves EGL none.
+        driverPath_ = eglGetCurrentContext() != EGL_NO_CONTEXT ? "EGL" : "GLX";
         SDL_GL_GetDrawableSize(window_, &width_, &height_);
         HostGLSurface::setTitle(options.title);
         // Typed text is delivered only while a text field asks for it.
@@ -207,6 +217,7 @@ public:
     }
 
     bool isHeadless() const override { return false; }
+    const char* contextPath() const override { return driverPath_; }
     void setTitle(const std::string& title) override {
         HostGLSurface::setTitle(title);
         SDL_SetWindowTitle(window_, title.c_str());
@@ -226,7 +237,8 @@ public:
             hostLog("cannot make the window's context current: %s", SDL_GetError());
             return false;
         }
-        loadGLExtensions();
+        // SDL asks the library that made the context (GLX or EGL) for the entry points.
+        loadGLExtensions(&SDL_GL_GetProcAddress);
         return true;
     }
     void swapBuffers() override { SDL_GL_SwapWindow(window_); }
@@ -353,6 +365,30 @@ public:
     }
 
 private:
+    // The window and its context; on failure neither is left (the reason is logged).
+    bool createWindowAndContext(const SurfaceOptions& options) {
+        window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   options.width, options.height, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+        if (!window_) {
+            hostLog("cannot create a %dx%d window: %s", options.width, options.height, SDL_GetError());
+            return false;
+        }
+        context_ = SDL_GL_CreateContext(window_);
+        if (!context_) {
+            hostLog("cannot create an OpenGL ES 2.0 context: %s", SDL_GetError());
+            // Destroying the window unloads the GL library: the next window loads it afresh, under
+            // the driver hint then in force.
+            SDL_DestroyWindow(window_);
+            window_ = nullptr;
+            return false;
+        }
+        return true;
+    }
+    static bool eglDriverChosen() {
+        return SDL_GetHintBoolean(SDL_HINT_OPENGL_ES_DRIVER, SDL_FALSE) ||
+               SDL_GetHintBoolean(SDL_HINT_VIDEO_X11_FORCE_EGL, SDL_FALSE);
+    }
+
     // SDL finger ids are large; touches are identified by small integers from 1 up (0 is the mouse).
     int fingerSlot(SDL_FingerID id, bool release) {
         auto it = fingers_.find(id);
@@ -371,6 +407,7 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;
     bool initialised_ = false;
+    const char* driverPath_ = "EGL";
     bool mouseDown_ = false;
     int width_ = 0;
     int height_ = 0;
@@ -382,25 +419,21 @@ private:
 
 const GLExtensions& glExtensions() { return g_extensions; }
 
-void loadGLExtensions() {
+void loadGLExtensions(void* (*entryPoint)(const char*)) {
     if (g_extensionsLoaded) return;
     g_extensionsLoaded = true;
     const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
     auto has = [extensions](const char* name) { return extensions && std::strstr(extensions, name) != nullptr; };
     if (has("GL_OES_vertex_array_object")) {
-        g_extensions.genVertexArraysOES =
-            reinterpret_cast<PFNGLGENVERTEXARRAYSOESPROC>(eglGetProcAddress("glGenVertexArraysOES"));
-        g_extensions.bindVertexArrayOES =
-            reinterpret_cast<PFNGLBINDVERTEXARRAYOESPROC>(eglGetProcAddress("glBindVertexArrayOES"));
+        g_extensions.genVertexArraysOES = reinterpret_cast<PFNGLGENVERTEXARRAYSOESPROC>(entryPoint("glGenVertexArraysOES"));
+        g_extensions.bindVertexArrayOES = reinterpret_cast<PFNGLBINDVERTEXARRAYOESPROC>(entryPoint("glBindVertexArrayOES"));
         g_extensions.deleteVertexArraysOES =
-            reinterpret_cast<PFNGLDELETEVERTEXARRAYSOESPROC>(eglGetProcAddress("glDeleteVertexArraysOES"));
-        g_extensions.isVertexArrayOES =
-            reinterpret_cast<PFNGLISVERTEXARRAYOESPROC>(eglGetProcAddress("glIsVertexArrayOES"));
+            reinterpret_cast<PFNGLDELETEVERTEXARRAYSOESPROC>(entryPoint("glDeleteVertexArraysOES"));
+        g_extensions.isVertexArrayOES = reinterpret_cast<PFNGLISVERTEXARRAYOESPROC>(entryPoint("glIsVertexArrayOES"));
     }
     if (has("GL_OES_mapbuffer")) {
-        g_extensions.mapBufferOES = reinterpret_cast<PFNGLMAPBUFFEROESPROC>(eglGetProcAddress("glMapBufferOES"));
-        g_extensions.unmapBufferOES =
-            reinterpret_cast<PFNGLUNMAPBUFFEROESPROC>(eglGetProcAddress("glUnmapBufferOES"));
+        g_extensions.mapBufferOES = reinterpret_cast<PFNGLMAPBUFFEROESPROC>(entryPoint("glMapBufferOES"));
+        g_extensions.unmapBufferOES = reinterpret_cast<PFNGLUNMAPBUFFEROESPROC>(entryPoint("glUnmapBufferOES"));
     }
 }
 
@@ -413,12 +446,16 @@ bool HostGLSurface::headlessRequested() {
 }
 
 std::unique_ptr<HostGLSurface> HostGLSurface::createHeadless(int width, int height) {
+    // Before the driver's first frame allocates: every program that draws gets the settings under
+    // which its first scene costs what later ones do (see HostAllocator.h for the opt-out).
+    applyFrameAllocatorSettings();
     auto surface = std::make_unique<HeadlessSurface>();
     if (!surface->init(width, height)) return nullptr;
     return surface;
 }
 
 std::unique_ptr<HostGLSurface> HostGLSurface::createWindow(const SurfaceOptions& options) {
+    applyFrameAllocatorSettings();
     auto surface = std::make_unique<WindowSurface>();
     if (!surface->init(options)) return nullptr;
     return surface;

@@ -54,6 +54,9 @@ public:
     static bool headlessRequested();
 
     virtual bool isHeadless() const = 0;
+    // The library that made the ES 2.0 context: "EGL" (offscreen, or a window where GLX cannot)
+    // or "GLX" (a window on X11).
+    virtual const char* contextPath() const { return "EGL"; }
     virtual int width() const = 0;  // pixels of the drawable
     virtual int height() const = 0;
     virtual bool makeCurrent() = 0;
