@@ -445,7 +445,11 @@ void CCDirector::drawScene() {
         m_pScheduler->update(m_fDeltaTime);
     }
 
-    CC_GL(glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT));
+    // The stencil is cleared with the colour and depth although no frame reads what the last one
+    // left in it (each clipping node clears its own bit first): depth and stencil share one packed
+    // buffer, and clearing all of it is a plain fill, where clearing the depth alone has to keep
+    // every pixel's stencil byte (0.3 to 1 ms a frame at 640x960 with the software rasteriser).
+    CC_GL(glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT));
 
     if (m_pNextScene != nullptr) {
         setNextScene();

@@ -7,6 +7,7 @@
 #include "CCApplication.h"
 #include "CCDirectorCaller.h"
 #include "CCDisplayLinkDirector.h"
+#include "CCDrawingPrimitives.h"
 #include "CCImage.h"
 #include "CCLabelAtlas.h"
 #include "CCLayerColor.h"
@@ -17,11 +18,14 @@
 #include "CCTextureCache.h"
 #include "CCTouch.h"
 #include "EngineWorld.h"
+#include "GLTestEnvironment.h"
 #include "HostMainQueue.h"
 #include "NodeFixture.h"
 #include "ccContentScale.h"
 
 #include <gtest/gtest.h>
+
+#include <GLES2/gl2.h>
 
 #include <cstdlib>
 #include <string>
@@ -181,6 +185,36 @@ TEST_F(DirectorFrameTest, StatisticsLabelsShowTheFrameRateTimeAndDrawCalls) {
     EXPECT_STREQ(draws->getString(), "   1");
     EXPECT_EQ(std::string(spf->getString()).size(), 5u);  // "%.3f" of well under a second
     director->setDisplayStats(false);
+}
+
+// A frame starts from the cleared colour, depth and stencil, whatever the last frame left in the
+// packed depth-stencil buffer (the whole buffer is cleared: the cheaper fill on this driver).
+TEST_F(DirectorFrameTest, EachFrameClearsColourDepthAndStencil) {
+    usePixelDesign();
+    director->runWithScene(CCScene::create());
+    runFrames(1);
+    glClearColor(1.f, 0.f, 0.f, 1.f);
+    glClearStencil(0xff);
+    glClearDepthf(0.f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glClearColor(0.f, 0.f, 0.f, 0.f);
+    glClearStencil(0);
+    glClearDepthf(1.f);
+    runFrames(1);
+    EXPECT_TRUE(test::pixelNear(test::readPixel(320, 480), {0, 0, 0, 0}));
+    // A rectangle drawn only where the stencil is 0 and in front of the cleared depth covers the
+    // surface; with the stencil or the depth of the last frame it would draw nothing.
+    glEnable(GL_STENCIL_TEST);
+    glStencilFunc(GL_EQUAL, 0, 0xff);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    ccDrawSolidRect(CCPoint(0, 0), CCPoint(640, 960), ccc4f(0, 1, 0, 1));
+    glDisable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_STENCIL_TEST);
+    glStencilFunc(GL_ALWAYS, 0, 0xff);
+    EXPECT_TRUE(test::pixelNear(test::readPixel(320, 480), {0, 255, 0, 255}));
+    EXPECT_TRUE(test::pixelNear(test::readPixel(5, 955), {0, 255, 0, 255}));
 }
 
 TEST_F(DirectorFrameTest, EndDrainsThePoolPurgesEverythingAndStopsTheDriver) {
