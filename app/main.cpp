@@ -1,7 +1,6 @@
 // The game program's entry point: its options, the run and the exit status are the program's
 // (GameProgram); this file only names the game's application object, AppDelegate.
 #include "GameProgram.h"
-#include "HostAllocator.h"
 #include "app/AppDelegate.h"
 
 #include <memory>
@@ -16,8 +15,5 @@ std::unique_ptr<engine::CCApplication> createApplicationDelegate() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The GL driver allocates and frees large blocks every frame: keep them in the process, so a
-    // frame's cost does not depend on what was freed before it (see HostAllocator.cpp).
-    engine::host::keepLargeBlocksForReuse();
     return engine::GameProgram::main(argc, argv, &createApplicationDelegate);
 }

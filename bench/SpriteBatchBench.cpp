@@ -525,7 +525,8 @@ std::vector<double> runInterleaved(CCTexture2D* texture, int n, int warmup, int 
 // or for "interleaved" "interleaved" and the median frame time of each of its scenes.
 int runChild(const std::string& sceneName, const std::string& afterName, int n, int warmup, int frames,
              bool defaultAllocator) {
-    if (!defaultAllocator) host::keepLargeBlocksForReuse();
+    // The GL surface keeps large blocks for reuse unless told to leave the C library's defaults.
+    if (defaultAllocator) host::leaveAllocatorDefaults();
     const bool interleaved = sceneName == "interleaved";
     const SceneSpec* spec = findScene(sceneName);
     const SceneSpec* after = afterName.empty() ? nullptr : findScene(afterName);

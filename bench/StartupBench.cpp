@@ -14,7 +14,6 @@
 #include "GameData.h"
 #include "GameLog.h"
 #include "detail/GameBenchSupport.h"
-#include "HostAllocator.h"
 #include "HostFiles.h"
 #include "HostGLSurface.h"
 #include "LinuxGLView.h"
@@ -81,8 +80,6 @@ double median(std::vector<double> values) {
 
 int main(int argc, char** argv) {
     const Clock::time_point processStart = Clock::now();
-    // As the game program does first: large freed blocks stay in the heap for reuse.
-    host::keepLargeBlocksForReuse();
     std::string bundle = STARTUP_BENCH_BUNDLE;
     int runs = 20;
     bool music = true;

@@ -26,3 +26,5 @@ cmake --build "$work/build" >/dev/null
 "$work/build/sdk_consumer" "$work/sdk-consumer.png"
 /usr/bin/python3 "$check" "$work/sdk-consumer.png"
 echo "sdk_consumer: picture checked"
+# The first-scene measurement runs (a few sprites, a few frames: its figures mean nothing here).
+"$work/build/sdk_first_scene" 50 3

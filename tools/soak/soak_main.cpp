@@ -1,7 +1,6 @@
 // The soak runner: the whole game, headless on the virtual clock, played by a bot for a stretch of
 // virtual time with random life-cycle events; it prints what it saw (see README.md).
 #include "GameProgram.h"
-#include "HostAllocator.h"
 #include "SoakPlayer.h"
 #include "app/AppDelegate.h"
 
@@ -33,7 +32,6 @@ bool parseNumber(const char* text, double* value) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    engine::host::keepLargeBlocksForReuse();
     SoakPlayer::Options options;
     std::vector<std::string> gameArguments = {argv[0], "--headless", "--virtual-clock"};
     bool hasSeed = false;
