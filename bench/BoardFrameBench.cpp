@@ -40,7 +40,6 @@
 #include "screens/GameScene.h"
 
 #include <GLES2/gl2.h>
-#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -68,42 +67,11 @@ constexpr double kFrameTargetMs = 1000.0 / 60.0;
 
 host::VirtualClock g_clock;
 
-double threadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
 double msBetween(Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
-// The headless surface with a mark at the start of each swap: the director's frame is timed to
-// the swap (update and visit) and to the swap's end (the whole frame, GPU work included).
-class MarkedSurface final : public host::HostGLSurface {
-public:
-    explicit MarkedSurface(std::unique_ptr<host::HostGLSurface> inner) : inner_(std::move(inner)) {}
-    bool isHeadless() const override { return inner_->isHeadless(); }
-    int width() const override { return inner_->width(); }
-    int height() const override { return inner_->height(); }
-    bool makeCurrent() override { return inner_->makeCurrent(); }
-    void swapBuffers() override {
-        swapCpuMs = threadCpuMs();
-        swapAt = Clock::now();
-        inner_->swapBuffers();
-    }
-    void pollEvents(const std::function<void(const host::HostEvent&)>& handler) override {
-        inner_->pollEvents(handler);
-    }
-
-    double swapCpuMs = 0;
-    Clock::time_point swapAt;
-
-private:
-    std::unique_ptr<host::HostGLSurface> inner_;
-};
-
-MarkedSurface* g_surface = nullptr;  // weak: owned by the GL view, which lives for the process
+bench::MarkedSurface* g_surface = nullptr;  // weak: owned by the GL view, which lives for the process
 
 struct Frame {
     double cpuMs = 0;    // update + visit, thread CPU
@@ -121,7 +89,7 @@ Frame frame() {
     const unsigned long long buffer = detail::g_vertexBytesUploaded;
     const unsigned long long client = detail::g_clientVertexBytes;
     const unsigned long long texture = detail::g_textureBytesUploaded;
-    const double cpu = threadCpuMs();
+    const double cpu = bench::threadCpuMs();
     const Clock::time_point start = Clock::now();
     CCDirector::sharedDirector()->mainLoop();
     const Clock::time_point end = Clock::now();
@@ -331,15 +299,6 @@ public:
     int specials = 0;
 };
 
-GameScene* runningBoard() {
-    CCScene* scene = CCDirector::sharedDirector()->getRunningScene();
-    CCArray* children = scene ? scene->getChildren() : nullptr;
-    for (unsigned i = 0; children && i < children->count(); ++i) {
-        if (auto* board = dynamic_cast<GameScene*>(static_cast<CCNode*>(children->objectAtIndex(i)))) return board;
-    }
-    return nullptr;
-}
-
 void countParticles(GameScene* board, Frame& f) {
     CCArray* children = board->getEffectLayer() ? board->getEffectLayer()->getChildren() : nullptr;
     for (unsigned i = 0; children && i < children->count(); ++i) {
@@ -366,7 +325,7 @@ Round playRound(int level, unsigned seed, const std::vector<BoardSwap>& moves, C
     GameData::sharedGameData()->setLevel(level);
     CCDirector::sharedDirector()->replaceScene(GameScene::scene());
     frame();
-    GameScene* board = runningBoard();
+    GameScene* board = bench::runningBoard();
     if (board == nullptr || board->model() == nullptr) {
         host::setRandom(nullptr);
         std::fprintf(stderr, "level %d did not open\n", level);
@@ -553,7 +512,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no headless GL surface could be made\n");
         return 1;
     }
-    auto marked = std::make_unique<MarkedSurface>(std::move(headless));
+    auto marked = std::make_unique<bench::MarkedSurface>(std::move(headless));
     g_surface = marked.get();
     // Kept for the life of the process: closing the display unloads the GL driver.
     static LinuxGLView* view = new LinuxGLView(std::move(marked));

@@ -2,8 +2,8 @@
 """Runs the game's benchmarks from one build and prints their figures as one table.
 
 Each row is one measure with its figure and, where there is one, the floor or peer it is
-measured against in the same run: the busiest board frame, the level map's paging, each scene
-file's load, the cold start to the first frame, the board model's simulated moves a second and
+measured against in the same run: the busiest board frame, the game in a window (under a virtual
+X server of its own) at 2 and 8 rasteriser threads, the level map's paging, each scene file's load, the cold start to the first frame, the board model's simulated moves a second and
 the sprite benchmark. Numbers are worth reading only from a Release build without the sanitizers
 (see bench/README.md); the table says which build it ran on and the load average around it.
 """
@@ -11,6 +11,7 @@ the sprite benchmark. Numbers are worth reading only from a Release build withou
 import argparse
 import os
 import re
+import shutil
 import subprocess
 import sys
 import time
@@ -68,15 +69,15 @@ class Runner:
                 return path
         return None
 
-    def run(self, measure, name, args):
+    def run(self, measure, name, args, wrapper=(), env=None):
         """The program's standard output, or None (with a row saying why) when it cannot run."""
         path = self.program(name)
         if path is None:
             self.table.add(measure, "not built", "", f"no {name} in {self.build}")
             return None
         print(f"running {name} {' '.join(args)}", file=sys.stderr, flush=True)
-        result = subprocess.run([path] + args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                                env=self.env)
+        result = subprocess.run(list(wrapper) + [path] + args, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                text=True, env=env or self.env)
         if result.returncode != 0:
             self.table.add(measure, "failed", "", f"{name} exited with status {result.returncode}")
             self.failed.append(name)
@@ -108,6 +109,41 @@ class Runner:
                        "target 16.7 ms at 640x960 (frame to glFinish)",
                        f"draws median {line.group(7)}, max {line.group(8)}; bytes a frame median {line.group(9)}, "
                        f"max {line.group(10)}")
+
+    def window_frames(self):
+        """The game in a window under a virtual X server: 2 and 8 rasteriser threads through GLX, and
+        EGL at 2 threads beside them (the window's former context path) as the peer."""
+        measure = "game in a window"
+        if shutil.which("xvfb-run") is None:
+            self.table.add(measure, "not run", "", "no xvfb-run (Debian package xvfb)")
+            return
+        wrapper = ("xvfb-run", "-a", "-s", "-screen 0 800x1100x24")
+        runs = [("2", [])] if self.tiny else [("2", []), ("8", []), ("2", ["--egl"])]
+        figures = {}
+        for threads, extra in runs:
+            env = dict(self.env, ENGINE_HEADLESS="0", LP_NUM_THREADS=threads)
+            out = self.run(measure, "window_frame_bench", (["--quick"] if self.tiny else []) + extra, wrapper, env)
+            if out is None:
+                return
+            line = re.search(r"window frames: (\w+), LP_NUM_THREADS=\S+: ([\d.]+) fps, frame median ([\d.]+) ms, "
+                             r"p95 ([\d.]+) ms, worst ([\d.]+) ms, (\d+) of (\d+) over [\d.]+ ms; GPU median [\d.]+ ms; present median "
+                             r"([\d.]+) ms, worst ([\d.]+) ms \(target [^:]*: ([^)]*)\)", out)
+            if line is None:
+                self.table.add(measure, "no figures found", "", "see window_frame_bench's own report")
+                self.failed.append("window_frame_bench")
+                return
+            figures[(threads, line.group(1))] = line
+        for (threads, path), line in figures.items():
+            if path == "EGL" and len(figures) > 1:
+                continue
+            peer = figures.get(("2", "EGL")) if threads == "2" else None
+            self.table.add(f"{measure}, {threads} threads",
+                           f"{line.group(2)} fps, median {line.group(3)} ms, worst {line.group(5)} ms",
+                           f"target 60 fps, no frame over 16.7 ms: {line.group(10)}"
+                           + (f"; through EGL {peer.group(2)} fps, worst {peer.group(5)} ms, present {peer.group(8)} ms"
+                              if peer else ""),
+                           f"{path}; present median {line.group(8)} ms, worst {line.group(9)} ms; {line.group(6)} of "
+                           f"{line.group(7)} frames over 16.7 ms; opening, cascade, win dialog")
 
     def map_paging(self):
         measure = "level map paging"
@@ -187,7 +223,7 @@ class Runner:
     def main(self):
         began = time.strftime("%Y-%m-%d %H:%M")
         load_before = load_average()
-        for part in (self.board_frame, self.map_paging, self.scene_loads, self.cold_start, self.model_moves,
+        for part in (self.board_frame, self.window_frames, self.map_paging, self.scene_loads, self.cold_start, self.model_moves,
                      self.sprites):
             part()
         print(f"perf table: {began}, build {self.build} ({build_kind(self.build)}), load average {load_before} "

@@ -1,13 +1,19 @@
 #include "GameBenchSupport.h"
 
 #include "CCApplication.h"
+#include "CCArray.h"
 #include "CCDirector.h"
 #include "CCEGLViewProtocol.h"
 #include "CCPoolManager.h"
+#include "CCScene.h"
 #include "GameData.h"
 #include "LinuxGLView.h"
 #include "PlatformSimpleAudioEngine.h"
 #include "PluginManager.h"
+#include "screens/GameScene.h"
+
+#include <GLES2/gl2.h>
+#include <time.h>
 
 #include <cstdio>
 #include <memory>
@@ -15,6 +21,30 @@
 using namespace engine;
 
 namespace bench {
+
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+void MarkedSurface::swapBuffers() {
+    swapCpuMs = threadCpuMs();
+    swapAt = Clock::now();
+    if (finishFirst) glFinish();
+    finishedAt = Clock::now();
+    inner_->swapBuffers();
+    swapEndAt = Clock::now();
+}
+
+GameScene* runningBoard() {
+    CCScene* scene = CCDirector::sharedDirector()->getRunningScene();
+    CCArray* children = scene ? scene->getChildren() : nullptr;
+    for (unsigned i = 0; children && i < children->count(); ++i) {
+        if (auto* board = dynamic_cast<GameScene*>(static_cast<CCNode*>(children->objectAtIndex(i)))) return board;
+    }
+    return nullptr;
+}
 
 void shutDownGame() {
     CCDirector* director = CCDirector::sharedDirector();

@@ -5,7 +5,11 @@
 #include "GameLog.h"
 #include "HostGLSurface.h"
 
+#include <chrono>
+#include <memory>
 #include <string>
+
+class GameScene;
 
 namespace bench {
 
@@ -14,6 +18,41 @@ class QuietLog : public GameLog {
 public:
     void write(const std::string&) override {}
 };
+
+// The processor time of the calling thread, in milliseconds.
+double threadCpuMs();
+
+// A GL surface that marks the start and end of each swap: the director's frame is timed to the
+// swap (update and visit) and to the swap's end (the whole frame, GPU work and presenting included).
+class MarkedSurface final : public engine::host::HostGLSurface {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    explicit MarkedSurface(std::unique_ptr<engine::host::HostGLSurface> inner) : inner_(std::move(inner)) {}
+    bool isHeadless() const override { return inner_->isHeadless(); }
+    const char* contextPath() const override { return inner_->contextPath(); }
+    int width() const override { return inner_->width(); }
+    int height() const override { return inner_->height(); }
+    bool makeCurrent() override { return inner_->makeCurrent(); }
+    void swapBuffers() override;
+    void pollEvents(const std::function<void(const engine::host::HostEvent&)>& handler) override {
+        inner_->pollEvents(handler);
+    }
+
+    // With finishFirst the GPU work is finished before the swap, so that presenting is timed alone
+    // (from finishedAt to swapEndAt).
+    bool finishFirst = false;
+    double swapCpuMs = 0;
+    Clock::time_point swapAt;
+    Clock::time_point finishedAt;
+    Clock::time_point swapEndAt;
+
+private:
+    std::unique_ptr<engine::host::HostGLSurface> inner_;
+};
+
+// The board screen on the running scene, or null.
+GameScene* runningBoard();
 
 // Ends the director (one last loop turn lets it tear its scene down) and every process-wide
 // service the game started, so the leak check at exit sees nothing of the run.

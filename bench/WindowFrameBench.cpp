@@ -1,0 +1,311 @@
+// Window frame benchmark: the game in a real 640x960 window (the display's X server, a virtual one
+// under xvfb-run), drawn as fast as it can: no pacing, the game's clock virtual (1/60 s a frame), so
+// every run draws the same frames. One play through three phases, all measured:
+//   - opening: the board screen read and shown, until its candies have fallen in and it rests;
+//   - cascade: two swipes, the first making specials and the second setting them off (line and
+//     cross clears, a long cascade full of particles), the second being the level's last move with
+//     its targets met;
+//   - win: the finish banner, then the win dialog read from its scene file and opened, two seconds
+//     of it.
+// For each frame: the whole frame's wall time (events, update, visit, the GPU work, the swap and
+// presenting), the GPU work left at the swap (finished before it) and the swap's own time
+// (presenting). A first round warms the caches and is not counted. Figures:
+// frames a second (frames over the summed frame times), the median and the worst frame, against
+// 60 frames a second with no frame over 16.7 ms. The rasteriser's threads are the caller's
+// (LP_NUM_THREADS); `--egl` makes the window's context through EGL instead of GLX, for comparison.
+//
+// Usage: xvfb-run -a -s "-screen 0 800x1100x24" window_frame_bench [--bundle DIR] [--rounds N]
+//                                                                  [--egl] [--quick] [--verbose]
+// --quick: one round, no warm-up (to see that the play still runs; its figures mean nothing).
+#include "BoardModel.h"
+#include "CCArray.h"
+#include "CCDirector.h"
+#include "GameData.h"
+#include "HostClock.h"
+#include "HostFiles.h"
+#include "HostGLSurface.h"
+#include "HostRandom.h"
+#include "LinuxGLView.h"
+#include "MemoryUserDefaults.h"
+#include "app/AppDelegate.h"
+#include "detail/GameBenchSupport.h"
+#include "dialogs/GameWinLayer.h"
+#include "screens/GameScene.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace engine;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The board benchmark's play (bench/README.md): level 19, seed 4; cells as column,row from the
+// bottom left.
+constexpr int kLevel = 19;
+constexpr unsigned kSeed = 4;
+struct Swipe {
+    int x1, y1, x2, y2;
+};
+constexpr Swipe kSwipes[] = {{4, 2, 4, 3}, {3, 0, 4, 0}};
+
+constexpr double kFramePeriod = 1.0 / 60.0;
+constexpr double kFrameTargetMs = 1000.0 / 60.0;
+constexpr int kDialogFrames = 120;  // two seconds of the win dialog
+
+host::VirtualClock g_clock;
+bench::MarkedSurface* g_surface = nullptr;  // weak: owned by the GL view, which lives for the process
+
+double msBetween(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+struct Frame {
+    double wholeMs = 0;    // events, update, visit, the GPU work, the swap and presenting
+    double gpuMs = 0;      // the rest of the frame's GPU work, finished before the swap
+    double presentMs = 0;  // the swap alone
+};
+
+enum Phase { kOpening, kCascade, kWin, kPhases };
+const char* const kPhaseNames[kPhases] = {"opening", "cascade", "win"};
+
+Frame frame() {
+    g_clock.advanceSeconds(kFramePeriod);
+    const Clock::time_point start = Clock::now();
+    LinuxGLView::sharedEGLView()->pollEvents();
+    CCDirector::sharedDirector()->mainLoop();
+    const Clock::time_point end = Clock::now();
+    return Frame{msBetween(start, end), msBetween(g_surface->swapAt, g_surface->finishedAt),
+                 msBetween(g_surface->finishedAt, g_surface->swapEndAt)};
+}
+
+bool winDialogShown(GameScene* board) {
+    CCArray* children = board->getChildren();
+    for (unsigned i = 0; children && i < children->count(); ++i) {
+        if (dynamic_cast<GameWinLayer*>(static_cast<CCNode*>(children->objectAtIndex(i)))) return true;
+    }
+    return false;
+}
+
+// Plays the level from its opening to two seconds of its win dialog; false (with a message) when
+// the play does not go as planned.
+bool playRound(std::vector<Frame> (&phases)[kPhases]) {
+    host::SeededRandom random(kSeed);
+    host::setRandom(&random);
+    GameData::sharedGameData()->setLevel(kLevel);
+    CCDirector::sharedDirector()->replaceScene(GameScene::scene());
+    phases[kOpening].push_back(frame());
+    GameScene* board = bench::runningBoard();
+    BoardModel* model = board ? board->model() : nullptr;
+    if (model == nullptr) {
+        std::fprintf(stderr, "level %d did not open\n", kLevel);
+        host::setRandom(nullptr);
+        return false;
+    }
+    for (int i = 0; i < 600 && !(model->hasShowIn && model->isSettled()); ++i) phases[kOpening].push_back(frame());
+
+    const float scale = board->boardScale();
+    const CCPoint origin = board->boardOrigin();
+    for (size_t m = 0; m < std::size(kSwipes); ++m) {
+        const Swipe& s = kSwipes[m];
+        if (m + 1 == std::size(kSwipes)) {
+            // The last swipe is the level's last move, with its targets met: the level is won.
+            model->leftStep = 1;
+            for (SlotItem& slot : model->slots) slot.collected = std::max(slot.collected, slot.required);
+        }
+        const float x = origin.x + (static_cast<float>(s.x1) + 0.5f) * BoardModel::kCellSize * scale;
+        const float y = origin.y + (static_cast<float>(s.y1) + 0.5f) * BoardModel::kCellSize * scale;
+        const float dx = static_cast<float>(s.x2 - s.x1) * 60.0f;
+        const float dy = static_cast<float>(s.y2 - s.y1) * 60.0f;
+        bench::touchAtDesignPoint(host::HostEvent::Type::TouchBegan, x, y);
+        phases[kCascade].push_back(frame());
+        bench::touchAtDesignPoint(host::HostEvent::Type::TouchMoved, x + dx, y + dy);
+        phases[kCascade].push_back(frame());
+        bench::touchAtDesignPoint(host::HostEvent::Type::TouchEnded, x + dx, y + dy);
+        if (!model->isFinish) {
+            std::fprintf(stderr, "the swipe %d,%d -> %d,%d did not swap\n", s.x1, s.y1, s.x2, s.y2);
+            host::setRandom(nullptr);
+            return false;
+        }
+        // Until the move has ended, or (the last one) the level is judged.
+        for (int i = 0; i < 1200 && !model->isSettled() && !model->poping; ++i) phases[kCascade].push_back(frame());
+    }
+    int dialogFrames = 0;
+    for (int i = 0; i < 1200 && dialogFrames < kDialogFrames; ++i) {
+        phases[kWin].push_back(frame());
+        if (dialogFrames > 0 || winDialogShown(board)) ++dialogFrames;
+    }
+    host::setRandom(nullptr);
+    if (dialogFrames < kDialogFrames) {
+        std::fprintf(stderr, "the win dialog did not open\n");
+        return false;
+    }
+    return true;
+}
+
+double quantile(std::vector<double> v, double q) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size())))];
+}
+
+struct Summary {
+    size_t frames = 0;
+    double fps = 0, medianMs = 0, p95Ms = 0, worstMs = 0, gpuMedianMs = 0, presentMedianMs = 0, presentWorstMs = 0;
+    size_t overTarget = 0;
+};
+
+Summary summarise(const std::vector<Frame>& frames) {
+    Summary s;
+    std::vector<double> whole, gpu, present;
+    double total = 0;
+    for (const Frame& f : frames) {
+        whole.push_back(f.wholeMs);
+        gpu.push_back(f.gpuMs);
+        present.push_back(f.presentMs);
+        total += f.wholeMs;
+        s.worstMs = std::max(s.worstMs, f.wholeMs);
+        s.presentWorstMs = std::max(s.presentWorstMs, f.presentMs);
+        if (f.wholeMs > kFrameTargetMs) ++s.overTarget;
+    }
+    s.frames = frames.size();
+    s.fps = total > 0 ? 1000.0 * static_cast<double>(frames.size()) / total : 0;
+    s.medianMs = quantile(whole, 0.5);
+    s.p95Ms = quantile(whole, 0.95);
+    s.gpuMedianMs = quantile(gpu, 0.5);
+    s.presentMedianMs = quantile(present, 0.5);
+    return s;
+}
+
+void printSummary(const char* label, const Summary& s) {
+    std::printf("%-16s %5zu frames  %6.1f fps  frame median %6.2f p95 %6.2f worst %7.2f ms  over %.1f ms: %zu  "
+                "GPU median %6.2f  present median %5.2f worst %6.2f ms\n",
+                label, s.frames, s.fps, s.medianMs, s.p95Ms, s.worstMs, kFrameTargetMs, s.overTarget, s.gpuMedianMs,
+                s.presentMedianMs, s.presentWorstMs);
+}
+
+int usage() {
+    std::fprintf(stderr, "usage: window_frame_bench [--bundle DIR] [--rounds N] [--egl] [--quick] [--verbose]\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string bundle = WINDOW_FRAME_BENCH_BUNDLE;
+    int rounds = 2;
+    bool quick = false;
+    bool verbose = false;
+    for (int i = 1; i < argc; ++i) {
+        const bool more = i + 1 < argc;
+        if (std::strcmp(argv[i], "--bundle") == 0 && more) {
+            bundle = argv[++i];
+        } else if (std::strcmp(argv[i], "--rounds") == 0 && more) {
+            rounds = std::max(1, std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--egl") == 0) {
+            // The environment's choice wins over the surface's own hint.
+            setenv("SDL_OPENGL_ES_DRIVER", "1", 1);
+        } else if (std::strcmp(argv[i], "--quick") == 0) {
+            quick = true;
+        } else if (std::strcmp(argv[i], "--verbose") == 0) {
+            verbose = true;
+        } else {
+            return usage();
+        }
+    }
+    if (host::HostGLSurface::headlessRequested()) {
+        std::fprintf(stderr, "window_frame_bench needs a display (run it under xvfb-run) and ENGINE_HEADLESS unset\n");
+        return 2;
+    }
+    setenv("ALSOFT_DRIVERS", "null", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    setenv("ENGINE_SERVICES_JOURNAL", "/dev/null", 0);
+
+    host::setBundleDirectory(bundle);
+    host::setClock(&g_clock);
+    bench::QuietLog log;
+    setGameLog(&log);
+    MemoryUserDefaults store;  // a player past the guides; the sounds on, the music off
+    store.setBoolForKey("music", false);
+    store.setBoolForKey("sound", true);
+    store.setIntegerForKey("gl", 1000);
+    GameData::sharedGameData()->setStore(&store);
+
+    host::SurfaceOptions options;
+    options.width = 640;
+    options.height = 960;
+    options.title = "window_frame_bench";
+    std::unique_ptr<host::HostGLSurface> window = host::HostGLSurface::createWindow(options);
+    if (!window) {
+        std::fprintf(stderr, "no window could be made\n");
+        return 1;
+    }
+    auto marked = std::make_unique<bench::MarkedSurface>(std::move(window));
+    g_surface = marked.get();
+    // The frame's drawing is finished before the swap, so the swap times presenting alone (the
+    // driver would finish it in the swap anyway).
+    g_surface->finishFirst = true;
+    // Kept for the life of the process: closing the display unloads the GL driver.
+    static LinuxGLView* view = new LinuxGLView(std::move(marked));
+    AppDelegate app;
+    if (!bench::launchGame()) return 1;
+    frame();
+    GameData::sharedGameData()->loadStageItems("share/stage.xml");
+
+    const char* threads = std::getenv("LP_NUM_THREADS");
+    std::printf("window frame: %dx%d window, context through %s, LP_NUM_THREADS=%s; level %d seed %u, two swipes "
+                "(the last one wins the level), the win dialog\n",
+                view->getWidth(), view->getHeight(), g_surface->contextPath(), threads ? threads : "(unset)", kLevel,
+                kSeed);
+    int status = 0;
+    std::vector<Frame> all[kPhases];
+    const int warmup = quick ? 0 : 1;
+    if (quick) rounds = 1;
+    for (int r = 1 - warmup; r <= rounds; ++r) {
+        std::vector<Frame> phases[kPhases];
+        if (!playRound(phases)) {
+            status = 1;
+            break;
+        }
+        for (int p = 0; p < kPhases; ++p) {
+            char label[48];
+            std::snprintf(label, sizeof label, "%s %s", r == 0 ? "warm-up" : ("round " + std::to_string(r)).c_str(),
+                          kPhaseNames[p]);
+            printSummary(label, summarise(phases[p]));
+            if (verbose) {
+                for (size_t i = 0; i < phases[p].size(); ++i) {
+                    std::printf("  frame %4zu  whole %7.2f  GPU %7.2f  present %6.2f\n", i, phases[p][i].wholeMs,
+                                phases[p][i].gpuMs, phases[p][i].presentMs);
+                }
+            }
+            if (r > 0) all[p].insert(all[p].end(), phases[p].begin(), phases[p].end());
+        }
+    }
+    if (status == 0) {
+        std::vector<Frame> every;
+        for (int p = 0; p < kPhases; ++p) {
+            printSummary(kPhaseNames[p], summarise(all[p]));
+            every.insert(every.end(), all[p].begin(), all[p].end());
+        }
+        const Summary s = summarise(every);
+        printSummary("all", s);
+        const bool met = s.fps >= 60.0 && s.worstMs <= kFrameTargetMs;
+        std::printf("window frames: %s, LP_NUM_THREADS=%s: %.1f fps, frame median %.2f ms, p95 %.2f ms, worst %.2f ms, "
+                    "%zu of %zu over %.1f ms; GPU median %.2f ms; present median %.2f ms, worst %.2f ms (target 60 fps, no frame over "
+                    "%.1f ms: %s); %d rounds%s\n",
+                    g_surface->contextPath(), threads ? threads : "(unset)", s.fps, s.medianMs, s.p95Ms, s.worstMs,
+                    s.overTarget, s.frames, kFrameTargetMs, s.gpuMedianMs, s.presentMedianMs, s.presentWorstMs, kFrameTargetMs,
+                    met ? "met" : "NOT met", rounds, quick ? " (quick: the figures mean nothing)" : "");
+    }
+    std::fflush(stdout);
+    bench::shutDownGame();
+    host::setClock(nullptr);
+    return status;
+}
