@@ -121,18 +121,19 @@ TEST(HostGLSurfaceWindow, ContextIsMadeThroughGLXWithTheEngineBuffers) {
 }
 
 TEST(HostGLSurfaceWindow, WindowDrawsThePixelsTheOffscreenSurfaceDraws) {
+    ASSERT_NE(engine::test::glSurface(), nullptr);
+    const std::vector<unsigned char> offscreen = drawTestPicture();
+    // One thread has one current context of one GL library: the offscreen (EGL) one is released
+    // before the window's (GLX) one is made.
+    eglMakeCurrent(eglGetCurrentDisplay(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     auto window = makeWindow();
     ASSERT_NE(window, nullptr);
     const std::vector<unsigned char> inWindow = drawTestPicture();
-    ASSERT_NE(engine::test::glSurface(), nullptr);
-    ASSERT_TRUE(engine::test::glSurface()->makeCurrent());
-    const std::vector<unsigned char> offscreen = drawTestPicture();
     size_t differing = 0;
     for (size_t i = 0; i < inWindow.size(); ++i) differing += inWindow[i] != offscreen[i];
     EXPECT_EQ(differing, 0u);
     // The triangle is there: its pixels are neither the background nor all alike.
     EXPECT_NE(inWindow[(kSide / 2 * kSide + kSide / 2) * 4], offscreen[0]);
-    ASSERT_TRUE(window->makeCurrent());
 }
 
 TEST(HostGLSurfaceWindow, TheEnvironmentStillChoosesEGL) {
