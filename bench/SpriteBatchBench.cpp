@@ -62,6 +62,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace engine;
@@ -521,6 +522,36 @@ std::vector<double> runInterleaved(CCTexture2D* texture, int n, int warmup, int 
     return medians;
 }
 
+// The engine's all-moving scene against the floor on the same surface drawn as a program of its own
+// would: its own frame (one clear of colour, depth and stencil, the 1-draw floor updating its
+// buffer in place, the swap), with no director. Alternate frames of one process; returns the two median frame times.
+std::pair<double, double> runSameSurface(LinuxGLView* glView, CCTexture2D* texture, int n, int warmup, int frames) {
+    CCDirector* director = CCDirector::sharedDirector();
+    CCScene* scene = CCScene::create();
+    auto* layer = new SpriteLayer(texture, n, n, true, false);
+    scene->addChild(layer);
+    layer->release();
+    director->runWithScene(scene);
+    FloorNode floor(texture->getName(), n, Floor::InPlace, false);
+    std::vector<double> engineMs, floorMs;
+    for (int turn = 0; turn < warmup + frames; ++turn) {
+        Clock::time_point start = Clock::now();
+        director->mainLoop();
+        const double engineFrame = msSince(start);
+        start = Clock::now();
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        floor.update(0);
+        floor.visit();
+        glView->swapBuffers();
+        const double floorFrame = msSince(start);
+        if (turn >= warmup) {
+            engineMs.push_back(engineFrame);
+            floorMs.push_back(floorFrame);
+        }
+    }
+    return {median(engineMs), median(floorMs)};
+}
+
 // One measurement in this (fresh) process; prints "result median p95 draws bytes cpu-ns cpu-min-ns",
 // or for "interleaved" "interleaved" and the median frame time of each of its scenes.
 int runChild(const std::string& sceneName, const std::string& afterName, int n, int warmup, int frames,
@@ -528,9 +559,10 @@ int runChild(const std::string& sceneName, const std::string& afterName, int n, 
     // The GL surface keeps large blocks for reuse unless told to leave the C library's defaults.
     if (defaultAllocator) host::leaveAllocatorDefaults();
     const bool interleaved = sceneName == "interleaved";
+    const bool sameSurface = sceneName == "same-surface";
     const SceneSpec* spec = findScene(sceneName);
     const SceneSpec* after = afterName.empty() ? nullptr : findScene(afterName);
-    if ((spec == nullptr && !interleaved) || (!afterName.empty() && after == nullptr)) {
+    if ((spec == nullptr && !interleaved && !sameSurface) || (!afterName.empty() && after == nullptr)) {
         std::fprintf(stderr, "unknown scene\n");
         return 2;
     }
@@ -564,7 +596,12 @@ int runChild(const std::string& sceneName, const std::string& afterName, int n, 
     texture->initWithData(pixels.data(), kCCTexture2DPixelFormat_RGBA8888, kTextureSide, kTextureSide,
                           CCSize(kTextureSide, kTextureSide));
 
-    if (interleaved) {
+    if (sameSurface) {
+        const std::pair<double, double> ms = runSameSurface(glView, texture, n, warmup, frames);
+        std::printf("same surface, N=%d: all moving batched %.3f ms, the floor in a frame of its own (one clear of "
+                    "colour, depth and stencil, one draw) %.3f ms: %.3fx\n",
+                    n, ms.first, ms.second, ms.first / ms.second);
+    } else if (interleaved) {
         std::printf("interleaved");
         for (const double ms : runInterleaved(texture, n, warmup, frames)) std::printf(" %.4f", ms);
         std::printf("\n");
@@ -892,7 +929,7 @@ int usage(const char* program) {
     std::fprintf(
         stderr,
         "usage: %s [--sizes 1000,10000,16000] [--rounds 5] [--frames 40] [--warmup 10] [--threads 8,2]\n"
-        "       %s --run SCENE|interleaved --n N [--frames F] [--warmup W] [--after SCENE] [--default-allocator]\n",
+        "       %s --run SCENE|interleaved|same-surface --n N [--frames F] [--warmup W] [--after SCENE] [--default-allocator]\n",
         program, program);
     return 2;
 }

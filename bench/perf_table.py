@@ -58,6 +58,7 @@ class Runner:
     def __init__(self, options):
         self.build = os.path.abspath(options.build)
         self.tiny = options.tiny
+        self.only = options.only.split(",") if options.only else []
         self.table = Table()
         self.failed = []
         self.env = dict(os.environ, ENGINE_HEADLESS="1", ALSOFT_DRIVERS="null", SDL_AUDIODRIVER="dummy")
@@ -223,9 +224,12 @@ class Runner:
     def main(self):
         began = time.strftime("%Y-%m-%d %H:%M")
         load_before = load_average()
-        for part in (self.board_frame, self.window_frames, self.map_paging, self.scene_loads, self.cold_start, self.model_moves,
-                     self.sprites):
-            part()
+        parts = {"board": self.board_frame, "window": self.window_frames, "map": self.map_paging,
+                 "scenes": self.scene_loads, "start": self.cold_start, "model": self.model_moves,
+                 "sprites": self.sprites}
+        for name, part in parts.items():
+            if not self.only or name in self.only:
+                part()
         print(f"perf table: {began}, build {self.build} ({build_kind(self.build)}), load average {load_before} "
               f"at the start, {load_average()} at the end{', tiny run (figures mean nothing)' if self.tiny else ''}")
         self.table.print()
@@ -239,6 +243,8 @@ def main():
     parser.add_argument("--build", default=os.path.join(REPO, "build", "bench"),
                         help="the build folder holding the benchmarks (default build/bench)")
     parser.add_argument("--tiny", action="store_true", help="each benchmark once, briefly: to see that they run")
+    parser.add_argument("--only", default="",
+                        help="the rows to run, comma-separated: board, window, map, scenes, start, model, sprites")
     return Runner(parser.parse_args()).main()
 
 
