@@ -336,22 +336,12 @@ Round playRound(int level, unsigned seed, const std::vector<BoardSwap>& moves, C
         g_clock.advanceSeconds(introStep - kFramePeriod);
         frame();
     }
-    const float scale = board->boardScale();
-    const CCPoint origin = board->boardOrigin();
     for (size_t m = 0; m < moves.size(); ++m) {
         const BoardSwap& s = moves[m];
         const bool measured = m + 1 == moves.size();
-        const float x = origin.x + (static_cast<float>(s.x1) + 0.5f) * BoardModel::kCellSize * scale;
-        const float y = origin.y + (static_cast<float>(s.y1) + 0.5f) * BoardModel::kCellSize * scale;
-        const float dx = static_cast<float>(s.x2 - s.x1) * 60.0f;
-        const float dy = static_cast<float>(s.y2 - s.y1) * 60.0f;
         log.specials = 0;
         std::vector<Frame> frames;
-        bench::touchAtDesignPoint(host::HostEvent::Type::TouchBegan, x, y);
-        frames.push_back(frame());
-        bench::touchAtDesignPoint(host::HostEvent::Type::TouchMoved, x + dx, y + dy);
-        frames.push_back(frame());
-        bench::touchAtDesignPoint(host::HostEvent::Type::TouchEnded, x + dx, y + dy);
+        bench::swipeOnBoard(board, s.x1, s.y1, s.x2, s.y2, [&frames] { frames.push_back(frame()); });
         if (!model->isFinish) {
             std::fprintf(stderr, "the swipe %s did not swap\n", movesText({s}).c_str());
             host::setRandom(nullptr);
@@ -378,13 +368,6 @@ Round playRound(int level, unsigned seed, const std::vector<BoardSwap>& moves, C
     round.finalBoard = model->boardText();
     round.ok = true;
     return round;
-}
-
-// The value at fraction q (0.5: the median) of the sorted values.
-double quantile(std::vector<double> v, double q) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size())))];
 }
 
 struct Summary {
@@ -418,14 +401,14 @@ Summary summarise(const std::vector<Frame>& frames) {
         s.systemsMax = std::max(s.systemsMax, f.systems);
         s.particlesMax = std::max(s.particlesMax, f.particles);
     }
-    s.cpuMedian = quantile(cpu, 0.5);
-    s.cpuP95 = quantile(cpu, 0.95);
-    s.cpuP99 = quantile(cpu, 0.99);
-    s.visitMedian = quantile(visit, 0.5);
-    s.wholeMedian = quantile(whole, 0.5);
-    s.wholeP95 = quantile(whole, 0.95);
-    s.drawsMedian = quantile(draws, 0.5);
-    s.bytesMedian = quantile(bytes, 0.5);
+    s.cpuMedian = bench::quantile(cpu, 0.5);
+    s.cpuP95 = bench::quantile(cpu, 0.95);
+    s.cpuP99 = bench::quantile(cpu, 0.99);
+    s.visitMedian = bench::quantile(visit, 0.5);
+    s.wholeMedian = bench::quantile(whole, 0.5);
+    s.wholeP95 = bench::quantile(whole, 0.95);
+    s.drawsMedian = bench::quantile(draws, 0.5);
+    s.bytesMedian = bench::quantile(bytes, 0.5);
     return s;
 }
 

@@ -111,8 +111,6 @@ bool playRound(std::vector<Frame> (&phases)[kPhases]) {
     }
     for (int i = 0; i < 600 && !(model->hasShowIn && model->isSettled()); ++i) phases[kOpening].push_back(frame());
 
-    const float scale = board->boardScale();
-    const CCPoint origin = board->boardOrigin();
     for (size_t m = 0; m < std::size(kSwipes); ++m) {
         const Swipe& s = kSwipes[m];
         if (m + 1 == std::size(kSwipes)) {
@@ -120,15 +118,7 @@ bool playRound(std::vector<Frame> (&phases)[kPhases]) {
             model->leftStep = 1;
             for (SlotItem& slot : model->slots) slot.collected = std::max(slot.collected, slot.required);
         }
-        const float x = origin.x + (static_cast<float>(s.x1) + 0.5f) * BoardModel::kCellSize * scale;
-        const float y = origin.y + (static_cast<float>(s.y1) + 0.5f) * BoardModel::kCellSize * scale;
-        const float dx = static_cast<float>(s.x2 - s.x1) * 60.0f;
-        const float dy = static_cast<float>(s.y2 - s.y1) * 60.0f;
-        bench::touchAtDesignPoint(host::HostEvent::Type::TouchBegan, x, y);
-        phases[kCascade].push_back(frame());
-        bench::touchAtDesignPoint(host::HostEvent::Type::TouchMoved, x + dx, y + dy);
-        phases[kCascade].push_back(frame());
-        bench::touchAtDesignPoint(host::HostEvent::Type::TouchEnded, x + dx, y + dy);
+        bench::swipeOnBoard(board, s.x1, s.y1, s.x2, s.y2, [&phases] { phases[kCascade].push_back(frame()); });
         if (!model->isFinish) {
             std::fprintf(stderr, "the swipe %d,%d -> %d,%d did not swap\n", s.x1, s.y1, s.x2, s.y2);
             host::setRandom(nullptr);
@@ -148,12 +138,6 @@ bool playRound(std::vector<Frame> (&phases)[kPhases]) {
         return false;
     }
     return true;
-}
-
-double quantile(std::vector<double> v, double q) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size())))];
 }
 
 struct Summary {
@@ -177,10 +161,10 @@ Summary summarise(const std::vector<Frame>& frames) {
     }
     s.frames = frames.size();
     s.fps = total > 0 ? 1000.0 * static_cast<double>(frames.size()) / total : 0;
-    s.medianMs = quantile(whole, 0.5);
-    s.p95Ms = quantile(whole, 0.95);
-    s.gpuMedianMs = quantile(gpu, 0.5);
-    s.presentMedianMs = quantile(present, 0.5);
+    s.medianMs = bench::quantile(whole, 0.5);
+    s.p95Ms = bench::quantile(whole, 0.95);
+    s.gpuMedianMs = bench::quantile(gpu, 0.5);
+    s.presentMedianMs = bench::quantile(present, 0.5);
     return s;
 }
 

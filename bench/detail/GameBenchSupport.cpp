@@ -6,6 +6,7 @@
 #include "CCEGLViewProtocol.h"
 #include "CCPoolManager.h"
 #include "CCScene.h"
+#include "BoardModel.h"
 #include "GameData.h"
 #include "LinuxGLView.h"
 #include "PlatformSimpleAudioEngine.h"
@@ -15,6 +16,7 @@
 #include <GLES2/gl2.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -44,6 +46,27 @@ GameScene* runningBoard() {
         if (auto* board = dynamic_cast<GameScene*>(static_cast<CCNode*>(children->objectAtIndex(i)))) return board;
     }
     return nullptr;
+}
+
+void swipeOnBoard(GameScene* board, int x1, int y1, int x2, int y2, const std::function<void()>& frame) {
+    const float scale = board->boardScale();
+    const CCPoint origin = board->boardOrigin();
+    const float x = origin.x + (static_cast<float>(x1) + 0.5f) * BoardModel::kCellSize * scale;
+    const float y = origin.y + (static_cast<float>(y1) + 0.5f) * BoardModel::kCellSize * scale;
+    // Well past the board's 40-point swipe distance.
+    const float dx = static_cast<float>(x2 - x1) * 60.0f;
+    const float dy = static_cast<float>(y2 - y1) * 60.0f;
+    touchAtDesignPoint(host::HostEvent::Type::TouchBegan, x, y);
+    frame();
+    touchAtDesignPoint(host::HostEvent::Type::TouchMoved, x + dx, y + dy);
+    frame();
+    touchAtDesignPoint(host::HostEvent::Type::TouchEnded, x + dx, y + dy);
+}
+
+double quantile(std::vector<double> values, double q) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, static_cast<size_t>(q * static_cast<double>(values.size())))];
 }
 
 void shutDownGame() {

@@ -6,8 +6,10 @@
 #include "HostGLSurface.h"
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class GameScene;
 
@@ -53,6 +55,14 @@ private:
 
 // The board screen on the running scene, or null.
 GameScene* runningBoard();
+
+// A swipe on the board from cell (x1, y1) toward its neighbour (x2, y2), cells as column,row from
+// the bottom left, as a mouse sends it: the press, a frame, the drag, a frame, the release.
+// `frame` runs one frame.
+void swipeOnBoard(GameScene* board, int x1, int y1, int x2, int y2, const std::function<void()>& frame);
+
+// The value at fraction q (0.5: the median) of the sorted values; 0 for none.
+double quantile(std::vector<double> values, double q);
 
 // Ends the director (one last loop turn lets it tear its scene down) and every process-wide
 // service the game started, so the leak check at exit sees nothing of the run.
