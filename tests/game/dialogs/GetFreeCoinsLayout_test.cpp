@@ -77,6 +77,13 @@ protected:
 
     GetFreeCoinsLayout* openDialog() { return open(GetFreeCoinsLayout::createFromCcbi(), 200); }
 
+    // The dialog, checking in at the server's "/time"; null when the server did not start.
+    GetFreeCoinsLayout* openDialogCheckingInAt(const test::TestHttpServer& server) {
+        if (!server.running()) return nullptr;
+        setenv("GAME_CHECKIN_URL", server.url("/time").c_str(), 1);
+        return openDialog();
+    }
+
     // Clears the toasts shown so far, taps check-in and runs frames until the service's answer has been handled (real
     // loopback transfer on the client's worker thread), for at most ten seconds.
     void checkIn(GetFreeCoinsLayout* dialog) {
@@ -297,9 +304,7 @@ TEST_F(GetFreeCoinsLayoutTest, ACheckInAnswerTooLongOrForgingLogLinesChangesNoth
         }
         return reply;
     });
-    ASSERT_TRUE(server.running());
-    setenv("GAME_CHECKIN_URL", server.url("/time").c_str(), 1);
-    GetFreeCoinsLayout* dialog = openDialog();
+    GetFreeCoinsLayout* dialog = openDialogCheckingInAt(server);
     ASSERT_NE(dialog, nullptr);
 
     checkIn(dialog);  // at most ten seconds; the client's own time-out is a minute
