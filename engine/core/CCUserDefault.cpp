@@ -7,6 +7,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -142,15 +144,22 @@ int CCUserDefault::getIntegerForKey(const char* key) {
 
 int CCUserDefault::getIntegerForKey(const char* key, int defaultValue) {
     CC_FAIL_IF(!key, defaultValue, "no key given; the default %d applies", defaultValue);
-    int migrated = 0;
+    const int64_t value = getInteger64ForKey(key, defaultValue);
+    return static_cast<int>(std::clamp<int64_t>(value, INT_MIN, INT_MAX));
+}
+
+int64_t CCUserDefault::getInteger64ForKey(const char* key, int64_t defaultValue) {
+    CC_FAIL_IF(!key, defaultValue, "no key given; the default %lld applies", static_cast<long long>(defaultValue));
+    int64_t migrated = 0;
     if (migrateLegacyEntry(key, [&](const char* text) {
-            migrated = std::atoi(text);
+            // strtoll saturates a number past 64 bits; a cut to int would change its value.
+            migrated = std::strtoll(text, nullptr, 10);
             host::defaultsStore().setInteger(key, migrated);
         })) {
         return migrated;
     }
     const auto stored = host::defaultsStore().get(key);
-    return stored ? stored->intValue() : defaultValue;
+    return stored ? stored->number : defaultValue;
 }
 
 void CCUserDefault::setBoolForKey(const char* key, bool value) {
@@ -162,6 +171,13 @@ void CCUserDefault::setBoolForKey(const char* key, bool value) {
 
 void CCUserDefault::setIntegerForKey(const char* key, int value) {
     CC_FAIL_IF_VOID(!key, "no key given; the value %d is not stored", value);
+    LegacyEntry entry = findLegacyEntry(key);
+    removeLegacyEntry(entry);
+    host::defaultsStore().setInteger(key, value);
+}
+
+void CCUserDefault::setInteger64ForKey(const char* key, int64_t value) {
+    CC_FAIL_IF_VOID(!key, "no key given; the value %lld is not stored", static_cast<long long>(value));
     LegacyEntry entry = findLegacyEntry(key);
     removeLegacyEntry(entry);
     host::defaultsStore().setInteger(key, value);

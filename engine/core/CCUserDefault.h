@@ -4,6 +4,7 @@
 // are dropped from that file when their key is written first.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,10 +22,14 @@ public:
 
     bool getBoolForKey(const char* key, bool defaultValue);
     int getIntegerForKey(const char* key);
+    // A stored value past int reads as the nearest int, never as its low 32 bits.
     int getIntegerForKey(const char* key, int defaultValue);
+    // The whole stored value, for values that may pass int (times in seconds).
+    int64_t getInteger64ForKey(const char* key, int64_t defaultValue);
 
     void setBoolForKey(const char* key, bool value);
     void setIntegerForKey(const char* key, int value);
+    void setInteger64ForKey(const char* key, int64_t value);
     // Stores several integers as one change: one write reaches storage, so a process stopped at
     // any point leaves all of them or none (values that must move together, such as a balance
     // and the mark that a payment was counted in it).

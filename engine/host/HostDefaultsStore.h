@@ -4,7 +4,9 @@
 // in-memory store instead.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -20,7 +22,11 @@ struct DefaultsValue {
     int64_t number = 0;
 
     bool boolValue() const { return number != 0; }
-    int intValue() const { return static_cast<int>(number); }
+    // A number past int reads as the nearest int, never as its low 32 bits.
+    int intValue() const {
+        return static_cast<int>(std::clamp<int64_t>(number, std::numeric_limits<int>::min(),
+                                                    std::numeric_limits<int>::max()));
+    }
 };
 
 class DefaultsStore {

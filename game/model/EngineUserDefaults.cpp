@@ -14,6 +14,14 @@ void EngineUserDefaults::setIntegerForKey(const char* key, int value) {
     CCUserDefault::sharedUserDefault()->setIntegerForKey(key, value);
 }
 
+int64_t EngineUserDefaults::getInteger64ForKey(const char* key, int64_t defaultValue) {
+    return CCUserDefault::sharedUserDefault()->getInteger64ForKey(key, defaultValue);
+}
+
+void EngineUserDefaults::setInteger64ForKey(const char* key, int64_t value) {
+    CCUserDefault::sharedUserDefault()->setInteger64ForKey(key, value);
+}
+
 bool EngineUserDefaults::getBoolForKey(const char* key, bool defaultValue) {
     return CCUserDefault::sharedUserDefault()->getBoolForKey(key, defaultValue);
 }

@@ -8,6 +8,8 @@ class EngineUserDefaults final : public UserDefaultsStore {
 public:
     int getIntegerForKey(const char* key, int defaultValue) override;
     void setIntegerForKey(const char* key, int value) override;
+    int64_t getInteger64ForKey(const char* key, int64_t defaultValue) override;
+    void setInteger64ForKey(const char* key, int64_t value) override;
     bool getBoolForKey(const char* key, bool defaultValue) override;
     void setBoolForKey(const char* key, bool value) override;
     void setIntegersForKeys(const std::vector<std::pair<std::string, int>>& values) override;

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int kMaxLife = 5;
 constexpr int kLifeSeconds = 1500;
 
 // A number as the table writes it: an optional sign and leading digits; anything else is 0.
@@ -54,79 +53,114 @@ bool GameData::flush() {
     return store_->flush();
 }
 
-int GameData::now() {
-    return static_cast<int>(engine::host::clock().nowMicroseconds() / 1000000);
+int64_t GameData::now() {
+    return engine::host::clock().nowMicroseconds() / 1000000;
+}
+
+int64_t GameData::getStoredInteger(const char* key, int64_t defaultValue, int64_t lowest, int64_t highest) {
+    const int64_t stored = store_->getInteger64ForKey(key, defaultValue);
+    if (stored >= lowest && stored <= highest) return stored;
+    const int64_t sound = std::clamp(stored, lowest, highest);
+    gameLog("stored value \"%s\" %lld is outside %lld to %lld: read as %lld", key, static_cast<long long>(stored),
+            static_cast<long long>(lowest), static_cast<long long>(highest), static_cast<long long>(sound));
+    // Stored back, so the repair is logged once and every later read agrees with this one.
+    store_->setInteger64ForKey(key, sound);
+    return sound;
+}
+
+void GameData::setStoredInteger(const char* key, int64_t value, int64_t lowest, int64_t highest) {
+    const int64_t sound = std::clamp(value, lowest, highest);
+    if (sound != value) {
+        gameLog("value %lld for \"%s\" is outside %lld to %lld: %lld is stored", static_cast<long long>(value), key,
+                static_cast<long long>(lowest), static_cast<long long>(highest), static_cast<long long>(sound));
+    }
+    store_->setInteger64ForKey(key, sound);
 }
 
 int GameData::getLife() {
-    return store_->getIntegerForKey("life", kMaxLife);
+    return static_cast<int>(getStoredInteger("life", kMaxLife, 0, kMaxLife));
 }
 
 void GameData::setLife(int n) {
     n = std::clamp(n, 0, kMaxLife);
-    if (store_->getIntegerForKey("life", kMaxLife) == kMaxLife && n < kMaxLife) {
-        store_->setIntegerForKey("lst", now());
+    if (getLife() == kMaxLife && n < kMaxLife) {
+        setStoredInteger("lst", now(), 0, kLatestTime);
     }
     store_->setIntegerForKey("life", n);
 }
 
 void GameData::addLife(int n) {
-    setLife(getLife() + n);
+    // Widened, so no count of hearts can wrap on the way to the clamp.
+    setLife(static_cast<int>(std::clamp<int64_t>(static_cast<int64_t>(getLife()) + n, 0, kMaxLife)));
 }
 
-int GameData::getLifeStartTime() {
-    return store_->getIntegerForKey("lst", 0);
+int64_t GameData::getLifeStartTime() {
+    return getStoredInteger("lst", 0, 0, kLatestTime);
 }
 
 void GameData::updateLifeCount() {
     int life = getLife();
     if (life > 4) return;
-    int current = now();
-    int elapsed = current - getLifeStartTime();
-    gameLog("updateLifeCount elapse: %d, durationCount: %d, leftElapse: %d", elapsed, elapsed / kLifeSeconds,
-            elapsed % kLifeSeconds);
+    const int64_t current = now();
+    const int64_t elapsed = current - getLifeStartTime();
+    gameLog("updateLifeCount elapse: %lld, durationCount: %lld, leftElapse: %lld", static_cast<long long>(elapsed),
+            static_cast<long long>(elapsed / kLifeSeconds), static_cast<long long>(elapsed % kLifeSeconds));
     if (elapsed < 0) {
         // The clock went back before the refill started: credit nothing, take nothing, and let the
         // refill period start again from now rather than wait for the clock to catch up.
-        gameLog("updateLifeCount clock went back by %d s: refill restarts now", -elapsed);
-        store_->setIntegerForKey("lst", current);
+        gameLog("updateLifeCount clock went back by %lld s: refill restarts now", static_cast<long long>(-elapsed));
+        setStoredInteger("lst", current, 0, kLatestTime);
         return;
     }
-    setLife(life + elapsed / kLifeSeconds);
-    store_->setIntegerForKey("lst", current - elapsed % kLifeSeconds);
+    setLife(life + static_cast<int>(std::min<int64_t>(elapsed / kLifeSeconds, kMaxLife)));
+    setStoredInteger("lst", current - elapsed % kLifeSeconds, 0, kLatestTime);
 }
 
 int GameData::getCoins() {
-    return store_->getIntegerForKey("coins", 50);
-}
-void GameData::addCoins(int n) {
-    store_->setIntegerForKey("coins", getCoins() + n);
+    return static_cast<int>(getStoredInteger("coins", 50, 0, kMaxCoins));
 }
 
-void GameData::addCoinsAlongside(int n, std::vector<std::pair<std::string, int>> alongside) {
-    alongside.emplace_back("coins", getCoins() + n);
-    store_->setIntegersForKeys(alongside);
+bool GameData::canAddCoins(int64_t n) {
+    const int64_t coins = getCoins();
+    // |n| is far below 2^62 for any caller, and coins is at most kMaxCoins: the sum cannot wrap.
+    return n >= -coins && n <= kMaxCoins - coins;
 }
+
+bool GameData::addCoins(int n) {
+    return addCoinsAlongside(n, {});
+}
+
+bool GameData::addCoinsAlongside(int n, std::vector<std::pair<std::string, int>> alongside) {
+    const int coins = getCoins();
+    if (!canAddCoins(n)) {
+        gameLog("addCoins %d refused: %d coins would leave 0 to %d; nothing is changed", n, coins, kMaxCoins);
+        return false;
+    }
+    alongside.emplace_back("coins", coins + n);
+    store_->setIntegersForKeys(alongside);
+    return true;
+}
+
 int GameData::getLevel() {
-    return store_->getIntegerForKey("level", 1);
+    return static_cast<int>(getStoredInteger("level", 1, kFirstLevel, kMaxStoredLevel));
 }
 void GameData::setLevel(int level) {
-    store_->setIntegerForKey("level", level);
+    setStoredInteger("level", level, kFirstLevel, kMaxStoredLevel);
 }
 int GameData::getMaxLevel() {
-    return store_->getIntegerForKey("ml", 1);
+    return static_cast<int>(getStoredInteger("ml", 1, kFirstLevel, kMaxStoredLevel));
 }
 void GameData::setMaxLevel(int level) {
-    store_->setIntegerForKey("ml", level);
+    setStoredInteger("ml", level, kFirstLevel, kMaxStoredLevel);
 }
 int GameData::getGuideLevel() {
-    return store_->getIntegerForKey("gl", 0);
+    return static_cast<int>(getStoredInteger("gl", 0, 0, kMaxGuideLevel));
 }
 int GameData::getScore(int level) {
-    return store_->getIntegerForKey(keyWithNumber("score", level).c_str(), 0);
+    return static_cast<int>(getStoredInteger(keyWithNumber("score", level).c_str(), 0, 0, kMaxScore));
 }
 void GameData::setScore(int level, int percent) {
-    store_->setIntegerForKey(keyWithNumber("score", level).c_str(), percent);
+    setStoredInteger(keyWithNumber("score", level).c_str(), percent, 0, kMaxScore);
 }
 bool GameData::isMusicOn() {
     return store_->getBoolForKey("music", true);

@@ -5,6 +5,7 @@
 
 #include "StageItem.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -33,20 +34,42 @@ public:
     // that must outlast the process (a purchase) may go on.
     bool flush();
 
+    // The range of each stored value. A value read from the store outside its range (a damaged
+    // or edited file) is logged, stored back as the nearest bound and read as that bound; the
+    // other values are kept as they are. Setters store values inside their range.
+    static constexpr int kMaxLife = 5;
+    static constexpr int kMaxCoins = 999'999'999;  // nine digits: the coin labels' width
+    static constexpr int kFirstLevel = 1;
+    // The selected level and the highest unlocked one run one past the last playable level: that
+    // is where a player who has won every level stands.
+    static constexpr int kMaxStoredLevel = 121;
+    static constexpr int kMaxScore = 1'000'000;  // a best result in percent; it may pass 100
+    // The level guide threshold: guides are numbered up to 1005, so 1005 offers none.
+    static constexpr int kMaxGuideLevel = 1005;
+    // The refill clock in seconds since 1970, 64-bit: from 1970 to the end of the year 9999.
+    static constexpr int64_t kLatestTime = 253'402'300'799;
+    // The check-in date code (years since 1900 x 10000 + month x 100 + day) of 9999-12-31.
+    static constexpr int kMaxDateCode = 8099 * 10000 + 11 * 100 + 31;
+
     // Hearts, always 0 to 5. setLife starts the refill clock when the hearts first drop below full.
     int getLife();
     void setLife(int n);
     void addLife(int n);
-    int getLifeStartTime();
+    // Seconds since 1970 from which the refill clock counts.
+    int64_t getLifeStartTime();
     // Credits one heart per full 1500 s since the refill clock started, carrying the remainder.
     void updateLifeCount();
 
+    // Coins, 0 to kMaxCoins.
     int getCoins();
-    // Adds n (negative to spend) with no bound; spenders check the balance themselves.
-    void addCoins(int n);
+    // Adds n (negative to spend). A change that would take the coins below 0 or past kMaxCoins is
+    // refused whole with a log line and answers false; spenders check the balance first.
+    bool addCoins(int n);
     // Adds n coins and stores `alongside` in the same single write, so a stop of the program
-    // keeps both changes or neither.
-    void addCoinsAlongside(int n, std::vector<std::pair<std::string, int>> alongside);
+    // keeps both changes or neither. Refused like addCoins, with nothing stored.
+    bool addCoinsAlongside(int n, std::vector<std::pair<std::string, int>> alongside);
+    // Whether n more coins (negative: fewer) stay within 0 to kMaxCoins.
+    bool canAddCoins(int64_t n);
     int getLevel();
     void setLevel(int level);
     int getMaxLevel();
@@ -61,6 +84,10 @@ public:
     bool isPropIntroShown(int guideId);
     void setPropIntroShown(int guideId, bool shown);
 
+    // A stored integer of the game read through its range (see above); the default is read when
+    // the key is absent.
+    int64_t getStoredInteger(const char* key, int64_t defaultValue, int64_t lowest, int64_t highest);
+
     // Reads the stage table file ("share/stage.xml", found by the engine's file utilities); false
     // when it cannot be read or
     // parsed, leaving the table as it was. A successful read replaces the table, so index n
@@ -74,11 +101,13 @@ public:
     // Index = level; an entry is null when its stage element lacked a required value.
     std::vector<StageItem*> m_stageItems;
 
-    // Seconds since 1970, from the replaceable host clock.
-    static int now();
+    // Seconds since 1970, from the replaceable host clock; 64-bit, so times past 2038 stay whole.
+    static int64_t now();
 
 private:
     void clearStageItems();
+    // Stores a value clamped into its range, logging a value that was outside.
+    void setStoredInteger(const char* key, int64_t value, int64_t lowest, int64_t highest);
 
     std::unique_ptr<UserDefaultsStore> ownStore_;
     UserDefaultsStore* store_;  // weak unless it is ownStore_

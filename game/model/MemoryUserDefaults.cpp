@@ -3,10 +3,19 @@
 
 int MemoryUserDefaults::getIntegerForKey(const char* key, int defaultValue) {
     auto it = ints_.find(key);
-    return it == ints_.end() ? defaultValue : it->second;
+    return it == ints_.end() ? defaultValue : saturatedInt(it->second);
 }
 
 void MemoryUserDefaults::setIntegerForKey(const char* key, int value) {
+    ints_[key] = value;
+}
+
+int64_t MemoryUserDefaults::getInteger64ForKey(const char* key, int64_t defaultValue) {
+    auto it = ints_.find(key);
+    return it == ints_.end() ? defaultValue : it->second;
+}
+
+void MemoryUserDefaults::setInteger64ForKey(const char* key, int64_t value) {
     ints_[key] = value;
 }
 

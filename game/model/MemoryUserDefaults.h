@@ -11,6 +11,8 @@ class MemoryUserDefaults final : public UserDefaultsStore {
 public:
     int getIntegerForKey(const char* key, int defaultValue) override;
     void setIntegerForKey(const char* key, int value) override;
+    int64_t getInteger64ForKey(const char* key, int64_t defaultValue) override;
+    void setInteger64ForKey(const char* key, int64_t value) override;
     bool getBoolForKey(const char* key, bool defaultValue) override;
     void setBoolForKey(const char* key, bool value) override;
 
@@ -25,7 +27,7 @@ public:
     void clear();
 
 private:
-    std::map<std::string, int> ints_;
+    std::map<std::string, int64_t> ints_;  // 64-bit, as the engine's store keeps them
     std::map<std::string, bool> bools_;
     bool failing_ = false;
 };

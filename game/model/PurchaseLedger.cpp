@@ -22,7 +22,7 @@ constexpr const char* kOrderKeyPrefix = "purchase_order_";
 constexpr int kSecondsPerDay = 24 * 3600;
 
 int today() {
-    return std::max(0, GameData::now()) / kSecondsPerDay;
+    return static_cast<int>(std::max<int64_t>(0, GameData::now()) / kSecondsPerDay);
 }
 
 // The stored value of an order settled today: always below 0.
@@ -59,7 +59,7 @@ bool PurchaseLedger::addOrder(const std::string& orderId, int packIndex) {
     if (store.getIntegerForKey(key.c_str(), 0) > 0) return true;
     pruneSettled();
     // The order and the count move together, so the count never says less than what is pending.
-    store.setIntegersForKeys({{key, packIndex + 1}, {kPendingCountKey, pendingCount() + 1}});
+    store.setIntegersForKeys({{key, packIndex + 1}, {kPendingCountKey, std::min(pendingCount() + 1, kMaxPendingCount)}});
     return true;
 }
 
@@ -91,7 +91,10 @@ PurchaseLedger::Outcome PurchaseLedger::settleOrder(const std::string& orderId, 
         return Outcome::Declined;
     }
     int coins = packCredits_[static_cast<size_t>(packIndex)];
-    data_.addCoinsAlongside(coins, std::move(settled));
+    if (!data_.addCoinsAlongside(coins, std::move(settled))) {
+        gameLog("PurchaseLedger::settleOrder order %s stays pending: its %d coins do not fit", orderId.c_str(), coins);
+        return Outcome::Refused;
+    }
     if (credited) *credited = coins;
     return Outcome::Credited;
 }
@@ -102,7 +105,7 @@ bool PurchaseLedger::isPending(const std::string& orderId) {
 }
 
 int PurchaseLedger::pendingCount() {
-    return std::max(0, data_.store().getIntegerForKey(kPendingCountKey, 0));
+    return static_cast<int>(data_.getStoredInteger(kPendingCountKey, 0, 0, kMaxPendingCount));
 }
 
 int PurchaseLedger::pruneSettled() {

@@ -16,6 +16,7 @@ public:
         Declined,  // a pending order cancelled or failed: settled, nothing added
         Unknown,   // no such order pending (never sent, or already settled): nothing changes
         Mismatch,  // the order is pending for another pack: nothing changes, it stays pending
+        Refused,   // a charged order whose coins would pass the most coins: it stays pending
     };
 
     // `data` (not owned) holds the ledger and receives the coins; `packCredits[i]` is what pack i
@@ -33,8 +34,10 @@ public:
     Outcome settleOrder(const std::string& orderId, int packIndex, bool success, int* credited = nullptr);
 
     bool isPending(const std::string& orderId);
-    // Orders sent and not yet settled.
+    // Orders sent and not yet settled, 0 to kMaxPendingCount. The count saturates there rather than
+    // wrap, so it never reads 0 while an order is pending.
     int pendingCount();
+    static constexpr int kMaxPendingCount = 1'000'000;
 
     // Forgets the orders settled more than kKeepSettledDays ago; pending orders are never
     // forgotten. Noting an order does it first, so the ledger holds only the pending orders and

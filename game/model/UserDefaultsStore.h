@@ -2,6 +2,9 @@
 // interface; the engine's user-defaults store backs it in the game, an in-memory store in tests.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +15,12 @@ public:
     // An absent key reads as the default given.
     virtual int getIntegerForKey(const char* key, int defaultValue) = 0;
     virtual void setIntegerForKey(const char* key, int value) = 0;
+    // Integers that may pass int, such as times in seconds. A store that keeps only ints reads and
+    // writes them through the int calls, a value past int saturated rather than cut.
+    virtual int64_t getInteger64ForKey(const char* key, int64_t defaultValue) {
+        return getIntegerForKey(key, saturatedInt(defaultValue));
+    }
+    virtual void setInteger64ForKey(const char* key, int64_t value) { setIntegerForKey(key, saturatedInt(value)); }
     virtual bool getBoolForKey(const char* key, bool defaultValue) = 0;
     virtual void setBoolForKey(const char* key, bool value) = 0;
     // Stores several integers as one change that a stop of the program cannot split. An in-memory
@@ -27,4 +36,8 @@ public:
     virtual std::vector<std::string> integerKeysWithPrefix(const std::string&) { return {}; }
     // Removes keys as one change.
     virtual void removeKeys(const std::vector<std::string>&) {}
+
+    static int saturatedInt(int64_t value) {
+        return static_cast<int>(std::clamp<int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    }
 };

@@ -478,10 +478,11 @@ void LevelLayer::updateLifeTime(float) {
     if (data->getLife() > 4) {
         setLabel(lbLeftTime, kFullHearts);
     } else {
-        const int elapsed = GameData::now() - data->getLifeStartTime();
-        const int left = kLifeSeconds - elapsed % kLifeSeconds;
-        gameLog("elapse: %d, durationCount: %d, leftElapse: %d, leftTime: %d", elapsed, elapsed / kLifeSeconds,
-                elapsed % kLifeSeconds, left);
+        // 64-bit: the refill clock is a time in seconds that may lie past 2038.
+        const int64_t elapsed = GameData::now() - data->getLifeStartTime();
+        const int left = static_cast<int>(kLifeSeconds - elapsed % kLifeSeconds);
+        gameLog("elapse: %lld, durationCount: %lld, leftElapse: %lld, leftTime: %d", static_cast<long long>(elapsed),
+                static_cast<long long>(elapsed / kLifeSeconds), static_cast<long long>(elapsed % kLifeSeconds), left);
         char text[32];
         std::snprintf(text, sizeof text, "%d:%02d", left / 60, left % 60);
         setLabel(lbLeftTime, text);

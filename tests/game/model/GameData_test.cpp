@@ -2,7 +2,10 @@
 #include "GameData.h"
 
 #include "CCFileUtils.h"
+#include "CCUserDefault.h"
+#include "EngineUserDefaults.h"
 #include "GameTestSupport.h"
+#include "HostDefaultsStore.h"
 #include "MemoryUserDefaults.h"
 #include "TestFiles.h"
 
@@ -10,6 +13,9 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
 
 namespace {
 
@@ -40,13 +46,47 @@ TEST_F(GameDataTest, ValuesAreStoredUnderTheirKeysAtOnce) {
     data.setLevel(4);
     data.setMaxLevel(9);
     data.setMusicOn(false);
-    data.addCoins(-70);
+    data.addCoins(-20);
     EXPECT_EQ(store.getIntegerForKey("score12", -1), 87);
     EXPECT_TRUE(store.getBoolForKey("prop_intro_1003", false));
     EXPECT_EQ(store.getIntegerForKey("level", -1), 4);
     EXPECT_EQ(store.getIntegerForKey("ml", -1), 9);
     EXPECT_FALSE(store.getBoolForKey("music", true));
-    EXPECT_EQ(data.getCoins(), -20) << "coins have no lower bound; spenders check the balance";
+    EXPECT_EQ(store.getIntegerForKey("coins", -1), 30);
+}
+
+// Coins stay within 0 to 999,999,999: a change that would leave that range is refused whole and
+// logged, and no sum of a stored balance and a credit can wrap.
+TEST_F(GameDataTest, CoinChangesThatWouldLeaveTheRangeAreRefusedWhole) {
+    struct Case {
+        int stored;
+        int change;
+        int after;
+        bool refused;
+    } cases[] = {
+        {50, 25, 75, false},
+        {50, -50, 0, false},
+        {50, -70, 50, true},  // spenders check the balance; a spend past it takes nothing
+        {999'999'990, 9, 999'999'999, false},
+        {999'999'990, 25, 999'999'990, true},
+        {999'999'999, 600, 999'999'999, true},
+        {0, -1, 0, true},
+        {2'147'483'600, 100, 999'999'999, true},  // read as the most coins, and 100 more do not fit
+    };
+    for (const Case& c : cases) {
+        store.setIntegerForKey("coins", c.stored);
+        log.lines.clear();
+        data.addCoins(c.change);
+        EXPECT_EQ(data.getCoins(), c.after) << c.stored << " + " << c.change;
+        EXPECT_EQ(store.getIntegerForKey("coins", -1), c.after) << c.stored << " + " << c.change;
+        EXPECT_EQ(log.hasPrefix("addCoins " + std::to_string(c.change) + " refused"), c.refused)
+            << c.stored << " + " << c.change;
+    }
+    // The same rule holds for a credit stored together with other values: nothing of it is stored.
+    store.setIntegerForKey("coins", 999'999'000);
+    data.addCoinsAlongside(1000, {{"purchase_order_x", 0}});
+    EXPECT_EQ(data.getCoins(), 999'999'000);
+    EXPECT_FALSE(store.hasKey("purchase_order_x"));
 }
 
 TEST_F(GameDataTest, HeartsAreClampedToZeroToFive) {
@@ -118,6 +158,144 @@ TEST_F(GameDataTest, ClockGoneBackwardsCreditsNoHeartAndTakesNone) {
     clock.clock.advanceSeconds(1500);
     data.updateLifeCount();
     EXPECT_EQ(data.getLife(), 4);
+}
+
+TEST_F(GameDataTest, SettersStoreOnlyValuesInsideTheirRange) {
+    struct Case {
+        const char* key;
+        void (GameData::*set)(int);
+        int value;
+        int stored;
+    } cases[] = {
+        {"level", &GameData::setLevel, 0, 1},     {"level", &GameData::setLevel, 121, 121},
+        {"level", &GameData::setLevel, 122, 121}, {"ml", &GameData::setMaxLevel, -5, 1},
+        {"ml", &GameData::setMaxLevel, 40, 40},   {"ml", &GameData::setMaxLevel, 2'000'000'000, 121},
+    };
+    for (const Case& c : cases) {
+        (data.*c.set)(c.value);
+        EXPECT_EQ(store.getIntegerForKey(c.key, -1), c.stored) << c.key << " " << c.value;
+    }
+    data.setScore(3, -1);
+    EXPECT_EQ(store.getIntegerForKey("score3", -1), 0);
+    data.setScore(3, 250);
+    EXPECT_EQ(store.getIntegerForKey("score3", -1), 250) << "a best result may pass 100 percent";
+}
+
+// The engine's own store over a values file the test writes, holding what a damaged or edited file
+// would; reopen() reads the file afresh, as the next start of the game does.
+class StoredValuesFileTest : public ::testing::Test {
+protected:
+    void SetUp() override { engine::CCUserDefault::purgeSharedUserDefault(); }
+    void TearDown() override {
+        engine::host::setDefaultsStore(nullptr);
+        engine::CCUserDefault::purgeSharedUserDefault();
+    }
+
+    // Writes the file with the entries ("<key>coins</key><integer>5</integer>...") and opens it.
+    void writeValues(const std::string& entries) {
+        ASSERT_TRUE(engine::test::writeTextFile(
+            path, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>" + entries +
+                      "</dict></plist>\n"));
+        reopen();
+    }
+    void reopen() {
+        engine::host::setDefaultsStore(nullptr);
+        file = std::make_unique<engine::host::FileDefaultsStore>(path);
+        engine::host::setDefaultsStore(file.get());
+    }
+    static std::string integer(const std::string& key, const std::string& value) {
+        return "<key>" + key + "</key><integer>" + value + "</integer>";
+    }
+
+    engine::test::IsolatedUserFolders folders;
+    engine::test::TemporaryDirectory dir;
+    std::string path = dir.path() + "UserDefaults.plist";
+    std::unique_ptr<engine::host::FileDefaultsStore> file;
+    EngineUserDefaults engineStore;
+    GameData data{&engineStore};
+    ScopedVirtualClock clock;
+    CapturedLog log;
+};
+
+// Every stored value has its range: one outside it is logged, read as the nearest sound value and
+// stored back as that, and the other values of the file are kept. The ranges: coins 0 to
+// 999,999,999, hearts 0 to 5, levels 1 to 121, the guide level 0 to 1005, best results 0 to
+// 1,000,000 percent, the refill clock 0 to the end of the year 9999.
+TEST_F(StoredValuesFileTest, ValuesOutsideTheirRangeReadAsTheNearestSoundValueAndTheRestIsKept) {
+    const std::map<std::string, std::function<int64_t(GameData&)>> getters = {
+        {"coins", [](GameData& d) { return d.getCoins(); }},
+        {"life", [](GameData& d) { return d.getLife(); }},
+        {"level", [](GameData& d) { return d.getLevel(); }},
+        {"ml", [](GameData& d) { return d.getMaxLevel(); }},
+        {"gl", [](GameData& d) { return d.getGuideLevel(); }},
+        {"score7", [](GameData& d) { return d.getScore(7); }},
+        {"lst", [](GameData& d) { return d.getLifeStartTime(); }},
+    };
+    struct Case {
+        const char* key;
+        const char* stored;
+        int64_t read;
+    } cases[] = {
+        {"coins", "-40", 0},
+        {"coins", "4294967596", 999'999'999},  // not its low 32 bits, 300
+        {"coins", "1000000000", 999'999'999},
+        {"coins", "1234", 1234},
+        {"life", "9", 5},
+        {"life", "-1", 0},
+        {"life", "4294967298", 5},  // not 2
+        {"level", "0", 1},
+        {"level", "4294967297", 121},  // not 1
+        {"ml", "-99999999999", 1},     // not -1215752191
+        {"ml", "500", 121},
+        {"ml", "121", 121},
+        {"gl", "-3", 0},
+        {"gl", "1000", 1000},  // past every level: no level guide is offered
+        {"gl", "5000", 1005},
+        {"score7", "-1", 0},
+        {"score7", "1099511627776", 1'000'000},
+        {"lst", "-7", 0},
+        {"lst", "4294967396", 4'294'967'396},  // a time past 2038 is a sound time
+        {"lst", "999999999999999", 253'402'300'799},
+    };
+    for (const Case& c : cases) {
+        writeValues("<key>music</key><false/>" + integer("score12", "87") + integer("checkin", "1231014") +
+                    integer(c.key, c.stored));
+        log.lines.clear();
+        const auto& get = getters.at(c.key);
+        EXPECT_EQ(get(data), c.read) << c.key << " " << c.stored;
+        const bool outside = std::to_string(c.read) != c.stored;
+        EXPECT_EQ(log.hasPrefix(std::string("stored value \"") + c.key + "\" " + c.stored + " is outside"), outside)
+            << c.key << " " << c.stored;
+        EXPECT_EQ(get(data), c.read) << "read again";
+        EXPECT_EQ(data.getScore(12), 87) << c.key << " " << c.stored;
+        EXPECT_FALSE(data.isMusicOn());
+        EXPECT_EQ(engineStore.getIntegerForKey("checkin", 0), 1231014);
+        // The next start reads the repaired value, without a log line.
+        reopen();
+        log.lines.clear();
+        EXPECT_EQ(get(data), c.read) << c.key << " " << c.stored << " after a restart";
+        EXPECT_FALSE(log.hasPrefix("stored value"));
+    }
+}
+
+// Seconds since 1970 pass int in 2038: the refill clock is kept whole, so the hearts owed are
+// credited and the remainder carried, and a restart finds the same clock.
+TEST_F(StoredValuesFileTest, TheRefillClockPast2038KeepsTheHeartsOwed) {
+    const int64_t now = (int64_t{1} << 32) + 5000;  // February 2106
+    clock.clock.setMicroseconds(now * 1'000'000);
+    writeValues(integer("life", "2") + integer("lst", std::to_string(now - 3100)));
+    data.updateLifeCount();
+    EXPECT_EQ(data.getLife(), 4);
+    EXPECT_EQ(static_cast<int64_t>(data.getLifeStartTime()), now - 100);
+    reopen();
+    EXPECT_EQ(static_cast<int64_t>(data.getLifeStartTime()), now - 100);
+    clock.clock.advanceSeconds(1400);
+    data.updateLifeCount();
+    EXPECT_EQ(data.getLife(), 5);
+
+    // Dropping below full starts the clock at the present, past 2038 as well.
+    data.setLife(3);
+    EXPECT_EQ(static_cast<int64_t>(data.getLifeStartTime()), now + 1400);
 }
 
 const char* kTable = R"(<?xml version="1.0" encoding="utf-8"?>

@@ -224,4 +224,48 @@ TEST(PurchaseLedgerPrune, SettledOrdersGoAfterTheirDaysAndPendingOnesStay) {
         << "an order pending for two months is still credited at its answer";
 }
 
+// The stored count of pending orders may hold anything a damaged file holds: it is read within 0
+// to its limit and saturates there, so it never reads 0 while an order is pending and an answer
+// that comes late is still listened for.
+TEST_F(PurchaseLedgerTest, APendingCountAtItsLimitNeverReadsZeroWhileAnOrderIsPending) {
+    const int limit = 1'000'000;  // PurchaseLedger::kMaxPendingCount
+    struct Case {
+        int stored;
+        int afterOrder;
+    } cases[] = {
+        {0, 1},
+        {limit - 1, limit},
+        {limit, limit},
+        {2'147'483'647, limit},  // the int limit: one more must not wrap
+        {-5, 1},
+    };
+    for (const Case& c : cases) {
+        store.clear();
+        store.setIntegerForKey("purchase_pending", c.stored);
+        ASSERT_TRUE(ledger.addOrder("late_order", 1));
+        EXPECT_EQ(ledger.pendingCount(), c.afterOrder) << "stored " << c.stored;
+        EXPECT_TRUE(ledger.isPending("late_order"));
+        EXPECT_EQ(ledger.settleOrder("late_order", 1, true), PurchaseLedger::Outcome::Credited) << c.stored;
+        EXPECT_EQ(data.getCoins(), 50 + 110);
+        EXPECT_GE(ledger.pendingCount(), 0);
+    }
+}
+
+// A charged pack whose coins would pass the most coins is not credited and stays pending, so
+// nothing of it is lost: its answer credits it once the coins have room.
+TEST_F(PurchaseLedgerTest, AChargeThatWouldPassTheMostCoinsStaysPending) {
+    store.setIntegerForKey("coins", 999'999'500);
+    ASSERT_TRUE(ledger.addOrder("big", 3));
+    int credited = -1;
+    EXPECT_NE(ledger.settleOrder("big", 3, true, &credited), PurchaseLedger::Outcome::Credited);
+    EXPECT_EQ(credited, 0);
+    EXPECT_EQ(data.getCoins(), 999'999'500);
+    EXPECT_TRUE(ledger.isPending("big"));
+    EXPECT_EQ(ledger.pendingCount(), 1);
+    data.addCoins(-1000);
+    EXPECT_EQ(ledger.settleOrder("big", 3, true, &credited), PurchaseLedger::Outcome::Credited);
+    EXPECT_EQ(data.getCoins(), 999'998'500 + 600);
+    EXPECT_EQ(ledger.pendingCount(), 0);
+}
+
 }  // namespace
