@@ -6,6 +6,7 @@
 #include "CCDevice.h"
 #include "CCDirector.h"
 #include "CCUserDefault.h"
+#include "FreeCoinsRewards.h"
 #include "GameData.h"
 #include "HostClock.h"
 #include "HostFiles.h"
@@ -627,7 +628,8 @@ void AppController::offerWallDidClose() {
 
 void AppController::offerWallDidFinishCheckPoints(int totalPoints, int consumedPoints) {
     host::hostLog("offer wall: total points %d, consumed points %d", totalPoints, consumedPoints);
-    const int earned = totalPoints - consumedPoints;
+    GameData& data = *GameData::sharedGameData();
+    const int earned = FreeCoinsRewards(data).offerWallPointsToConsume(totalPoints, consumedPoints);
     if (earned > 0 && m_pOfferWallManager) {
         // Coins are credited when the consumption succeeds: a failed one leaves the points for the
         // next balance, so they are never credited twice.
@@ -644,8 +646,11 @@ void AppController::offerWallDidFinishConsume(int statusCode, int totalPoints, i
     host::hostLog("offer wall: consumed, status %d, total points %d, consumed points %d", statusCode, totalPoints,
                   consumedPoints);
     if (m_consumingPoints > 0) {
-        GameData::sharedGameData()->addCoins(m_consumingPoints);
-        host::hostLog("offer wall: %d coins added", m_consumingPoints);
+        // The coins may have grown since the balance; a credit past the most coins is refused
+        // (logged by the game's state).
+        if (GameData::sharedGameData()->addCoins(m_consumingPoints)) {
+            host::hostLog("offer wall: %d coins added", m_consumingPoints);
+        }
         m_consumingPoints = 0;
     }
 }

@@ -8,7 +8,10 @@
 
 #include <jansson.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
+#include <limits>
 
 namespace engine {
 namespace {
@@ -22,6 +25,12 @@ json_t* section() {
     return host::ServicesConfig::section("offerWall");
 }
 
+// A configured number of points as the wall's int, a number past int saturated rather than cut.
+int pointsOf(json_t* value) {
+    return static_cast<int>(std::clamp<json_int_t>(json_integer_value(value), std::numeric_limits<int>::min(),
+                                                   std::numeric_limits<int>::max()));
+}
+
 // The player's account on the wall's server, read from the configuration at its first use.
 struct Account {
     bool loaded = false;
@@ -32,8 +41,8 @@ Account& account() {
     static Account a;
     if (!a.loaded) {
         a.loaded = true;
-        a.total = static_cast<int>(json_integer_value(json_object_get(section(), "total")));
-        a.consumed = static_cast<int>(json_integer_value(json_object_get(section(), "consumed")));
+        a.total = pointsOf(json_object_get(section(), "total"));
+        a.consumed = pointsOf(json_object_get(section(), "consumed"));
     }
     return a;
 }
@@ -118,7 +127,7 @@ void SimulatedOfferWallPoints::requestOnlineConsumeWithPoint(int points) {
     json_t* configured = json_object_get(section(), "consumeSucceeds");
     Account& a = account();
     // The server refuses to consume more than is left.
-    const bool succeeds = !json_is_false(configured) && points > 0 && points <= a.total - a.consumed;
+    const bool succeeds = !json_is_false(configured) && points > 0 && points <= static_cast<int64_t>(a.total) - a.consumed;
     if (succeeds) {
         a.consumed += points;
     }

@@ -49,7 +49,8 @@ std::string setting(const char* name, const char* fallback) {
 bool FreeCoinsRewards::rewardOnce(const char* key, int coins, const char* reason) {
     UserDefaultsStore& store = data_.store();
     if (store.getBoolForKey(key, false)) return false;
-    data_.addCoins(coins);
+    // A credit refused (the coins are at their most) leaves the reward to be given later.
+    if (!data_.addCoins(coins)) return false;
     store.setBoolForKey(key, true);
     GameAnalytics::shared()->onReward(static_cast<double>(coins), reason);
     return true;
@@ -126,12 +127,28 @@ int FreeCoinsRewards::dateCode(int64_t serverTime) {
 
 FreeCoinsRewards::CheckinResult FreeCoinsRewards::checkin(int64_t serverTime) {
     int code = dateCode(serverTime);
-    UserDefaultsStore& store = data_.store();
-    if (code == store.getIntegerForKey("checkin", 0)) return CheckinResult::AlreadyCheckedIn;
-    data_.addCoins(kCheckinCoins);
-    store.setIntegerForKey("checkin", code);
+    const int64_t lastPaid = data_.getStoredInteger("checkin", 0, 0, GameData::kMaxDateCode);
+    // Date codes grow with the date, so only a later day pays: a server that answers today and
+    // yesterday in turn must not pay each time.
+    if (code <= lastPaid) {
+        if (code < lastPaid) gameLog("checkin: day %d is before the last paid day %lld: nothing paid", code, static_cast<long long>(lastPaid));
+        return CheckinResult::AlreadyCheckedIn;
+    }
+    if (!data_.addCoinsAlongside(kCheckinCoins, {{"checkin", code}})) return CheckinResult::Refused;
     GameAnalytics::shared()->onReward(static_cast<double>(kCheckinCoins), "签到");
     return CheckinResult::Rewarded;
+}
+
+int FreeCoinsRewards::offerWallPointsToConsume(int64_t totalPoints, int64_t consumedPoints) {
+    // Both come from a server as ints: the difference fits in 64 bits whatever they are.
+    const int64_t earned = totalPoints - consumedPoints;
+    if (earned <= 0) return 0;
+    if (!data_.canAddCoins(earned)) {
+        gameLog("offer wall: %lld points refused: %d coins would pass %d; the points stay on the wall",
+                static_cast<long long>(earned), data_.getCoins(), GameData::kMaxCoins);
+        return 0;
+    }
+    return static_cast<int>(earned);
 }
 
 std::string FreeCoinsRewards::checkinUrl() {

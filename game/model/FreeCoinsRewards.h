@@ -46,15 +46,24 @@ public:
     // configured identifier can name one of the player's other values.
     static std::string downloadRewardKey(const std::string& apkkey);
 
-    enum class CheckinResult { Rewarded, AlreadyCheckedIn };
+    // AlreadyCheckedIn: the day is the last paid one or earlier. Refused: the coins would pass
+    // the most coins (nothing stored, logged).
+    enum class CheckinResult { Rewarded, AlreadyCheckedIn, Refused };
     // Reads the check-in answer: exactly `length` bytes of decimal digits giving seconds since
     // 1970, no earlier than kEarliestServerTime and at most kMaxServerLeadSeconds after
     // `localNow`. False (logged) for anything else, with `serverTime` unchanged.
     static bool parseServerTime(const char* bytes, size_t length, int64_t localNow, int64_t* serverTime);
     // The local calendar day of a time as years since 1900 x 10000 + month (0 to 11) x 100 + day.
     static int dateCode(int64_t serverTime);
-    // Gives the day's coins unless the stored "checkin" already holds this day.
+    // Gives the day's coins for a day after the last paid one (the stored "checkin"): a server
+    // that answers an earlier day, or the same day again, pays nothing.
     CheckinResult checkin(int64_t serverTime);
+
+    // The offer wall's points to turn into coins now (one point, one coin), from the balance its
+    // server reports: total - consumed, worked out in 64 bits so that no total wraps, when that is
+    // above 0 and the coins can take it whole. Otherwise 0: the points stay on the wall for a
+    // later balance (a refusal is logged).
+    int offerWallPointsToConsume(int64_t totalPoints, int64_t consumedPoints);
 
     // Settings of this host, read from the environment.
     // GAME_CHECKIN_URL: the check-in service; by default an address that never resolves.

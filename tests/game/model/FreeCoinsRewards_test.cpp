@@ -5,6 +5,7 @@
 #include "GameData.h"
 #include "GameTestSupport.h"
 #include "MemoryUserDefaults.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,15 @@
 #include <sstream>
 
 namespace {
+
+// Local time is UTC while it lives, so date codes do not depend on the machine's zone.
+struct UtcZone {
+    struct Reread {
+        ~Reread() { tzset(); }
+    } reread;  // destroyed last, once TZ is back as it was
+    engine::test::ScopedEnvironment tz{"TZ", "UTC"};
+    UtcZone() { tzset(); }
+};
 
 class FreeCoinsRewardsTest : public ::testing::Test {
 protected:
@@ -132,10 +142,7 @@ TEST_F(FreeCoinsRewardsTest, ServerTimeMustBePlausible) {
 }
 
 TEST_F(FreeCoinsRewardsTest, CheckinPaysOncePerLocalDay) {
-    const char* oldTz = std::getenv("TZ");
-    std::string saved = oldTz ? oldTz : "";
-    setenv("TZ", "UTC", 1);
-    tzset();
+    UtcZone utc;
     const int64_t day = 1'700'000'000;  // 2023-11-14 22:13:20 UTC
     EXPECT_EQ(FreeCoinsRewards::dateCode(day), 123 * 10000 + 10 * 100 + 14);
     EXPECT_EQ(rewards.checkin(day), FreeCoinsRewards::CheckinResult::Rewarded);
@@ -146,12 +153,78 @@ TEST_F(FreeCoinsRewardsTest, CheckinPaysOncePerLocalDay) {
     EXPECT_EQ(data.getCoins(), 100);
     EXPECT_EQ(rewardsReported(), 2);
     EXPECT_NE(journal.str().find(R"("coins":25.0,"reason":"签到")"), std::string::npos);
-    if (oldTz) {
-        setenv("TZ", saved.c_str(), 1);
-    } else {
-        unsetenv("TZ");
+}
+
+// Only a day after the last paid one pays: a server answering today and yesterday in turn (or a
+// stored last day later than the answer) gives nothing more.
+TEST_F(FreeCoinsRewardsTest, CheckinPaysOnlyForADayAfterTheLastPaidDay) {
+    UtcZone utc;
+    const int64_t today = 1'700'000'000;  // 2023-11-14
+    const int64_t day = 24 * 60 * 60;
+    struct Tap {
+        int64_t serverTime;
+        FreeCoinsRewards::CheckinResult result;
+        int coins;
+    } taps[] = {
+        {today, FreeCoinsRewards::CheckinResult::Rewarded, 75},
+        {today - day, FreeCoinsRewards::CheckinResult::AlreadyCheckedIn, 75},
+        {today, FreeCoinsRewards::CheckinResult::AlreadyCheckedIn, 75},
+        {today - day, FreeCoinsRewards::CheckinResult::AlreadyCheckedIn, 75},
+        {today, FreeCoinsRewards::CheckinResult::AlreadyCheckedIn, 75},
+        {today - day, FreeCoinsRewards::CheckinResult::AlreadyCheckedIn, 75},
+        {today - 400 * day, FreeCoinsRewards::CheckinResult::AlreadyCheckedIn, 75},  // a year earlier
+        {today + day, FreeCoinsRewards::CheckinResult::Rewarded, 100},
+        {today, FreeCoinsRewards::CheckinResult::AlreadyCheckedIn, 100},
+    };
+    for (const Tap& tap : taps) {
+        EXPECT_EQ(rewards.checkin(tap.serverTime), tap.result) << tap.serverTime;
+        EXPECT_EQ(data.getCoins(), tap.coins) << tap.serverTime;
     }
-    tzset();
+    EXPECT_EQ(store.getIntegerForKey("checkin", 0), FreeCoinsRewards::dateCode(today + day));
+    EXPECT_EQ(rewardsReported(), 2);
+}
+
+// The offer wall's balance turns into coins only as a whole that fits: the difference is worked
+// out without wrapping, and points that would pass the most coins stay on the wall.
+TEST_F(FreeCoinsRewardsTest, OfferWallPointsBecomeCoinsOnlyWhenTheyFit) {
+    struct Case {
+        int coins;
+        int64_t total;
+        int64_t consumed;
+        int points;
+        bool refused;
+    } cases[] = {
+        {50, 130, 100, 30, false},
+        {50, 100, 100, 0, false},
+        {50, 90, 100, 0, false},  // more consumed than earned: nothing
+        {50, 2'147'483'647, 0, 0, true},
+        {50, 2'147'483'647, -2'147'483'648LL, 0, true},  // past int: no wrap to a negative balance
+        {50, -2'147'483'648LL, 2'147'483'647, 0, false},
+        {999'999'900, 200, 100, 0, true},  // 100 would pass the most coins by one
+        {999'999'899, 200, 100, 100, false},
+    };
+    for (const Case& c : cases) {
+        store.setIntegerForKey("coins", c.coins);
+        log.lines.clear();
+        const int points = rewards.offerWallPointsToConsume(c.total, c.consumed);
+        EXPECT_EQ(points, c.refused ? 0 : c.points) << c.total << " - " << c.consumed;
+        EXPECT_EQ(log.hasPrefix("offer wall: "), c.refused) << c.total << " - " << c.consumed;
+        EXPECT_EQ(data.getCoins(), c.coins) << "the balance alone adds nothing";
+    }
+}
+
+// A reward whose coins would pass the most coins is not given and not marked as given.
+TEST_F(FreeCoinsRewardsTest, ARewardThatWouldPassTheMostCoinsIsLeftForLater) {
+    store.setIntegerForKey("coins", 999'999'990);
+    EXPECT_FALSE(rewards.rewardRating());
+    EXPECT_FALSE(store.getBoolForKey("rated", false));
+    EXPECT_NE(rewards.checkin(1'700'000'000), FreeCoinsRewards::CheckinResult::Rewarded);
+    EXPECT_EQ(store.getIntegerForKey("checkin", 0), 0);
+    EXPECT_EQ(data.getCoins(), 999'999'990);
+    EXPECT_EQ(rewardsReported(), 0);
+    store.setIntegerForKey("coins", 100);
+    EXPECT_TRUE(rewards.rewardRating());
+    EXPECT_EQ(data.getCoins(), 125);
 }
 
 TEST_F(FreeCoinsRewardsTest, SettingsComeFromTheEnvironmentWithSafeDefaults) {
