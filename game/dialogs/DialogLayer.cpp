@@ -174,7 +174,12 @@ void DialogLayer::showToast(const char* text, float seconds) {
 
 void DialogLayer::showToastOn(CCNode* parent, const char* text, float seconds) {
     gameLog("toast: %s", text);
-    if (parent == nullptr) return;
+    if (parent == nullptr || !parent->isRunning()) {
+        // A node off the screen never runs its actions again: the toast's fade would wait for
+        // ever in the action manager and keep the toast alive with it.
+        CCLog("toast \"%s\" not shown: its node is not on the screen", text);
+        return;
+    }
     // A node that passes its opacity on, so the plate and the text fade together.
     CCNodeRGBA* toast = CCNodeRGBA::create();
     toast->setCascadeOpacityEnabled(true);

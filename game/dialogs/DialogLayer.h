@@ -67,7 +67,8 @@ public:
     engine::CCArray* getButtons() const { return m_pButtons; }
 
     // Shows a toast over the dialog: the text in black on the light plate "title_bg.png" at
-    // (160, 100), z 1000, fading in for 0.25 s, staying `seconds`, fading out for 0.25 s.
+    // (160, 100), z 1000, fading in for 0.25 s, staying `seconds`, fading out for 0.25 s. A dialog
+    // that is not on the screen shows none (logged).
     void showToast(const char* text, float seconds);
     // The same toast over any node (a screen with no dialog open).
     static void showToastOn(engine::CCNode* parent, const char* text, float seconds);

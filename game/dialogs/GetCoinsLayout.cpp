@@ -75,26 +75,14 @@ public:
     void onAnswer(CCNode*, void* data) {
         gameLog("onBuyed arrived with no shop open; settled through the purchase ledger");
         NDKHelper::removeCallbacksInGroup(kListenerGroup);
+        // The coins credited show on the level map or the board that is running now.
         CCScene* scene = CCDirector::sharedDirector()->getRunningScene();
-        if (settleAnswer(static_cast<CCDictionary*>(data), scene) > 0) refreshRunningScreen();
+        if (settleAnswer(static_cast<CCDictionary*>(data), scene) > 0) dialogs_detail::updateRunningScreenCoins();
         if (ledger().pendingCount() > 0) listen();
     }
     void listen() {
         if (hasCallbackInGroup(kListenerGroup)) return;
         NDKHelper::addCallback(kListenerGroup, "onBuyed", callfuncND_selector(PendingPurchaseListener::onAnswer), this);
-    }
-
-private:
-    // The coins credited show on the level map or the board that is running now.
-    static void refreshRunningScreen() {
-        CCScene* scene = CCDirector::sharedDirector()->getRunningScene();
-        CCArray* children = scene != nullptr ? scene->getChildren() : nullptr;
-        for (unsigned int i = 0; children != nullptr && i < children->count(); ++i) {
-            auto* child = static_cast<CCNode*>(children->objectAtIndex(i));
-            if (dialogs_detail::screenKindOf(child) != dialogs_detail::ScreenKind::Other) {
-                dialogs_detail::updateCoins(child);
-            }
-        }
     }
 };
 

@@ -18,6 +18,7 @@
 #include "PluginParam.h"
 #include "ProtocolAnalytics.h"
 #include "ccUTF8.h"
+#include "detail/ScreenCalls.h"
 #include "detail/SystemFontTitle.h"
 
 #include <memory>
@@ -206,12 +207,12 @@ void GetFreeCoinsLayout::onCheckinClicked() {
 void GetFreeCoinsLayout::onHttpRequestCompleted(CCHttpClient*, CCHttpResponse* response) {
     gameLog("onHttpRequestCompleted");
     if (response == nullptr) {
-        showToast(kNetworkFailed, kToastSeconds);
+        tell(kNetworkFailed);
         return;
     }
     gameLog("response code: %d", response->getResponseCode());
     if (!response->isSucceed()) {
-        showToast(kNetworkFailed, kToastSeconds);
+        tell(kNetworkFailed);
         gameLog("response failed");
         gameLog("error buffer: %s", host::escapeLogText(response->getErrorBuffer()).c_str());
         return;
@@ -222,15 +223,32 @@ void GetFreeCoinsLayout::onHttpRequestCompleted(CCHttpClient*, CCHttpResponse* r
     gameLog("response: %s", host::escapeLogText(std::string_view(body.data(), body.size()), 64).c_str());
     int64_t serverTime = 0;
     if (!FreeCoinsRewards::parseServerTime(body.data(), body.size(), GameData::now(), &serverTime)) {
-        showToast(kNetworkFailed, kToastSeconds);
+        tell(kNetworkFailed);
         return;
     }
     int code = FreeCoinsRewards::dateCode(serverTime);
     gameLog("timeinfo year: %d, month: %d, day: %d, tt: %d", code / 10000, code / 100 % 100, code % 100, code);
-    if (rewards().checkin(serverTime) == FreeCoinsRewards::CheckinResult::AlreadyCheckedIn) {
-        showToast("已签到", kToastSeconds);
+    switch (rewards().checkin(serverTime)) {
+        case FreeCoinsRewards::CheckinResult::AlreadyCheckedIn:
+            tell("已签到");
+            break;
+        case FreeCoinsRewards::CheckinResult::Rewarded:
+            tell("签到成功");
+            // A dialog closed before the answer came has already shown its coins below: the
+            // screen running now shows the new count.
+            if (!isRunning()) dialogs_detail::updateRunningScreenCoins();
+            break;
+        case FreeCoinsRewards::CheckinResult::Refused:
+            break;
+    }
+}
+
+void GetFreeCoinsLayout::tell(const char* text) {
+    if (isRunning()) {
+        showToast(text, kToastSeconds);
     } else {
-        showToast("签到成功", kToastSeconds);
+        // The request kept this dialog alive after it was closed; nothing of it shows any more.
+        gameLog("check-in answered after the dialog closed: toast \"%s\" not shown", text);
     }
 }
 

@@ -50,6 +50,9 @@ protected:
     void onButtonTag(int tag, engine::CCObject* pSender) override;
 
 private:
+    // A toast about the check-in over this dialog; only logged once the dialog has closed.
+    void tell(const char* text);
+
     engine::CCNode* m_pNodes = nullptr;  // weak view of the frame's retained binding "nodes"
 };
 

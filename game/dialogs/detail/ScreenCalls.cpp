@@ -1,6 +1,7 @@
 // The dialogs' calls into the screens, the board's routines and the analytics plug-in.
 #include "ScreenCalls.h"
 
+#include "CCArray.h"
 #include "CCDirector.h"
 #include "CCLayer.h"
 #include "CCScene.h"
@@ -105,6 +106,15 @@ void updateCoins(CCNode* screen) {
         return;
     }
     gameLog("[stand-in] %s::updateCoins %d", kindName(screenKindOf(screen)), GameData::sharedGameData()->getCoins());
+}
+
+void updateRunningScreenCoins() {
+    CCScene* scene = CCDirector::sharedDirector()->getRunningScene();
+    CCArray* children = scene != nullptr ? scene->getChildren() : nullptr;
+    for (unsigned int i = 0; children != nullptr && i < children->count(); ++i) {
+        auto* child = static_cast<CCNode*>(children->objectAtIndex(i));
+        if (screenKindOf(child) != ScreenKind::Other) updateCoins(child);
+    }
 }
 
 void requestQuit(CCNode* board) {

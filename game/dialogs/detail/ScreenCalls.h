@@ -29,6 +29,9 @@ void replaceWithMainScene();
 
 // The screens' own operations, on a node of the matching kind.
 void updateCoins(engine::CCNode* screen);
+// updateCoins on every screen of the running scene: where coins that came in while no dialog of
+// that screen was open (a late answer) are shown.
+void updateRunningScreenCoins();
 void requestQuit(engine::CCNode* board);
 void showFinishBar(engine::CCNode* board, bool won);
 void addSteps(engine::CCNode* board, int steps);

@@ -337,6 +337,44 @@ TEST_F(GetFreeCoinsLayoutTest, CheckInWithoutAnAnswerShowsTheFailureToast) {
     EXPECT_EQ(data->store().getIntegerForKey("checkin", 0), 0);
 }
 
+// The check-in's answer may come after the dialog was closed (the request keeps it alive): the
+// coins are still the player's and the level map below shows them, and nothing is added to the
+// closed dialog, whose toast would never run and never go.
+TEST_F(GetFreeCoinsLayoutTest, ACheckInAnsweredAfterTheDialogClosedReachesTheScreenBelow) {
+    std::string body = std::to_string(GameData::now());
+    test::TestHttpServer server([&](const test::TestHttpRequest&) {
+        test::TestHttpReply reply;
+        reply.body = body;
+        return reply;
+    });
+    ASSERT_TRUE(server.running());
+    setenv("GAME_CHECKIN_URL", server.url("/time").c_str(), 1);
+    for (const char* toast : {"签到成功", "已签到"}) {
+        GetFreeCoinsLayout* dialog = openDialog();
+        ASSERT_NE(dialog, nullptr);
+        const unsigned int children = childCount(dialog);
+        tapNode(buttonOf(dialog, FREE_BTN_CHECKIN));
+        tapNode(buttonOf(dialog, FREE_BTN_CLOSE));
+        ASSERT_EQ(dialog->getParent(), nullptr);
+        const int refreshes = count("levelLayer->updateCoins()");
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (CCHttpClient::sharedHttpClient()->getPendingCount() > 0 && std::chrono::steady_clock::now() < deadline) {
+            runFrames(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        ASSERT_EQ(CCHttpClient::sharedHttpClient()->getPendingCount(), 0) << "no response within 10 s";
+        runFrames(2);
+        EXPECT_TRUE(log.contains("response code: 200")) << log.joined();
+        EXPECT_EQ(childCount(dialog), children) << "nothing is added to a closed dialog";
+        EXPECT_EQ(data->getCoins(), 75);
+        EXPECT_TRUE(log.contains(std::string("check-in answered after the dialog closed: toast \"") + toast +
+                                 "\" not shown"))
+            << log.joined();
+        // A paid day reaches the screen below at once; a day already paid changes nothing there.
+        EXPECT_EQ(count("levelLayer->updateCoins()"), refreshes + (std::string(toast) == "签到成功" ? 1 : 0));
+    }
+}
+
 TEST_F(GetFreeCoinsLayoutTest, NoBridgeAnswerReachesTheDialogOnceItHasGone) {
     configure(R"({"showRate": "5"})");
     GetFreeCoinsLayout* dialog = openDialog();
