@@ -3,9 +3,15 @@
 
 Each row is one measure with its figure and, where there is one, the floor or peer it is
 measured against in the same run: the busiest board frame, the game in a window (under a virtual
-X server of its own) at 2 and 8 rasteriser threads, the level map's paging, each scene file's load, the cold start to the first frame, the board model's simulated moves a second and
+X server of its own) at 2 and 8 rasteriser threads, the level map's paging, each scene file's
+load, the cold start to the first frame, the board model's simulated moves a second and
 the sprite benchmark. Numbers are worth reading only from a Release build without the sanitizers
 (see bench/README.md); the table says which build it ran on and the load average around it.
+
+A sanitizer build is refused (its figures mean nothing, and its leak check at exit fails runs),
+with the commands that make the right build. A row that fails says why; a program that is not
+built is named with the command that builds it. Exit status: 0 every row measured, 1 a row
+failed or was not built, 2 a folder that is no build or a sanitizer build.
 """
 
 import argparse
@@ -41,7 +47,16 @@ def load_average():
         return handle.read().split()[0]
 
 
-def build_kind(build):
+# Every program the table runs, as the build names its target.
+PROGRAMS = ("board_frame_bench", "window_frame_bench", "map_paging_bench", "scene_load_bench", "startup_bench",
+            "levels", "sprite_batch_bench")
+RIGHT_BUILD = ("cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DENGINE_SANITIZE=OFF\n"
+               "  cmake --build build/bench --target " + " ".join(PROGRAMS) + "\n"
+               "  bench/perf_table.py --build build/bench")
+
+
+def build_cache(build):
+    """The build's settings that matter here, or None where the folder holds no CMake build."""
     cache = {}
     try:
         with open(os.path.join(build, "CMakeCache.txt")) as handle:
@@ -49,9 +64,30 @@ def build_kind(build):
                 match = re.match(r"^(CMAKE_BUILD_TYPE|ENGINE_SANITIZE):\w+=(.*)$", line.strip())
                 if match:
                     cache[match.group(1)] = match.group(2)
-    except FileNotFoundError:
+    except (FileNotFoundError, NotADirectoryError):
+        return None
+    return cache
+
+
+def build_kind(build):
+    cache = build_cache(build)
+    if cache is None:
         return "unknown build"
     return f"{cache.get('CMAKE_BUILD_TYPE', '?')}, sanitizers {cache.get('ENGINE_SANITIZE', '?')}"
+
+
+def why_failed(stderr):
+    """One line on why a benchmark failed, from what it wrote to standard error."""
+    lines = [line.strip() for line in stderr.splitlines() if line.strip()]
+    for line in lines:
+        if "LeakSanitizer: detected memory leaks" in line:
+            return "the sanitizer's leak check failed at exit (a sanitizer build: see --help)"
+        if re.search(r"(Address|UndefinedBehavior|Leak)Sanitizer", line):
+            return "a sanitizer report: " + line[:120]
+    for line in lines:
+        if re.search(r"error|cannot|failed|not found", line, re.I):
+            return line[:160]
+    return lines[-1][:160] if lines else "it wrote nothing to standard error"
 
 
 class Runner:
@@ -61,6 +97,7 @@ class Runner:
         self.only = options.only.split(",") if options.only else []
         self.table = Table()
         self.failed = []
+        self.missing = []
         self.env = dict(os.environ, ENGINE_HEADLESS="1", ALSOFT_DRIVERS="null", SDL_AUDIODRIVER="dummy")
 
     def program(self, name):
@@ -75,12 +112,16 @@ class Runner:
         path = self.program(name)
         if path is None:
             self.table.add(measure, "not built", "", f"no {name} in {self.build}")
+            if name not in self.missing:
+                self.missing.append(name)
             return None
         print(f"running {name} {' '.join(args)}", file=sys.stderr, flush=True)
         result = subprocess.run(list(wrapper) + [path] + args, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                 text=True, env=env or self.env)
         if result.returncode != 0:
-            self.table.add(measure, "failed", "", f"{name} exited with status {result.returncode}")
+            status = (f"status {result.returncode}" if result.returncode > 0 else
+                      f"signal {-result.returncode}")
+            self.table.add(measure, "failed", "", f"{name} ended with {status}: {why_failed(result.stderr)}")
             self.failed.append(name)
             sys.stderr.write(result.stdout[-2000:] + result.stderr[-2000:])
             return None
@@ -221,7 +262,22 @@ class Runner:
                        "short run: 1 round; see sprite_batch_bench for the full one")
         self.table.add(f"{measure}, CPU a sprite", f"{cpu.group(1)} ns", f"hand loop {cpu.group(2)} ns")
 
+    def refusal(self):
+        """Why the build cannot give figures, or None when it can."""
+        cache = build_cache(self.build)
+        if cache is None:
+            return (f"{self.build} is not a build folder (no CMakeCache.txt); make one with:\n  {RIGHT_BUILD}")
+        if cache.get("ENGINE_SANITIZE", "OFF").upper() in ("ON", "1", "TRUE", "YES") and not self.tiny:
+            return (f"{self.build} is a sanitizer build (ENGINE_SANITIZE={cache['ENGINE_SANITIZE']}): its figures "
+                    f"mean nothing and its leak check fails the runs; make a Release build without them:\n"
+                    f"  {RIGHT_BUILD}")
+        return None
+
     def main(self):
+        refused = self.refusal()
+        if refused:
+            print(f"perf_table: {refused}", file=sys.stderr)
+            return 2
         began = time.strftime("%Y-%m-%d %H:%M")
         load_before = load_average()
         parts = {"board": self.board_frame, "window": self.window_frames, "map": self.map_paging,
@@ -235,14 +291,18 @@ class Runner:
         self.table.print()
         if self.failed:
             print(f"failed: {', '.join(self.failed)}")
-        return 1 if self.failed else 0
+        if self.missing:
+            print(f"not built: {', '.join(self.missing)}; build them with:\n"
+                  f"  cmake --build {self.build} --target {' '.join(self.missing)}")
+        return 1 if self.failed or self.missing else 0
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--build", default=os.path.join(REPO, "build", "bench"),
                         help="the build folder holding the benchmarks (default build/bench)")
-    parser.add_argument("--tiny", action="store_true", help="each benchmark once, briefly: to see that they run")
+    parser.add_argument("--tiny", action="store_true",
+                        help="each benchmark once, briefly: to see that they run (any build, the sanitizers' too)")
     parser.add_argument("--only", default="",
                         help="the rows to run, comma-separated: board, window, map, scenes, start, model, sprites")
     return Runner(parser.parse_args()).main()

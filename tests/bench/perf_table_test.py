@@ -1,0 +1,88 @@
+#!/usr/bin/python3
+"""The performance table's answers about the build it is given: a sanitizer build or a folder that
+is no build is refused with the commands that make the right one, a program that is not built is
+named with the command that builds it, and a benchmark that fails says why. Fake build folders
+(a CMakeCache.txt and small scripts in place of the programs) keep it quick."""
+
+import os
+import stat
+import subprocess
+import sys
+import tempfile
+import unittest
+
+TABLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "bench", "perf_table.py")
+
+
+def fake_build(root, build_type="Release", sanitize="OFF"):
+    os.makedirs(root, exist_ok=True)
+    with open(os.path.join(root, "CMakeCache.txt"), "w") as handle:
+        handle.write(f"CMAKE_BUILD_TYPE:STRING={build_type}\nENGINE_SANITIZE:BOOL={sanitize}\n")
+    return root
+
+
+def fake_program(build, folder, name, script):
+    os.makedirs(os.path.join(build, folder), exist_ok=True)
+    path = os.path.join(build, folder, name)
+    with open(path, "w") as handle:
+        handle.write("#!/bin/sh\n" + script)
+    os.chmod(path, os.stat(path).st_mode | stat.S_IXUSR)
+
+
+def run(*args):
+    return subprocess.run([sys.executable, TABLE, *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                          text=True, timeout=60)
+
+
+class PerfTableTest(unittest.TestCase):
+    def setUp(self):
+        self.scratch = tempfile.TemporaryDirectory()
+        self.root = self.scratch.name
+
+    def tearDown(self):
+        self.scratch.cleanup()
+
+    def test_refuses_what_cannot_give_figures(self):
+        cases = [
+            (fake_build(os.path.join(self.root, "test"), "Debug", "ON"), "is a sanitizer build (ENGINE_SANITIZE=ON)"),
+            (os.path.join(self.root, "nothing"), "is not a build folder (no CMakeCache.txt)"),
+        ]
+        for build, said in cases:
+            with self.subTest(build=build):
+                result = run("--build", build)
+                self.assertEqual(result.returncode, 2, result.stdout + result.stderr)
+                first = result.stderr.splitlines()[0]
+                self.assertTrue(first.startswith(f"perf_table: {build} "), first)
+                self.assertIn(said, first)
+                self.assertIn("-DCMAKE_BUILD_TYPE=Release -DENGINE_SANITIZE=OFF", result.stderr)
+                self.assertIn("cmake --build build/bench --target board_frame_bench", result.stderr)
+                self.assertEqual(result.stdout, "", "nothing runs")
+
+    def test_programs_not_built_are_named_with_the_command_that_builds_them(self):
+        build = fake_build(os.path.join(self.root, "release"))
+        result = run("--build", build)
+        self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+        self.assertRegex(result.stdout, r"busiest board frame +not built +no board_frame_bench in ")
+        # Every program of the table, each named once (the window's only where xvfb-run is there).
+        line = next(l for l in result.stdout.splitlines() if l.startswith("not built: "))
+        for name in ("board_frame_bench", "map_paging_bench", "scene_load_bench", "startup_bench", "levels",
+                     "sprite_batch_bench"):
+            self.assertEqual(line.count(name), 1, line)
+        self.assertTrue(line.endswith("; build them with:"), line)
+        self.assertIn(f"  cmake --build {build} --target board_frame_bench ", result.stdout)
+
+    def test_a_failed_row_says_why(self):
+        build = fake_build(os.path.join(self.root, "release"))
+        fake_program(build, "bench", "board_frame_bench",
+                     "echo '==12==ERROR: LeakSanitizer: detected memory leaks' >&2\nexit 1\n")
+        fake_program(build, "bench", "map_paging_bench", "echo 'cannot open the surfaceless EGL display' >&2\nexit 3\n")
+        result = run("--build", build)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("board_frame_bench ended with status 1: the sanitizer's leak check failed at exit",
+                      result.stdout)
+        self.assertIn("map_paging_bench ended with status 3: cannot open the surfaceless EGL display", result.stdout)
+        self.assertIn("failed: board_frame_bench, map_paging_bench", result.stdout)
+
+
+if __name__ == "__main__":
+    unittest.main()
