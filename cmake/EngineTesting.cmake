@@ -47,6 +47,21 @@ function(engine_add_test_suite name)
     ENVIRONMENT "ENGINE_HEADLESS=1;ALSOFT_DRIVERS=null;SDL_AUDIODRIVER=dummy;${ENGINE_TEST_RASTERISER}")
 endfunction()
 
+# engine_add_command_test(<name> EXPECT_EXIT <status> FIRST_LINE <regex> [LABELS ...] COMMAND <program> <args>...)
+# A program or tool run once as a user would (cmake/expect_exit.sh): it must exit with the status
+# given, the first line of its output (standard output and error together) must match the pattern,
+# and it must end within two minutes.
+function(engine_add_command_test name)
+  cmake_parse_arguments(C "" "EXPECT_EXIT;FIRST_LINE" "LABELS;COMMAND" ${ARGN})
+  add_test(NAME ${name}
+           COMMAND bash "${PROJECT_SOURCE_DIR}/cmake/expect_exit.sh" "${C_EXPECT_EXIT}" "${C_FIRST_LINE}" ${C_COMMAND}
+           WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
+  set_tests_properties(${name} PROPERTIES
+    LABELS "unit;${C_LABELS}"
+    TIMEOUT 120
+    ENVIRONMENT "ENGINE_HEADLESS=1;ALSOFT_DRIVERS=null;SDL_AUDIODRIVER=dummy;${ENGINE_TEST_RASTERISER}")
+endfunction()
+
 # engine_add_e2e_test(<name> SCRIPT <file> [THEN <file>... [CLOSED_FOR <seconds>]]
 #                     [DEVICE phone|phone-tall|pad] [SERVICES_CONFIG <file>] [ARGS <extra program args>...])
 # One whole run of the game program driven by a script (see tests/e2e/README.md), labelled "e2e":

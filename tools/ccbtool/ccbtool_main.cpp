@@ -2,13 +2,16 @@
 //   ccbtool write IN.json OUT.ccbi              encode a JSON description as a scene file
 //   ccbtool dump IN.ccbi                        print the file as JSON (the schema `write` reads)
 //   ccbtool lint [--layer-class NAME]... IN     report what the reader would refuse or drop, for
-//                                               a JSON description or a scene file
+//                                               a JSON description or a scene file; without
+//                                               --layer-class the file's own layer class is taken
 // Exit status: 0 done (lint: nothing found), 1 lint findings, 2 bad arguments or unreadable input.
 #include "LoaderPropertyTable.h"
 #include "SceneFileParser.h"
 #include "SceneFileWriter.h"
 #include "SceneJson.h"
 #include "SceneLint.h"
+
+#include <jansson.h>
 
 #include <cstdio>
 #include <cstring>
@@ -32,7 +35,8 @@ const char kHelp[] =
     "  lint [options] IN        report what the engine's reader would refuse or drop in IN (.json or .ccbi)\n"
     "\n"
     "options:\n"
-    "  --layer-class NAME       lint: NAME is a layer class the game registers (repeatable)\n"
+    "  --layer-class NAME       lint: NAME is a layer class the game registers (repeatable); without it,\n"
+    "                           the class that screens.json beside IN names for it, else IN's root class\n"
     "  -h, --help               print this help and exit\n"
     "\n"
     "exit status: 0 done (lint: nothing found), 1 lint findings, 2 bad arguments or unreadable input\n";
@@ -141,6 +145,26 @@ int dump(const std::string& in) {
     return std::fflush(stdout) == 0 ? 0 : kUsageError;
 }
 
+// The layer class a scene file's screen registers, when no --layer-class is given: the one that
+// screens.json in the file's folder names for the file ("screens": {"NAME": "CLASS"}), else the
+// class of the file's root node, under which a screen registers its layer's loader.
+std::string ownLayerClass(const std::string& path, const SceneDocument& document) {
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    name = name.substr(0, name.find('.'));
+    std::string layerClass = document.root.className;
+    json_error_t error;
+    if (json_t* screens = json_load_file((folder + "screens.json").c_str(), 0, &error)) {
+        const char* named = json_string_value(json_object_get(json_object_get(screens, "screens"), name.c_str()));
+        if (named != nullptr) {
+            layerClass = named;
+        }
+        json_decref(screens);
+    }
+    return layerClass;
+}
+
 int lint(int argc, char** argv) {
     std::set<std::string> layerClasses;
     std::string in;
@@ -164,6 +188,12 @@ int lint(int argc, char** argv) {
     SceneDocument document;
     if (!load(in, document)) {
         return kUsageError;
+    }
+    if (layerClasses.empty()) {
+        const std::string own = ownLayerClass(in, document);
+        if (!LoaderPropertyTable().hasLoader(own)) {  // an engine class has its own loader
+            layerClasses.insert(own);
+        }
     }
     std::vector<LintFinding> findings = SceneLint::check(document, LoaderPropertyTable(std::move(layerClasses)));
     const std::vector<LintFinding> nesting = SceneLint::checkNesting(in, document, parseFile);

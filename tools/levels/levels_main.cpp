@@ -362,9 +362,15 @@ int generate(const Options& o) {
 }
 
 int validate(const Options& o) {
+    // A folder that is not there, or holds no levels, is an unreadable argument, not a problem found.
+    struct stat info {};
+    if (::stat(o.dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        std::fprintf(stderr, "levels: %s is not a folder: nothing to validate\n", o.dir.c_str());
+        return 2;
+    }
     if (!std::ifstream(o.dir + "/stage.xml")) {
         std::fprintf(stderr, "levels: %s has no stage table (stage.xml): nothing to validate\n", o.dir.c_str());
-        return 1;
+        return 2;
     }
     auto problems = LevelValidator::validateFolder(o.dir, o.seeds > 0 ? o.seeds : 8);
     for (const auto& p : problems) std::printf("%s\n", p.c_str());

@@ -111,13 +111,41 @@ TEST(ccbtool, LintReadsSceneFilesAsWellAsDescriptions) {
         {"name": "moves", "type": "Integer", "value": 20}]}})"));
     ASSERT_EQ(run("write " + json + " " + file).status, 0);
 
-    const ToolRun unknownClass = run("lint " + file);
+    const ToolRun unknownClass = run("lint --layer-class OtherLayer " + file);
     EXPECT_EQ(unknownClass.status, 1);
     EXPECT_NE(unknownClass.out.find(file + ": root: class 'GameLayer' has no loader"), std::string::npos)
         << unknownClass.out;
     const ToolRun registered = run("lint --layer-class GameLayer " + file);
     EXPECT_EQ(registered.status, 0) << registered.out;
     EXPECT_TRUE(registered.out.empty());
+    // Without --layer-class the file's root class is the layer class its screen registers.
+    const ToolRun plain = run("lint " + file);
+    EXPECT_EQ(plain.status, 0) << plain.out;
+}
+
+// Without --layer-class, screens.json beside the file names its layer class; the root's class is
+// taken only for a file it does not list.
+TEST(ccbtool, LintTakesTheLayerClassFromScreensJsonBesideTheFile) {
+    TemporaryDirectory dir;
+    ASSERT_TRUE(writeTextFile(dir.path() + "screens.json", R"({"screens": {"Listed": "ListedLayer"}})"));
+    ASSERT_TRUE(writeTextFile(dir.path() + "Listed.json", R"({"root": {"class": "MisnamedLayer"}})"));
+    ASSERT_TRUE(writeTextFile(dir.path() + "Unlisted.json", R"({"root": {"class": "UnlistedLayer"}})"));
+    const ToolRun listed = run("lint " + dir.path() + "Listed.json");
+    EXPECT_EQ(listed.status, 1);
+    EXPECT_NE(listed.out.find("root: class 'MisnamedLayer' has no loader"), std::string::npos) << listed.out;
+    EXPECT_EQ(run("lint " + dir.path() + "Unlisted.json").status, 0);
+}
+
+// The project's own scene descriptions lint clean with the plain command.
+TEST(ccbtool, TheProjectsSceneFilesLintCleanWithThePlainCommand) {
+    const std::string scenes = std::string(CCBTOOL_SCENES);
+    for (const char* name :
+         {"MainScene", "LevelLayer", "GameScene", "LevelDetailLayer", "GameWinLayer", "GameFailLayer", "GameBack",
+          "GameSetting", "AddHeartLayer", "GetCoinsLayout", "NoCoinsLayout", "GetFreeCoinsLayout"}) {
+        const ToolRun lint = run("lint " + scenes + name + ".json");
+        EXPECT_EQ(lint.status, 0) << name << ": " << lint.out;
+        EXPECT_TRUE(lint.out.empty()) << lint.out;
+    }
 }
 
 // The reader refuses a file that nests itself, directly or through others, and a nesting deeper
