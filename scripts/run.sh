@@ -1,10 +1,37 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the game and starts it: in a window where there is a display,
-# headless otherwise. Extra arguments go to the game.
+# Installs what is missing, builds the game and its resources (nothing else: no tests, benchmarks,
+# level tools or review pictures) and starts it: in a window where there is a display, headless
+# otherwise. Extra arguments go to the game.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
 build="${BUILD_DIR:-build/release}"
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DENGINE_BUILD_TESTS=OFF -DENGINE_BUILD_BENCH=OFF
-cmake --build "$build" -j "$(nproc)"
+if [ -x "$build/bin/game" ]; then
+  echo "play: building what changed in $build, then starting the game"
+else
+  echo "play: installing what is missing, then building the game and its resources into $build;" \
+       "the first build takes about 5 minutes on 8 cores (longer on a busy machine), later ones only what changed"
+fi
+bash scripts/setup.sh
+mkdir -p "$build"
+# The configuration's own report is kept in the build folder (shown only when it fails).
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DENGINE_BUILD_TESTS=OFF -DENGINE_BUILD_BENCH=OFF \
+  >"$build/configure.log" 2>&1 || { cat "$build/configure.log"; exit 1; }
+cmake --build "$build" -j "$(nproc)" --target game bundle
+
+# Without a display the game draws 60 frames offscreen and ends: its last frame is kept as a
+# picture in the build folder (the game names it).
+headless=0
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || [ "${ENGINE_HEADLESS:-0}" = 1 ]; then
+  headless=1
+fi
+keep_frame=1
+for argument in "$@"; do
+  case "$argument" in
+    --headless) headless=1 ;;
+    --screenshots | --screenshots=* | --script | --script=*) keep_frame=0 ;;
+  esac
+done
+if [ "$headless" = 1 ] && [ "$keep_frame" = 1 ]; then
+  set -- "$@" --screenshots "$(cd "$build" && pwd)"
+fi
 exec "$build/bin/game" "$@"
