@@ -91,6 +91,10 @@ protected:
         BoardMap map;
         std::string error;
         ASSERT_TRUE(BoardMap::fromText(text, &map, &error)) << error;
+        load(map);
+    }
+    // Builds the board from a map with the test's stage.
+    void load(const BoardMap& map) {
         BoardServices services;
         services.animator = &animator;
         services.listener = &listener;

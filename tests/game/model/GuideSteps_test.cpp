@@ -84,14 +84,7 @@ TEST_F(GuideStepsTest, EachTipNamesTheDirectionOfTheRunItsSwapMakes) {
                                          &map, &error))
             << error;
         stage = *stages.m_stageItems[level];
-        BoardServices services;
-        services.animator = &animator;
-        services.listener = &listener;
-        services.gameData = &data;
-        services.analytics = &analytics;
-        services.random = &random;
-        board = std::make_unique<BoardModel>(services);
-        ASSERT_TRUE(board->loadLevel(stage, map));
+        load(map);
         board->onEnter();
         animator.advance(3.6f);
         for (GuideSteps* guide = board->guideLayer.get(); guide && guide->isGuiding && guide->currentItem.handVisible;
