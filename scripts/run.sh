@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the game and its resources (nothing else: no tests, benchmarks,
 # level tools or review pictures) and starts it: in a window where there is a display, headless
-# otherwise. Extra arguments go to the game.
+# otherwise. Extra arguments go to the game; JOBS=N limits the build to N jobs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${BUILD_DIR:-build/release}"
@@ -16,7 +16,8 @@ mkdir -p "$build"
 # The configuration's own report is kept in the build folder (shown only when it fails).
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DENGINE_BUILD_TESTS=OFF -DENGINE_BUILD_BENCH=OFF \
   >"$build/configure.log" 2>&1 || { cat "$build/configure.log"; exit 1; }
-cmake --build "$build" -j "$(nproc)" --target game bundle
+# JOBS=N builds with N jobs (default: one a core).
+cmake --build "$build" -j "${JOBS:-$(nproc)}" --target game bundle
 
 # Without a display the game draws 60 frames offscreen and ends: its last frame is kept as a
 # picture in the build folder (the game names it).
