@@ -53,6 +53,20 @@ double steadySeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// A screenshot taken in the background is the last frame that was drawn before it, which must
+// then have been drawn whole: such a script draws every frame.
+bool picturesInBackground(const GameScript& script) {
+    bool background = false;
+    for (const ScriptCommand& command : script.commands()) {
+        if (command.kind == ScriptCommand::Kind::Background || command.kind == ScriptCommand::Kind::Foreground) {
+            background = command.kind == ScriptCommand::Kind::Background;
+        } else if (background && command.kind == ScriptCommand::Kind::Screenshot) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // A screenshot asked for: written after the frame and its overlay were drawn, before the frame
 // is presented (a window's back buffer is undefined after a swap).
 struct FrameCapture {
@@ -207,6 +221,7 @@ void GameProgram::mainLoop() {
     if (m_driver) {
         m_exitStatus = m_driver(*this);
     } else if (m_script != nullptr) {
+        m_sparseDrawing = headless && !m_options.drawEveryFrame && !picturesInBackground(*m_script);
         ScriptRunner runner(*this, *m_script, m_options.script, m_options.screenshots);
         m_exitStatus = runner.run();
     } else if (headless) {
@@ -266,6 +281,17 @@ bool GameProgram::runFrame() {
         m_nextFrameTime += period;
         std::this_thread::sleep_for(std::chrono::duration<double>(m_nextFrameTime - now));
     }
+    // A headless script's frames that no picture is taken of go through the whole drawing path
+    // (updates, the scene walk, every draw call, the overlay, the swap) into a viewport of one
+    // pixel, so the software rasteriser fills one pixel instead of the screen: the checks of
+    // nodes, texts, logs and stored values see the same run, and the frames that are pictured
+    // (screenshot) are drawn whole. The viewport is set again before each such frame, since a
+    // projection change inside a frame restores the whole one.
+    const bool sparse = m_sparseDrawing && g_capture.path.empty();
+    if (sparse || m_lastFrameSparse) {
+        setDrawnArea(sparse);
+    }
+    m_lastFrameSparse = sparse;
     CCDirectorCaller::sharedDirectorCaller()->doCaller();
     ++m_frames;
     if (!hasEnded()) {
@@ -281,6 +307,22 @@ bool GameProgram::runFrame() {
         host::drainMainQueue();
     }
     return true;
+}
+
+void GameProgram::setDrawnArea(bool sparse) {
+    CCDirector* director = CCDirector::sharedDirector();
+    CCEGLViewProtocol* view = director->getOpenGLView();
+    if (view == nullptr) {
+        return;
+    }
+    if (sparse) {
+        // Truncated to whole pixels: 1.5 pixels in points gives exactly one.
+        view->setViewPortInPoints(0, 0, 1.5f / view->getScaleX(), 1.5f / view->getScaleY());
+    } else {
+        // What the director's projection sets.
+        const CCSize size = director->getWinSize();
+        view->setViewPortInPoints(0, 0, size.width, size.height);
+    }
 }
 
 bool GameProgram::windowPoint(float designX, float designY, float& windowX, float& windowY) const {

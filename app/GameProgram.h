@@ -73,6 +73,8 @@ private:
             const Driver& driver);
     void mainLoop();
     void onWindowEvent(const host::HostEvent& event);
+    // The viewport of the next frame: one pixel (sparse) or the whole surface.
+    void setDrawnArea(bool sparse);
     // A design point in a window's pixel coordinates (origin top left); false without a view.
     bool windowPoint(float designX, float designY, float& windowX, float& windowY) const;
 
@@ -87,6 +89,9 @@ private:
     int m_frames = 0;
     int m_exitStatus = 0;
     bool m_terminating = false;
+    // A headless script run: frames without a picture are drawn into one pixel (see runFrame).
+    bool m_sparseDrawing = false;
+    bool m_lastFrameSparse = false;
     double m_nextFrameTime = -1;  // real-clock pacing, seconds of the steady clock
 };
 

@@ -91,12 +91,14 @@ ProgramOptionsParser::Result ProgramOptionsParser::parse(const std::vector<std::
             m_options.help = true;
             continue;
         }
-        if (argument == "--headless" || argument == "--virtual-clock") {
+        if (argument == "--headless" || argument == "--virtual-clock" || argument == "--draw-every-frame") {
             if (inlineValue) {
                 m_error = "option " + argument + " takes no value";
                 return Result::Error;
             }
-            (argument == "--headless" ? m_options.headless : m_options.virtualClock) = true;
+            (argument == "--headless"        ? m_options.headless
+             : argument == "--virtual-clock" ? m_options.virtualClock
+                                             : m_options.drawEveryFrame) = true;
             continue;
         }
         const Valued* match = nullptr;
@@ -190,6 +192,9 @@ std::string ProgramOptionsParser::usage(const std::string& programName) {
            "  --clock-start SECONDS   where the virtual clock starts, in seconds since 1970\n"
            "  --script FILE           drive the run with a script (see tests/e2e/README.md)\n"
            "  --screenshots DIR       where screenshots are written\n"
+           "  --draw-every-frame      a headless script run rasterises every frame; by default only the\n"
+           "                          frames it takes pictures of, the others go through the whole drawing\n"
+           "                          path into a viewport of one pixel\n"
            "  --services-config FILE  the simulated services' answers (or ENGINE_SERVICES_CONFIG)\n"
            "  --journal FILE          the journal of service calls (or ENGINE_SERVICES_JOURNAL;\n"
            "                          default: services-journal.jsonl in the data folder); past 4 MB\n"

@@ -27,6 +27,8 @@ struct ProgramOptions {
     std::string screenshots;
     std::string servicesConfig;  // empty: ENGINE_SERVICES_CONFIG or the default
     std::string journal;         // empty: ENGINE_SERVICES_JOURNAL or the default
+    // A headless script run draws every frame whole (by default only those it takes pictures of).
+    bool drawEveryFrame = false;
     bool help = false;
 };
 

@@ -21,7 +21,8 @@ TEST(ProgramOptionsTest, ReadsEveryOption) {
     ASSERT_EQ(
         parser.parse({"--bundle", dir.path(), "--data", "/tmp/state", "--device", "pad", "--headless",
                       "--virtual-clock", "--seed=42", "--script", script, "--screenshots", "/tmp/shots",
-                      "--services-config", config, "--journal", "/tmp/journal.jsonl", "--clock-start", "1700003601"}),
+                      "--services-config", config, "--journal", "/tmp/journal.jsonl", "--clock-start", "1700003601",
+                      "--draw-every-frame"}),
         Result::Run)
         << parser.error();
     const ProgramOptions& o = parser.options();
@@ -40,6 +41,7 @@ TEST(ProgramOptionsTest, ReadsEveryOption) {
     EXPECT_EQ(o.journal, "/tmp/journal.jsonl");
     ASSERT_TRUE(o.clockStart.has_value());
     EXPECT_EQ(*o.clockStart, 1700003601);
+    EXPECT_TRUE(o.drawEveryFrame);
 }
 
 TEST(ProgramOptionsTest, DefaultsAndDevices) {
@@ -48,6 +50,7 @@ TEST(ProgramOptionsTest, DefaultsAndDevices) {
     EXPECT_EQ(parser.options().device.widthInPixels(), 640);
     EXPECT_EQ(parser.options().device.heightInPixels(), 960);
     EXPECT_FALSE(parser.options().seed.has_value()) << "seeded from the time";
+    EXPECT_FALSE(parser.options().drawEveryFrame);
     ASSERT_EQ(parser.parse({"--device", "phone-tall"}), Result::Run);
     EXPECT_EQ(parser.options().device.heightInPixels(), 1136);
     ASSERT_EQ(parser.parse({"--seed", "1", "--seed", "7"}), Result::Run) << "a later value wins";
@@ -71,6 +74,7 @@ TEST(ProgramOptionsTest, ErrorsNameWhatIsWrong) {
         {{"--script", "/no/such.script"}, "script '/no/such.script' is not a readable file"},
         {{"--services-config", "/no/such.json"}, "services configuration '/no/such.json' is not a readable file"},
         {{"--headless=yes"}, "option --headless takes no value"},
+        {{"--draw-every-frame=1"}, "option --draw-every-frame takes no value"},
         {{"--clock-start", "-1"}, "clock start '-1' is not a whole number of seconds since 1970"},
         {{"--clock-start", "1.5"}, "clock start '1.5' is not a whole number of seconds since 1970"},
         {{"--clock-start", "999999999999"}, "clock start '999999999999' is past the year 9999"},
