@@ -489,6 +489,30 @@ class Build:
             link = shlex.split(lines[-1])
             self.links[target] = link
         self.tests = self.read_tests()
+        self.inputs = self.link_inputs()
+
+    def link_inputs(self):
+        """The objects and libraries the programs are linked from, with their modification times."""
+        found = {}
+        for words in self.links.values():
+            for w in words:
+                if w.endswith((".o", ".a", ".so")):
+                    path = os.path.join(self.dir, w)
+                    if os.path.isfile(path):
+                        found[path] = os.stat(path).st_mtime_ns
+        return found
+
+    def changed_inputs(self):
+        """Link inputs rebuilt since the run began: the faults would no longer meet the same tests."""
+        return [p for p, t in self.inputs.items() if not os.path.isfile(p) or os.stat(p).st_mtime_ns != t]
+
+    def check_unmutated(self, timeout):
+        """The test programs as built must pass, or every fault would look caught."""
+        for target in self.targets:
+            command, env, cwd = self.tests[target]
+            r = run(command, env=dict(os.environ, **env), cwd=cwd, timeout=timeout)
+            if r.returncode != 0:
+                sys.exit("mutate: %s fails without any fault (%s); mend it first" % (target, failed_tests(r.stdout)))
 
     def read_tests(self):
         r = run(["ctest", "--test-dir", self.dir, "--show-only=json-v1"])
@@ -533,7 +557,7 @@ class Build:
                 continue
             out.append(w)
         # The launcher (ccache) would only fill the shared cache with faults.
-        while out and (out[0] in ("env", "ccache") or "=" in out[0]):
+        while out and (os.path.basename(out[0]) in ("env", "ccache") or "=" in out[0]):
             out.pop(0)
         return out
 
@@ -616,6 +640,11 @@ class Runner:
                 return Result(m, "stopped", "", time.time() - t0)
             if code != 0:
                 return Result(m, "uncompilable", first_error(out), time.time() - t0)
+            changed = self.build.changed_inputs()
+            if changed:
+                self.stopping = True
+                return Result(m, "stopped", "the build folder changed during the run: %s" % rel(changed[0]),
+                              time.time() - t0)
             for target in self.targets:
                 exe = os.path.join(d, target)
                 code, out = self.popen(self.build.link_command(target, m.file, obj, exe), env=env,
@@ -682,6 +711,8 @@ def main(argv=None):
     ap.add_argument("-j", "--jobs", type=int, default=2, help="faults tried at once (default 2)")
     ap.add_argument("--timeout", type=int, default=300,
                     help="seconds a test program may run before the fault counts as caught (default 300)")
+    ap.add_argument("--rerun", metavar="JSON",
+                    help="only the faults that survived in an earlier run's --json file (after new tests)")
     ap.add_argument("--list", action="store_true", help="list the faults and stop")
     ap.add_argument("--json", help="write every result to this file")
     ap.add_argument("-q", "--quiet", action="store_true", help="print only the survivors and the figures")
@@ -698,6 +729,12 @@ def main(argv=None):
         mutants += mutants_of(f, originals[f], args.function, lines)
     if args.kind:
         mutants = [m for m in mutants if m.kind in args.kind]
+    if args.rerun:
+        with open(args.rerun) as f:
+            wanted = {(r["file"], r["line"], r.get("column"), r["fault"]) for r in json.load(f)
+                      if r["status"] == "survived"}
+        mutants = [m for m in mutants if (rel(m.file), m.line, column(originals[m.file], m), m.description) in wanted
+                   or (rel(m.file), m.line, None, m.description) in wanted]
     total = len(mutants)
     if args.sample and args.sample < len(mutants):
         mutants = random.Random(args.seed).sample(mutants, args.sample)
@@ -713,6 +750,7 @@ def main(argv=None):
 
     targets = args.targets or DEFAULT_TARGETS
     build = Build(args.build_dir, targets)
+    build.check_unmutated(args.timeout)
     work = tempfile.mkdtemp(prefix="mutate-")
     runner = Runner(build, targets, args.timeout, work)
     deadline = time.time() + args.budget * 60 if args.budget else None
@@ -738,6 +776,11 @@ def main(argv=None):
             for fut in done:
                 running.discard(fut)
                 r = fut.result()
+                if r.status == "stopped":
+                    if r.detail:
+                        print("mutate: " + r.detail, file=sys.stderr)
+                    pending.clear()
+                    continue
                 results.append(r)
                 if not args.quiet or r.status == "survived":
                     print("%-12s %s:%d: %s [%s] %s%s" % (r.status, rel(r.mutant.file), r.mutant.line,
@@ -752,7 +795,12 @@ def main(argv=None):
         signal.signal(signal.SIGTERM, old)
         shutil.rmtree(work, ignore_errors=True)
 
-    return report(results, total, len(mutants), time.time() - started, args.json)
+    return report(results, total, len(mutants), time.time() - started, args.json, originals)
+
+
+def column(text, m):
+    start = m.edits[0][0]
+    return start - text.rfind("\n", 0, start)
 
 
 def rel(path):
@@ -762,7 +810,7 @@ def rel(path):
         return path
 
 
-def report(results, total, chosen, seconds, json_path):
+def report(results, total, chosen, seconds, json_path, originals):
     by = collections.Counter(r.status for r in results)
     survivors = sorted((r for r in results if r.status == "survived"),
                        key=lambda r: (r.mutant.file, r.mutant.line))
@@ -779,7 +827,8 @@ def report(results, total, chosen, seconds, json_path):
         ("; caught %.0f%%" % (100.0 * by["caught"] / planted)) if planted else ""))
     if json_path:
         with open(json_path, "w") as f:
-            json.dump([{"file": rel(r.mutant.file), "line": r.mutant.line, "function": r.mutant.function,
+            json.dump([{"file": rel(r.mutant.file), "line": r.mutant.line,
+                        "column": column(originals[r.mutant.file], r.mutant), "function": r.mutant.function,
                         "kind": r.mutant.kind, "fault": r.mutant.description, "status": r.status,
                         "detail": r.detail, "seconds": round(r.seconds, 1)} for r in results], f, indent=1)
     return 1 if survivors else 0

@@ -200,4 +200,33 @@ TEST_F(BoardTest, BadgeLastsOnlyWhileMovesTouchItExceptOnIce) {
     EXPECT_EQ(animator.sequences.size(), 1u) << "no cascade word after moves without a cascade";
 }
 
+// The badge reset comes only with the first run of a player's swap, and only before every target
+// is met: a cascade run of the same move, or any move once the targets are met, leaves the badges
+// of candies it does not touch as they are.
+TEST_F(BoardTest, BadgeResetComesOnlyWithAPlayersFirstRunBeforeTheTargetsAreMet) {
+    // The swap's run gives the colour-4 candy above it a badge; the 6 that falls into the run's
+    // row completes a run of three 6s away from it, in the same move.
+    stage.target[3] = 50;
+    open(withMove({"4 5 6 . . . . .", "1 1 2 6 6 . . .", "3 5 1 2 3 . . ."}));
+    BoardPiece* badged = board->candyAt(0, 2);
+    swipe(2, 0, 0, 60);
+    ASSERT_TRUE(animator.runUntilIdle());
+    EXPECT_TRUE(listener.has("effect sounds/pop2.wav")) << "the cascade's run";
+    EXPECT_EQ(board->candyAt(0, 1), badged);
+    EXPECT_EQ(badged->count, 1) << "a cascade run resets no badge";
+
+    // Three 4s collected meet the only target; the next move's run, away from the badge, keeps it.
+    stage.target[3] = 3;
+    open(withMove({"4 . . . . . . .", "4 4 2 . 1 1 2 .", "3 5 4 . 3 5 1 ."}));
+    badged = board->candyAt(0, 2);
+    swipe(2, 0, 0, 60);
+    ASSERT_TRUE(animator.runUntilIdle());
+    ASSERT_TRUE(board->isBonusTime);
+    EXPECT_EQ(badged->count, 1);
+    swipe(6, 0, 0, 60);
+    ASSERT_TRUE(animator.runUntilIdle());
+    EXPECT_EQ(board->leftStep, 18);
+    EXPECT_EQ(badged->count, 1) << "once every target is met, badges stay";
+}
+
 }  // namespace

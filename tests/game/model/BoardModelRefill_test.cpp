@@ -1,6 +1,8 @@
 // Removal, falls, diagonal slides, spawns and cascades.
 #include "BoardTestSupport.h"
 
+#include <cmath>
+
 namespace {
 
 TEST_F(BoardTest, HoleUnderABlockIsFilledBySlideThenTheStartColumnSpawns) {
@@ -137,6 +139,38 @@ TEST_F(BoardTest, CascadeStepsAreCountedAsCombos) {
     EXPECT_EQ(animator.sequences[1].arg, 3);
     EXPECT_FALSE(board->isFinish) << "the word's end ends the move";
     EXPECT_EQ(board->leftStep, 19);
+}
+
+// How long each motion of a refill takes: a fall of d points lasts d / ((d / 40 x 0.1 + 1) x 200)
+// seconds, a spawn falling n cells 0.2 n / (0.1 n + 1), a diagonal slide its vertical distance at
+// 280 points a second. Measured from the frame the motion starts to the frame its candy lands.
+TEST_F(BoardTest, RefillMotionsTakeTheirTimeByDistance) {
+    const struct {
+        const char* what;
+        std::vector<std::string> rows;
+        int x, y;  // the cell the moving candy takes
+        double seconds;
+    } cases[] = {
+        {"a fall of one cell", {"1 . . . . . . .", "_ . . . . . . ."}, 0, 0, 40 / (1.1 * 200)},
+        {"a fall of four cells", {"1 . . . . . . .", "_ . . . . . . .", "_ . . . . . . .", "_ . . . . . . .",
+                                  "_ . . . . . . ."}, 0, 0, 160 / (1.4 * 200)},
+        {"a spawn of one cell", {"S_ . . . . . . ."}, 0, 0, 0.2 / 1.1},
+        {"a spawn of four cells", {"S_ . . . . . . .", "_ . . . . . . .", "_ . . . . . . .", "_ . . . . . . ."},
+         0, 0, 0.8 / 1.4},
+        {"a diagonal slide under a block", {"2 B . . . . . .", "3 _ . . . . . ."}, 1, 0, 40 / 280.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        load(bottomRows(c.rows));
+        board->dropCandys(1);
+        BoardPiece* moving = board->candyAt(c.x, c.y);
+        ASSERT_NE(moving, nullptr);
+        ASSERT_TRUE(moving->isMoving);
+        const double start = animator.now();
+        while (moving->isMoving && animator.now() - start < 2) animator.step();
+        // A motion lands in the first frame at or after its duration.
+        EXPECT_NEAR(animator.now() - start, std::ceil(c.seconds * 60 - 1e-3) / 60, 1.01 / 60);
+    }
 }
 
 }  // namespace
