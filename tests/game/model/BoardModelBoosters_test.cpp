@@ -50,6 +50,39 @@ TEST_F(BoardTest, TooFewCoinsOpenTheNoCoinsDialogAndSpendNothing) {
     EXPECT_TRUE(journal.str().find("onItemPurchase") == std::string::npos);
 }
 
+// Each booster is bought with exactly its price (hammer and fruit 10 coins, shuffle 5) and not with
+// a coin less; the purchase is reported with its item, number and price, and the level's record
+// of boosters used counts hammers by 1, fruits by 100 and shuffles by 10000.
+TEST_F(BoardTest, EachBoosterIsBoughtWithExactlyItsPrice) {
+    const struct {
+        int tag;
+        const char* item;
+        int price;
+        int record;
+    } boosters[] = {
+        {GAME_BTN_HAMMER, "hammer", 10, 1},
+        {GAME_BTN_FRUIT, "fruit", 10, 100},
+        {GAME_BTN_SHUFFLE, "shuffle", 5, 10000},
+    };
+    for (const auto& b : boosters) {
+        SCOPED_TRACE(b.item);
+        for (int coins : {b.price - 1, b.price}) {
+            data.addCoins(coins - data.getCoins());
+            listener.events.clear();
+            journal.str("");
+            open(withMove({"1 2 3 4 . . . ."}));
+            board->onButtonClicked(b.tag);
+            const bool bought = coins >= b.price;
+            EXPECT_EQ(listener.has("no coins"), !bought) << coins << " coins";
+            EXPECT_EQ(data.getCoins(), bought ? 0 : coins);
+            EXPECT_EQ(board->propCount, bought ? b.record : 0);
+            const std::string purchase = std::string(R"("call":"onItemPurchase","item":")") + b.item +
+                                         R"(","number":1,"price":)" + std::to_string(b.price) + ".0";
+            EXPECT_EQ(journal.str().find(purchase) != std::string::npos, bought) << journal.str();
+        }
+    }
+}
+
 TEST_F(BoardTest, FruitReplacesAnArmedHammerAndAddsAPointThatIsNeverReset) {
     stage.target[1] = 10;
     open(withMove({"1 2 3 4 . . . ."}));

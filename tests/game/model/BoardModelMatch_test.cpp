@@ -75,6 +75,17 @@ TEST_F(BoardTest, EachRunShapeAddsItsBonus) {
     }
 }
 
+// A four's bonus line reaches every colour on its row, 6 included, far from the run or beside it.
+TEST_F(BoardTest, BonusLineReachesEveryColourOfItsRow) {
+    for (int i = 0; i < 6; ++i) stage.target[i] = 50;
+    load(bottomRows({"1 1 1 1 2 6 3 5"}));
+    ASSERT_TRUE(board->getResult(board->candyAt(0, 0), 1));
+    for (int x = 4; x < 8; ++x) {
+        EXPECT_EQ(board->candyAt(x, 0)->count, 2) << "colour " << board->candyAt(x, 0)->type;
+    }
+    EXPECT_EQ(board->slots[0].collected, 12) << "the run's own candies carry the bonus when they go";
+}
+
 TEST_F(BoardTest, FiveInALineRemovesTheWholeColourWithoutBonusOrCracks) {
     stage.target[1] = 50;
     stage.target[3] = 50;
@@ -128,6 +139,7 @@ TEST_F(BoardTest, EggsGrowOneStageAndStopAtTheLast) {
     EXPECT_EQ(token(1, 0), "e1") << "the examined egg's cell gets the next stage";
     EXPECT_EQ(token(0, 0), "-");
     EXPECT_EQ(board->slots[0].collected, 0) << "eggs below their last stage count nothing";
+    EXPECT_TRUE(board->breakCandys.empty()) << "a stage-1 egg stays on the board";
 
     // Stage 1 eggs leave a collectable egg, which goes when the step ends.
     for (int x = 0; x < 3; ++x) {
