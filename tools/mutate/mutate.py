@@ -749,6 +749,12 @@ def main(argv=None):
         return 0
 
     targets = args.targets or DEFAULT_TARGETS
+    # The sanitizers' settings of the test command (scripts/test.sh), where the caller has none.
+    supp = os.path.join(ROOT, "tests", "lsan.supp")
+    os.environ.setdefault("ASAN_OPTIONS", "detect_leaks=1:abort_on_error=1")
+    if os.path.isfile(supp):
+        os.environ.setdefault("LSAN_OPTIONS", "suppressions=%s:print_suppressions=0" % supp)
+    os.environ.setdefault("UBSAN_OPTIONS", "print_stacktrace=1:halt_on_error=1")
     build = Build(args.build_dir, targets)
     build.check_unmutated(args.timeout)
     work = tempfile.mkdtemp(prefix="mutate-")

@@ -219,6 +219,32 @@ TEST_F(BoardTest, HintSearchFollowsItsCandidateOrder) {
          {". . 1 . . . . .", "1 1 2 . . . . .", ". . 1 . . . . ."},
          "0,1, candy2: 1,1, candy3: 2,2",
          "findSolution x: 0, y: 1, newx: 2, newy: 2"},
+        // Every other cell from which a candy completes a pair or a gap.
+        {"pair, below the cell right of it", {"1 1 2 . . . . .", ". . 1 . . . . ."}, "0,1, candy2: 1,1, candy3: 2,0", ""},
+        {"pair, below the cell left of it", {"2 1 1 . . . . .", "1 . . . . . . ."}, "1,1, candy2: 2,1, candy3: 0,0", ""},
+        {"pair, two to the left", {"1 2 1 1 . . . ."}, "2,0, candy2: 3,0, candy3: 0,0", ""},
+        {"gap in a row, from below", {"1 2 1 . . . . .", ". 1 . . . . . ."}, "0,1, candy2: 2,1, candy3: 1,0", ""},
+        {"pair in a column, left of the cell above it",
+         {"1 2 . . . . . .", ". 1 . . . . . .", ". 1 . . . . . ."},
+         "1,0, candy2: 1,1, candy3: 0,2",
+         ""},
+        {"pair in a column, three above",
+         {"1 . . . . . . .", "2 . . . . . . .", "1 . . . . . . .", "1 . . . . . . ."},
+         "0,0, candy2: 0,1, candy3: 0,3",
+         ""},
+        {"pair in a column, right of the cell below it",
+         {"1 . . . . . . .", "1 . . . . . . .", "2 1 . . . . . ."},
+         "0,1, candy2: 0,2, candy3: 1,0",
+         "findSolution x: 0, y: 1, newx: 1, newy: 0"},
+        {"pair in a column, left of the cell below it",
+         {". 1 . . . . . .", ". 1 . . . . . .", "1 2 . . . . . ."},
+         "1,1, candy2: 1,2, candy3: 0,0",
+         ""},
+        {"pair in a column, two below",
+         {"1 . . . . . . .", "1 . . . . . . .", "2 . . . . . . .", "1 . . . . . . ."},
+         "0,2, candy2: 0,3, candy3: 0,0",
+         ""},
+        {"gap in a column, from the left", {". 1 . . . . . .", "1 2 . . . . . .", ". 1 . . . . . ."}, "1,0, candy2: 1,2, candy3: 0,1", ""},
         {"columns before rows",
          {". 3 3 4 3 . . .", "1 . . . . . . .", "2 1 . . . . . .", "1 . . . . . . ."},
          "0,0, candy2: 0,2, candy3: 1,1",
@@ -241,6 +267,8 @@ TEST_F(BoardTest, HintSearchFollowsItsCandidateOrder) {
     }
     load(bottomRows({"1 2 1 2 . . . ."}));
     EXPECT_FALSE(board->findSolution());
+    load(bottomRows({". . 1 . . . . .", "1 1 . . . . . ."}));
+    EXPECT_FALSE(board->findSolution()) << "no cell beside the pair to move the candy into";
 }
 
 TEST_F(BoardTest, HidingTheHintResetsItsIndexes) {
