@@ -16,6 +16,14 @@ TEST_F(BoardTest, HoleUnderABlockIsFilledBySlideThenTheStartColumnSpawns) {
     EXPECT_EQ(dump(), withMove({"4 b1 . . . . . .", "3 2 . . . . . ."}));
     EXPECT_TRUE(board->movingCandys.empty());
     EXPECT_TRUE(log.has("onClearEnd all clear finish"));
+
+    // The same when the hole's own column has a start marker above the block: the block holds
+    // the fill from above, so the slide still comes.
+    stage.candy = "6";
+    load(withMove({". S4 . . . . . .", "S2 B . . . . . .", "3 _ . . . . . ."}));
+    EXPECT_FALSE(board->dropCandys(1));
+    ASSERT_TRUE(animator.runUntilIdle());
+    EXPECT_EQ(dump(), withMove({". 4 . . . . . .", "6 b1 . . . . . .", "3 2 . . . . . ."}));
 }
 
 TEST_F(BoardTest, FallsCloseTheColumnAndSpawnsFillItFromTheTop) {
@@ -41,6 +49,19 @@ TEST_F(BoardTest, FallsCloseTheColumnAndSpawnsFillItFromTheTop) {
               "6 . . . . . . 5\n1 . . . . . . 6\n2 . . . . . . 5\n1 . . . . . . 5\n"
               "2 . . . . . . .\n1 . . . . . . .\n2 . . . . . . .\n1 . . . . . . .\n");
     EXPECT_EQ(listener.count("effect sounds/drop.wav"), 1) << "one landing sound per cascade step";
+}
+
+// A column's refill runs between its start marker and its end marker (or fruit end): candies fall
+// as far as the end marker's cell and never past it, and the hole below stays open.
+TEST_F(BoardTest, FallsStopAtTheColumnsEndMarker) {
+    stage.candy = "3";
+    for (const char* end : {"E_", "F_"}) {
+        SCOPED_TRACE(end);
+        load(withMove({"S1 . . . . . . .", std::string(end) + " . . . . . . .", "_ . . . . . . .", "2 . . . . . . ."}));
+        EXPECT_FALSE(board->dropCandys(1)) << "a fall started";
+        ASSERT_TRUE(animator.runUntilIdle());
+        EXPECT_EQ(dump(), withMove({"3 . . . . . . .", "1 . . . . . . .", "- . . . . . . .", "2 . . . . . . ."}));
+    }
 }
 
 TEST_F(BoardTest, ColumnWithoutStartMarkerNeverSpawns) {

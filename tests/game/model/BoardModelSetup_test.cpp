@@ -81,37 +81,47 @@ TEST_F(BoardTest, RandomCellsNeverCompleteALineWithPiecesAlreadyPlaced) {
 // A random draw for a cell never completes a run with a pair beside it, on any of its four sides,
 // whatever the pair's kind (each colour and the egg). The board's opening fill sees the pairs left
 // of and above a cell (the others are not placed yet); a shuffle sees all four, shown here with
-// sleeping pairs, which a shuffle leaves as they are.
+// sleeping pairs, which a shuffle leaves as they are. A kind that is only two cells away, with no
+// pair, is not excluded.
 TEST_F(BoardTest, RandomDrawExcludesThePairOnEachSideForEveryKind) {
     const struct {
         const char* side;
-        std::vector<std::string> rows;  // "t": the pair; "*": the cell drawn
+        std::vector<std::string> pair;    // "t": the pair; "*": the cell drawn
+        std::vector<std::string> single;  // the same with a block between: no pair, nothing excluded
     } sides[] = {
-        {"left", {". t t * . . . ."}},
-        {"right", {". . . * t t . ."}},
-        {"above", {". . . t . . . .", ". . . t . . . .", ". . . * . . . ."}},
-        {"below", {". . . * . . . .", ". . . t . . . .", ". . . t . . . ."}},
+        {"left", {". t t * . . . ."}, {". t B * . . . ."}},
+        {"right", {". . . * t t . ."}, {". . . * B t . ."}},
+        {"above", {". . . t . . . .", ". . . t . . . .", ". . . * . . . ."},
+         {". . . t . . . .", ". . . B . . . .", ". . . * . . . ."}},
+        {"below", {". . . * . . . .", ". . . t . . . .", ". . . t . . . ."},
+         {". . . * . . . .", ". . . B . . . .", ". . . t . . . ."}},
     };
     for (const auto& side : sides) {
         for (int kind = 1; kind <= 7; ++kind) {
-            SCOPED_TRACE(std::string(side.side) + ", kind " + std::to_string(kind));
-            const std::string other = kind == 1 ? "2" : "1";
-            stage.candy = std::to_string(kind) + "," + other;
-            std::vector<std::string> rows;
-            int drawnRow = 0;
-            for (size_t r = 0; r < side.rows.size(); ++r) {
-                std::string row;
-                for (char ch : side.rows[r]) {
-                    row += ch == 't' ? "z" + std::to_string(kind) : ch == '*' ? std::to_string(kind) : std::string(1, ch);
+            for (bool paired : {true, false}) {
+                SCOPED_TRACE(std::string(side.side) + ", kind " + std::to_string(kind) + (paired ? "" : ", no pair"));
+                const std::string other = kind == 1 ? "2" : "1";
+                stage.candy = std::to_string(kind) + "," + other;
+                const std::vector<std::string>& text = paired ? side.pair : side.single;
+                std::vector<std::string> rows;
+                int drawnRow = 0;
+                for (size_t r = 0; r < text.size(); ++r) {
+                    std::string row;
+                    for (char ch : text[r]) {
+                        row += ch == 't'   ? "z" + std::to_string(kind)
+                               : ch == '*' ? std::to_string(kind)
+                                           : std::string(1, ch);
+                    }
+                    if (text[r].find('*') != std::string::npos) drawnRow = static_cast<int>(text.size() - 1 - r);
+                    rows.push_back(row);
                 }
-                if (side.rows[r].find('*') != std::string::npos) drawnRow = static_cast<int>(side.rows.size() - 1 - r);
-                rows.push_back(row);
+                load(bottomRows(rows));
+                random.fractions.clear();
+                random.pick(0, 2);  // the kind itself, unless it is excluded
+                board->shuffleCandys();
+                const std::string drawn = token(3, drawnRow);
+                EXPECT_EQ(drawn, paired ? other : kind == TYPE_EGG ? "e0" : std::to_string(kind));
             }
-            load(bottomRows(rows));
-            random.fractions.clear();
-            random.pick(0, 2);  // the kind itself, were it not excluded
-            board->shuffleCandys();
-            EXPECT_EQ(token(3, drawnRow), other);
         }
     }
 }
