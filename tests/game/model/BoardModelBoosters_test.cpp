@@ -35,6 +35,19 @@ TEST_F(BoardTest, HammerCostsTenCoinsIntroducesItselfOnceAndUsesNoMove) {
     EXPECT_NE(all.find(R"("call":"onItemUse","item":"hammer","number":1)"), std::string::npos);
 }
 
+// The hammer's refill counts its cascade steps from zero, as a move's refill counts from one
+// after its own run: a single run made by the candies falling into the hammered cell is the
+// first step (its pop is pop1) and earns no cascade word.
+TEST_F(BoardTest, HammerRefillCountsItsCascadeFromZero) {
+    open(withMove({"3 . . . . . . .", "2 . . . . . . .", "1 2 2 . . . . ."}));
+    board->onButtonClicked(GAME_BTN_HAMMER);
+    board->touchBegan(0, 0);
+    ASSERT_TRUE(animator.runUntilIdle());
+    EXPECT_TRUE(listener.has("effect sounds/pop1.wav"));
+    EXPECT_FALSE(listener.has("effect sounds/pop2.wav"));
+    for (const auto& s : animator.sequences) EXPECT_NE(s.sequence, BoardSequence::ComboWord);
+}
+
 TEST_F(BoardTest, TooFewCoinsOpenTheNoCoinsDialogAndSpendNothing) {
     data.addCoins(-41);
     open(withMove({"1 2 3 4 . . . ."}));

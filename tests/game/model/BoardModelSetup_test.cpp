@@ -87,14 +87,15 @@ TEST_F(BoardTest, RandomDrawExcludesThePairOnEachSideForEveryKind) {
     const struct {
         const char* side;
         std::vector<std::string> pair;    // "t": the pair; "*": the cell drawn
-        std::vector<std::string> single;  // the same with a block between: no pair, nothing excluded
+        // The same with a block between and a kind in the corner: no pair beside it, nothing excluded.
+        std::vector<std::string> single;
     } sides[] = {
-        {"left", {". t t * . . . ."}, {". t B * . . . ."}},
-        {"right", {". . . * t t . ."}, {". . . * B t . ."}},
+        {"left", {". t t * . . . ."}, {"t t B * . . . ."}},
+        {"right", {". . . * t t . ."}, {"t . . * B t . ."}},
         {"above", {". . . t . . . .", ". . . t . . . .", ". . . * . . . ."},
-         {". . . t . . . .", ". . . B . . . .", ". . . * . . . ."}},
+         {". . . t . . . .", ". . . B . . . .", "t . . * . . . ."}},
         {"below", {". . . * . . . .", ". . . t . . . .", ". . . t . . . ."},
-         {". . . * . . . .", ". . . B . . . .", ". . . t . . . ."}},
+         {". . . * . . . .", ". . . B . . . .", "t . . t . . . ."}},
     };
     for (const auto& side : sides) {
         for (int kind = 1; kind <= 7; ++kind) {
@@ -123,6 +124,17 @@ TEST_F(BoardTest, RandomDrawExcludesThePairOnEachSideForEveryKind) {
                 EXPECT_EQ(drawn, paired ? other : kind == TYPE_EGG ? "e0" : std::to_string(kind));
             }
         }
+    }
+}
+
+// A boxed random cell keeps its box whichever colour it draws; only a draw that is not a colour
+// (an egg) is placed without it.
+TEST_F(BoardTest, BoxedCellKeepsItsBoxForEveryColour) {
+    for (int kind = 1; kind <= 7; ++kind) {
+        SCOPED_TRACE(kind);
+        stage.candy = std::to_string(kind);
+        load(bottomRows({"K . . . . . . ."}));
+        EXPECT_EQ(token(0, 0), kind == TYPE_EGG ? "e0" : std::to_string(kind) + "k");
     }
 }
 
