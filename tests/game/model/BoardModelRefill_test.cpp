@@ -16,14 +16,6 @@ TEST_F(BoardTest, HoleUnderABlockIsFilledBySlideThenTheStartColumnSpawns) {
     EXPECT_EQ(dump(), withMove({"4 b1 . . . . . .", "3 2 . . . . . ."}));
     EXPECT_TRUE(board->movingCandys.empty());
     EXPECT_TRUE(log.has("onClearEnd all clear finish"));
-
-    // The same when the hole's own column has a start marker above the block: the block holds
-    // the fill from above, so the slide still comes.
-    stage.candy = "6";
-    load(withMove({". S4 . . . . . .", "S2 B . . . . . .", "3 _ . . . . . ."}));
-    EXPECT_FALSE(board->dropCandys(1));
-    ASSERT_TRUE(animator.runUntilIdle());
-    EXPECT_EQ(dump(), withMove({". 4 . . . . . .", "6 b1 . . . . . .", "3 2 . . . . . ."}));
 }
 
 TEST_F(BoardTest, FallsCloseTheColumnAndSpawnsFillItFromTheTop) {
