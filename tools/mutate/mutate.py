@@ -396,45 +396,36 @@ def body_mutants(path, name, text, tokens, lo, hi):
             add(t, "cond", [(t.start, t.end, "")], "negation removed: !%s" % operand_text(text, tokens, i + 1, hi))
         elif t.kind == "op" and t.text == "?":
             # c ? a : b -> c ? b : a, when both sides end inside this expression.
-            colon = None
-            depth = 0
-            for j in range(i + 1, hi):
-                x = tokens[j].text
-                if x in "([{":
-                    depth += 1
-                elif x in ")]}":
-                    depth -= 1
-                    if depth < 0:
-                        break
-                elif x == "?" and depth == 0:
-                    break
-                elif x == ":" and depth == 0:
-                    colon = j
-                    break
-            if colon is None:
+            colon = stop_at(tokens, i + 1, hi, ("?", ":"))
+            if colon is None or tokens[colon].text != ":":
                 continue
-            depth = 0
-            end = None
-            for j in range(colon + 1, hi):
-                x = tokens[j].text
-                if x in "([{":
-                    depth += 1
-                elif x in ")]}":
-                    depth -= 1
-                    if depth < 0:
-                        end = j - 1
-                        break
-                elif x in (";", ",", "?", ":") and depth == 0:
-                    end = j - 1
-                    break
-            if end is None or tokens[end + 1].text in ("?", ":"):
+            after = stop_at(tokens, colon + 1, hi, (";", ",", "?", ":"))
+            if after is None or tokens[after].text in ("?", ":"):
                 continue
+            end = after - 1
             a = text[tokens[i + 1].start:tokens[colon - 1].end]
             b = text[tokens[colon + 1].start:tokens[end].end]
             add(t, "branch", [(tokens[i + 1].start, tokens[colon - 1].end, b),
                               (tokens[colon + 1].start, tokens[end].end, a)],
                 "?: sides swapped: %s : %s" % (short(a), short(b)))
     return out
+
+
+def stop_at(tokens, lo, hi, stops):
+    """Index of the first of `stops` at the depth of tokens[lo], or of the bracket that closes that
+    depth; None when neither comes before hi."""
+    depth = 0
+    for j in range(lo, hi):
+        x = tokens[j].text
+        if x in "([{":
+            depth += 1
+        elif x in ")]}":
+            depth -= 1
+            if depth < 0:
+                return j
+        elif x in stops and depth == 0:
+            return j
+    return None
 
 
 def operand_text(text, tokens, i, hi):
