@@ -114,7 +114,7 @@ private:
             const CCRect& b = o.m_bannerFrame;
             box(b, ccc4(250, 250, 250, 255));
             box(CCRect(b.origin.x, b.origin.y, b.size.width, 1), ccc4(160, 160, 160, 255));
-            text("Advertisement", b, b.size.height * 0.35f, ccc3(90, 90, 90));
+            text("广告", b, b.size.height * 0.35f, ccc3(90, 90, 90));
         }
         if (o.m_bProgress) {
             if (o.m_bDim) {
@@ -152,7 +152,7 @@ private:
             const float textHeight = c.size.height - 110 - (card.image.empty() ? 0 : picture.size.height + 8);
             text(card.text, CCRect(c.origin.x + 12, c.origin.y + 56, c.size.width - 24, textHeight), 14, black);
             if (!card.image.empty()) image(card.image, picture);
-            text("(click to close)", CCRect(c.origin.x, c.origin.y + c.size.height - 44, c.size.width, 36), 12,
+            text("（点击关闭）", CCRect(c.origin.x, c.origin.y + c.size.height - 44, c.size.width, 36), 12,
                  ccc3(120, 120, 120));
         }
     }

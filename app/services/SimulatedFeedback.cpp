@@ -13,7 +13,7 @@ void SimulatedFeedback::show(const std::string& appKey) {
     host::ServicesJournal::record("feedback", "show", args);
     json_decref(args);
     if (ServicesOverlay* overlay = ServicesOverlay::shared()) {
-        overlay->showCard("Feedback", "Tell us what you think of the game.",
+        overlay->showCard("意见反馈", "告诉我们你对游戏的看法吧。",
                           [] { host::ServicesJournal::record("feedback", "close", nullptr); });
     }
 }

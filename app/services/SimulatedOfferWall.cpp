@@ -90,7 +90,7 @@ void SimulatedOfferWall::present() {
         }
     };
     if (ServicesOverlay* overlay = ServicesOverlay::shared()) {
-        overlay->showCard("Offer wall", "Install apps to earn coins.", close);
+        overlay->showCard("做任务，领金币", "安装应用，赚取金币。", close);
     } else {
         later(m_alive, close);
     }

@@ -14,7 +14,7 @@ void SimulatedRecommendedApps::present(int modalTransitionStyle, int navigationB
     host::ServicesJournal::record("recommendedApps", "present", args);
     json_decref(args);
     if (ServicesOverlay* overlay = ServicesOverlay::shared()) {
-        overlay->showCard("Recommended apps", "More games from the maker.",
+        overlay->showCard("推荐游戏", "开发者的更多好玩游戏。",
                           [] { host::ServicesJournal::record("recommendedApps", "close", nullptr); });
     }
 }

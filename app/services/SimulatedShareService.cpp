@@ -48,7 +48,7 @@ void SimulatedShareService::showSharePanel(const ShareData& data) {
     const std::string result = configured != nullptr ? configured : "success";
     auto report = [result] { journal("panelClosed", json_pack("{s:s}", "result", result.c_str())); };
     if (ServicesOverlay* overlay = ServicesOverlay::shared()) {
-        overlay->showCard("Share", data.text, report, data.image);
+        overlay->showCard("分享", data.text, report, data.image);
     } else {
         host::postToMainQueue(report);
     }

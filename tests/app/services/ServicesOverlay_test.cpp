@@ -1,14 +1,30 @@
 // The services' overlay drawn on the real driver: the share sheet shows the shared picture itself,
-// never the resource name it was given.
+// never the resource name it was given, and every page and strip of the stand-in services speaks
+// the game's language.
 #include "ServicesOverlay.h"
+#include "CCArray.h"
 #include "CCFileUtils.h"
+#include "CCLabelTTF.h"
 #include "CCScene.h"
 #include "EngineWorld.h"
 #include "GLTestEnvironment.h"
 #include "HostFiles.h"
+#include "HostMainQueue.h"
+#include "PlayerText.h"
+#include "SimulatedAlert.h"
+#include "SimulatedBanner.h"
+#include "SimulatedFeedback.h"
+#include "SimulatedOfferWall.h"
+#include "SimulatedProgressOverlay.h"
+#include "SimulatedRecommendedApps.h"
 #include "SimulatedShareService.h"
+#include "ccMacros.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -71,11 +87,86 @@ TEST_F(ServicesOverlayTest, TheShareSheetShowsTheBundlePictureInsteadOfItsName) 
     ASSERT_TRUE(overlay.closeTopCard());
 
     // A card without a picture leaves that place white and shows its one line of text.
-    overlay.showCard("Share", data.text, nullptr);
+    overlay.showCard("分享", data.text, nullptr);
     runFrames(1);
     EXPECT_TRUE(overlay.cardImageFrame().size.width == 0.f);
     EXPECT_TRUE(isCardWhite(pixelAt(centre.x, centre.y)));
     EXPECT_EQ(linesAboveThePicture(), 1);
     overlay.closeTopCard();
     runFrames(1);
+}
+
+namespace {
+
+// The texts of every label the overlay draws now, in drawing order.
+std::vector<std::string> overlayTexts(engine::CCNode* node) {
+    std::vector<std::string> texts;
+    if (auto* label = dynamic_cast<engine::CCLabelTTF*>(node)) texts.push_back(label->getString());
+    if (engine::CCArray* children = node->getChildren()) {
+        engine::CCObject* child = nullptr;
+        CCARRAY_FOREACH(children, child) {
+            for (std::string& text : overlayTexts(static_cast<engine::CCNode*>(child)))
+                texts.push_back(std::move(text));
+        }
+    }
+    return texts;
+}
+
+}  // namespace
+
+// Each stand-in shown as the game shows it, with the game's own Chinese where the game supplies the
+// text (the share text, the alert's words): whatever the stand-in adds (a title, a line, a hint to
+// close, the banner's label) must be Chinese too. Each page is left as a picture to look at for
+// glyphs that do not draw.
+TEST_F(ServicesOverlayTest, EveryStandInPageAndTheBannerSpeakChinese) {
+    engine::SimulatedBanner banner("banner", 0);
+    engine::SimulatedOfferWall wall("publisher");
+    struct Page {
+        const char* name;
+        std::function<void()> show;
+    };
+    const std::vector<Page> pages = {
+        {"banner",
+         [&] {
+             banner.setFrame(engine::CCRect(0, 430, 320, 50));
+             banner.start();
+         }},
+        {"feedback", [] { engine::SimulatedFeedback::show("key"); }},
+        {"recommended_apps", [] { engine::SimulatedRecommendedApps::present(0, 1, true); }},
+        {"share_sheet",
+         [] {
+             engine::ShareData data;
+             data.text = "来玩三消";
+             data.image = "bundle:icon.png";
+             engine::SimulatedShareService::shared().showSharePanel(data);
+         }},
+        {"offer_wall", [&] { wall.present(); }},
+        {"progress",
+         [] { engine::SimulatedProgressOverlay::showOnWindow("正在与服务器通信，请耐心等待", true, true); }},
+        {"alert",
+         [] {
+             engine::SimulatedAlert::show("提示", "连接服务器时间过长，是否继续等待？", {"是", "否"}, 0, nullptr);
+         }},
+    };
+    for (const Page& page : pages) {
+        SCOPED_TRACE(page.name);
+        engine::ServicesOverlay overlay;
+        overlay.attachToDirector();
+        page.show();
+        runFrames(1);
+        engine::test::saveScreenshot(std::string("stand_in_") + page.name);
+        const std::vector<std::string> texts = overlayTexts(director->getNotificationNode());
+        bool chinese = false;
+        for (const std::string& text : texts) {
+            chinese = chinese || engine::test::hasChineseCharacter(text);
+            EXPECT_EQ(engine::test::latinOnlyWords(text), std::vector<std::string>()) << "\"" << text << "\"";
+        }
+        EXPECT_TRUE(chinese) << "the page draws its words";
+        while (overlay.closeTopCard()) {
+        }
+        engine::SimulatedAlert::click(0);
+        engine::SimulatedProgressOverlay::hideOnWindow(false);
+        runFrames(1);
+        engine::host::drainMainQueue();
+    }
 }
