@@ -375,7 +375,7 @@ void AppController::startShare(json_t* params) {
     logRequest("ios startShare", params);
     const std::string content = text(params, "content");
     const std::string imagePath = text(params, "imagePath");
-    const std::string bundleName = "Match Three";
+    const std::string bundleName = kDisplayName;
     host::hostLog("bundleName: %s", bundleName.c_str());
 
     ShareData data;

@@ -26,10 +26,14 @@ class HostGLSurface;
 
 class AppController : public host::HostObject, public SimulatedBannerDelegate, public OfferWallDelegate {
 public:
+    // The application's name as the player sees it beside the game (the window's title, the title
+    // of what is shared): the name the title screen shows, and what the game is, in Chinese.
+    static constexpr const char* kDisplayName = "Quorlin 三消游戏";
+
     // What the program tells the launch: where to draw.
     struct LaunchOptions {
         bool headless = false;
-        std::string title = "Match Three";
+        std::string title = kDisplayName;
     };
 
     AppController();

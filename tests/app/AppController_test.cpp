@@ -1,10 +1,12 @@
 // The controller's share request: an image is read only from a file inside the documents folder
 // (the player's data folder); a path that leaves it, by "..", an absolute path or a symbolic link
-// that points out, shares without an image.
+// that points out, shares without an image. The game's name, on the window and on what it shares,
+// is the one its title shows, with Chinese beside it.
 #include "AppController.h"
 
 #include "HostFiles.h"
 #include "HostMainQueue.h"
+#include "PlayerText.h"
 #include "ServicesJournal.h"
 #include "TestFiles.h"
 
@@ -31,7 +33,8 @@ protected:
         host::setUserDataDirectory("");
     }
 
-    // Sends "startShare" with the image path; returns the image and message type the panel got.
+    // Sends "startShare" with the image path; returns the image and message type the panel got,
+    // and keeps the title it got in `sharedTitle`.
     std::pair<std::string, int> share(const std::string& imagePath) {
         host::ServicesJournal::clear();
         AppController controller;
@@ -45,6 +48,7 @@ protected:
                 json_t* args = json_object_get(entry, "args");
                 got = {json_string_value(json_object_get(args, "image")),
                        static_cast<int>(json_integer_value(json_object_get(args, "messageType")))};
+                sharedTitle = json_string_value(json_object_get(args, "title"));
             }
             json_decref(entry);
         }
@@ -54,7 +58,17 @@ protected:
     test::TemporaryDirectory data;
     test::TemporaryDirectory outside;
     std::string documents;
+    std::string sharedTitle;
 };
+
+TEST_F(AppControllerShareTest, TheWindowAndTheSharedTitleNameTheGameInChinese) {
+    share("");
+    for (const std::string& title : {AppController::LaunchOptions().title, sharedTitle}) {
+        EXPECT_NE(title.find("Quorlin"), std::string::npos) << title << ": the name the title screen shows";
+        EXPECT_EQ(test::latinOnlyWords(title), std::vector<std::string>()) << title;
+        EXPECT_TRUE(test::hasChineseCharacter(title)) << title;
+    }
+}
 
 TEST_F(AppControllerShareTest, ImagesComeOnlyFromInsideTheDocumentsFolder) {
     ASSERT_TRUE(test::writeTextFile(documents + "shots/win.png", "\x89PNG picture"));
