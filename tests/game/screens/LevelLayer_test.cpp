@@ -5,6 +5,7 @@
 #include "screens/LevelLayer.h"
 
 #include "CCArray.h"
+#include "CCControlButton.h"
 #include "CCLabelAtlas.h"
 #include "CCLabelTTF.h"
 #include "CCNodeRGBA.h"
@@ -25,6 +26,8 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -303,6 +306,59 @@ TEST_F(LevelLayerTest, EveryLevelNumberFitsInsideItsButtonFace) {
             << "level " << c.level;
         EXPECT_EQ(label->getScale() < 1.0f, c.smaller) << "level " << c.level;
         EXPECT_FLOAT_EQ(label->getPosition().x, face->getContentSize().width * 0.5f) << "level " << c.level;
+    }
+}
+
+// The screen's own buttons (the hearts and coins counters at the top, settings at the bottom) stand
+// clear of the level buttons of the page, inside the screen and above the banner strip, on every
+// device's screen: the pad's short one (about 427 points, a 37.5-point banner) and the phones'.
+TEST_F(LevelLayerTest, TheScreenButtonsStandClearOfTheLevelButtonsOnEveryDevice) {
+    auto worldBox = [](CCNode* node) {
+        const CCSize size = node->getContentSize();
+        return CCRectApplyAffineTransform(CCRect(0, 0, size.width, size.height), node->nodeToWorldTransform());
+    };
+    const struct {
+        const char* device;
+        float height;
+        float banner;
+    } cases[] = {{"phone", 480, 48}, {"phone-tall", 568, 48}, {"pad", 1024 * 320 / 768.0f, 37.5f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.device);
+        setVisibleHeight(c.height);
+        LevelLayer* map = open();
+        ASSERT_NE(map, nullptr);
+        std::vector<CCRect> faces;
+        for (int level = 1; level <= 12; ++level) faces.push_back(worldBox(button(map, level)->getDisplay()));
+        // Each part of the counters and the settings button, as drawn.
+        std::vector<std::pair<std::string, CCNode*>> parts;
+        CCArray* groups = map->getLayerButtons()->getChildren();
+        for (unsigned int g = 0; g < groups->count(); ++g) {
+            auto* group = static_cast<CCNode*>(groups->objectAtIndex(g));
+            CCArray* children = group->getChildren();
+            if (dynamic_cast<extension::CCControlButton*>(group) || children == nullptr) {
+                parts.emplace_back("button " + std::to_string(group->getTag()), group);
+                continue;
+            }
+            for (unsigned int i = 0; i < children->count(); ++i) {
+                parts.emplace_back("counter " + std::to_string(group->getTag()) + " part " + std::to_string(i),
+                                   static_cast<CCNode*>(children->objectAtIndex(i)));
+            }
+        }
+        ASSERT_GE(parts.size(), 3u);
+        for (const auto& [name, node] : parts) {
+            if (!node->isVisible() || node->getContentSize().width <= 0) continue;
+            const CCRect box = worldBox(node);
+            EXPECT_GE(box.getMinY(), c.banner - 0.01f) << name << " reaches into the banner strip";
+            EXPECT_LE(box.getMaxY(), c.height + 0.01f) << name << " is cut by the top edge";
+            EXPECT_GE(box.getMinX(), -0.01f) << name;
+            EXPECT_LE(box.getMaxX(), 320.01f) << name;
+            for (size_t f = 0; f < faces.size(); ++f) {
+                EXPECT_FALSE(box.intersectsRect(faces[f]))
+                    << name << " (" << box.getMinX() << "," << box.getMinY() << " to " << box.getMaxX() << ","
+                    << box.getMaxY() << ") overlaps level " << f + 1 << "'s button (" << faces[f].getMinX() << ","
+                    << faces[f].getMinY() << " to " << faces[f].getMaxX() << "," << faces[f].getMaxY() << ")";
+            }
+        }
     }
 }
 
