@@ -149,7 +149,12 @@ void DialogLayer::fillButtons(CCNode* holder, const char* titleFont) {
     CCARRAY_FOREACH(holder->getChildren(), object) {
         auto* button = dynamic_cast<CCControlButton*>(object);
         if (button == nullptr) continue;
-        if (titleFont != nullptr) button->setTitleBMFontForState(titleFont, CCControlState::Normal);
+        if (titleFont != nullptr) {
+            button->setTitleBMFontForState(titleFont, CCControlState::Normal);
+            // The new title label starts centred; the button's layout gives it the scene file's label
+            // anchor only at its next layout (the first press), so the title would jump then.
+            button->setLabelAnchorPoint(button->getLabelAnchorPoint());
+        }
         addButton(button);
     }
 }

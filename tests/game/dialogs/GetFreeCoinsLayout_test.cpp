@@ -7,6 +7,7 @@
 #include "CCHttpClient.h"
 #include "CCLabelProtocol.h"
 #include "CCLabelTTF.h"
+#include "CCSprite.h"
 #include "CCString.h"
 #include "CoinDialogsWorld.h"
 #include "GLTestEnvironment.h"
@@ -22,6 +23,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <string>
 #include <thread>
 
 using namespace engine;
@@ -187,6 +189,48 @@ TEST_F(GetFreeCoinsLayoutTest, AnOnlineTitleTheButtonFontCannotDrawShowsInTheSys
     }
     EXPECT_TRUE(
         log.contains("apktitle '下载星星消消乐' has characters the button font lacks: drawn in the system font"));
+}
+
+// Each button's title stands clear of the round icon at the button's left end, with a gap that reads
+// as one (6 points), and inside the plate: the longest titles too (six characters, and the configured
+// download title in the system font). The title is placed as the scene file anchors it from the
+// start, not first at the first press.
+TEST_F(GetFreeCoinsLayoutTest, EachTitleStandsClearOfItsIconInsideItsPlate) {
+    auto worldBox = [](CCNode* node) {
+        const CCSize size = node->getContentSize();
+        return CCRectApplyAffineTransform(CCRect(0, 0, size.width, size.height), node->nodeToWorldTransform());
+    };
+    configure(R"({"showRate": "5", "apktitle": "下载星星消消乐"})");
+    GetFreeCoinsLayout* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    runFrames(2);
+    for (int tag : {FREE_BTN_SHARE, FREE_BTN_CHECKIN, FREE_BTN_RATE, FREE_BTN_DOWNLOAD, FREE_BTN_OFFER_WALL}) {
+        SCOPED_TRACE("button " + std::to_string(tag));
+        CCControlButton* button = buttonOf(dialog, tag);
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->isVisible());
+        CCNode* title = button->getTitleLabelForState(CCControlState::Normal);
+        ASSERT_NE(title, nullptr);
+        CCSprite* icon = nullptr;
+        CCArray* children = button->getChildren();
+        for (unsigned int i = 0; i < children->count(); ++i) {
+            auto* sprite = dynamic_cast<CCSprite*>(children->objectAtIndex(i));
+            if (sprite != nullptr && sprite != title && sprite->isVisible()) icon = sprite;
+        }
+        ASSERT_NE(icon, nullptr);
+        const CCRect text = worldBox(title);
+        const CCRect mark = worldBox(icon);
+        const CCRect plate = worldBox(button);
+        EXPECT_GE(text.getMinX(), mark.getMaxX() + 6)
+            << "the title (from x " << text.getMinX() << ") crowds its icon (to x " << mark.getMaxX() << ")";
+        // The plate's rim: the title keeps 8 points off its right end.
+        EXPECT_LE(text.getMaxX(), plate.getMaxX() - 8)
+            << "the title (to x " << text.getMaxX() << ") runs into the plate's rounded end (x " << plate.getMaxX() << ")";
+        // A press lays the button out again: the title stays where it was shown.
+        button->setHighlighted(true);
+        button->setHighlighted(false);
+        EXPECT_FLOAT_EQ(worldBox(title).getMinX(), text.getMinX()) << "the title moves when the button is pressed";
+    }
 }
 
 TEST_F(GetFreeCoinsLayoutTest, RateShareAndDownloadAreEachRewardedOnce) {
