@@ -9,7 +9,9 @@
 #include "CCBReader.h"
 #include "CCControlButton.h"
 #include "CCDictionary.h"
+#include "CCClippingNode.h"
 #include "CCDirector.h"
+#include "CCDrawNode.h"
 #include "CCFileUtils.h"
 #include "CCLabelAtlas.h"
 #include "CCLabelBMFont.h"
@@ -365,6 +367,7 @@ void GameScene::placeLayers() {
         layer->setScale(mapScale);
     };
     follow(gameLayer);
+    clipCandiesAtTheBoardTop();
     effectLayer = CCLayer::create();
     follow(effectLayer);
     addChildWithZOrder(effectLayer, GAME_Z_EFFECTS);
@@ -373,6 +376,32 @@ void GameScene::placeLayers() {
     addChildWithZOrder(flyLayer, GAME_Z_FLY);
     topLayer = CCLayer::create();
     addChildWithZOrder(topLayer, GAME_Z_TOP);
+}
+
+void GameScene::clipCandiesAtTheBoardTop() {
+    // New candies start above the board and fall in. On a screen taller than the board's frame
+    // they would hang in the open space under the header until they drop; the candy layer is
+    // drawn only up to the board's top edge. The stencil reaches far to both sides and below, so
+    // the opening's slide from the right and the board's own cells are never cut.
+    CCNode* parent = gameLayer->getParent();
+    if (parent == nullptr) return;
+    const float top =
+        bottomLayer->getPositionY() + bottomLayer->getContentSize().height * 0.5f * bottomLayer->getScale();
+    const float far = 10000;
+    const CCPoint corners[4] = {CCPoint(-far, -far), CCPoint(far, -far), CCPoint(far, top), CCPoint(-far, top)};
+    CCDrawNode* stencil = CCDrawNode::create();
+    stencil->drawPolygon(corners, 4, ccColor4F{1, 1, 1, 1}, 0, ccColor4F{0, 0, 0, 0});
+    CCClippingNode* clip = CCClippingNode::create(stencil);
+    const int z = gameLayer->getZOrder();
+    const unsigned int arrival = gameLayer->getOrderOfArrival();
+    // The layer keeps its actions and place; only its parent changes. The clip takes its place in
+    // the drawing order too: above the board's cells, below the header.
+    gameLayer->retain();
+    gameLayer->removeFromParentAndCleanup(false);
+    clip->addChild(gameLayer);
+    gameLayer->release();
+    parent->addChildWithZOrder(clip, z);
+    clip->setOrderOfArrival(arrival);
 }
 
 void GameScene::buildMap(const BoardMap& map) {

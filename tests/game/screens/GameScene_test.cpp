@@ -235,6 +235,39 @@ TEST_F(BoardScreenTest, HeaderAndFooterLeaveTheBoardAndTheBannerStripClear) {
     }
 }
 
+// New candies start above the board and fall in. On the tall phone the header leaves open space
+// above the board, where a candy waiting to fall would hang in view: the candy layer is drawn only
+// up to the board's top edge. A candy half above that edge shows its lower half only.
+TEST_F(BoardScreenTest, ACandyAboveTheBoardIsHiddenUntilItFallsIn) {
+    setHeight(568);
+    ASSERT_NE(open(1), nullptr);
+    startDrawing();
+    runFrames(1);
+    const float top = worldBox(scene->getBottomLayer()).getMaxY();
+    const float x = cellOnScreen(3, 7).x;
+    // The surface is 960 pixels high: the rows just above the board's top (469 points) are on it.
+    ASSERT_LT((top + 10) * 2, test::kSurfaceHeight);
+    auto column = [&](float from, float to) {
+        std::vector<std::array<unsigned char, 4>> pixels;
+        for (float y = from; y < to; y += 1) {
+            const auto p = test::readPixel(static_cast<int>(x * 2), static_cast<int>(y * 2));
+            pixels.push_back({p[0], p[1], p[2], p[3]});
+        }
+        return pixels;
+    };
+    const auto above = column(top + 1, top + 10);
+    const auto below = column(top - 10, top - 1);
+    Candy* candy = Candy::create(1, 0);
+    ASSERT_NE(candy, nullptr);
+    // Centred 8 points above the top row's upper edge, in the board's own points.
+    candy->setPosition(CCPoint(3.5f * 40, 320 + 8));
+    scene->getGameLayer()->addChild(candy);
+    runFrames(1);
+    EXPECT_NE(column(top - 10, top - 1), below) << "the candy's lower half is drawn on the board";
+    EXPECT_EQ(column(top + 1, top + 10), above) << "the candy shows above the board";
+    candy->removeFromParentAndCleanup(true);
+}
+
 TEST_F(BoardScreenTest, ASwipeOfFortyOnePointsSwapsAndOfFortyDoesNot) {
     ASSERT_NE(open(1), nullptr);
     BoardModel* model = scene->model();
