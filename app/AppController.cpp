@@ -578,6 +578,7 @@ void AppController::alertViewClickedButtonAtIndex(int id, int buttonIndex, int t
 }
 
 void AppController::startAlarm(json_t* params) {
+    logRequest("ios startAlarm", params);
     long long delay = leadingInteger(text(params, "delaySeconds"));
     // A negative delay is now; an absurd one is capped.
     if (delay < 0) {

@@ -1,13 +1,16 @@
-// The controller's share request: an image is read only from a file inside the documents folder
-// (the player's data folder); a path that leaves it, by "..", an absolute path or a symbolic link
-// that points out, shares without an image. The game's name, on the window and on what it shares,
-// is the one its title shows, with Chinese beside it.
+// The controller's requests: each handler that logs starts with its own line and the parameters
+// it was passed; the share request reads an image only from a file inside the documents folder
+// (the player's data folder), and a path that leaves it, by "..", an absolute path or a symbolic
+// link that points out, shares without an image. The game's name, on the window and on what it
+// shares, is the one its title shows, with Chinese beside it.
 #include "AppController.h"
 
 #include "HostFiles.h"
 #include "HostMainQueue.h"
+#include "LogCapture.h"
 #include "PlayerText.h"
 #include "ServicesJournal.h"
+#include "SimulatedNotifications.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -15,11 +18,12 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 namespace engine {
 namespace {
 
-class AppControllerShareTest : public ::testing::Test {
+class AppControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         documents = data.path() + "documents/";
@@ -61,7 +65,37 @@ protected:
     std::string sharedTitle;
 };
 
-TEST_F(AppControllerShareTest, TheWindowAndTheSharedTitleNameTheGameInChinese) {
+TEST_F(AppControllerTest, EachLoggingRequestStartsWithItsOwnLineAndThePassedParameters) {
+    using Handler = void (AppController::*)(json_t*);
+    const struct {
+        const char* line;
+        Handler handler;
+        const char* params;  // JSON
+    } cases[] = {
+        {"ios startAd", &AppController::startAd, R"({"show":"false"})"},
+        {"ios startShare", &AppController::startShare, R"({"content":"来玩","imagePath":""})"},
+        {"ios startRec", &AppController::startRec, R"({"apkurl":"https://example.org/app"})"},
+        {"ios startRate", &AppController::startRate, R"({"to_be_called":"onRated"})"},
+        {"ios startBuy", &AppController::startBuy, R"({"to_be_called":"onBuyed","index":"9","orderId":"7"})"},
+        {"ios startAlarm", &AppController::startAlarm, R"({"delaySeconds":"3000"})"},
+    };
+    for (const auto& c : cases) {
+        AppController controller;
+        json_t* params = json_loads(c.params, 0, nullptr);
+        ASSERT_NE(params, nullptr) << c.params;
+        test::LogCapture log;
+        (controller.*c.handler)(params);
+        json_decref(params);
+        host::drainMainQueue();
+        const std::vector<std::string>& lines = log.messages();
+        ASSERT_GE(lines.size(), 2u) << c.line << ":\n" << log.joined();
+        EXPECT_EQ(lines[0], c.line) << log.joined();
+        EXPECT_EQ(lines[1], std::string("Passed params are : ") + c.params) << log.joined();
+    }
+    SimulatedNotifications::shared().reset();
+}
+
+TEST_F(AppControllerTest, TheWindowAndTheSharedTitleNameTheGameInChinese) {
     share("");
     for (const std::string& title : {AppController::LaunchOptions().title, sharedTitle}) {
         EXPECT_NE(title.find("Quorlin"), std::string::npos) << title << ": the name the title screen shows";
@@ -70,7 +104,7 @@ TEST_F(AppControllerShareTest, TheWindowAndTheSharedTitleNameTheGameInChinese) {
     }
 }
 
-TEST_F(AppControllerShareTest, ImagesComeOnlyFromInsideTheDocumentsFolder) {
+TEST_F(AppControllerTest, ImagesComeOnlyFromInsideTheDocumentsFolder) {
     ASSERT_TRUE(test::writeTextFile(documents + "shots/win.png", "\x89PNG picture"));
     ASSERT_TRUE(test::writeTextFile(outside.path() + "secret.png", "not the player's"));
     ASSERT_EQ(::symlink((outside.path() + "secret.png").c_str(), (documents + "escape.png").c_str()), 0);
