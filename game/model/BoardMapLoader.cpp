@@ -148,8 +148,9 @@ bool readMap(engine::CCTMXMapInfo* info, const StrictListener& written, BoardMap
         if (!layer->m_pTiles) return fail(error, what + " data does not inflate to 64 tiles");
         layers[layer->m_sName].assign(layer->m_pTiles, layer->m_pTiles + 64);
     }
+    // Every layer is optional: one the map lacks has no tile anywhere.
     for (const char* name : BoardMapLoader::kLayerNames) {
-        if (!layers.count(name)) return fail(error, std::string("the map has no layer \"") + name + "\"");
+        if (!layers.count(name)) layers[name].assign(64, 0);
     }
 
     BoardMap board;

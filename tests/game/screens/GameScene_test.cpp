@@ -17,6 +17,8 @@
 #include "CCTexture2D.h"
 #include "GLTestEnvironment.h"
 #include "GameData.h"
+#include "HostFiles.h"
+#include "TestFiles.h"
 #include "VirtualAnimator.h"
 #include "ccDrawCallCount.h"
 #include "dialogs/DialogLayer.h"
@@ -35,6 +37,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <vector>
 
 using namespace engine;
@@ -83,6 +86,92 @@ BoardSwap rightMove(const BoardModel& model) {
 }
 
 }  // namespace
+
+TEST_F(BoardScreenTest, ALevelMapWithoutOneOfItsLayersBuildsTheBoardWithThatLayerEmpty) {
+    // Level 109 has every layer the board reads (its candy layer without tiles): ice, boxed
+    // candies, start markers and a shape of cells. Its map, less one layer, is put before the
+    // bundle's.
+    constexpr int kLevel = 109;
+    const std::string mapName = "share/map/" + std::to_string(kLevel) + ".tmx";
+    CCFileUtils* files = CCFileUtils::sharedFileUtils();
+    const std::optional<std::string> full = test::readTextFile(files->fullPathForFilename(mapName.c_str()));
+    const std::optional<std::string> tiles = test::readTextFile(files->fullPathForFilename("share/map/tileset.png"));
+    ASSERT_TRUE(full && tiles);
+    const std::string folder = dir.path() + "maps/";
+    ASSERT_TRUE(host::makeDirectories(folder + "share/map"));
+    ASSERT_TRUE(test::writeTextFile(folder + "share/map/tileset.png", *tiles));
+
+    auto count = [](const std::function<bool(int x, int y)>& test) {
+        int n = 0;
+        for (int x = 0; x < 8; ++x) {
+            for (int y = 0; y < 8; ++y) n += test(x, y) ? 1 : 0;
+        }
+        return n;
+    };
+    auto ice = [](const BoardModel& m) {
+        return [&m](int x, int y) { return m.cellTypes[BoardModel::cellIndex(x, y)] == CELL_ICE; };
+    };
+    auto blocked = [](const BoardModel& m) {
+        return [&m](int x, int y) {
+            BoardPiece* p = m.candyAt(x, y);
+            return p && (p->type == TYPE_BLOCK_1 || p->type == TYPE_BREAKABLE || p->value == -1);
+        };
+    };
+    auto marked = [](const BoardModel& m) {
+        return [&m](int x, int y) { return m.flowTypes[BoardModel::cellIndex(x, y)] != FLOW_NONE; };
+    };
+    auto playable = [](const BoardModel& m) { return [&m](int x, int y) { return m.isPlayable(x, y); }; };
+    auto filled = [](const BoardModel& m) { return [&m](int x, int y) { return m.candyAt(x, y) != nullptr; }; };
+
+    // The whole map first: what each row takes away is there to begin with.
+    ASSERT_NE(open(kLevel, false), nullptr);
+    const BoardModel& whole = *scene->model();
+    ASSERT_TRUE(whole.loaded);
+    const int wholeIce = count(ice(whole));
+    const int wholePlayable = count(playable(whole));
+    ASSERT_GT(wholeIce, 0);
+    ASSERT_GT(count(blocked(whole)), 0);
+    ASSERT_GT(count(marked(whole)), 0);
+    ASSERT_GT(wholePlayable, wholeIce);
+    const int moves = whole.leftStep;
+    const size_t targets = whole.slots.size();
+
+    const struct {
+        const char* layer;
+        int ice, playable;  // -1: as in the whole map
+        bool blocks, markers;
+    } rows[] = {
+        {"title", -1, wholeIce, false, true},  // no cells but the ice ones, each with a candy
+        {"candy", -1, -1, true, true},         // it has no tiles on this level
+        {"start", -1, -1, true, false},        // no markers; the cells are filled all the same
+        {"ice", 0, -1, true, true},            // its ice cells all stand on title tiles
+        {"block", -1, -1, false, true},        // no boxed candies
+    };
+    files->setSearchPaths({folder, "Published-iOS/"});
+    files->purgeCachedEntries();  // the whole map's place is remembered
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string("without \"") + row.layer + "\"");
+        std::string text = *full;
+        const size_t from = text.rfind('\n', text.find(std::string("<layer name=\"") + row.layer + "\"")) + 1;
+        const size_t to = text.find('\n', text.find("</layer>", from)) + 1;
+        ASSERT_GT(to, from);
+        ASSERT_TRUE(test::writeTextFile(folder + mapName, text.erase(from, to - from)));
+        log.clear();
+        ASSERT_NE(open(kLevel, false), nullptr);
+        const BoardModel& m = *scene->model();
+        EXPECT_TRUE(m.loaded) << log.joined();
+        EXPECT_FALSE(log.contains("cannot read the board")) << log.joined();
+        ASSERT_NE(scene->getTiledMap(), nullptr);
+        EXPECT_EQ(scene->getTiledMap()->layerNamed(row.layer), nullptr);
+        EXPECT_EQ(m.leftStep, moves);
+        EXPECT_EQ(m.slots.size(), targets);
+        EXPECT_EQ(count(ice(m)), row.ice < 0 ? wholeIce : row.ice);
+        EXPECT_EQ(count(playable(m)), row.playable < 0 ? wholePlayable : row.playable);
+        EXPECT_EQ(count(blocked(m)) > 0, row.blocks);
+        EXPECT_EQ(count(marked(m)) > 0, row.markers);
+        EXPECT_EQ(count(filled(m)), count(playable(m))) << "every playable cell holds a piece";
+    }
+}
 
 TEST_F(BoardScreenTest, SetsUpTheBoardBarCounterAndStarsAtEachPhoneHeight) {
     struct Case {

@@ -1,5 +1,6 @@
-// The level files: what the writers put down, the board-map loader reads back, cell for cell;
-// and the loader refuses maps the board would read differently.
+// The level files: what the writers put down, the board-map loader reads back, cell for cell; a
+// layer a map leaves out reads as empty; and the loader refuses maps the board would read
+// differently.
 #include "LevelWriter.h"
 #include "BoardMapLoader.h"
 #include "GameData.h"
@@ -9,6 +10,7 @@
 
 #include <cstring>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -21,6 +23,15 @@ const char* kEveryKind =
     "* . * * * * * *\n"
     "* * * * * * * *\n"
     "E E F E E E E E\n";
+
+auto fieldsOf(const BoardMapCell& c) {
+    return std::tie(c.title, c.startProperties, c.start, c.end, c.fruitEnd, c.begin, c.iceGid, c.blockGid, c.candyTile,
+                    c.candyColor, c.candySleep);
+}
+
+bool sameCell(const BoardMapCell& a, const BoardMapCell& b) {
+    return fieldsOf(a) == fieldsOf(b);
+}
 
 void expectSameCells(const BoardMap& a, const BoardMap& b) {
     for (int x = 0; x < 8; ++x) {
@@ -114,6 +125,71 @@ TEST(LevelWriter, StageTableReadsBackThroughTheGamesReader) {
     EXPECT_EQ(s->stageType, 2);
 }
 
+// The map's text without the named layer.
+std::string withoutLayer(std::string text, const std::string& name) {
+    const size_t from = text.find("<layer name=\"" + name + "\"");
+    const size_t to = text.find("</layer>", from);
+    if (from == std::string::npos || to == std::string::npos) {
+        ADD_FAILURE() << "no layer " << name;
+        return text;
+    }
+    const size_t lineStart = text.rfind('\n', from) + 1;
+    return text.erase(lineStart, text.find('\n', to) + 1 - lineStart);
+}
+
+TEST(BoardMapLoader, AMapWithoutALayerReadsThatLayerAsEmpty) {
+    BoardMap board;
+    ASSERT_TRUE(BoardMap::fromText(kEveryKind, &board));
+    const std::string full = LevelWriter::map(board);
+    BoardMap whole;
+    std::string error;
+    ASSERT_TRUE(BoardMapLoader::fromText(full, &whole, &error)) << error;
+
+    // Each row clears what its layer gives a cell in the map read whole; the rest stays.
+    const struct {
+        const char* layer;
+        void (*clear)(BoardMapCell&);
+    } rows[] = {
+        {"title", [](BoardMapCell& c) { c.title = false; }},
+        {"candy",
+         [](BoardMapCell& c) {
+             c.candyTile = false;
+             c.candyColor = 0;
+             c.candySleep = 0;
+         }},
+        {"start", [](BoardMapCell& c) { c.startProperties = c.start = c.end = c.fruitEnd = c.begin = false; }},
+        {"ice", [](BoardMapCell& c) { c.iceGid = 0; }},
+        {"block", [](BoardMapCell& c) { c.blockGid = 0; }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string("without \"") + row.layer + "\"");
+        const std::string text = withoutLayer(full, row.layer);
+        ASSERT_EQ(text.find(std::string("<layer name=\"") + row.layer + "\""), std::string::npos);
+        BoardMap expected = whole;
+        bool changed = false;
+        for (int x = 0; x < 8; ++x) {
+            for (int r = 0; r < 8; ++r) {
+                const BoardMapCell before = expected.at(x, r);
+                row.clear(expected.at(x, r));
+                changed = changed || !sameCell(before, expected.at(x, r));
+            }
+        }
+        ASSERT_TRUE(changed) << "the fixture has nothing in this layer";
+        BoardMap read;
+        error.clear();
+        ASSERT_TRUE(BoardMapLoader::fromText(text, &read, &error)) << error;
+        EXPECT_EQ(error, "");
+        expectSameCells(expected, read);
+    }
+    // A layer under a name the board does not read is passed over like a missing one.
+    std::string renamed = full;
+    renamed.replace(renamed.find("name=\"ice\""), 10, "name=\"frost\"");
+    BoardMap read;
+    ASSERT_TRUE(BoardMapLoader::fromText(renamed, &read, &error)) << error;
+    EXPECT_EQ(whole.at(0, 3).iceGid, 4) << "the fixture's ice cell";
+    EXPECT_EQ(read.at(0, 3).iceGid, 0);
+}
+
 TEST(BoardMapLoader, RefusesMapsTheBoardWouldMisread) {
     BoardMap board;
     ASSERT_TRUE(BoardMap::fromText(kEveryKind, &board));
@@ -137,7 +213,6 @@ TEST(BoardMapLoader, RefusesMapsTheBoardWouldMisread) {
         {"<map>\n<layer", "Line number=2"},
         {replaced("tilewidth=\"80\" tileheight=\"80\">", "tilewidth=\"40\" tileheight=\"40\">"), "80 x 80"},
         {replaced("orientation=\"orthogonal\"", "orientation=\"isometric\""), "not orthogonal"},
-        {replaced("name=\"ice\"", "name=\"frost\""), "no layer \"ice\""},
         {replaced("compression=\"zlib\"", "compression=\"gzip\""), "base64 with zlib"},
         {cut, "does not inflate to 64 tiles"},
     };
