@@ -388,9 +388,8 @@ void LevelLayer::ccTouchEnded(CCTouch* touch, CCEvent* event) {
     const float dx = travel.x;
     const float dy = travel.y;
     if (std::fabs(dx) < kTapSlop && std::fabs(dy) < kTapSlop) {
+        // A tap only acts on the level under it: the few points the map followed the finger stay.
         sendTouchMessage(touch, LS_TOUCH_CLICK);
-        // A tap may have moved the map a few points with the finger: put the page back in line.
-        scrollToPage(0, true);
     } else if (std::fabs(dx) > kPageSwipe) {
         scrollToPage(dx, true);
         updatePageDots();

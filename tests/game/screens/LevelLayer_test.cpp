@@ -186,23 +186,36 @@ TEST_F(LevelLayerTest, TheMapFollowsTheFingerSidewaysOnly) {
     EXPECT_FLOAT_EQ(offset(map), 0);
 }
 
-TEST_F(LevelLayerTest, AWobbleUnder13PointsIsATapAndTheMapRealigns) {
+TEST_F(LevelLayerTest, AWobbleUnder13PointsIsATapThatLeavesTheMapWhereTheFingerLeftIt) {
+    // A tap acts on its level and nothing else: the map keeps the few points it followed the
+    // finger, on the first page and on a later one; a longer wobble is no tap and snaps back.
     GameData* data = GameData::sharedGameData();
-    data->setMaxLevel(5);
+    data->setMaxLevel(20);
     const struct {
+        int stored;  // the stored level: the map opens on its page
+        int tapped;
         float dx, dy;
         bool tap;
-    } cases[] = {{12, 12, true}, {-12, -12, true}, {13, 0, false}, {0, 13, false}, {0, -13, false}};
+    } cases[] = {
+        {1, 2, 12, 12, true},  {1, 2, -12, -12, true}, {1, 2, 13, 0, false},   {1, 2, 0, 13, false},
+        {1, 2, 0, -13, false}, {13, 17, 9, 0, true},   {13, 17, -12, 5, true}, {13, 17, -13, 0, false},
+    };
     for (const auto& c : cases) {
-        data->setLevel(1);
+        data->setLevel(c.stored);
         LevelLayer* map = open();
         ASSERT_NE(map, nullptr);
+        const int page = map->getCurPage();
+        ASSERT_EQ(page, (c.stored - 1) / 12);
         log.lines.clear();
-        tapLevel(2, c.dx, c.dy);
+        tapLevel(c.tapped, c.dx, c.dy);
         settle();
-        EXPECT_EQ(log.contains("level: 2, maxLv: 5, limit: 5"), c.tap) << c.dx << ", " << c.dy;
-        EXPECT_EQ(data->getLevel(), c.tap ? 2 : 1) << c.dx << ", " << c.dy;
-        EXPECT_FLOAT_EQ(offset(map), 0) << c.dx << ", " << c.dy;
+        const std::string what =
+            "level " + std::to_string(c.tapped) + " by " + std::to_string(c.dx) + ", " + std::to_string(c.dy);
+        EXPECT_EQ(log.contains("level: " + std::to_string(c.tapped) + ", maxLv: 20, limit: 20"), c.tap) << what;
+        EXPECT_EQ(data->getLevel(), c.tap ? c.tapped : c.stored) << what;
+        EXPECT_EQ(dialog<LevelDetailLayer>(map, 0) != nullptr, c.tap) << what;
+        EXPECT_EQ(map->getCurPage(), page) << what;
+        EXPECT_FLOAT_EQ(offset(map), -320.0f * page + (c.tap ? c.dx : 0)) << what;
     }
 }
 
