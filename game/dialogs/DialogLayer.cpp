@@ -166,8 +166,9 @@ void DialogLayer::addButton(CCControlButton* button) {
 void DialogLayer::onButtonClicked(CCObject* pSender, unsigned int) {
     auto* node = dynamic_cast<CCNode*>(pSender);
     const int tag = node != nullptr ? node->getTag() : kCCNodeTagInvalid;
+    if (m_bLogsBeforeClick) gameLog("onButtonClicked tag: %d", tag);
     playEffectIfSoundOn("sounds/button_click.wav");
-    gameLog("onButtonClicked tag: %d", tag);
+    if (!m_bLogsBeforeClick) gameLog("onButtonClicked tag: %d", tag);
     onButtonTag(tag, pSender);
 }
 

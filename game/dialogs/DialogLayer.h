@@ -59,8 +59,9 @@ public:
     // button holder named at construction. Dialogs that override it call it first.
     void onNodeLoaded(engine::CCNode* pNode, engine::extension::CCNodeLoader* pNodeLoader) override;
 
-    // The handler bound to the buttons: logs "onButtonClicked tag: %d", plays the click sound when
-    // the sound switch is on, then hands the tag to onButtonTag.
+    // The handler bound to the buttons: plays the click sound when the sound switch is on, logs
+    // "onButtonClicked tag: %d" (a dialog may ask for the log line first, see
+    // setLogsBeforeClick), then hands the tag to onButtonTag.
     void onButtonClicked(engine::CCObject* pSender, unsigned int controlEvent);
 
     // The buttons this dialog hands its touches to, in order (tests and diagnostics).
@@ -123,6 +124,9 @@ protected:
     // dialog is destroyed, so no answer reaches a dialog that has gone.
     void setCallbackGroup(const char* group) { m_callbackGroup = group; }
 
+    // The button handler logs the pressed tag before the click sound instead of after it.
+    void setLogsBeforeClick(bool first) { m_bLogsBeforeClick = first; }
+
     // The dialog's own reaction to a button, after the preamble. Unknown tags do nothing.
     virtual void onButtonTag(int tag, engine::CCObject* pSender);
 
@@ -143,6 +147,7 @@ private:
     std::string m_buttonHolder;
     std::string m_callbackGroup;
     std::vector<Binding> m_bindings;
+    bool m_bLogsBeforeClick = false;
 };
 
 // Static `create` of a dialog class: allocates, constructs and inits; autoreleased, or null.

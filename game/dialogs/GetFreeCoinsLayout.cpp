@@ -77,6 +77,8 @@ bool fontDrawsAll(const char* fntFile, const std::string& text) {
 GetFreeCoinsLayout::GetFreeCoinsLayout() : DialogLayer("GetFreeCoinsLayout", "") {
     bindMember("nodes", &m_pNodes);
     setCallbackGroup(kGroup);
+    // This dialog notes the press before its click, unlike the other dialogs.
+    setLogsBeforeClick(true);
 }
 
 GetFreeCoinsLayout* GetFreeCoinsLayout::create() {

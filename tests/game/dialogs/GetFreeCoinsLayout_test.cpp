@@ -1,6 +1,7 @@
-// The free-coins dialog: which buttons the online configuration shows, rating, sharing and the
-// recommended download rewarded once each, the daily check-in against a web service of the test's
-// own on 127.0.0.1, and no bridge answer reaching the dialog once it has gone.
+// The free-coins dialog: which buttons the online configuration shows, a press logged before its
+// click, rating, sharing and the recommended download rewarded once each, the daily check-in
+// against a web service of the test's own on 127.0.0.1, and no bridge answer reaching the dialog
+// once it has gone.
 #include "dialogs/GetFreeCoinsLayout.h"
 
 #include "CCControlButton.h"
@@ -16,13 +17,16 @@
 #include "PluginProtocol.h"
 #include "ServicesConfig.h"
 #include "TestHttpServer.h"
+#include "dialogs/AddHeartLayer.h"
 #include "dialogs/detail/SystemFontTitle.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -230,6 +234,34 @@ TEST_F(GetFreeCoinsLayoutTest, EachTitleStandsClearOfItsIconInsideItsPlate) {
         button->setHighlighted(true);
         button->setHighlighted(false);
         EXPECT_FLOAT_EQ(worldBox(title).getMinX(), text.getMinX()) << "the title moves when the button is pressed";
+    }
+}
+
+TEST_F(GetFreeCoinsLayoutTest, APressIsLoggedBeforeItsClickWhereTheOtherDialogsClickFirst) {
+    data->setSoundOn(true);
+    const struct {
+        const char* name;
+        std::function<DialogLayer*()> open;
+        int closeTag;
+        bool logFirst;
+    } rows[] = {
+        {"free coins", [&] { return openDialog(); }, FREE_BTN_CLOSE, true},
+        {"coin shop", [&] { return open(GetCoinsLayout::createFromCcbi(), 100); }, SHOP_BTN_CLOSE, false},
+        {"hearts", [&] { return open(AddHeartLayer::createFromCcbi(), 50); }, HEART_BTN_CLOSE, false},
+    };
+    // One dialog open at a time, so each press reaches the dialog it is meant for.
+    for (const auto& row : rows) {
+        DialogLayer* dialog = row.open();
+        ASSERT_NE(dialog, nullptr) << row.name;
+        log.clear();
+        tapNode(buttonOf(dialog, row.closeTag));
+        const auto& lines = log.messages();
+        auto logged = std::find(lines.begin(), lines.end(), "onButtonClicked tag: " + std::to_string(row.closeTag));
+        auto click = std::find(lines.begin(), lines.end(), "playEffect sounds/button_click.wav");
+        ASSERT_NE(logged, lines.end()) << row.name << ":\n" << log.joined();
+        ASSERT_NE(click, lines.end()) << row.name << ":\n" << log.joined();
+        EXPECT_EQ(logged < click, row.logFirst) << row.name << ":\n" << log.joined();
+        EXPECT_EQ(dialog->getParent(), nullptr) << row.name;
     }
 }
 
