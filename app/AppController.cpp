@@ -8,6 +8,7 @@
 #include "CCUserDefault.h"
 #include "FreeCoinsRewards.h"
 #include "GameData.h"
+#include "GameSettings.h"
 #include "HostClock.h"
 #include "HostFiles.h"
 #include "HostGLSurface.h"
@@ -128,7 +129,6 @@ std::string documentsFile(const std::string& relative) {
 
 }  // namespace
 
-const char* const AppController::kAppKey = "5f1c2a7e9b3d4c6a8e0f1b2d";
 const char* const AppController::kChatAppId = "wx4e8c1a9d7b2f6e03";
 const char* const AppController::kOfferWallPublisherId = "96ZJ2b8QzeAuxwTNPd";
 const char* const AppController::kBannerPublisherId = "5b2e9c41";
@@ -224,7 +224,7 @@ bool AppController::didFinishLaunchingWithOptions(const LaunchOptions& options) 
     LinuxNDKHelper::SetNDKReciever(this);
 
     SimulatedShareService& share = SimulatedShareService::shared();
-    share.setAppKey(kAppKey);
+    share.setAppKey(game_settings::applicationKey());
     SimulatedChatApp::registerApp(kChatAppId);
     share.setChatAppId(kChatAppId);
     share.setShareTargets({"microblog", "chatAppSession", "chatAppTimeline", "socialNetwork"});
@@ -406,7 +406,7 @@ void AppController::startOffer(json_t*) {
 }
 
 void AppController::startFeedback(json_t*) {
-    SimulatedFeedback::show(kAppKey);
+    SimulatedFeedback::show(game_settings::applicationKey());
 }
 
 void AppController::startExchangeAd(json_t*) {

@@ -93,8 +93,8 @@ public:
     void offerWallDidFinishConsume(int statusCode, int totalPoints, int consumedPoints) override;
     void offerWallDidFailConsume(const std::string& error) override;
 
-    // The build settings.
-    static const char* const kAppKey;
+    // The build settings. The application key, shared with the game's analytics, is
+    // game_settings::applicationKey().
     static const char* const kChatAppId;
     static const char* const kOfferWallPublisherId;
     static const char* const kBannerPublisherId;

@@ -9,7 +9,7 @@
 namespace engine {
 
 void SimulatedFeedback::show(const std::string& appKey) {
-    json_t* args = json_pack("{s:s}", "appKey", appKey.c_str());
+    json_t* args = json_pack("{s:s}", "appKey", host::ServicesJournal::fingerprint(appKey).c_str());
     host::ServicesJournal::record("feedback", "show", args);
     json_decref(args);
     if (ServicesOverlay* overlay = ServicesOverlay::shared()) {

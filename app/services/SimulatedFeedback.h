@@ -7,7 +7,8 @@ namespace engine {
 
 class SimulatedFeedback {
 public:
-    // Shows the screen for the application key; it closes when clicked away.
+    // Shows the screen for the application key (journaled as its fingerprint); it closes when
+    // clicked away.
     static void show(const std::string& appKey);
 };
 

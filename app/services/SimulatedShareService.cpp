@@ -32,7 +32,7 @@ SimulatedShareService& SimulatedShareService::shared() {
 }
 
 void SimulatedShareService::setAppKey(const std::string& appKey) {
-    journal("setAppKey", json_pack("{s:s}", "appKey", appKey.c_str()));
+    journal("setAppKey", json_pack("{s:s}", "appKey", host::ServicesJournal::fingerprint(appKey).c_str()));
 }
 
 void SimulatedShareService::setShareTargets(const std::vector<std::string>& targets) {

@@ -24,6 +24,7 @@ class SimulatedShareService {
 public:
     static SimulatedShareService& shared();
 
+    // Journaled as the key's fingerprint, never the key.
     void setAppKey(const std::string& appKey);
     void setShareTargets(const std::vector<std::string>& targets);
     void setChatAppId(const std::string& appId) { m_chatAppId = appId; }

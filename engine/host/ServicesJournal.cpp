@@ -4,6 +4,7 @@
 #include "HostFiles.h"
 #include "HostLog.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -118,6 +119,17 @@ void ServicesJournal::clear() {
     if (FILE* out = std::fopen(file.c_str(), "w")) {
         std::fclose(out);
     }
+}
+
+std::string ServicesJournal::fingerprint(const std::string& secret) {
+    // 32-bit FNV-1a: far fewer bits than a key has, so many keys share each fingerprint.
+    uint32_t hash = 2166136261u;
+    for (unsigned char c : secret) {
+        hash = (hash ^ c) * 16777619u;
+    }
+    char text[16];
+    std::snprintf(text, sizeof text, "#%08x", static_cast<unsigned>(hash));
+    return text;
 }
 
 }  // namespace engine::host

@@ -37,6 +37,11 @@ public:
     static std::vector<std::string> lines();
     // Empties the journal file.
     static void clear();
+
+    // What the journal writes in place of a secret (an application key): "#" and eight hexadecimal
+    // digits of a hash of it. The same secret always gives the same text, so a run can tell whether
+    // two services were given one key, but the text does not give the secret away.
+    static std::string fingerprint(const std::string& secret);
 };
 
 }  // namespace engine::host

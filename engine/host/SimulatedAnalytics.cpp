@@ -37,13 +37,14 @@ void SimulatedAnalytics::setWrapper(const std::string& type, const std::string& 
 }
 
 void SimulatedAnalytics::startWithAppKey(const std::string& appKey) {
-    record("startSession", json_pack("{s:s}", "appKey", appKey.c_str()));
+    record("startSession", json_pack("{s:s}", "appKey", ServicesJournal::fingerprint(appKey).c_str()));
 }
 
 void SimulatedAnalytics::startWithAppKey(const std::string& appKey, long long reportPolicy,
                                          const std::string& channelId) {
-    record("startSession", json_pack("{s:s, s:I, s:s}", "appKey", appKey.c_str(), "reportPolicy",
-                                     static_cast<json_int_t>(reportPolicy), "channelId", channelId.c_str()));
+    record("startSession",
+           json_pack("{s:s, s:I, s:s}", "appKey", ServicesJournal::fingerprint(appKey).c_str(), "reportPolicy",
+                     static_cast<json_int_t>(reportPolicy), "channelId", channelId.c_str()));
 }
 
 void SimulatedAnalytics::setCrashReportEnabled(bool enabled) {

@@ -19,6 +19,7 @@ public:
     static SimulatedAnalytics& shared();
 
     void setWrapper(const std::string& type, const std::string& version);
+    // The key is journaled as its fingerprint, never in clear.
     void startWithAppKey(const std::string& appKey);
     void startWithAppKey(const std::string& appKey, long long reportPolicy, const std::string& channelId);
     void setCrashReportEnabled(bool enabled);

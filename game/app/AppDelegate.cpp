@@ -10,6 +10,7 @@
 #include "GameAnalyticsRecorder.h"
 #include "GameData.h"
 #include "GameLog.h"
+#include "GameSettings.h"
 #include "NDKHelper.h"
 #include "PluginManager.h"
 #include "PluginParam.h"
@@ -58,7 +59,7 @@ std::unique_ptr<CCApplication> AppDelegate::createApplication() {
 
 void AppDelegate::loadAnalyticsPlugin() {
     plugin::PluginProtocol* loaded = plugin::PluginManager::sharedPluginManager()->loadPlugin(kAnalyticsPluginName);
-    s_analyticsAppKey = app_settings::kAnalyticsAppKey;
+    s_analyticsAppKey = game_settings::applicationKey();
     s_pAnalytics = dynamic_cast<plugin::ProtocolAnalytics*>(loaded);
 }
 

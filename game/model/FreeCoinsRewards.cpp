@@ -5,6 +5,7 @@
 #include "GameAnalytics.h"
 #include "GameData.h"
 #include "GameLog.h"
+#include "GameSettings.h"
 #include "UserDefaultsStore.h"
 
 #include <strings.h>
@@ -37,11 +38,6 @@ bool hasWebScheme(const std::string& url) {
         if (url.size() > n && strncasecmp(url.c_str(), scheme, n) == 0) return true;
     }
     return false;
-}
-
-std::string setting(const char* name, const char* fallback) {
-    const char* value = std::getenv(name);
-    return isEmpty(value) ? fallback : value;
 }
 
 }  // namespace
@@ -152,13 +148,13 @@ int FreeCoinsRewards::offerWallPointsToConsume(int64_t totalPoints, int64_t cons
 }
 
 std::string FreeCoinsRewards::checkinUrl() {
-    return setting("GAME_CHECKIN_URL", "https://checkin.invalid/time");
+    return game_settings::setting("GAME_CHECKIN_URL", "https://checkin.invalid/time");
 }
 
 std::string FreeCoinsRewards::httpCaFile() {
-    return setting("GAME_HTTP_CA_FILE", "");
+    return game_settings::setting("GAME_HTTP_CA_FILE", "");
 }
 
 std::string FreeCoinsRewards::shareLink() {
-    return setting("GAME_SHARE_LINK", "https://quorlin.invalid/");
+    return game_settings::setting("GAME_SHARE_LINK", "https://quorlin.invalid/");
 }

@@ -96,6 +96,22 @@ TEST(ServicesJournal, AFullJournalIsMovedAsideAndANewOneBegins) {
     host::ServicesJournal::setPath("");
 }
 
+TEST(ServicesJournal, ASecretIsWrittenAsAFingerprintThatTellsKeysApart) {
+    const std::string key = "5f1c2a7e9b3d4c6a8e0f1b2d";
+    const std::string fingerprint = host::ServicesJournal::fingerprint(key);
+    EXPECT_EQ(fingerprint.size(), 9u) << fingerprint;
+    EXPECT_EQ(fingerprint[0], '#');
+    EXPECT_EQ(fingerprint.find_first_not_of("0123456789abcdef", 1), std::string::npos) << fingerprint;
+    EXPECT_EQ(host::ServicesJournal::fingerprint(std::string(key)), fingerprint) << "the same key, the same text";
+    // No run of the key's digits survives into the text.
+    for (size_t i = 0; i + 4 <= key.size(); ++i) {
+        EXPECT_EQ(fingerprint.find(key.substr(i, 4)), std::string::npos) << fingerprint;
+    }
+    for (const char* other : {"5f1c2a7e9b3d4c6a8e0f1b2e", "5f1a9c3e7b2d4a6c8e0f1b3d", "", "k"}) {
+        EXPECT_NE(host::ServicesJournal::fingerprint(other), fingerprint) << other;
+    }
+}
+
 TEST(ServicesConfig, SectionsOfTheFile) {
     test::TemporaryDirectory dir;
     test::LogCapture log;

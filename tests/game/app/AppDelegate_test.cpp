@@ -11,6 +11,7 @@
 #include "GameAnalyticsRecorder.h"
 #include "GameData.h"
 #include "GameScreenWorld.h"
+#include "GameSettings.h"
 #include "HostRuntime.h"
 #include "PlatformSimpleAudioEngine.h"
 #include "PluginManager.h"
@@ -77,7 +78,7 @@ TEST_F(AppDelegateTest, LaunchStartsAnalyticsThenTheDirectorAndRunsTheTitleScree
 
     // The analytics plug-in, in the launch order.
     ASSERT_NE(s_pAnalytics, nullptr);
-    EXPECT_EQ(s_analyticsAppKey.size(), 24u);
+    EXPECT_EQ(s_analyticsAppKey, game_settings::applicationKey()) << "the key the sharing client gets too";
     const std::vector<std::string> calls = journal("analytics");
     std::vector<std::string> names;
     for (const std::string& c : calls) names.push_back(c.substr(0, c.find(' ')));
@@ -86,7 +87,7 @@ TEST_F(AppDelegateTest, LaunchStartsAnalyticsThenTheDirectorAndRunsTheTitleScree
     ASSERT_GE(names.size(), expected.size()) << ::testing::PrintToString(calls);
     EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + expected.size()), expected)
         << ::testing::PrintToString(calls);
-    EXPECT_EQ(calls[2], "startSession {\"appKey\":\"" + s_analyticsAppKey + "\"}");
+    EXPECT_EQ(calls[2], "startSession {\"appKey\":\"" + host::ServicesJournal::fingerprint(s_analyticsAppKey) + "\"}");
 
     // Game analytics: started with the channel, then the device's account of type 0.
     const std::string records = gameAnalyticsJournal.str();

@@ -84,7 +84,8 @@ TEST_F(AnalyticsTavrinTest, StartUpSequenceReachesTheClient) {
     EXPECT_EQ(analyticsCalls(), (std::vector<std::string>{
                                     "setLogEnabled {\"enabled\":true}",
                                     "setWrapper {\"type\":\"Engine\",\"version\":\"1.0\"}",
-                                    "startSession {\"appKey\":\"0123456789abcdef01234567\"}",
+                                    "startSession {\"appKey\":\"" +
+                                        host::ServicesJournal::fingerprint("0123456789abcdef01234567") + "\"}",
                                     "setCrashReportEnabled {\"enabled\":true}",
                                     "updateOnlineConfig {}",
                                     "event {\"attributes\":{\"type\":\"3\"},\"eventId\":\"level_start\"}",
@@ -165,9 +166,10 @@ TEST_F(AnalyticsTavrinTest, SessionWithParams) {
     PluginParam policy(1);
     PluginParam channel("App Store");
     plugin_->callFuncWithParam("startSessionWithParams", &appKey, &policy, &channel, nullptr);
-    EXPECT_EQ(analyticsCalls(), (std::vector<std::string>{
-                                    "setWrapper {\"type\":\"Engine\",\"version\":\"1.0\"}",
-                                    "startSession {\"appKey\":\"k\",\"channelId\":\"App Store\",\"reportPolicy\":1}"}));
+    EXPECT_EQ(analyticsCalls(),
+              (std::vector<std::string>{"setWrapper {\"type\":\"Engine\",\"version\":\"1.0\"}",
+                                        "startSession {\"appKey\":\"" + host::ServicesJournal::fingerprint("k") +
+                                            "\",\"channelId\":\"App Store\",\"reportPolicy\":1}"}));
 }
 
 }  // namespace
