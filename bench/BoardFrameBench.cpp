@@ -40,6 +40,7 @@
 #include "screens/GameScene.h"
 
 #include <GLES2/gl2.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -51,6 +52,44 @@
 #include <vector>
 
 using namespace engine;
+
+// Heap blocks asked for by the measuring thread, counted for --verbose: outside the sanitizers the
+// C library's allocation entry points are wrapped here (the sanitizers have their own).
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer) || __has_feature(thread_sanitizer)
+#define BOARD_BENCH_NO_ALLOC_COUNT 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define BOARD_BENCH_NO_ALLOC_COUNT 1
+#endif
+
+namespace {
+thread_local unsigned long long t_allocations = 0;
+}  // namespace
+
+#ifndef BOARD_BENCH_NO_ALLOC_COUNT
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void* malloc(size_t size) {
+    ++t_allocations;
+    return __libc_malloc(size);
+}
+void* calloc(size_t count, size_t size) {
+    ++t_allocations;
+    return __libc_calloc(count, size);
+}
+void* realloc(void* block, size_t size) {
+    ++t_allocations;
+    return __libc_realloc(block, size);
+}
+}
+constexpr bool kAllocationsCounted = true;
+#else
+constexpr bool kAllocationsCounted = false;
+#endif
 
 namespace {
 
@@ -79,12 +118,23 @@ struct Frame {
     double wholeMs = 0;  // the whole frame, to the end of its GPU work
     unsigned long draws = 0;
     unsigned long long bufferBytes = 0, clientBytes = 0, textureBytes = 0;
-    int systems = 0, particles = 0;  // particle systems and live particles after the frame
+    int systems = 0, particles = 0;      // particle systems and live particles after the frame
+    int started = 0;                     // particle systems first seen after this frame
+    long faults = 0;                     // page faults of the measuring thread in the frame
+    unsigned long long allocations = 0;  // heap blocks the measuring thread asked for in the frame
     unsigned long long bytes() const { return bufferBytes + clientBytes + textureBytes; }
 };
 
+long threadFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
 Frame frame() {
     g_clock.advanceSeconds(kFramePeriod);
+    const long faults = threadFaults();
+    const unsigned long long allocations = t_allocations;
     const unsigned long draws = ccDrawCallCount;
     const unsigned long long buffer = detail::g_vertexBytesUploaded;
     const unsigned long long client = detail::g_clientVertexBytes;
@@ -101,6 +151,8 @@ Frame frame() {
     f.bufferBytes = detail::g_vertexBytesUploaded - buffer;
     f.clientBytes = detail::g_clientVertexBytes - client;
     f.textureBytes = detail::g_textureBytesUploaded - texture;
+    f.faults = threadFaults() - faults;
+    f.allocations = t_allocations - allocations;
     return f;
 }
 
@@ -299,14 +351,20 @@ public:
     int specials = 0;
 };
 
-void countParticles(GameScene* board, Frame& f) {
+// Counts the live systems and particles, and the systems not there after the frame before
+// (`seen` holds those; a system's address may come again once it is gone, which counts it anew).
+void countParticles(GameScene* board, Frame& f, std::vector<const CCParticleSystem*>& seen) {
+    std::vector<const CCParticleSystem*> now;
     CCArray* children = board->getEffectLayer() ? board->getEffectLayer()->getChildren() : nullptr;
     for (unsigned i = 0; children && i < children->count(); ++i) {
         if (auto* system = dynamic_cast<CCParticleSystem*>(static_cast<CCNode*>(children->objectAtIndex(i)))) {
             ++f.systems;
             f.particles += static_cast<int>(system->getParticleCount());
+            if (std::find(seen.begin(), seen.end(), system) == seen.end()) ++f.started;
+            now.push_back(system);
         }
     }
+    seen = std::move(now);
 }
 
 struct Round {
@@ -348,9 +406,10 @@ Round playRound(int level, unsigned seed, const std::vector<BoardSwap>& moves, C
             return round;
         }
         // Until the move has ended (the combo word included) and the last particle is gone.
+        std::vector<const CCParticleSystem*> seen;
         for (int i = 0; i < 1200; ++i) {
             Frame f = frame();
-            countParticles(board, f);
+            countParticles(board, f, seen);
             frames.push_back(f);
             if (model->isSettled() && f.systems == 0) break;
         }
@@ -378,6 +437,7 @@ struct Summary {
     unsigned long drawsMax = 0;
     unsigned long long bytesMax = 0, bufferMax = 0, clientMax = 0, textureMax = 0;
     int systemsMax = 0, particlesMax = 0;
+    long faults = 0, faultsMax = 0;  // page faults of the measuring thread: all frames, most in one
 };
 
 Summary summarise(const std::vector<Frame>& frames) {
@@ -400,6 +460,8 @@ Summary summarise(const std::vector<Frame>& frames) {
         s.textureMax = std::max(s.textureMax, f.textureBytes);
         s.systemsMax = std::max(s.systemsMax, f.systems);
         s.particlesMax = std::max(s.particlesMax, f.particles);
+        s.faults += f.faults;
+        s.faultsMax = std::max(s.faultsMax, f.faults);
     }
     s.cpuMedian = bench::quantile(cpu, 0.5);
     s.cpuP95 = bench::quantile(cpu, 0.95);
@@ -560,9 +622,11 @@ int main(int argc, char** argv) {
                     const Frame& f = round.frames[i];
                     std::printf(
                         "  frame %3zu  cpu %6.3f  wall %6.3f  whole %7.3f  draws %3lu  buffers %6llu  "
-                        "client %5llu  textures %6llu  particles %4d in %2d\n",
+                        "client %5llu  textures %6llu  particles %4d in %2d  started %2d  faults %4ld  "
+                        "allocations %s\n",
                         i, f.cpuMs, f.visitMs, f.wholeMs, f.draws, f.bufferBytes, f.clientBytes, f.textureBytes,
-                        f.particles, f.systems);
+                        f.particles, f.systems, f.started, f.faults,
+                        kAllocationsCounted ? std::to_string(f.allocations).c_str() : "-");
                 }
             }
             if (counted) all.insert(all.end(), round.frames.begin(), round.frames.end());
@@ -578,6 +642,10 @@ int main(int argc, char** argv) {
             // target, and the 99th percentile, tell one outlier from a kind of frame.
             std::printf("CPU update+visit: %zu of %zu frames at %.0f ms or more; 99th percentile %.3f ms\n",
                         s.cpuOverTarget, all.size(), kCpuTargetMs, s.cpuP99);
+            // A frame that grows the heap into pages never touched pays a fault a page (a
+            // driver's 1 MiB buffer is 256 of them): the frames' faults tell that apart.
+            std::printf("page faults of the main thread in the measured frames: %ld, at most %ld in one frame\n",
+                        s.faults, s.faultsMax);
             std::printf(
                 "busiest board frame: CPU update+visit median %.3f ms, p95 %.3f ms, worst %.3f ms (target %.0f ms: "
                 "%s); whole frame median %.3f ms, p95 %.3f ms, worst %.3f ms (target %.1f ms: %s); draws median %.0f, "

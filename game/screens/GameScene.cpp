@@ -32,6 +32,7 @@
 #include "GameLog.h"
 #include "GameSceneLoader.h"
 #include "GuideLayer.h"
+#include "HostAllocator.h"
 #include "NDKHelper.h"
 #include "SimpleAudioEngine.h"
 
@@ -323,6 +324,10 @@ void GameScene::buildLevel() {
     updateStars();
     updateTargets();
     logLayout();
+    // The board's frames allocate as they play (the driver's vertex upload buffers, particle
+    // systems, label textures); heap they grow into is made ready now rather than paged in by
+    // the frame that first reaches it.
+    engine::host::prepareHeapHeadroom();
 }
 
 void GameScene::logLayout() {

@@ -6,8 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -67,6 +72,61 @@ TEST_F(HostAllocatorDeathTest, LargeFreedBlocksStayInTheHeap) {
             std::_Exit(surface != nullptr && !mapped ? kKept : kDefaults);
         },
         ::testing::ExitedWithCode(kKept), "");
+}
+
+long pageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
+// Six blocks of 1 MiB, the size of the driver's vertex upload buffers, taken and written as a
+// frame does, then given back; the exit code is how many pages of them took a fault, at most 250.
+[[noreturn]] void exitWithTheFaultsOfSixBlocks() {
+    const long before = pageFaults();
+    std::vector<void*> blocks;
+    for (int i = 0; i < 6; ++i) {
+        void* block = std::malloc(1 << 20);
+        if (block != nullptr) std::memset(block, 1, 1 << 20);
+        blocks.push_back(block);
+    }
+    const long faults = pageFaults() - before;
+    for (void* block : blocks) std::free(block);
+    std::_Exit(static_cast<int>(faults < 250 ? faults : 250));
+}
+
+TEST_F(HostAllocatorDeathTest, PreparedHeadroomTakesTheFramesBlocksWithoutPageFaults) {
+    if (!kSettingsTakeEffect) GTEST_SKIP() << "the sanitizer's allocator takes no settings";
+    // Without it the blocks grow the heap into new pages: a fault for about every page of 6 MiB.
+    EXPECT_EXIT(
+        {
+            unsetenv("ENGINE_MALLOC_DEFAULTS");
+            auto surface = HostGLSurface::createHeadless(16, 16);
+            if (surface == nullptr) std::_Exit(0);
+            exitWithTheFaultsOfSixBlocks();
+        },
+        ::testing::ExitedWithCode(250), "");
+    // With 8 MiB made ready first, none of them faults (a few pages of the process's own, at most).
+    EXPECT_EXIT(
+        {
+            unsetenv("ENGINE_MALLOC_DEFAULTS");
+            auto surface = HostGLSurface::createHeadless(16, 16);
+            if (surface == nullptr || prepareHeapHeadroom(8 << 20) != (8 << 20)) std::_Exit(250);
+            exitWithTheFaultsOfSixBlocks();
+        },
+        [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) < 16; }, "");
+}
+
+TEST_F(HostAllocatorDeathTest, NoHeadroomIsPreparedWithoutTheFrameSettings) {
+    // The opt-out: large blocks are mapped apart and unmapped on free, so nothing would stay.
+    EXPECT_EXIT(
+        {
+            unsetenv("ENGINE_MALLOC_DEFAULTS");
+            leaveAllocatorDefaults();
+            auto surface = HostGLSurface::createHeadless(16, 16);
+            std::_Exit(surface != nullptr && prepareHeapHeadroom(8 << 20) == 0 ? kDefaults : kKept);
+        },
+        ::testing::ExitedWithCode(kDefaults), "");
 }
 
 TEST_F(HostAllocatorDeathTest, AProgramCanOptOutByCallOrEnvironment) {
