@@ -1,0 +1,65 @@
+#!/usr/bin/env python3
+"""Sums a fill_trace file: for each frame the pixels shaded (the screen areas of its draws, the
+clear counted as one draw over the viewport) in screens of the viewport; then, for the frames
+asked for (--frames A-B, default all) the median frame and the largest kinds of draw in it,
+grouped by texture, program, blending and filter.
+
+    bench/fill_trace/fill_summary.py trace.tsv [--frames A-B] [--top N]
+"""
+import argparse
+import collections
+import csv
+import statistics
+import sys
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("trace")
+    parser.add_argument("--frames", default=None, help="A-B: only frames A to B")
+    parser.add_argument("--top", type=int, default=10)
+    args = parser.parse_args()
+    first, last = 0, sys.maxsize
+    if args.frames:
+        first, last = (int(v) for v in args.frames.split("-"))
+    frames = collections.defaultdict(list)
+    with open(args.trace, newline="") as f:
+        for row in csv.DictReader(f, delimiter="\t"):
+            frame = int(row["frame"])
+            if first <= frame <= last:
+                frames[frame].append(row)
+    if not frames:
+        print("no frames")
+        return 1
+    screen = {}
+    for frame, rows in frames.items():
+        clear = [r for r in rows if r["mode"] == "clear"]
+        viewport = float(clear[0]["area"]) if clear else 640 * 960
+        screen[frame] = sum(float(r["area"]) for r in rows) / viewport
+    values = sorted(screen.values())
+    print(f"{len(frames)} frames: pixels shaded a frame, in screens: median {statistics.median(values):.2f}, "
+          f"least {values[0]:.2f}, most {values[-1]:.2f}")
+    median_frame = min(screen, key=lambda k: abs(screen[k] - statistics.median(values)))
+    busiest = max(screen, key=screen.get)
+    for label, frame in (("median", median_frame), ("busiest", busiest)):
+        rows = frames[frame]
+        kinds = collections.defaultdict(lambda: [0.0, 0])
+        for r in rows:
+            if r["mode"] == "clear":
+                key = ("clear", "", "", "", "")
+            else:
+                blend = f"blend {r['src']},{r['dst']}" if r["blend"] == "1" else "no blend"
+                opaque = " opaque" if r.get("opaque") == "1" else ""
+                key = (f"texture {r['texture']} {r['tw']}x{r['th']}{opaque}", f"program {r['program']}", blend,
+                       r["filter"], "stencil" if r["stencil"] == "1" else "")
+            kinds[key][0] += float(r["area"])
+            kinds[key][1] += 1
+        viewport = screen[frame] and sum(v[0] for v in kinds.values()) / screen[frame]
+        print(f"{label} frame {frame}: {screen[frame]:.2f} screens in {len(rows)} draws")
+        for key, (area, draws) in sorted(kinds.items(), key=lambda kv: -kv[1][0])[: args.top]:
+            print(f"  {area / viewport:5.2f} screens  {draws:4d} draws  " + "  ".join(k for k in key if k))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
