@@ -18,6 +18,7 @@
 #include "ccDrawCallCount.h"
 #include "ccMacros.h"
 
+#include <cmath>
 #include <cstring>
 #include <typeinfo>
 #include <utility>
@@ -32,6 +33,47 @@ CCRect rectInPixels(const CCRect& r) {
 
 GLuint nameOf(CCTexture2D* texture) {
     return texture != nullptr ? texture->getName() : 0;
+}
+
+bool g_drawShortcuts = true;
+
+// A sprite covering fewer texels than this is drawn as it is: the shortcuts below save little on it.
+constexpr float kShortcutTexels = 128.f * 128.f;
+
+bool white(const ccColor4B& c) {
+    return c.r == 255 && c.g == 255 && c.b == 255 && c.a == 255;
+}
+
+// What a large sprite's draw can leave out with every pixel the same. The software rasteriser
+// spends most of a frame shading and blending the pixels of large sprites (a full screen costs it
+// about a third more blended through the colour-multiplying program than unblended through the
+// texture-only one).
+struct DrawShortcuts {
+    // An opaque texture at full alpha everywhere: blending (source alpha or one, against one minus
+    // source alpha) would give the sprite's own colour, so it is drawn without.
+    bool noBlend = false;
+    // White at full alpha everywhere: the colour multiplies each texel by one, and the texture-only
+    // program gives the same colour.
+    bool textureOnly = false;
+};
+
+DrawShortcuts shortcutsFor(const ccV3F_C4B_T2F_Quad& q, CCTexture2D* texture, const ccBlendFunc& blend,
+                           CCGLProgram* program) {
+    DrawShortcuts cut;
+    // The frame's texels each way, whether the frame lies in its texture upright or turned.
+    const float texelsWide =
+        (std::fabs(q.br.texCoords.u - q.bl.texCoords.u) + std::fabs(q.tl.texCoords.u - q.bl.texCoords.u)) *
+        static_cast<float>(texture->getPixelsWide());
+    const float texelsHigh =
+        (std::fabs(q.tl.texCoords.v - q.bl.texCoords.v) + std::fabs(q.br.texCoords.v - q.bl.texCoords.v)) *
+        static_cast<float>(texture->getPixelsHigh());
+    if (texelsWide * texelsHigh < kShortcutTexels) return cut;
+    const bool fullAlpha = q.bl.colors.a == 255 && q.br.colors.a == 255 && q.tl.colors.a == 255 && q.tr.colors.a == 255;
+    cut.noBlend = fullAlpha && texture->isOpaque() && blend.dst == GL_ONE_MINUS_SRC_ALPHA &&
+                  (blend.src == GL_SRC_ALPHA || blend.src == GL_ONE);
+    cut.textureOnly = white(q.bl.colors) && white(q.br.colors) && white(q.tl.colors) && white(q.tr.colors) &&
+                      program == CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionTextureColor);
+    return cut;
 }
 
 template <typename Init>
@@ -672,11 +714,25 @@ void CCSprite::writeQuadInBatch(const CCAffineTransform* toBatch) {
     }
 }
 
+void CCSprite::setDrawShortcuts(bool enabled) {
+    g_drawShortcuts = enabled;
+}
+
 void CCSprite::draw() {
     ccGLEnable(m_eGLServerState);
-    m_pShaderProgram->use();
-    m_pShaderProgram->setUniformsForBuiltins();
-    ccGLBlendFunc(m_sBlendFunc.src, m_sBlendFunc.dst);
+    const DrawShortcuts cut = g_drawShortcuts && m_pobTexture != nullptr
+                                  ? shortcutsFor(m_sQuad, m_pobTexture, m_sBlendFunc, m_pShaderProgram)
+                                  : DrawShortcuts{};
+    CCGLProgram* program = cut.textureOnly
+                               ? CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionTexture)
+                               : m_pShaderProgram;
+    program->use();
+    program->setUniformsForBuiltins();
+    if (cut.noBlend) {
+        ccGLBlendFunc(GL_ONE, GL_ZERO);
+    } else {
+        ccGLBlendFunc(m_sBlendFunc.src, m_sBlendFunc.dst);
+    }
 
     const auto stride = static_cast<GLsizei>(sizeof(ccV3F_C4B_T2F));
     const auto* base = reinterpret_cast<const unsigned char*>(&m_sQuad);

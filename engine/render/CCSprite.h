@@ -66,6 +66,10 @@ public:
     void sortAllChildren() override;
     // Draws a stand-alone sprite from its own quad, with one draw call.
     void draw() override;
+    // A large sprite drawn alone takes cheaper means where every pixel stays the same: no blending
+    // for an opaque texture at full alpha, the texture-only program when its colour is white. On
+    // at start; off draws every sprite as it is (for comparing pictures).
+    static void setDrawShortcuts(bool enabled);
     // In a batch: when dirty, rewrites the quad in batch-node space and into the atlas; then the
     // children.
     void updateTransform() override;

@@ -130,6 +130,26 @@ std::unique_ptr<unsigned char[]> repack(const unsigned char* in, size_t pixels, 
     return out;
 }
 
+// Whether pixels of the format have alpha 255 everywhere: formats without alpha always; 32-bit
+// pixels when every fourth byte is 255 (the scan stops at the first that is not).
+bool opaquePixels(const void* data, CCTexture2DPixelFormat format, size_t pixels) {
+    switch (format) {
+        case kCCTexture2DPixelFormat_RGB888:
+        case kCCTexture2DPixelFormat_RGB565:
+        case kCCTexture2DPixelFormat_I8:
+            return true;
+        case kCCTexture2DPixelFormat_RGBA8888: {
+            const auto* bytes = static_cast<const unsigned char*>(data);
+            for (size_t i = 0; i < pixels; ++i) {
+                if (bytes[i * 4 + 3] != 255) return false;
+            }
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 const char* ccTexture2DPixelFormatName(int format) {
@@ -146,6 +166,7 @@ CCTexture2D::CCTexture2D()
       m_fMaxT(0.f),
       m_bHasPremultipliedAlpha(false),
       m_bHasMipmaps(false),
+      m_bOpaque(false),
       m_pShaderProgram(nullptr) {}
 
 CCTexture2D::~CCTexture2D() {
@@ -205,6 +226,7 @@ bool CCTexture2D::initWithData(const void* data, CCTexture2DPixelFormat pixelFor
     m_fMaxT = contentSize.height / static_cast<float>(pixelsHigh);
     m_bHasPremultipliedAlpha = false;
     m_bHasMipmaps = false;
+    m_bOpaque = data != nullptr && opaquePixels(data, pixelFormat, static_cast<size_t>(pixelsWide) * pixelsHigh);
     setShaderProgram(CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionTexture));
     return true;
 }

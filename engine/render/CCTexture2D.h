@@ -52,6 +52,9 @@ public:
     const CCSize& getContentSizeInPixels() const { return m_tContentSize; }
     bool hasPremultipliedAlpha() const { return m_bHasPremultipliedAlpha; }
     bool hasMipmaps() const { return m_bHasMipmaps; }
+    // Every pixel's alpha is 255: the pixels given at initWithData had no alpha, or alpha 255
+    // everywhere. Drawn at full opacity, such a texture hides what lies below it entirely.
+    bool isOpaque() const { return m_bOpaque; }
 
     // Makes the GL texture and uploads the pixels; the first row (an image's top row) lies at
     // texture coordinate t = 0. False when GL refuses the upload.
@@ -87,6 +90,7 @@ private:
     CCSize m_tContentSize;  // pixels
     bool m_bHasPremultipliedAlpha;
     bool m_bHasMipmaps;
+    bool m_bOpaque;
     CCGLProgram* m_pShaderProgram;  // retained, may be null
 };
 

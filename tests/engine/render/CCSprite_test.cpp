@@ -17,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 namespace engine {
 namespace {
 
@@ -245,6 +248,100 @@ TEST_F(SpriteStandAloneTest, ADrawShowsTheRectangleWithOneDrawCall) {
     EXPECT_TRUE(test::pixelNear(test::readPixel(280, 100), test::kTopRightGreen));
     EXPECT_TRUE(test::pixelNear(test::readPixel(320, 100), test::kTopLeftRed));
     EXPECT_EQ(ccGLTakeError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// A texture of noise (a fixed sequence), `width` x `height`; every alpha 255 when opaque, else
+// alphas spread over 0..255. Owned by the caller.
+CCTexture2D* noiseTexture(unsigned int width, unsigned int height, bool opaque, uint32_t seed) {
+    std::vector<unsigned char> pixels(static_cast<size_t>(width) * height * 4);
+    uint32_t x = seed;
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        x = x * 1664525u + 1013904223u;
+        pixels[i] = static_cast<unsigned char>(x >> 24);
+        if (opaque && i % 4 == 3) pixels[i] = 255;
+    }
+    auto* texture = new CCTexture2D();
+    EXPECT_TRUE(texture->initWithData(pixels.data(), kCCTexture2DPixelFormat_RGBA8888, width, height,
+                                      CCSize(static_cast<float>(width), static_cast<float>(height))));
+    return texture;
+}
+
+std::vector<unsigned char> readSurface() {
+    std::vector<unsigned char> pixels(static_cast<size_t>(test::kSurfaceWidth) * test::kSurfaceHeight * 4);
+    glReadPixels(0, 0, test::kSurfaceWidth, test::kSurfaceHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+}
+
+// A large sprite drawn alone leaves blending out for an opaque texture at full alpha and takes the
+// texture-only program when white; each case drawn with the shortcuts and without, over the same
+// noisy background, reads back the same surface byte for byte, and the GL state after the draw
+// shows which means were taken.
+TEST_F(SpriteStandAloneTest, ALargeSpriteDrawsTheSamePixelsWithOrWithoutItsShortcuts) {
+    CCTexture2D* background = noiseTexture(160, 240, false, 7);
+    CCTexture2D* opaque = noiseTexture(300, 200, true, 11);
+    CCTexture2D* translucent = noiseTexture(300, 200, false, 13);
+    CCTexture2D* smallOpaque = noiseTexture(100, 100, true, 17);
+    const ccBlendFunc straight{GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA};
+    const ccBlendFunc premultiplied{GL_ONE, GL_ONE_MINUS_SRC_ALPHA};
+    const ccBlendFunc additive{GL_SRC_ALPHA, GL_ONE};
+    const ccColor3B white{255, 255, 255};
+    const ccColor3B tint{255, 128, 64};
+    struct Case {
+        const char* name;
+        CCTexture2D* texture;
+        ccBlendFunc blend;
+        ccColor3B colour;
+        GLubyte opacity;
+        bool blendsAfter;  // blending left on by the draw
+        bool textureOnly;  // the texture-only program left current
+    };
+    const Case cases[] = {
+        {"opaque, white", opaque, straight, white, 255, false, true},
+        {"opaque, white, premultiplied pair", opaque, premultiplied, white, 255, false, true},
+        {"opaque, tinted", opaque, straight, tint, 255, false, false},
+        {"opaque, half opacity", opaque, straight, white, 128, true, false},
+        {"opaque, additive", opaque, additive, white, 255, true, true},
+        {"translucent, white", translucent, straight, white, 255, true, true},
+        {"translucent, tinted", translucent, premultiplied, tint, 255, true, false},
+        {"small opaque, white", smallOpaque, straight, white, 255, true, false},
+    };
+    CCGLProgram* textureOnly = CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionTexture);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<unsigned char> pictures[2];
+        for (int shortcuts = 0; shortcuts < 2; ++shortcuts) {
+            CCSprite* under = CCSprite::createWithTexture(background);
+            under->setScale(4.f);
+            under->setPosition(CCPoint(320, 480));
+            // Turned and scaled off the pixel grid, so that filtering and blending show everywhere.
+            CCSprite* sprite = CCSprite::createWithTexture(c.texture);
+            sprite->setPosition(CCPoint(317.3f, 455.8f));
+            sprite->setScale(1.37f);
+            sprite->setRotation(23.f);
+            sprite->setBlendFunc(c.blend);
+            sprite->setColor(c.colour);
+            sprite->setOpacity(c.opacity);
+            clear({0, 0, 0, 255});
+            pixelProjection();
+            CCSprite::setDrawShortcuts(false);
+            under->visit();
+            CCSprite::setDrawShortcuts(shortcuts == 1);
+            sprite->visit();
+            if (shortcuts == 1) {
+                EXPECT_EQ(glIsEnabled(GL_BLEND) == GL_TRUE, c.blendsAfter);
+                GLint program = 0;
+                glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+                EXPECT_EQ(static_cast<GLuint>(program) == textureOnly->getProgram(), c.textureOnly);
+            }
+            pictures[shortcuts] = readSurface();
+        }
+        CCSprite::setDrawShortcuts(true);
+        size_t differing = 0;
+        for (size_t i = 0; i < pictures[0].size(); ++i) differing += pictures[0][i] != pictures[1][i] ? 1 : 0;
+        EXPECT_EQ(differing, 0u) << "bytes that differ";
+    }
+    EXPECT_EQ(ccGLTakeError(), static_cast<GLenum>(GL_NO_ERROR));
+    for (CCTexture2D* t : {background, opaque, translucent, smallOpaque}) t->release();
 }
 
 }  // namespace

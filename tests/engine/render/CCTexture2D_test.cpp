@@ -255,3 +255,35 @@ TEST_F(TextureTest, ETCFilesNeverLoad) {
     EXPECT_EQ(texture->getName(), 0u);
     texture->release();
 }
+
+// A texture is opaque when the pixels it was made from leave no alpha below 255: formats without
+// alpha always, 32-bit pixels only when every alpha byte is 255; no pixels, or a format that keeps
+// alpha in fewer bits, never.
+TEST_F(TextureTest, OpaqueOnlyWhenEveryPixelHasFullAlpha) {
+    struct Case {
+        const char* name;
+        engine::CCTexture2DPixelFormat format;
+        int lastAlpha;  // the last pixel's alpha byte (32-bit cases); -1: no pixels given
+        bool opaque;
+    };
+    const Case cases[] = {
+        {"RGBA8888, all 255", engine::kCCTexture2DPixelFormat_RGBA8888, 255, true},
+        {"RGBA8888, the last pixel 254", engine::kCCTexture2DPixelFormat_RGBA8888, 254, false},
+        {"RGBA8888, the last pixel 0", engine::kCCTexture2DPixelFormat_RGBA8888, 0, false},
+        {"RGBA8888, no pixels", engine::kCCTexture2DPixelFormat_RGBA8888, -1, false},
+        {"RGB888", engine::kCCTexture2DPixelFormat_RGB888, 255, true},
+        {"RGB565", engine::kCCTexture2DPixelFormat_RGB565, 255, true},
+        {"RGBA4444", engine::kCCTexture2DPixelFormat_RGBA4444, 255, false},
+        {"A8", engine::kCCTexture2DPixelFormat_A8, 255, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<unsigned char> pixels(8 * 8 * 4, 255);
+        if (c.lastAlpha >= 0) pixels.back() = static_cast<unsigned char>(c.lastAlpha);
+        auto* texture = new CCTexture2D();
+        ASSERT_TRUE(
+            texture->initWithData(c.lastAlpha >= 0 ? pixels.data() : nullptr, c.format, 8, 8, engine::CCSize(8, 8)));
+        EXPECT_EQ(texture->isOpaque(), c.opaque);
+        texture->release();
+    }
+}
