@@ -15,11 +15,14 @@
 // (LP_NUM_THREADS); `--egl` makes the window's context through EGL instead of GLX, for comparison.
 //
 // Usage: xvfb-run -a -s "-screen 0 800x1100x24" window_frame_bench [--bundle DIR] [--rounds N]
-//                                                                  [--egl] [--quick] [--verbose]
+//                                                                  [--egl] [--no-draw-shortcuts] [--quick]
+//                                                                  [--verbose]
+// --no-draw-shortcuts: sprites drawn without their shortcuts (CCSprite::setDrawShortcuts), for comparison.
 // --quick: one round, no warm-up (to see that the play still runs; its figures mean nothing).
 #include "BoardModel.h"
 #include "CCArray.h"
 #include "CCDirector.h"
+#include "CCSprite.h"
 #include "GameData.h"
 #include "HostClock.h"
 #include "HostFiles.h"
@@ -176,7 +179,8 @@ void printSummary(const char* label, const Summary& s) {
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: window_frame_bench [--bundle DIR] [--rounds N] [--egl] [--quick] [--verbose]\n");
+    std::fprintf(stderr, "usage: window_frame_bench [--bundle DIR] [--rounds N] [--egl] [--no-draw-shortcuts] [--quick] "
+                         "[--verbose]\n");
     return 2;
 }
 
@@ -196,6 +200,8 @@ int main(int argc, char** argv) {
         } else if (std::strcmp(argv[i], "--egl") == 0) {
             // The environment's choice wins over the surface's own hint.
             setenv("SDL_OPENGL_ES_DRIVER", "1", 1);
+        } else if (std::strcmp(argv[i], "--no-draw-shortcuts") == 0) {
+            CCSprite::setDrawShortcuts(false);
         } else if (std::strcmp(argv[i], "--quick") == 0) {
             quick = true;
         } else if (std::strcmp(argv[i], "--verbose") == 0) {
