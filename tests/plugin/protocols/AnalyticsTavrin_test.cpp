@@ -161,11 +161,19 @@ TEST_F(AnalyticsTavrinTest, LabelsDurationsAndTimedEvents) {
               }));
 }
 
-TEST_F(AnalyticsTavrinTest, SessionWithParams) {
+TEST_F(AnalyticsTavrinTest, SessionWithParamsLogsTheKeyOnlyAsItsFingerprint) {
     PluginParam appKey("k");
     PluginParam policy(1);
     PluginParam channel("App Store");
+    plugin_->setDebugMode(true);
+    host::SimulatedAnalytics::shared().reset();
+    host::ServicesJournal::clear();
+    test::LogCapture log;
     plugin_->callFuncWithParam("startSessionWithParams", &appKey, &policy, &channel, nullptr);
+    EXPECT_TRUE(log.contains("Tavrin startSessionWithParams invoked")) << log.joined();
+    EXPECT_TRUE(log.contains(host::ServicesJournal::fingerprint("k"))) << log.joined();
+    EXPECT_FALSE(log.contains("\"k\"")) << log.joined();
+    EXPECT_TRUE(log.contains("App Store")) << "the other parameters are shown as given";
     EXPECT_EQ(analyticsCalls(),
               (std::vector<std::string>{"setWrapper {\"type\":\"Engine\",\"version\":\"1.0\"}",
                                         "startSession {\"appKey\":\"" + host::ServicesJournal::fingerprint("k") +

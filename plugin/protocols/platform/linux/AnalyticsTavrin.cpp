@@ -2,6 +2,7 @@
 #include "AnalyticsTavrin.h"
 
 #include "HostLog.h"
+#include "ServicesJournal.h"
 #include "SimulatedAnalytics.h"
 
 #include <cstdlib>
@@ -233,7 +234,21 @@ void AnalyticsTavrin::logTimedKVEventEnd(json_t* params) {
 }
 
 void AnalyticsTavrin::startSessionWithParams(json_t* params) {
-    if (debug_) host::hostLog("Tavrin startSessionWithParams invoked(%s)", describe(params).c_str());
+    if (debug_) {
+        // The application key (Param1) is shown as its fingerprint: a key is never logged.
+        json_t* shown = nullptr;
+        if (json_is_string(params)) {
+            shown = json_string(host::ServicesJournal::fingerprint(textOf(params)).c_str());
+        } else if (json_is_object(params)) {
+            shown = json_deep_copy(params);
+            if (json_t* key = param(shown, "Param1")) {
+                json_object_set_new(shown, "Param1",
+                                    json_string(host::ServicesJournal::fingerprint(textOf(key)).c_str()));
+            }
+        }
+        host::hostLog("Tavrin startSessionWithParams invoked(%s)", describe(shown != nullptr ? shown : params).c_str());
+        json_decref(shown);
+    }
     client().setWrapper("Engine", "1.0");
     client().startWithAppKey(textOf(param(params, "Param1")), numberOf(param(params, "Param2")),
                              textOf(param(params, "Param3")));
