@@ -198,7 +198,7 @@ bool AppController::didFinishLaunchingWithOptions(const LaunchOptions& options) 
     m_title = options.title;
     std::unique_ptr<host::HostGLSurface> surface = host::HostGLSurface::create(surfaceOptions);
     if (!surface) {
-        host::hostLog("cannot open a GL surface: no window and no headless EGL display");
+        host::hostWarning("cannot open a GL surface: no window and no headless EGL display");
         return false;
     }
     m_pGLView = std::make_unique<LinuxGLView>(std::move(surface));

@@ -19,11 +19,17 @@
 #include "ServicesJournal.h"
 #include "ServicesOverlay.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <thread>
 
@@ -89,6 +95,105 @@ FrameCapture g_capture;
 // Every engine log message of the run, for the script's expectations.
 std::vector<std::string>* g_logLines = nullptr;
 
+// The scene file the game opens first: a bundle without it is not the game's.
+const char kFirstSceneFile[] = "Published-iOS/MainScene.ccbi";
+
+std::string inFolder(const std::string& folder, const std::string& name) {
+    return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+bool isFile(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Why the data folder cannot be written, or an empty text. Its folders are made and a file is made
+// and removed in it, so a read-only disk or a file in the way shows at start, not at the first save.
+std::string dataFolderProblem(const std::string& folder) {
+    for (size_t slash = folder.find('/', 1); slash != std::string::npos; slash = folder.find('/', slash + 1)) {
+        const std::string partial = folder.substr(0, slash);
+        if (::mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST) {
+            return std::strerror(errno);
+        }
+    }
+    if (!folder.empty() && folder.back() != '/' && ::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) {
+        return std::strerror(errno);
+    }
+    std::string probe = inFolder(folder, ".write-test-XXXXXX");
+    const int fd = ::mkstemp(probe.data());
+    if (fd < 0) {
+        return std::strerror(errno);
+    }
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return std::string();
+}
+
+// Where the log goes. A player's terminal shows warnings and errors (on standard error) and the
+// program's own lines; the whole log, which the engine writes to standard output, goes to a file:
+// standard output is pointed at the file, and the terminal's standard output is kept apart.
+class LogRoute {
+public:
+    // Points standard output at the file; when it cannot be opened, the log is dropped and the
+    // reason returned.
+    std::string open(const std::string& file) {
+        int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        std::string problem;
+        if (fd < 0) {
+            problem = std::strerror(errno);
+            fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        }
+        std::fflush(stdout);
+        const int kept = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+        m_terminal = kept >= 0 ? ::fdopen(kept, "w") : nullptr;
+        if (fd >= 0 && m_terminal != nullptr) {
+            ::dup2(fd, STDOUT_FILENO);
+        }
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return problem;
+    }
+
+    // Standard output goes back to the terminal.
+    void close() {
+        if (m_terminal == nullptr) {
+            return;
+        }
+        std::fflush(stdout);
+        ::dup2(::fileno(m_terminal), STDOUT_FILENO);
+        std::fclose(m_terminal);
+        m_terminal = nullptr;
+    }
+
+    bool quiet() const { return m_terminal != nullptr; }
+
+    // A line of the program's own: on the terminal, and in the log.
+    void say(const char* format, ...) __attribute__((format(printf, 2, 3))) {
+        char line[512];
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(line, sizeof line, format, args);
+        va_end(args);
+        std::printf("%s\n", line);
+        std::fflush(stdout);
+        if (m_terminal != nullptr) {
+            std::fprintf(m_terminal, "%s\n", line);
+            std::fflush(m_terminal);
+        }
+    }
+
+private:
+    FILE* m_terminal = nullptr;  // owned: the terminal's standard output while the log goes to a file
+};
+
+LogRoute g_logRoute;
+
+void warnOnTerminal(const std::string& message) {
+    std::fprintf(stderr, "warning: %s\n", message.c_str());
+    std::fflush(stderr);
+}
+
 }  // namespace
 
 int GameProgram::main(int argc, char** argv, const DelegateFactory& makeDelegate, const Driver& driver) {
@@ -117,6 +222,20 @@ int GameProgram::main(int argc, char** argv, const DelegateFactory& makeDelegate
         if (!isDirectory(bundle)) {
             return usageError("bundle folder '" + bundle + "' does not exist; build the game or give --bundle DIR");
         }
+    }
+    // A folder that is not the game's bundle would open a black screen for ever.
+    const std::string bundle = options.bundle.empty() ? host::bundleDirectory() : options.bundle;
+    if (!isFile(inFolder(bundle, kFirstSceneFile))) {
+        std::fprintf(stderr, "%s: bundle folder '%s' has no %s: it is not the game's bundle (give --bundle DIR)\n",
+                     programName.c_str(), bundle.c_str(), kFirstSceneFile);
+        return 2;
+    }
+    // The services' answers are read whole before anything runs, as a script is.
+    std::string configProblem;
+    if (!host::ServicesConfig::check(
+            options.servicesConfig.empty() ? host::ServicesConfig::path() : options.servicesConfig, configProblem)) {
+        std::fprintf(stderr, "%s: %s\n", programName.c_str(), configProblem.c_str());
+        return 2;
     }
 
     // The whole script is read before anything runs, so a malformed one changes nothing.
@@ -156,7 +275,22 @@ int GameProgram::run(const ProgramOptions& options, const GameScript* script, co
         host::ServicesConfig::setPath(options.servicesConfig);
     }
     if (!options.journal.empty()) {
-        host::ServicesJournal::setPath(options.journal);
+        host::ServicesJournal::setPath(options.journal, "--journal");
+    }
+    // The data folder is tried at once: a player learns at start that progress will not be saved.
+    const std::string dataFolder = host::userDataDirectory();
+    const std::string dataProblem = dataFolderProblem(dataFolder);
+    if (!dataProblem.empty()) {
+        warnOnTerminal("the data folder '" + dataFolder + "' cannot be written (" + dataProblem +
+                       "): the game's progress will not be saved; give --data DIR");
+    }
+    if (!options.verbose) {
+        const std::string logFile = options.log.empty() ? inFolder(dataFolder, "game.log") : options.log;
+        const std::string logProblem = g_logRoute.open(logFile);
+        if (!logProblem.empty() && (dataProblem.empty() || !options.log.empty())) {
+            warnOnTerminal("cannot write the log '" + logFile + "' (" + logProblem +
+                           "): only warnings are shown; give --log FILE or -v");
+        }
     }
     if (options.virtualClock) {
         // A fixed start, so a run on the virtual clock is the same every time.
@@ -177,6 +311,9 @@ int GameProgram::run(const ProgramOptions& options, const GameScript* script, co
     previousHook = CCLogSetHook([&previousHook](const char* message) {
         if (g_logLines != nullptr) {
             g_logLines->push_back(message);
+        }
+        if (g_logRoute.quiet() && CCLogCurrentLevel() == CCLogLevel::Warning) {
+            warnOnTerminal(message);
         }
         if (previousHook) {
             previousHook(message);
@@ -199,6 +336,12 @@ int GameProgram::run(const ProgramOptions& options, const GameScript* script, co
 
     CCLogSetHook(previousHook);
     g_logLines = nullptr;
+    if (m_script != nullptr && m_exitStatus == 0 && host::failedWrites() > 0) {
+        // A scripted run stands for a player's session: one whose state was not saved has failed.
+        std::fprintf(stderr, "%s: the run could not save the game's state in '%s' (%d failed writes)\n", "game",
+                     dataFolder.c_str(), host::failedWrites());
+        m_exitStatus = 1;
+    }
     m_controller.reset();
     application.reset();
     // A phone ends the process without closing its audio; here the program exits normally, so the
@@ -207,6 +350,7 @@ int GameProgram::run(const ProgramOptions& options, const GameScript* script, co
     audio::platform::SimpleAudioEngine::end();
     host::setRandom(nullptr);
     host::setClock(nullptr);
+    g_logRoute.close();
     return m_exitStatus;
 }
 
@@ -226,10 +370,15 @@ void GameProgram::mainLoop() {
         m_exitStatus = runner.run();
     } else if (headless) {
         // Headless and unscripted: a short run that shows the game starts and draws.
+        g_logRoute.say("headless: no display (or --headless): the game draws 60 frames offscreen and ends%s",
+                       m_options.screenshots.empty() ? "; give --screenshots DIR to keep the last one" : "");
         for (int i = 0; i < 59 && runFrame(); ++i) {
         }
         if (!m_options.screenshots.empty()) {
-            captureFrame(m_options.screenshots + "/last-frame.png");
+            const std::string lastFrame = inFolder(m_options.screenshots, "last-frame.png");
+            if (captureFrame(lastFrame)) {
+                g_logRoute.say("headless: the last frame is %s", lastFrame.c_str());
+            }
         } else {
             runFrame();
         }
@@ -237,14 +386,13 @@ void GameProgram::mainLoop() {
         while (runFrame()) {
         }
     }
-    std::printf("%s: drew %d frames\n", headless ? "headless" : "window", m_frames);
+    g_logRoute.say("%s: drew %d frames", headless ? "headless" : "window", m_frames);
     if (m_virtualClock) {
         // A later run on the same state can start its clock here (--clock-start).
         const int64_t now = m_virtualClock->nowMicroseconds();
-        std::printf("virtual clock: ends at %lld.%06lld s\n", static_cast<long long>(now / 1000000),
-                    static_cast<long long>(now % 1000000));
+        g_logRoute.say("virtual clock: ends at %lld.%06lld s", static_cast<long long>(now / 1000000),
+                       static_cast<long long>(now % 1000000));
     }
-    std::fflush(stdout);
     terminate();
 }
 

@@ -27,8 +27,10 @@ public:
     using Driver = std::function<int(GameProgram&)>;
 
     // The whole program; returns the exit status: 0 after a clean end, 1 when a script's
-    // expectation or command failed, 2 for bad options or a malformed script. With a driver, the
-    // driver runs the game (a --script is then refused as a bad option).
+    // expectation or command failed or a scripted run could not save the game's state, 2 for bad
+    // options, a malformed script or services configuration, or a folder that is not the game's
+    // bundle. With a driver, the driver runs the game (a --script is then refused as a bad
+    // option).
     static int main(int argc, char** argv, const DelegateFactory& makeDelegate, const Driver& driver = {});
 
     // --- used by the script runner ---

@@ -75,7 +75,19 @@ ProgramOptionsParser::Result ProgramOptionsParser::parse(const std::vector<std::
         {"--device", &m_options.deviceName},       {"--seed", &seedText},
         {"--clock-start", &clockStartText},        {"--script", &m_options.script},
         {"--screenshots", &m_options.screenshots}, {"--services-config", &m_options.servicesConfig},
-        {"--journal", &m_options.journal},
+        {"--journal", &m_options.journal},         {"--log", &m_options.log},
+    };
+    // Options that take no value: each sets its switch.
+    struct Switch {
+        const char* name;
+        bool* target;
+    };
+    const Switch switches[] = {
+        {"--headless", &m_options.headless},
+        {"--virtual-clock", &m_options.virtualClock},
+        {"--draw-every-frame", &m_options.drawEveryFrame},
+        {"--verbose", &m_options.verbose},
+        {"-v", &m_options.verbose},
     };
 
     for (size_t i = 0; i < arguments.size(); ++i) {
@@ -91,14 +103,18 @@ ProgramOptionsParser::Result ProgramOptionsParser::parse(const std::vector<std::
             m_options.help = true;
             continue;
         }
-        if (argument == "--headless" || argument == "--virtual-clock" || argument == "--draw-every-frame") {
+        bool* flag = nullptr;
+        for (const Switch& f : switches) {
+            if (argument == f.name) {
+                flag = f.target;
+            }
+        }
+        if (flag != nullptr) {
             if (inlineValue) {
                 m_error = "option " + argument + " takes no value";
                 return Result::Error;
             }
-            (argument == "--headless"        ? m_options.headless
-             : argument == "--virtual-clock" ? m_options.virtualClock
-                                             : m_options.drawEveryFrame) = true;
+            *flag = true;
             continue;
         }
         const Valued* match = nullptr;
@@ -157,7 +173,10 @@ ProgramOptionsParser::Result ProgramOptionsParser::parse(const std::vector<std::
         }
     }
     if (!m_options.bundle.empty() && !isDirectory(m_options.bundle)) {
-        m_error = "bundle folder '" + m_options.bundle + "' does not exist";
+        struct stat info {};
+        m_error = ::stat(m_options.bundle.c_str(), &info) == 0
+                      ? "bundle '" + m_options.bundle + "' is a file, not a folder: give the bundle's folder"
+                      : "bundle folder '" + m_options.bundle + "' does not exist";
         return Result::Error;
     }
     if (!m_options.script.empty() && !isReadableFile(m_options.script)) {
@@ -199,6 +218,9 @@ std::string ProgramOptionsParser::usage(const std::string& programName) {
            "  --journal FILE          the journal of service calls (or ENGINE_SERVICES_JOURNAL;\n"
            "                          default: services-journal.jsonl in the data folder); past 4 MB\n"
            "                          it becomes FILE.1 and a new one begins\n"
+           "  --log FILE              where the whole log goes (default: game.log in the data folder);\n"
+           "                          the terminal shows warnings and errors only\n"
+           "  -v, --verbose           the whole log on the terminal (no log file)\n"
            "  --help                  this text\n";
 }
 

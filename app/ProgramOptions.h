@@ -29,6 +29,10 @@ struct ProgramOptions {
     std::string journal;         // empty: ENGINE_SERVICES_JOURNAL or the default
     // A headless script run draws every frame whole (by default only those it takes pictures of).
     bool drawEveryFrame = false;
+    // The whole log: to this file (empty: "game.log" in the data folder), and on the terminal
+    // only warnings and errors; verbose puts the whole log on the terminal instead.
+    std::string log;
+    bool verbose = false;
     bool help = false;
 };
 

@@ -77,14 +77,17 @@ endfunction()
 
 # engine_add_program_e2e_test(<name> PROGRAM <target> SCRIPT <file> [THEN <file>... [CLOSED_FOR <s>]]
 #                             [DEVICE ...] [SERVICES_CONFIG ...] [EXPECT_EXIT <status>]
-#                             [EXPECT_OUTPUT <regex>] [NO_STATE] [WINDOW] [ARGS ...])
+#                             [EXPECT_OUTPUT <regex>] [FIRST_LINE <regex>] [NO_STATE] [QUIET] [WINDOW]
+#                             [ARGS ...])
 # The same with another program built on the game program (a test program with its own
 # application object), an expected exit status other than 0, a pattern that its standard output
-# and error must contain, and (NO_STATE) the check that nothing was written to the data folder.
+# and error must contain, one that the first line of its output must match, and (NO_STATE) the
+# check that nothing was written to the data folder. The program runs with -v (the whole log on
+# its output) unless QUIET, which runs it as a player would: warnings only, the log in a file.
 # WINDOW runs the program in a real window under a virtual X server started by the test itself
 # (labels "window" and "e2e"; skipped, and reported so, where xvfb-run is missing).
 function(engine_add_program_e2e_test name)
-  cmake_parse_arguments(E "NO_STATE;WINDOW" "PROGRAM;SCRIPT;DEVICE;SERVICES_CONFIG;EXPECT_EXIT;EXPECT_OUTPUT;CLOSED_FOR"
+  cmake_parse_arguments(E "NO_STATE;WINDOW;QUIET" "PROGRAM;SCRIPT;DEVICE;SERVICES_CONFIG;EXPECT_EXIT;EXPECT_OUTPUT;FIRST_LINE;CLOSED_FOR"
                         "ARGS;THEN" ${ARGN})
   if(NOT E_PROGRAM)
     message(FATAL_ERROR "engine_add_program_e2e_test(${name}): PROGRAM is required")
@@ -95,6 +98,9 @@ function(engine_add_program_e2e_test name)
   set(work "${CMAKE_CURRENT_BINARY_DIR}/e2e/${name}")
   set(args --virtual-clock --seed 1 --bundle "${PROJECT_BINARY_DIR}/bundle"
            --data "${work}/data" --journal "${work}/journal.jsonl" --screenshots "${work}/screenshots")
+  if(NOT E_QUIET)
+    list(APPEND args -v)
+  endif()
   set(runner "")
   set(labels "e2e")
   set(headless 1)
@@ -144,5 +150,5 @@ function(engine_add_program_e2e_test name)
     LABELS "${labels}"
     TIMEOUT 900
     SKIP_RETURN_CODE 77
-    ENVIRONMENT "ENGINE_HEADLESS=${headless};ALSOFT_DRIVERS=null;SDL_AUDIODRIVER=dummy;${ENGINE_TEST_RASTERISER};E2E_THEN=${then_env};E2E_CLOSED_FOR=${E_CLOSED_FOR}")
+    ENVIRONMENT "ENGINE_HEADLESS=${headless};ALSOFT_DRIVERS=null;SDL_AUDIODRIVER=dummy;${ENGINE_TEST_RASTERISER};E2E_THEN=${then_env};E2E_CLOSED_FOR=${E_CLOSED_FOR};E2E_FIRST_LINE=${E_FIRST_LINE}")
 endfunction()

@@ -4,6 +4,8 @@
 # folder (data, journal, screenshots) is emptied first, so every run starts from a new player's
 # state; with no-state the data folder must still not exist afterwards.
 #
+# E2E_FIRST_LINE, when set, is a pattern that the first line of the output must match.
+#
 # E2E_THEN (scripts separated by '|') runs the program again once per script, with the same
 # arguments, data folder and journal: a restart that keeps the player's state. Each later run's
 # virtual clock starts at the next whole second after the previous run's clock ended, plus
@@ -11,6 +13,9 @@
 # must exit with status 0; the last must exit with the expected status.
 set -u
 work="$1"; expected="$2"; pattern="$3"; state="$4"; shift 4
+# The audio library's errors stay on (the program quiets the library when the level is unset), so
+# the check below sees them.
+export ALSOFT_LOGLEVEL="${ALSOFT_LOGLEVEL:-1}"
 rm -rf "$work"
 mkdir -p "$work"
 output="$work/output.txt"
@@ -60,6 +65,10 @@ if grep -q "^AL lib: (EE)" "$output"; then
 fi
 if [ -n "$pattern" ] && ! grep -Eq -- "$pattern" "$output"; then
   echo "e2e: the output does not contain /$pattern/"
+  exit 1
+fi
+if [ -n "${E2E_FIRST_LINE:-}" ] && ! head -n 1 "$output" | grep -Eq -- "$E2E_FIRST_LINE"; then
+  echo "e2e: the first line of the output does not match /$E2E_FIRST_LINE/"
   exit 1
 fi
 if [ "$state" = no-state ] && [ -e "$work/data" ]; then

@@ -3,8 +3,10 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 
 namespace engine {
@@ -77,6 +79,19 @@ bool parseNumber(const Token& token, double& out) {
     char* end = nullptr;
     out = std::strtod(token.text.c_str(), &end);
     return end != nullptr && *end == '\0' && std::isfinite(out);
+}
+
+// Bounds of a script's numbers, so that no count of frames or clock value they make can overflow.
+// A command that draws frames runs at most a day of them (5,184,000 at 60 a second).
+constexpr double kMaxDrawSeconds = 86400;
+// The clock jumps at most ten years, as a player who comes back after years.
+constexpr double kMaxJumpSeconds = 315360000;
+// Points lie within this many design points of the origin; a tilt is at most this many g.
+constexpr double kMaxPoint = 100000;
+constexpr double kMaxTilt = 100;
+
+bool within(double value, double low, double high) {
+    return value >= low && value <= high;
 }
 
 bool parseCount(const Token& token, int& out) {
@@ -176,6 +191,20 @@ bool GameScript::parse(const std::string& text) {
             return true;
         };
         auto usage = [&](const char* form) { return fail("expected '" + std::string(form) + "'"); };
+        auto range = [&](const char* form, double high) {
+            char bound[32];
+            std::snprintf(bound, sizeof bound, "%.0f", high);
+            return fail("expected '" + std::string(form) + "' with SECONDS from 0 to " + bound);
+        };
+        // Every point of the command within reach of the scene.
+        auto points = [&](std::initializer_list<double> values) {
+            for (const double v : values) {
+                if (!within(v, -kMaxPoint, kMaxPoint)) {
+                    return false;
+                }
+            }
+            return true;
+        };
 
         struct Simple {
             const char* name;
@@ -210,33 +239,42 @@ bool GameScript::parse(const std::string& text) {
             }
         } else if (name == "wait" || name == "jump") {
             command.kind = name == "wait" ? Kind::Wait : Kind::Jump;
-            if (argc != 1 || !parseNumber(arg(0), command.seconds) || command.seconds < 0) {
-                return usage(name == "wait" ? "wait SECONDS" : "jump SECONDS");
+            const char* form = name == "wait" ? "wait SECONDS" : "jump SECONDS";
+            if (argc != 1 || !parseNumber(arg(0), command.seconds)) {
+                return usage(form);
+            }
+            if (!within(command.seconds, 0, name == "wait" ? kMaxDrawSeconds : kMaxJumpSeconds)) {
+                return range(form, name == "wait" ? kMaxDrawSeconds : kMaxJumpSeconds);
             }
         } else if (name == "tap") {
             command.kind = Kind::Tap;
             double* out[] = {&command.x, &command.y};
-            if (argc != 2 || !numbers(0, 2, out)) {
+            if (argc != 2 || !numbers(0, 2, out) || !points({command.x, command.y})) {
                 return usage("tap X Y");
             }
         } else if (name == "click") {
             command.kind = Kind::Click;
             double* out[] = {&command.x, &command.y};
-            if (argc != 2 || !numbers(0, 2, out)) {
+            if (argc != 2 || !numbers(0, 2, out) || !points({command.x, command.y})) {
                 return usage("click X Y");
             }
         } else if (name == "swipe" || name == "drag") {
             command.kind = name == "swipe" ? Kind::Swipe : Kind::Drag;
             command.seconds = 0.2;
             double* out[] = {&command.x, &command.y, &command.x2, &command.y2, &command.seconds};
-            if ((argc != 4 && argc != 5) || !numbers(0, argc, out) || command.seconds < 0) {
-                return usage(name == "swipe" ? "swipe X1 Y1 X2 Y2 [SECONDS]" : "drag X1 Y1 X2 Y2 [SECONDS]");
+            const char* form = name == "swipe" ? "swipe X1 Y1 X2 Y2 [SECONDS]" : "drag X1 Y1 X2 Y2 [SECONDS]";
+            if ((argc != 4 && argc != 5) || !numbers(0, argc, out) || command.seconds < 0 ||
+                !points({command.x, command.y, command.x2, command.y2})) {
+                return usage(form);
+            }
+            if (command.seconds > kMaxDrawSeconds) {
+                return range(form, kMaxDrawSeconds);
             }
         } else if (name == "touch") {
             command.kind = Kind::Touch;
             double* out[] = {&command.x, &command.y};
             if (argc != 3 || arg(0).quoted || (arg(0).text != "down" && arg(0).text != "move" && arg(0).text != "up") ||
-                !numbers(1, 2, out)) {
+                !numbers(1, 2, out) || !points({command.x, command.y})) {
                 return usage("touch down|move|up X Y");
             }
             command.word = arg(0).text;
@@ -261,7 +299,8 @@ bool GameScript::parse(const std::string& text) {
         } else if (name == "tilt") {
             command.kind = Kind::Tilt;
             double* out[] = {&command.x, &command.y, &command.seconds};
-            if (argc != 3 || !numbers(0, 3, out)) {
+            if (argc != 3 || !numbers(0, 3, out) || !within(command.x, -kMaxTilt, kMaxTilt) ||
+                !within(command.y, -kMaxTilt, kMaxTilt) || !within(command.seconds, -kMaxTilt, kMaxTilt)) {
                 return usage("tilt X Y Z");
             }
         } else if (name == "text") {
@@ -330,6 +369,9 @@ bool GameScript::parse(const std::string& text) {
                 if (argc > 2 || (argc == 2 && (!parseNumber(arg(1), command.seconds) || command.seconds < 0))) {
                     return usage("expect ended [SECONDS]");
                 }
+                if (command.seconds > kMaxDrawSeconds) {
+                    return range("expect ended [SECONDS]", kMaxDrawSeconds);
+                }
             } else {
                 return usage("expect log|journal|value|node|text|music|ended ...");
             }
@@ -344,6 +386,10 @@ bool GameScript::parse(const std::string& text) {
                 return usage(!known  ? "await log|node ..."
                              : isLog ? "await log \"TEXT\" [SECONDS]"
                                      : "await node \"CLASS\" [SECONDS]");
+            }
+            if (command.seconds > kMaxDrawSeconds) {
+                return range(isLog ? "await log \"TEXT\" [SECONDS]" : "await node \"CLASS\" [SECONDS]",
+                             kMaxDrawSeconds);
             }
             command.text = arg(1).text;
         } else if (name == "set") {

@@ -71,7 +71,7 @@ void SimulatedStore::load() {
         const char* product = json_string_value(json_object_get(item, "product"));
         const json_int_t value = json_integer_value(number);
         if (!json_is_integer(number) || product == nullptr || value <= 0 || value >= INT_MAX) {
-            host::hostLog("store: a kept transaction cannot be read and is skipped");
+            host::hostWarning("store: a kept transaction cannot be read and is skipped");
             continue;
         }
         const bool known = std::any_of(m_unfinished.begin(), m_unfinished.end(),
@@ -104,7 +104,7 @@ bool SimulatedStore::save() const {
     const bool saved = saveJsonDataFile(filePath(), kService, root);
     json_decref(root);
     if (!saved) {
-        host::hostLog("store: a charged purchase may not survive a stop");
+        host::hostWarning("store: a charged purchase may not survive a stop");
     }
     return saved;
 }
@@ -228,7 +228,7 @@ void SimulatedStore::finish(int id, std::string outcome) {
             --m_nextTransaction;
             transaction = 0;
             outcome = "fail";
-            host::hostLog("store: purchase of %s failed: its transaction cannot be kept", purchase.product.c_str());
+            host::hostWarning("store: purchase of %s failed: its transaction cannot be kept", purchase.product.c_str());
         }
     }
     if (transaction != 0) {

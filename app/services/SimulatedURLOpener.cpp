@@ -56,7 +56,7 @@ bool SimulatedURLOpener::openURL(const std::string& url) {
         char* argv[] = {program, argument.data(), nullptr};
         pid_t pid = 0;
         if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) {
-            host::hostLog("cannot start xdg-open for '%s'", host::escapeLogText(url).c_str());
+            host::hostWarning("cannot start xdg-open for '%s'", host::escapeLogText(url).c_str());
         } else {
             // The opener may take its time (a browser starting, a desktop asking the user): the
             // caller, the main thread, never waits for it. A thread of its own reaps it when it

@@ -25,8 +25,34 @@ CCLogHook& hookSlot() {
     return hook;
 }
 
+// The level of the message whose hook runs on this thread (the hook runs under the lock).
+thread_local CCLogLevel t_level = CCLogLevel::Info;
+
 void routeHostMessage(const char* message) {
-    CCLog("%s", message);
+    if (host::isLoggingWarning()) {
+        CCLogWarning("%s", message);
+    } else {
+        CCLog("%s", message);
+    }
+}
+
+void writeLog(CCLogLevel level, const char* format, va_list args) {
+    // A zeroed buffer one byte larger than the bound, as the log has always used: the bound
+    // leaves room for the terminator, so the message keeps at most kCCMaxLogLength characters.
+    char buffer[kCCMaxLogLength + 2];
+    std::memset(buffer, 0, sizeof buffer);
+    std::vsnprintf(buffer, kCCMaxLogLength + 1, format, args);
+
+    std::lock_guard<std::mutex> lock(hookMutex());
+    std::fputs("Engine: ", stdout);
+    std::fputs(buffer, stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+    if (const CCLogHook& hook = hookSlot()) {
+        t_level = level;
+        hook(buffer);
+        t_level = CCLogLevel::Info;
+    }
 }
 
 // Host diagnostics join the engine log as soon as the engine's log is linked in.
@@ -38,23 +64,21 @@ const HostLogRoute g_hostLogRoute;
 }  // namespace
 
 void CCLog(const char* format, ...) {
-    // A zeroed buffer one byte larger than the bound, as the log has always used: the bound
-    // leaves room for the terminator, so the message keeps at most kCCMaxLogLength characters.
-    char buffer[kCCMaxLogLength + 2];
-    std::memset(buffer, 0, sizeof buffer);
     va_list args;
     va_start(args, format);
-    std::vsnprintf(buffer, kCCMaxLogLength + 1, format, args);
+    writeLog(CCLogLevel::Info, format, args);
     va_end(args);
+}
 
-    std::lock_guard<std::mutex> lock(hookMutex());
-    std::fputs("Engine: ", stdout);
-    std::fputs(buffer, stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-    if (const CCLogHook& hook = hookSlot()) {
-        hook(buffer);
-    }
+void CCLogWarning(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    writeLog(CCLogLevel::Warning, format, args);
+    va_end(args);
+}
+
+CCLogLevel CCLogCurrentLevel() {
+    return t_level;
 }
 
 const char* ccEngineVersion() {
@@ -127,7 +151,7 @@ void logFailure(const char* prettyFunction, const char* format, ...) {
     va_start(args, format);
     std::vsnprintf(message, sizeof message, format, args);
     va_end(args);
-    CCLog("%s: %s", shortFunctionName(prettyFunction, name, sizeof name), message);
+    CCLogWarning("%s: %s", shortFunctionName(prettyFunction, name, sizeof name), message);
 }
 
 }  // namespace engine::detail

@@ -13,6 +13,19 @@ constexpr int kCCMaxLogLength = 16383;
 // standard output, then hands the message (without prefix or line break) to the log hook, if any.
 void CCLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// How much a message matters to the one running the program. CCLog writes every message alike; a
+// hook learns the level through CCLogCurrentLevel (a program shows only warnings on a player's
+// terminal and keeps the whole log in a file).
+enum class CCLogLevel { Info, Warning };
+
+// Written as CCLog writes, as a warning: a failure the engine survives but the user may need to
+// know of (a file that cannot be read or written, a device that is missing). The error policy's
+// macros log through it.
+void CCLogWarning(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The level of the message being handed to the log hook on this thread; Info outside a hook.
+CCLogLevel CCLogCurrentLevel();
+
 // Receives every message CCLog writes. Tests use it to check expected diagnostics; the message is
 // still written to standard output.
 using CCLogHook = std::function<void(const char* message)>;

@@ -51,7 +51,7 @@ long fileSize(std::FILE* file) {
 }
 
 std::optional<PcmData> refuse(const std::string& path, const char* why) {
-    hostLog("audio: cannot decode '%s': %s", path.c_str(), why);
+    hostWarning("audio: cannot decode '%s': %s", path.c_str(), why);
     return std::nullopt;
 }
 
@@ -144,7 +144,7 @@ std::optional<PcmData> CDReadCompressedFile(const std::string& path, size_t maxB
     SF_INFO info{};
     std::unique_ptr<SNDFILE, SndfileCloser> file(sf_open(path.c_str(), SFM_READ, &info));
     if (!file) {
-        hostLog("audio: cannot decode '%s': %s", path.c_str(), sf_strerror(nullptr));
+        hostWarning("audio: cannot decode '%s': %s", path.c_str(), sf_strerror(nullptr));
         return std::nullopt;
     }
     if (info.channels < 1 || info.channels > 2) return refuse(path, "more than two channels");

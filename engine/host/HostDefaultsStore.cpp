@@ -40,13 +40,13 @@ bool parseDefaults(const std::string& path, const std::string& text, std::map<st
                    size_t& damaged) {
     tinyxml2::XMLDocument document;
     if (document.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS) {
-        hostLog("cannot read the user defaults '%s': %s", path.c_str(), document.ErrorStr());
+        hostWarning("cannot read the user defaults '%s': %s", path.c_str(), document.ErrorStr());
         return false;
     }
     const tinyxml2::XMLElement* root = document.RootElement();
     const tinyxml2::XMLElement* dict = root ? root->FirstChildElement("dict") : nullptr;
     if (!root || std::strcmp(root->Name(), "plist") != 0 || !dict) {
-        hostLog("cannot read the user defaults '%s': not a property list holding a dictionary", path.c_str());
+        hostWarning("cannot read the user defaults '%s': not a property list holding a dictionary", path.c_str());
         return false;
     }
     for (const tinyxml2::XMLElement* key = dict->FirstChildElement("key"); key; key = key->NextSiblingElement("key")) {
@@ -60,7 +60,7 @@ bool parseDefaults(const std::string& path, const std::string& text, std::map<st
             if (parseInteger(value->GetText() ? value->GetText() : "", number)) {
                 values[name] = DefaultsValue{DefaultsValue::Kind::Integer, number};
             } else {
-                hostLog("the user defaults '%s': the value of '%s' is damaged and not used", path.c_str(), name);
+                hostWarning("the user defaults '%s': the value of '%s' is damaged and not used", path.c_str(), name);
                 ++damaged;
             }
         }
@@ -172,18 +172,18 @@ FileDefaultsStore::FileDefaultsStore(std::string path) : path_(std::move(path)) 
             size_t damaged = 0;
             if (parseDefaults(path_, text, values_, damaged)) {
                 if (damaged == 0) return;
-                hostLog("the user defaults '%s' are damaged: %zu values recovered from them", path_.c_str(),
-                        values_.size());
+                hostWarning("the user defaults '%s' are damaged: %zu values recovered from them", path_.c_str(),
+                            values_.size());
                 break;
             }
             values_.clear();
-            hostLog("the user defaults '%s' are damaged: %zu values recovered from them", path_.c_str(),
-                    salvageDefaults(text, values_));
+            hostWarning("the user defaults '%s' are damaged: %zu values recovered from them", path_.c_str(),
+                        salvageDefaults(text, values_));
             break;
         }
         case DataFileRead::NotRegular:
         case DataFileRead::Failed:
-            hostLog("the user defaults '%s' cannot be read; their values are not used", path_.c_str());
+            hostWarning("the user defaults '%s' cannot be read; their values are not used", path_.c_str());
             break;
     }
     unreadableFile_ = true;

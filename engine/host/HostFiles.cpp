@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -119,28 +120,33 @@ bool makeDirectories(const std::string& directory) {
         if (partial.empty()) continue;
         if (::mkdir(partial.c_str(), 0755) == 0) continue;
         if (errno != EEXIST) {
-            hostLog("cannot create the folder '%s': %s; check its parent's permissions", partial.c_str(),
-                    std::strerror(errno));
+            hostWarning("cannot create the folder '%s': %s; check its parent's permissions", partial.c_str(),
+                        std::strerror(errno));
             return false;
         }
         struct stat info {};
         if (::stat(partial.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-            hostLog("cannot create the folder '%s': a file of that name is in the way; move it", partial.c_str());
+            hostWarning("cannot create the folder '%s': a file of that name is in the way; move it", partial.c_str());
             return false;
         }
     }
     return true;
 }
 
-bool writeFileAtomically(const std::string& path, const void* data, size_t size) {
+namespace {
+
+std::atomic<int> g_failedWrites{0};
+
+bool replaceFile(const std::string& path, const void* data, size_t size) {
     const std::string folder = directoryOf(path);
     if (!makeDirectories(folder)) return false;
 
     std::string temporary = path + ".XXXXXX";
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0) {
-        hostLog("cannot write '%s': no temporary file beside it (%s); check the folder's permissions and free space",
-                path.c_str(), std::strerror(errno));
+        hostWarning(
+            "cannot write '%s': no temporary file beside it (%s); check the folder's permissions and free space",
+            path.c_str(), std::strerror(errno));
         return false;
     }
     // mkstemp makes the file private to the user; the data file is an ordinary file.
@@ -150,13 +156,14 @@ bool writeFileAtomically(const std::string& path, const void* data, size_t size)
     ::close(fd);
     if (!written) {
         ::unlink(temporary.c_str());
-        hostLog("cannot write '%s': %s; check the free space", path.c_str(), std::strerror(savedErrno));
+        hostWarning("cannot write '%s': %s; check the free space", path.c_str(), std::strerror(savedErrno));
         return false;
     }
     if (::rename(temporary.c_str(), path.c_str()) != 0) {
         const int renameErrno = errno;
         ::unlink(temporary.c_str());
-        hostLog("cannot replace '%s': %s; check the folder's permissions", path.c_str(), std::strerror(renameErrno));
+        hostWarning("cannot replace '%s': %s; check the folder's permissions", path.c_str(),
+                    std::strerror(renameErrno));
         return false;
     }
     // The rename is durable only once the folder's entry is on disk.
@@ -166,6 +173,20 @@ bool writeFileAtomically(const std::string& path, const void* data, size_t size)
         ::close(folderFd);
     }
     return true;
+}
+
+}  // namespace
+
+bool writeFileAtomically(const std::string& path, const void* data, size_t size) {
+    if (replaceFile(path, data, size)) {
+        return true;
+    }
+    ++g_failedWrites;
+    return false;
+}
+
+int failedWrites() {
+    return g_failedWrites.load();
 }
 
 namespace {
@@ -218,13 +239,13 @@ DataFileRead readDataFile(const std::string& path, std::string& contents) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         if (errno == ENOENT) return DataFileRead::Missing;
-        hostLog("cannot read '%s': %s", path.c_str(), std::strerror(errno));
+        hostWarning("cannot read '%s': %s", path.c_str(), std::strerror(errno));
         return DataFileRead::Failed;
     }
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        hostLog("cannot read '%s': it is %s; only a regular file is read there", path.c_str(),
-                kindOfFile(info.st_mode));
+        hostWarning("cannot read '%s': it is %s; only a regular file is read there", path.c_str(),
+                    kindOfFile(info.st_mode));
         ::close(fd);
         return DataFileRead::NotRegular;
     }
@@ -234,7 +255,7 @@ DataFileRead readDataFile(const std::string& path, std::string& contents) {
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
-            hostLog("cannot read '%s': %s", path.c_str(), std::strerror(errno));
+            hostWarning("cannot read '%s': %s", path.c_str(), std::strerror(errno));
             ::close(fd);
             contents.clear();
             return DataFileRead::Failed;
@@ -260,17 +281,17 @@ std::string keepDamagedCopy(const std::string& path) {
         // A second name for the same file: no space needed on a full disk, and link never
         // replaces an existing copy.
         if (::link(path.c_str(), copy.c_str()) == 0) {
-            hostLog("the damaged '%s' is kept as '%s'", path.c_str(), copy.c_str());
+            hostWarning("the damaged '%s' is kept as '%s'", path.c_str(), copy.c_str());
             return copy;
         }
         if (errno != EEXIST) {
             // Hard links are refused (a folder in its place, or a file system without them): the
             // file is moved aside instead, and its owner's next write makes a new one.
             if (::rename(path.c_str(), copy.c_str()) == 0) {
-                hostLog("the damaged '%s' was moved aside as '%s'", path.c_str(), copy.c_str());
+                hostWarning("the damaged '%s' was moved aside as '%s'", path.c_str(), copy.c_str());
                 return copy;
             }
-            hostLog("cannot keep the damaged '%s' aside: %s", path.c_str(), std::strerror(errno));
+            hostWarning("cannot keep the damaged '%s' aside: %s", path.c_str(), std::strerror(errno));
             return "";
         }
     }
@@ -278,11 +299,11 @@ std::string keepDamagedCopy(const std::string& path) {
     const std::string newest = copy + ".new";
     ::unlink(newest.c_str());
     if (::link(path.c_str(), newest.c_str()) == 0 && ::rename(newest.c_str(), copy.c_str()) == 0) {
-        hostLog("the damaged '%s' is kept as '%s' (at most %d damaged copies are kept)", path.c_str(), copy.c_str(),
-                kMaxDamagedCopies);
+        hostWarning("the damaged '%s' is kept as '%s' (at most %d damaged copies are kept)", path.c_str(), copy.c_str(),
+                    kMaxDamagedCopies);
         return copy;
     }
-    hostLog("cannot keep the damaged '%s' aside: %s", path.c_str(), std::strerror(errno));
+    hostWarning("cannot keep the damaged '%s' aside: %s", path.c_str(), std::strerror(errno));
     ::unlink(newest.c_str());
     return "";
 }

@@ -41,6 +41,10 @@ bool makeDirectories(const std::string& directory);
 // untouched.
 bool writeFileAtomically(const std::string& path, const void* data, size_t size);
 
+// How many calls of writeFileAtomically have failed since the program started: a scripted run
+// that could not save the player's state ends with a failure.
+int failedWrites();
+
 // Removes the temporary files that writes of `path` killed between writing and renaming left
 // behind: regular files named "<name>.XXXXXX" (six letters or digits) beside it, nothing else.
 // Every owner of an atomically written file calls it once at start.

@@ -101,12 +101,12 @@ public:
             display_ = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
         }
         if (display_ == EGL_NO_DISPLAY) {
-            hostLog("cannot open the surfaceless EGL display: is Mesa's EGL installed?");
+            hostWarning("cannot open the surfaceless EGL display: is Mesa's EGL installed?");
             return false;
         }
         EGLint major = 0, minor = 0;
         if (!eglInitialize(display_, &major, &minor)) {
-            hostLog("eglInitialize failed (0x%x)", eglGetError());
+            hostWarning("eglInitialize failed (0x%x)", eglGetError());
             display_ = EGL_NO_DISPLAY;
             return false;
         }
@@ -118,20 +118,20 @@ public:
         EGLConfig config = nullptr;
         EGLint count = 0;
         if (!eglChooseConfig(display_, configAttributes, &config, 1, &count) || count == 0) {
-            hostLog("no EGL config with RGBA8, depth 24 and stencil 8 for a pbuffer");
+            hostWarning("no EGL config with RGBA8, depth 24 and stencil 8 for a pbuffer");
             return false;
         }
         const EGLint surfaceAttributes[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
         surface_ = eglCreatePbufferSurface(display_, config, surfaceAttributes);
         if (surface_ == EGL_NO_SURFACE) {
-            hostLog("cannot create a %dx%d pbuffer (0x%x)", width, height, eglGetError());
+            hostWarning("cannot create a %dx%d pbuffer (0x%x)", width, height, eglGetError());
             return false;
         }
         eglBindAPI(EGL_OPENGL_ES_API);
         const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
         context_ = eglCreateContext(display_, config, EGL_NO_CONTEXT, contextAttributes);
         if (context_ == EGL_NO_CONTEXT) {
-            hostLog("cannot create an OpenGL ES 2.0 context (0x%x)", eglGetError());
+            hostWarning("cannot create an OpenGL ES 2.0 context (0x%x)", eglGetError());
             return false;
         }
         width_ = width;
@@ -145,7 +145,7 @@ public:
     int height() const override { return height_; }
     bool makeCurrent() override {
         if (!eglMakeCurrent(display_, surface_, surface_, context_)) {
-            hostLog("eglMakeCurrent failed (0x%x)", eglGetError());
+            hostWarning("eglMakeCurrent failed (0x%x)", eglGetError());
             return false;
         }
         loadGLExtensions(&eglEntryPoint);
@@ -186,7 +186,7 @@ public:
         SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
         SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            hostLog("cannot open a window: %s", SDL_GetError());
+            hostWarning("cannot open a window: %s", SDL_GetError());
             return false;
         }
         initialised_ = true;
@@ -234,7 +234,7 @@ public:
     int height() const override { return height_; }
     bool makeCurrent() override {
         if (SDL_GL_MakeCurrent(window_, context_) != 0) {
-            hostLog("cannot make the window's context current: %s", SDL_GetError());
+            hostWarning("cannot make the window's context current: %s", SDL_GetError());
             return false;
         }
         // SDL asks the library that made the context (GLX or EGL) for the entry points.
@@ -370,12 +370,12 @@ private:
         window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    options.width, options.height, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
         if (!window_) {
-            hostLog("cannot create a %dx%d window: %s", options.width, options.height, SDL_GetError());
+            hostWarning("cannot create a %dx%d window: %s", options.width, options.height, SDL_GetError());
             return false;
         }
         context_ = SDL_GL_CreateContext(window_);
         if (!context_) {
-            hostLog("cannot create an OpenGL ES 2.0 context: %s", SDL_GetError());
+            hostWarning("cannot create an OpenGL ES 2.0 context: %s", SDL_GetError());
             // Destroying the window unloads the GL library: the next window loads it afresh, under
             // the driver hint then in force.
             SDL_DestroyWindow(window_);
@@ -465,7 +465,7 @@ std::unique_ptr<HostGLSurface> HostGLSurface::create(const SurfaceOptions& optio
     if (options.forceHeadless || headlessRequested()) return createHeadless(options.width, options.height);
     auto window = createWindow(options);
     if (window) return window;
-    hostLog("falling back to the headless surface");
+    hostWarning("falling back to the headless surface");
     return createHeadless(options.width, options.height);
 }
 
@@ -501,7 +501,7 @@ bool writeRGBAToPNG(const std::string& path, const unsigned char* rgba, int widt
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        hostLog("cannot encode '%s' as PNG", path.c_str());
+        hostWarning("cannot encode '%s' as PNG", path.c_str());
         return false;
     }
     png_set_write_fn(png, &encoded, &appendPngBytes, &flushNothing);

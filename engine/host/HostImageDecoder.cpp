@@ -34,7 +34,7 @@ bool allocatePixels(DecodedImage& out, unsigned width, unsigned height) {
     try {
         out.rgba.assign(static_cast<size_t>(width) * height * 4, 0);
     } catch (const std::bad_alloc&) {
-        hostLog("cannot decode a %ux%u picture: out of memory for its pixels", width, height);
+        hostWarning("cannot decode a %ux%u picture: out of memory for its pixels", width, height);
         out.rgba.clear();
         return false;
     }
@@ -59,7 +59,7 @@ bool decodePNG(const unsigned char* data, size_t length, DecodedImage& out) {
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&image, data, length)) {
-        hostLog("cannot decode the PNG picture: %s", image.message);
+        hostWarning("cannot decode the PNG picture: %s", image.message);
         return false;
     }
     // A colour key (tRNS) counts as alpha, as it does for the platform decoder.
@@ -70,7 +70,7 @@ bool decodePNG(const unsigned char* data, size_t length, DecodedImage& out) {
     }
     image.format = PNG_FORMAT_RGBA;
     if (!png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr)) {
-        hostLog("cannot decode the PNG picture: %s", image.message);
+        hostWarning("cannot decode the PNG picture: %s", image.message);
         png_image_free(&image);
         out = DecodedImage{};
         return false;
@@ -126,7 +126,7 @@ bool decodeJPEG(const unsigned char* data, size_t length, DecodedImage& out) {
     // Read again after a jump, so kept out of registers.
     unsigned char* volatile cmykRow = nullptr;
     if (setjmp(errors.jump)) {
-        hostLog("cannot decode the JPEG picture: %s", errors.message);
+        hostWarning("cannot decode the JPEG picture: %s", errors.message);
         std::free(cmykRow);
         jpeg_destroy_decompress(&info);
         out = DecodedImage{};
@@ -153,7 +153,7 @@ bool decodeJPEG(const unsigned char* data, size_t length, DecodedImage& out) {
     if (cmyk) {
         cmykRow = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(width) * 4));
         if (!cmykRow) {
-            hostLog("cannot decode a %ux%u JPEG picture: out of memory", width, height);
+            hostWarning("cannot decode a %ux%u JPEG picture: out of memory", width, height);
             jpeg_destroy_decompress(&info);
             out = DecodedImage{};
             return false;
@@ -237,7 +237,7 @@ bool decodeTIFF(const unsigned char* data, size_t length, DecodedImage& out) {
     TIFF* tiff =
         TIFFClientOpen("memory", "rm", &stream, tiffRead, tiffWrite, tiffSeek, tiffClose, tiffSize, tiffMap, tiffUnmap);
     if (!tiff) {
-        hostLog("cannot decode the TIFF picture: its header does not read");
+        hostWarning("cannot decode the TIFF picture: its header does not read");
         return false;
     }
     uint32_t width = 0, height = 0;
@@ -259,7 +259,7 @@ bool decodeTIFF(const unsigned char* data, size_t length, DecodedImage& out) {
     // straight alpha into the colours itself, so its output is premultiplied either way.
     auto* raster = reinterpret_cast<uint32_t*>(out.rgba.data());
     if (!TIFFReadRGBAImageOriented(tiff, width, height, raster, ORIENTATION_TOPLEFT, 0)) {
-        hostLog("cannot decode the TIFF picture: its pixel data does not read");
+        hostWarning("cannot decode the TIFF picture: its pixel data does not read");
         TIFFClose(tiff);
         out = DecodedImage{};
         return false;
@@ -283,17 +283,17 @@ bool decodeTIFF(const unsigned char* data, size_t length, DecodedImage& out) {
 bool decodeWebPStraight(const unsigned char* data, size_t length, DecodedImage& out) {
     WebPDecoderConfig config;
     if (!WebPInitDecoderConfig(&config)) {
-        hostLog("cannot decode the WebP picture: the WebP library does not match its headers");
+        hostWarning("cannot decode the WebP picture: the WebP library does not match its headers");
         return false;
     }
     if (WebPGetFeatures(data, length, &config.input) != VP8_STATUS_OK) {
-        hostLog("cannot decode the WebP picture: its header does not read");
+        hostWarning("cannot decode the WebP picture: its header does not read");
         return false;
     }
     const int width = config.input.width;
     const int height = config.input.height;
     if (width <= 0 || height <= 0) {
-        hostLog("cannot decode the WebP picture: it is %dx%d pixels", width, height);
+        hostWarning("cannot decode the WebP picture: it is %dx%d pixels", width, height);
         return false;
     }
     if (!sizeAllowed(static_cast<unsigned long>(width), static_cast<unsigned long>(height), "WebP") ||
@@ -308,7 +308,7 @@ bool decodeWebPStraight(const unsigned char* data, size_t length, DecodedImage& 
     const VP8StatusCode status = WebPDecode(data, length, &config);
     WebPFreeDecBuffer(&config.output);
     if (status != VP8_STATUS_OK) {
-        hostLog("cannot decode the WebP picture: decoding failed (status %d)", static_cast<int>(status));
+        hostWarning("cannot decode the WebP picture: decoding failed (status %d)", static_cast<int>(status));
         out = DecodedImage{};
         return false;
     }
@@ -330,19 +330,19 @@ void setImageLimits(const ImageLimits& limits) {
 
 bool imageSizeAllowed(uint64_t width, uint64_t height, const char* kind) {
     if (width == 0 || height == 0) {
-        hostLog("cannot decode the %s picture: it is %llux%llu pixels", kind, static_cast<unsigned long long>(width),
-                static_cast<unsigned long long>(height));
+        hostWarning("cannot decode the %s picture: it is %llux%llu pixels", kind,
+                    static_cast<unsigned long long>(width), static_cast<unsigned long long>(height));
         return false;
     }
     if (width > g_limits.maxSide || height > g_limits.maxSide) {
-        hostLog("cannot decode the %s picture: it is %llux%llu pixels and the largest side allowed is %u", kind,
-                static_cast<unsigned long long>(width), static_cast<unsigned long long>(height), g_limits.maxSide);
+        hostWarning("cannot decode the %s picture: it is %llux%llu pixels and the largest side allowed is %u", kind,
+                    static_cast<unsigned long long>(width), static_cast<unsigned long long>(height), g_limits.maxSide);
         return false;
     }
     if (width * height > g_limits.maxPixels) {
-        hostLog("cannot decode the %s picture: it is %llux%llu pixels, more than the %llu pixels allowed", kind,
-                static_cast<unsigned long long>(width), static_cast<unsigned long long>(height),
-                static_cast<unsigned long long>(g_limits.maxPixels));
+        hostWarning("cannot decode the %s picture: it is %llux%llu pixels, more than the %llu pixels allowed", kind,
+                    static_cast<unsigned long long>(width), static_cast<unsigned long long>(height),
+                    static_cast<unsigned long long>(g_limits.maxPixels));
         return false;
     }
     return true;
@@ -381,14 +381,14 @@ bool LibraryImageDecoder::decodePicture(const unsigned char* data, size_t length
         case ImageKind::Unknown:
             break;
     }
-    hostLog("cannot decode %zu bytes: not a PNG, JPEG, TIFF or WebP picture", length);
+    hostWarning("cannot decode %zu bytes: not a PNG, JPEG, TIFF or WebP picture", length);
     return false;
 }
 
 bool LibraryImageDecoder::decodeWebP(const unsigned char* data, size_t length, DecodedImage& out) {
     out = DecodedImage{};
     if (!data || length == 0) {
-        hostLog("cannot decode the WebP picture: no data");
+        hostWarning("cannot decode the WebP picture: no data");
         return false;
     }
     return decodeWebPStraight(data, length, out);

@@ -9,23 +9,41 @@
 namespace engine::host {
 namespace {
 std::atomic<LogSink> g_sink{nullptr};
+thread_local bool t_warning = false;
+
+void write(bool warning, const char* format, va_list args) {
+    char buffer[4096];
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    if (LogSink sink = g_sink.load()) {
+        t_warning = warning;
+        sink(buffer);
+        t_warning = false;
+    } else {
+        std::fprintf(stderr, "Host: %s\n", buffer);
+    }
 }
+}  // namespace
 
 void setLogSink(LogSink sink) {
     g_sink.store(sink);
 }
 
 void hostLog(const char* format, ...) {
-    char buffer[4096];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
+    write(false, format, args);
     va_end(args);
-    if (LogSink sink = g_sink.load()) {
-        sink(buffer);
-    } else {
-        std::fprintf(stderr, "Host: %s\n", buffer);
-    }
+}
+
+void hostWarning(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    write(true, format, args);
+    va_end(args);
+}
+
+bool isLoggingWarning() {
+    return t_warning;
 }
 
 namespace {

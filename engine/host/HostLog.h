@@ -16,6 +16,13 @@ void setLogSink(LogSink sink);
 // printf-style message, without a trailing line break.
 void hostLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// The same for a failure the user may need to act on (a file that cannot be written, no sound
+// device, a font that is missing); the sink tells it from hostLog's through isLoggingWarning.
+void hostWarning(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// True on the thread whose sink is handling a hostWarning message.
+bool isLoggingWarning();
+
 // Text from outside the program (a server's answer, a configuration value, a URL) made safe to
 // put in a log line: it can neither end the line nor forge the next one, nor leave invalid UTF-8
 // behind. Printable ASCII and well-formed UTF-8 stay as they are; a backslash becomes "\\",

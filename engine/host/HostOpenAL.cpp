@@ -7,6 +7,11 @@
 #include <AL/alc.h>
 #include <AL/alext.h>
 
+#include <dlfcn.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
 #include "HostLog.h"
@@ -25,6 +30,45 @@ std::mutex g_deviceMutex;
 ALCdevice* g_device = nullptr;  // opened by the first acquire, closed by the last release
 int g_deviceUsers = 0;
 
+// OpenAL-soft's own messages: errors only unless the user sets ALSOFT_LOGLEVEL (a machine without
+// an output device gets one error line at every try to open it; the program logs that itself).
+void quietOpenALMessages() {
+    setenv("ALSOFT_LOGLEVEL", "0", 0);
+}
+
+// ALSA, which OpenAL-soft loads for its output, prints its own errors on standard error (nine
+// lines at every try on a machine without a sound card): they go to the log instead.
+void alsaError(const char* file, int line, const char* function, int error, const char* format, ...) {
+    (void)file;
+    (void)line;
+    (void)function;
+    (void)error;
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    hostLog("audio: ALSA: %s", text);
+}
+
+void routeAlsaMessages() {
+    static bool routed = false;
+    if (routed) {
+        return;
+    }
+    routed = true;
+    // The library OpenAL-soft would load anyway; it stays loaded so the handler stays in place.
+    void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+    if (alsa == nullptr) {
+        return;
+    }
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) {
+        set(&alsaError);
+    }
+}
+
 ALCdevice* toAl(Device* device) {
     return reinterpret_cast<ALCdevice*>(device);
 }
@@ -37,11 +81,23 @@ ALCcontext* toAl(Context* context) {
 Device* acquireDevice() {
     std::lock_guard<std::mutex> lock(g_deviceMutex);
     if (!g_device) {
+        // The user's own ALSOFT_LOGLEVEL is kept (ALSOFT_LOGLEVEL=3 shows everything).
+        if (std::getenv("ALSOFT_LOGLEVEL") == nullptr) {
+            quietOpenALMessages();
+            routeAlsaMessages();
+        }
         g_device = alcOpenDevice(nullptr);
         if (!g_device) {
-            hostLog(
-                "audio: cannot open the default OpenAL output device; sound stays off "
-                "(ALSOFT_DRIVERS=null gives a silent device)");
+            // Said once as a warning; later tries (each time music starts) only in the log.
+            static bool warned = false;
+            if (!warned) {
+                warned = true;
+                hostWarning(
+                    "audio: cannot open the default OpenAL output device; sound stays off "
+                    "(ALSOFT_DRIVERS=null gives a silent device)");
+            } else {
+                hostLog("audio: still no OpenAL output device; sound stays off");
+            }
             return nullptr;
         }
     }

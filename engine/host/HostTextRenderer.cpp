@@ -93,7 +93,7 @@ public:
         if (found != faces_.end()) return found->second;
         FT_Face face = nullptr;
         if (FT_New_Face(library_, entry.file.c_str(), entry.index, &face) != 0) {
-            hostLog("cannot open the font file '%s'", entry.file.c_str());
+            hostWarning("cannot open the font file '%s'", entry.file.c_str());
             face = nullptr;
         } else if (!FT_IS_SCALABLE(face)) {
             FT_Done_Face(face);
@@ -174,12 +174,12 @@ public:
 private:
     FontSystem() {
         if (FT_Init_FreeType(&library_) != 0) {
-            hostLog("cannot start FreeType: system-font text cannot be drawn");
+            hostWarning("cannot start FreeType: system-font text cannot be drawn");
             library_ = nullptr;
             return;
         }
         if (!FcInit()) {
-            hostLog("cannot start fontconfig: system-font text cannot be drawn");
+            hostWarning("cannot start fontconfig: system-font text cannot be drawn");
             FT_Done_FreeType(library_);
             library_ = nullptr;
             return;
@@ -664,7 +664,7 @@ std::unique_ptr<HostFont> FreeTypeTextRenderer::systemFont(float size) {
     FontSystem& system = FontSystem::instance();
     if (!system.ready()) return nullptr;
     if (auto font = makeFont(system.findFamily("Liberation Sans", StyleWish{}), size)) return font;
-    hostLog("Liberation Sans is not installed: the system font falls back to DejaVu Sans");
+    hostWarning("Liberation Sans is not installed: the system font falls back to DejaVu Sans");
     return makeFont(system.findFamily("DejaVu Sans", StyleWish{}), size);
 }
 

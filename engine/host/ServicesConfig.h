@@ -20,6 +20,12 @@ public:
     // Reads the file again on the next look-up.
     static void reload();
 
+    // Checks the file at `path` before a run: JSON, an object of the known services, each holding
+    // only the settings its service reads, each of its kind and range (keys starting with '_' are
+    // notes). False with one line naming the file and the place at fault in `problem`; a missing
+    // file is an empty configuration and passes.
+    static bool check(const std::string& path, std::string& problem);
+
     // The object of one service (borrowed; valid until the next setPath or reload); an empty
     // object when the file or the member is missing or is not an object.
     static json_t* section(const char* service);

@@ -4,9 +4,11 @@
 #include "HostFiles.h"
 #include "HostLog.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 
@@ -15,6 +17,8 @@ namespace {
 
 std::mutex g_mutex;
 std::string g_path;       // the explicit setting; empty when none
+std::string g_origin;     // what gave the explicit setting ("--journal"), for the user's messages
+std::string g_unwritable;  // the file that could not be appended to, once said
 unsigned long g_seq = 0;  // numbers the lines of this process
 size_t g_sizeLimit = ServicesJournal::kDefaultSizeLimit;
 
@@ -47,9 +51,10 @@ std::string ServicesJournal::path() {
     return currentPath();
 }
 
-void ServicesJournal::setPath(const std::string& path) {
+void ServicesJournal::setPath(const std::string& path, const std::string& origin) {
     std::lock_guard<std::mutex> lock(g_mutex);
     g_path = path;
+    g_origin = origin;
 }
 
 void ServicesJournal::setSizeLimit(size_t bytes) {
@@ -72,20 +77,36 @@ void ServicesJournal::record(const char* service, const char* call, json_t* args
     }
     const std::string file = currentPath();
     FILE* out = std::fopen(file.c_str(), "a");
-    if (out == nullptr) {
-        // The data folder of a first run does not exist yet.
+    int reasonCode = errno;
+    if (out == nullptr && reasonCode == ENOENT && g_unwritable != file) {
+        // The data folder of a first run does not exist yet. A file found unwritable is not tried
+        // again: its folder would be reported at every call.
         const size_t slash = file.rfind('/');
-        if (slash != std::string::npos && makeDirectories(file.substr(0, slash + 1)))
+        if (slash != std::string::npos && makeDirectories(file.substr(0, slash + 1))) {
             out = std::fopen(file.c_str(), "a");
+            reasonCode = errno;
+        }
     }
     if (out != nullptr) {
         std::fprintf(out, "%s\n", text);
         const long size = std::ftell(out);
         std::fclose(out);
         keepWithinLimit(file, size);
-    } else {
-        hostLog("services journal: cannot append to '%s'; set ENGINE_SERVICES_JOURNAL to a writable file",
-                file.c_str());
+    } else if (g_unwritable != file) {
+        // Said once: the file stays unwritable for the run, and every call would say it again.
+        const char* reason = std::strerror(reasonCode);
+        g_unwritable = file;
+        if (!g_path.empty() && !g_origin.empty()) {
+            hostWarning(
+                "services journal: cannot append to '%s' given with %s (%s); the service calls are not "
+                "recorded",
+                file.c_str(), g_origin.c_str(), reason);
+        } else {
+            hostWarning(
+                "services journal: cannot append to '%s' (%s); the service calls are not recorded; set "
+                "ENGINE_SERVICES_JOURNAL to a writable file",
+                file.c_str(), reason);
+        }
     }
     std::free(text);
 }

@@ -19,7 +19,9 @@ public:
     // directory of HostFiles.h).
     static std::string path();
     // An empty path goes back to the environment variable or the default.
-    static void setPath(const std::string& path);
+    // `origin` names what gave the path (the program's option), for the warning when it cannot be
+    // written.
+    static void setPath(const std::string& path, const std::string& origin = std::string());
 
     // A journal that reaches its size limit is moved aside to "<path>.1" (replacing the one there)
     // and a new one begins, so the journal never takes much more than twice the limit on disk.

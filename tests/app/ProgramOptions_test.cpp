@@ -22,7 +22,7 @@ TEST(ProgramOptionsTest, ReadsEveryOption) {
         parser.parse({"--bundle", dir.path(), "--data", "/tmp/state", "--device", "pad", "--headless",
                       "--virtual-clock", "--seed=42", "--script", script, "--screenshots", "/tmp/shots",
                       "--services-config", config, "--journal", "/tmp/journal.jsonl", "--clock-start", "1700003601",
-                      "--draw-every-frame"}),
+                      "--draw-every-frame", "--log", "/tmp/game.log", "-v"}),
         Result::Run)
         << parser.error();
     const ProgramOptions& o = parser.options();
@@ -42,6 +42,8 @@ TEST(ProgramOptionsTest, ReadsEveryOption) {
     ASSERT_TRUE(o.clockStart.has_value());
     EXPECT_EQ(*o.clockStart, 1700003601);
     EXPECT_TRUE(o.drawEveryFrame);
+    EXPECT_EQ(o.log, "/tmp/game.log");
+    EXPECT_TRUE(o.verbose);
 }
 
 TEST(ProgramOptionsTest, DefaultsAndDevices) {
@@ -51,6 +53,10 @@ TEST(ProgramOptionsTest, DefaultsAndDevices) {
     EXPECT_EQ(parser.options().device.heightInPixels(), 960);
     EXPECT_FALSE(parser.options().seed.has_value()) << "seeded from the time";
     EXPECT_FALSE(parser.options().drawEveryFrame);
+    EXPECT_FALSE(parser.options().verbose) << "a player's terminal shows warnings only";
+    EXPECT_TRUE(parser.options().log.empty()) << "the log goes to the data folder";
+    ASSERT_EQ(parser.parse({"--verbose"}), Result::Run);
+    EXPECT_TRUE(parser.options().verbose);
     ASSERT_EQ(parser.parse({"--device", "phone-tall"}), Result::Run);
     EXPECT_EQ(parser.options().device.heightInPixels(), 1136);
     ASSERT_EQ(parser.parse({"--seed", "1", "--seed", "7"}), Result::Run) << "a later value wins";
@@ -78,6 +84,10 @@ TEST(ProgramOptionsTest, ErrorsNameWhatIsWrong) {
         {{"--clock-start", "-1"}, "clock start '-1' is not a whole number of seconds since 1970"},
         {{"--clock-start", "1.5"}, "clock start '1.5' is not a whole number of seconds since 1970"},
         {{"--clock-start", "999999999999"}, "clock start '999999999999' is past the year 9999"},
+        {{"--bundle", "/proc/version"}, "bundle '/proc/version' is a file, not a folder: give the bundle's folder"},
+        {{"--log"}, "option --log needs a value"},
+        {{"-v=1"}, "unknown option '-v=1'"},
+        {{"--verbose=yes"}, "option --verbose takes no value"},
     };
     for (const auto& c : cases) {
         ProgramOptionsParser parser;

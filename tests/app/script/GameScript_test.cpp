@@ -166,6 +166,14 @@ TEST(GameScriptTest, ReadsTheWindowsMouseCommands) {
     EXPECT_EQ(c[3].kind, Kind::CloseWindow);
 }
 
+TEST(GameScriptTest, TakesNumbersUpToTheirBounds) {
+    GameScript script;
+    ASSERT_TRUE(script.parse("wait 86400\njump 315360000\ntap -100000 100000\ntilt -100 100 0\n")) << script.error();
+    ASSERT_EQ(script.commands().size(), 4u);
+    EXPECT_DOUBLE_EQ(script.commands()[0].seconds, 86400);
+    EXPECT_DOUBLE_EQ(script.commands()[1].seconds, 315360000);
+}
+
 TEST(GameScriptTest, MalformedLinesAreReportedWithTheirNumber) {
     const struct {
         const char* text;
@@ -217,6 +225,21 @@ TEST(GameScriptTest, MalformedLinesAreReportedWithTheirNumber) {
         {"await log \"judgeFinish\" 2 3\n", "1: expected 'await log \"TEXT\" [SECONDS]'"},
         {"await node GameWinLayer\n", "1: expected 'await node \"CLASS\" [SECONDS]'"},
         {"await node \"GameWinLayer\" soon\n", "1: expected 'await node \"CLASS\" [SECONDS]'"},
+        // Numbers out of range: a count of frames or a clock value they make would overflow.
+        {"wait 1e308\n", "1: expected 'wait SECONDS' with SECONDS from 0 to 86400"},
+        {"wait 86401\n", "1: expected 'wait SECONDS' with SECONDS from 0 to 86400"},
+        {"wait -1\n", "1: expected 'wait SECONDS' with SECONDS from 0 to 86400"},
+        {"jump 1e308\n", "1: expected 'jump SECONDS' with SECONDS from 0 to 315360000"},
+        {"jump 315360001\n", "1: expected 'jump SECONDS' with SECONDS from 0 to 315360000"},
+        {"swipe 1 2 3 4 1e9\n", "1: expected 'swipe X1 Y1 X2 Y2 [SECONDS]' with SECONDS from 0 to 86400"},
+        {"expect ended 1e12\n", "1: expected 'expect ended [SECONDS]' with SECONDS from 0 to 86400"},
+        {"await log \"judgeFinish\" 1e300\n",
+         "1: expected 'await log \"TEXT\" [SECONDS]' with SECONDS from 0 to 86400"},
+        {"tap 1e308 2\n", "1: expected 'tap X Y'"},
+        {"click 1 -1e39\n", "1: expected 'click X Y'"},
+        {"drag 1 2 3 1e40\n", "1: expected 'drag X1 Y1 X2 Y2 [SECONDS]'"},
+        {"touch down 1e39 1\n", "1: expected 'touch down|move|up X Y'"},
+        {"tilt 0 0 1e308\n", "1: expected 'tilt X Y Z'"},
     };
     for (const auto& c : cases) {
         GameScript script;

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 using engine::CCLog;
 using engine::test::LogCapture;
@@ -87,6 +89,38 @@ TEST(ErrorPolicy, FailureMacrosLogTheFunctionAndReturn) {
     bool reached = false;
     failVoid(&reached);
     EXPECT_FALSE(reached);
+}
+
+// A program shows only warnings to a player: the hook learns each message's level. Warnings are
+// what CCLogWarning, the error policy's macros and the host's warnings write; the rest is Info.
+// Every message is still written alike.
+TEST(CCLog, HookLearnsWhichMessagesAreWarnings) {
+    std::vector<std::pair<std::string, engine::CCLogLevel>> seen;
+    engine::CCLogHook previous =
+        engine::CCLogSetHook([&seen](const char* message) { seen.emplace_back(message, engine::CCLogCurrentLevel()); });
+    testing::internal::CaptureStdout();
+    CCLog("touch moved");
+    engine::CCLogWarning("cannot write '%s'", "a.plist");
+    failWhenNegative(-1);
+    engine::host::hostLog("applicationWillTerminate");
+    engine::host::hostWarning("audio: no output device");
+    const std::string out = testing::internal::GetCapturedStdout();
+    engine::CCLogSetHook(previous);
+
+    using engine::CCLogLevel;
+    const std::vector<std::pair<std::string, CCLogLevel>> expected = {
+        {"touch moved", CCLogLevel::Info},
+        {"cannot write 'a.plist'", CCLogLevel::Warning},
+        {"failWhenNegative: value -1 is negative; pass a count of 0 or more", CCLogLevel::Warning},
+        {"applicationWillTerminate", CCLogLevel::Info},
+        {"audio: no output device", CCLogLevel::Warning},
+    };
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(out,
+              "Engine: touch moved\nEngine: cannot write 'a.plist'\n"
+              "Engine: failWhenNegative: value -1 is negative; pass a count of 0 or more\n"
+              "Engine: applicationWillTerminate\nEngine: audio: no output device\n");
+    EXPECT_EQ(engine::CCLogCurrentLevel(), CCLogLevel::Info) << "outside a hook";
 }
 
 TEST(ErrorPolicy, ShortFunctionNames) {

@@ -112,6 +112,19 @@ TEST(ServicesJournal, ASecretIsWrittenAsAFingerprintThatTellsKeysApart) {
     }
 }
 
+// A journal that cannot be written is said once for the run, naming what gave its path.
+TEST(ServicesJournal, AnUnwritableJournalIsOneWarningNamingItsOrigin) {
+    test::LogCapture log;
+    host::ServicesJournal::setPath("/proc/version/j.jsonl", "--journal");
+    for (int i = 0; i < 3; ++i) {
+        host::ServicesJournal::record("store", "buy", nullptr);
+    }
+    EXPECT_EQ(log.messages(), std::vector<std::string>{"services journal: cannot append to '/proc/version/j.jsonl' "
+                                                       "given with --journal (Not a directory); the service calls "
+                                                       "are not recorded"});
+    host::ServicesJournal::setPath("");
+}
+
 TEST(ServicesConfig, SectionsOfTheFile) {
     test::TemporaryDirectory dir;
     test::LogCapture log;

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# A player's terminal: quiet_terminal.sh <game> <bundle> <work folder>. Run as a player runs it, the
+# game shows warnings and its own few lines only, and keeps the whole log in game.log in the data
+# folder (or the file given with --log); -v shows the whole log instead. Headless without a script,
+# it says that it draws 60 frames and where the last one is.
+set -u
+game="$1"; bundle="$2"; work="$3"
+rm -rf "$work"
+mkdir -p "$work"
+failures=0
+fail() {
+  echo "quiet_terminal: $*"
+  failures=$((failures + 1))
+}
+# run <name> <args...>: the program's output in $work/<name>.out and .err, its status in $status.
+run() {
+  local name="$1"; shift
+  timeout 300 "$game" --headless --seed 1 --bundle "$bundle" "$@" >"$work/$name.out" 2>"$work/$name.err" </dev/null
+  status=$?
+  echo "--- $name: status $status; output:"; cat "$work/$name.out"; echo "--- errors:"; cat "$work/$name.err"
+}
+
+# As a player runs it: no engine log line on the terminal, the whole log in the data folder.
+run player --data "$work/data" --screenshots "$work/shots"
+[ "$status" -eq 0 ] || fail "player: status $status"
+grep -q "^Engine: " "$work/player.out" "$work/player.err" && fail "player: engine log lines on the terminal"
+grep -vq "^warning: " "$work/player.err" && fail "player: standard error holds more than warnings"
+[ "$(head -n 1 "$work/player.out")" = "headless: no display (or --headless): the game draws 60 frames offscreen and ends" ] ||
+  fail "player: the first line does not say the run is headless"
+grep -qx "headless: the last frame is $work/shots/last-frame.png" "$work/player.out" ||
+  fail "player: the last frame's picture is not named"
+[ "$(head -c 4 "$work/shots/last-frame.png" | tail -c 3)" = "PNG" ] || fail "player: no picture of the last frame"
+grep -qx "Engine: applicationWillTerminate" "$work/data/game.log" || fail "player: the log file lacks the engine's lines"
+grep -qx "headless: drew 60 frames" "$work/data/game.log" || fail "player: the log file lacks the program's lines"
+[ "$(wc -l <"$work/player.out")" -le 4 ] || fail "player: more than four lines on the terminal"
+
+# --log FILE: the log goes there, not into the data folder.
+run logfile --data "$work/data2" --log "$work/chosen.log"
+[ "$status" -eq 0 ] || fail "logfile: status $status"
+grep -qx "Engine: applicationWillTerminate" "$work/chosen.log" || fail "logfile: --log FILE holds no log"
+[ -e "$work/data2/game.log" ] && fail "logfile: a log in the data folder as well"
+
+# -v: the whole log on the terminal, no file.
+run verbose --data "$work/data3" -v
+[ "$status" -eq 0 ] || fail "verbose: status $status"
+grep -qx "Engine: applicationWillTerminate" "$work/verbose.out" || fail "verbose: no engine log on the terminal"
+[ -e "$work/data3/game.log" ] && fail "verbose: a log file written"
+
+# A log that cannot be written: one warning at start, and the run goes on.
+run nolog --data "$work/data4" --log /proc/version/game.log
+[ "$status" -eq 0 ] || fail "nolog: status $status"
+[ "$(head -n 1 "$work/nolog.err")" = "warning: cannot write the log '/proc/version/game.log' (Not a directory): only warnings are shown; give --log FILE or -v" ] ||
+  fail "nolog: the first line of standard error is not the warning"
+
+if [ "$failures" -ne 0 ]; then
+  echo "quiet_terminal: $failures failure(s)"
+  exit 1
+fi
+echo "quiet_terminal: passed"
