@@ -107,28 +107,6 @@ bool isFile(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-// Why the data folder cannot be written, or an empty text. Its folders are made and a file is made
-// and removed in it, so a read-only disk or a file in the way shows at start, not at the first save.
-std::string dataFolderProblem(const std::string& folder) {
-    for (size_t slash = folder.find('/', 1); slash != std::string::npos; slash = folder.find('/', slash + 1)) {
-        const std::string partial = folder.substr(0, slash);
-        if (::mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST) {
-            return std::strerror(errno);
-        }
-    }
-    if (!folder.empty() && folder.back() != '/' && ::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) {
-        return std::strerror(errno);
-    }
-    std::string probe = inFolder(folder, ".write-test-XXXXXX");
-    const int fd = ::mkstemp(probe.data());
-    if (fd < 0) {
-        return std::strerror(errno);
-    }
-    ::close(fd);
-    ::unlink(probe.c_str());
-    return std::string();
-}
-
 // Where the log goes. A player's terminal shows warnings and errors (on standard error) and the
 // program's own lines; the whole log, which the engine writes to standard output, goes to a file:
 // standard output is pointed at the file, and the terminal's standard output is kept apart.
@@ -188,6 +166,20 @@ private:
 };
 
 LogRoute g_logRoute;
+
+// Whether a log message names, in quotes, a path in `folder` (which ends in '/') or one of the
+// folders above it.
+bool namesPathIn(const std::string& message, const std::string& folder) {
+    if (message.find("'" + folder) != std::string::npos) {
+        return true;
+    }
+    for (size_t slash = folder.find('/', 1); slash != std::string::npos; slash = folder.find('/', slash + 1)) {
+        if (message.find("'" + folder.substr(0, slash) + "'") != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
 
 void warnOnTerminal(const std::string& message) {
     std::fprintf(stderr, "warning: %s\n", message.c_str());
@@ -279,7 +271,7 @@ int GameProgram::run(const ProgramOptions& options, const GameScript* script, co
     }
     // The data folder is tried at once: a player learns at start that progress will not be saved.
     const std::string dataFolder = host::userDataDirectory();
-    const std::string dataProblem = dataFolderProblem(dataFolder);
+    const std::string dataProblem = host::folderWriteProblem(dataFolder);
     if (!dataProblem.empty()) {
         warnOnTerminal("the data folder '" + dataFolder + "' cannot be written (" + dataProblem +
                        "): the game's progress will not be saved; give --data DIR");
@@ -308,11 +300,15 @@ int GameProgram::run(const ProgramOptions& options, const GameScript* script, co
     g_logLines = &m_logLines;
     m_journalStart = host::ServicesJournal::lines().size();
     CCLogHook previousHook;
-    previousHook = CCLogSetHook([&previousHook](const char* message) {
+    // Once the data folder was said to be unwritable, each file that then fails in it is in the log
+    // only: a player's terminal would get a line at every save.
+    const std::string unwritableFolder = dataProblem.empty() ? std::string() : inFolder(dataFolder, "");
+    previousHook = CCLogSetHook([&previousHook, &unwritableFolder](const char* message) {
         if (g_logLines != nullptr) {
             g_logLines->push_back(message);
         }
-        if (g_logRoute.quiet() && CCLogCurrentLevel() == CCLogLevel::Warning) {
+        if (g_logRoute.quiet() && CCLogCurrentLevel() == CCLogLevel::Warning &&
+            (unwritableFolder.empty() || !namesPathIn(message, unwritableFolder))) {
             warnOnTerminal(message);
         }
         if (previousHook) {

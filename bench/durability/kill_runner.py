@@ -217,7 +217,9 @@ class Runner:
     def command(self, data, journal, seed):
         o = self.options
         command = [o.game, "--headless", "--virtual-clock", "--seed", str(seed), "--bundle", o.bundle,
-                   "--data", data, "--journal", journal, "--script", o.script, "--device", o.device]
+                   "--data", data, "--journal", journal, "--script", o.script, "--device", o.device,
+                   # The whole log on the output: the toasts counted below are log lines.
+                   "-v"]
         if o.services_config:
             command += ["--services-config", o.services_config]
         return command

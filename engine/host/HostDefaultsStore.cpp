@@ -240,6 +240,11 @@ bool FileDefaultsStore::flush() {
     return !dirty_ || write();
 }
 
+bool FileDefaultsStore::canWrite() {
+    const size_t slash = path_.find_last_of('/');
+    return folderWriteProblem(slash == std::string::npos ? "./" : path_.substr(0, slash + 1)).empty();
+}
+
 bool FileDefaultsStore::store(const std::string& key, DefaultsValue value) {
     const auto found = values_.find(key);
     if (found != values_.end() && found->second.kind == value.kind && found->second.number == value.number) {

@@ -24,8 +24,8 @@ struct DefaultsValue {
     bool boolValue() const { return number != 0; }
     // A number past int reads as the nearest int, never as its low 32 bits.
     int intValue() const {
-        return static_cast<int>(std::clamp<int64_t>(number, std::numeric_limits<int>::min(),
-                                                    std::numeric_limits<int>::max()));
+        return static_cast<int>(
+            std::clamp<int64_t>(number, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
     }
 };
 
@@ -50,6 +50,9 @@ public:
     // Writes what is not yet in storage (nothing, for a store that writes through) and tells
     // whether everything set so far is in storage.
     virtual bool flush() = 0;
+    // Whether a write could reach storage now (a store kept in memory always can): a program tells
+    // its user at start that nothing will be saved.
+    virtual bool canWrite() { return true; }
 };
 
 // The values in one property-list file. The file is read once, when the store is made. A damaged
@@ -69,6 +72,8 @@ public:
     bool removeAll(const std::vector<std::string>& keys) override;
     std::vector<std::string> keys() const override;
     bool flush() override;
+    // Tries a write in the file's folder (making it when missing); the file is left as it is.
+    bool canWrite() override;
 
     const std::string& path() const { return path_; }
 

@@ -189,6 +189,23 @@ int failedWrites() {
     return g_failedWrites.load();
 }
 
+std::string folderWriteProblem(const std::string& folder) {
+    const std::string withSlash = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+    for (size_t slash = withSlash.find('/', 1); slash != std::string::npos; slash = withSlash.find('/', slash + 1)) {
+        if (::mkdir(withSlash.substr(0, slash).c_str(), 0755) != 0 && errno != EEXIST) {
+            return std::strerror(errno);
+        }
+    }
+    std::string probe = withSlash + ".write-test-XXXXXX";
+    const int fd = ::mkstemp(probe.data());
+    if (fd < 0) {
+        return std::strerror(errno);
+    }
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return std::string();
+}
+
 namespace {
 
 // Whether a folder entry is one of the temporary files an atomic write of `file` makes: the file's

@@ -41,6 +41,11 @@ bool makeDirectories(const std::string& directory);
 // untouched.
 bool writeFileAtomically(const std::string& path, const void* data, size_t size);
 
+// Why nothing can be written in `folder`, or an empty text: its missing folders are made and a file
+// is made and removed in it, so a read-only disk or a file in the way shows before the first save.
+// Nothing is logged; the caller says it.
+std::string folderWriteProblem(const std::string& folder);
+
 // How many calls of writeFileAtomically have failed since the program started: a scripted run
 // that could not save the player's state ends with a failure.
 int failedWrites();

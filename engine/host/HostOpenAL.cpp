@@ -30,8 +30,9 @@ std::mutex g_deviceMutex;
 ALCdevice* g_device = nullptr;  // opened by the first acquire, closed by the last release
 int g_deviceUsers = 0;
 
-// OpenAL-soft's own messages: errors only unless the user sets ALSOFT_LOGLEVEL (a machine without
-// an output device gets one error line at every try to open it; the program logs that itself).
+// OpenAL-soft's own messages: none unless the user sets ALSOFT_LOGLEVEL (at its default level a
+// machine without an output device gets an error line at every try to open it; the program says
+// that itself, once).
 void quietOpenALMessages() {
     setenv("ALSOFT_LOGLEVEL", "0", 0);
 }

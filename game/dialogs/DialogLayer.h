@@ -73,6 +73,9 @@ public:
     void showToast(const char* text, float seconds);
     // The same toast over any node (a screen with no dialog open).
     static void showToastOn(engine::CCNode* parent, const char* text, float seconds);
+    // The toast that tells the player the values cannot reach storage (a full disk, a read-only
+    // data folder).
+    static constexpr const char* kCannotSaveText = "无法保存进度，请检查存储空间";
 
     // Removes the dialog from its parent with cleanup. During a touch the dispatcher keeps the
     // dialog alive until the touch is handled, so a handler may go on reading its fields.

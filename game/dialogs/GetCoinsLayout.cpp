@@ -30,8 +30,6 @@ namespace {
 constexpr const char* kShopGroup = "GetCoinsLayoutSelectors";
 constexpr const char* kListenerGroup = "PurchaseLedgerSelectors";
 constexpr int kPackCount = 4;
-// Told when the player's values cannot reach storage (a full disk, a read-only data folder).
-constexpr const char* kCannotSave = "无法保存进度，请检查存储空间";
 constexpr const char* kCannotSell = "无法保存进度，暂时不能购买";
 constexpr float kToastSeconds = 2.0f;
 
@@ -56,7 +54,7 @@ int settleAnswer(CCDictionary* params, CCNode* toastParent) {
     }
     if (!GameData::sharedGameData()->flush()) {
         gameLog("onBuyed order %s: the player's values cannot be saved", orderId.c_str());
-        DialogLayer::showToastOn(toastParent, kCannotSave, kToastSeconds);
+        DialogLayer::showToastOn(toastParent, DialogLayer::kCannotSaveText, kToastSeconds);
     }
     return credited;
 }

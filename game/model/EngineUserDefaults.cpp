@@ -38,6 +38,10 @@ bool EngineUserDefaults::flush() {
     return CCUserDefault::sharedUserDefault()->flush();
 }
 
+bool EngineUserDefaults::canWrite() {
+    return engine::host::defaultsStore().canWrite();
+}
+
 // The engine's settings offer no walk over their keys; the host's store below them does.
 std::vector<std::string> EngineUserDefaults::integerKeysWithPrefix(const std::string& prefix) {
     std::vector<std::string> keys;

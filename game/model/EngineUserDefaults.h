@@ -14,6 +14,7 @@ public:
     void setBoolForKey(const char* key, bool value) override;
     void setIntegersForKeys(const std::vector<std::pair<std::string, int>>& values) override;
     bool flush() override;
+    bool canWrite() override;
     std::vector<std::string> integerKeysWithPrefix(const std::string& prefix) override;
     void removeKeys(const std::vector<std::string>& keys) override;
 };

@@ -53,6 +53,10 @@ bool GameData::flush() {
     return store_->flush();
 }
 
+bool GameData::canSave() {
+    return store_->canWrite();
+}
+
 int64_t GameData::now() {
     return engine::host::clock().nowMicroseconds() / 1000000;
 }

@@ -33,6 +33,9 @@ public:
     // disk is full or the data folder read-only: the values then live only in memory, and nothing
     // that must outlast the process (a purchase) may go on.
     bool flush();
+    // Whether the values could be saved now: false when the data folder cannot be written (the
+    // player is told at start that progress will not be kept).
+    bool canSave();
 
     // The range of each stored value. A value read from the store outside its range (a damaged
     // or edited file) is logged, stored back as the nearest bound and read as that bound; the

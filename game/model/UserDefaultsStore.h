@@ -31,6 +31,8 @@ public:
     // Retries what a failed write left pending; true once every value set so far is in storage.
     // The setters keep a value in memory even when it could not be written.
     virtual bool flush() { return true; }
+    // Whether a value set now could reach storage (a store in memory always can).
+    virtual bool canWrite() { return true; }
     // The keys of the integers stored under a prefix (the purchase ledger walks its orders). A
     // store that cannot list its keys answers none, and so keeps every entry.
     virtual std::vector<std::string> integerKeysWithPrefix(const std::string&) { return {}; }
@@ -38,6 +40,7 @@ public:
     virtual void removeKeys(const std::vector<std::string>&) {}
 
     static int saturatedInt(int64_t value) {
-        return static_cast<int>(std::clamp<int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+        return static_cast<int>(
+            std::clamp<int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
     }
 };

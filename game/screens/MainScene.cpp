@@ -8,8 +8,10 @@
 #include "CCNodeLoaderLibrary.h"
 #include "CCScene.h"
 #include "CCString.h"
+#include "GameData.h"
 #include "GameLog.h"
 #include "NDKHelper.h"
+#include "dialogs/DialogLayer.h"
 #include "dialogs/PauseLayer.h"
 #include "screens/GameSound.h"
 #include "screens/LevelLayer.h"
@@ -20,6 +22,11 @@
 
 using namespace engine;
 using namespace engine::extension;
+
+namespace {
+// Longer than a shop's toast: it is the first thing the player sees and may be missed.
+constexpr float kCannotSaveSeconds = 4.0f;
+}  // namespace
 
 MainScene::~MainScene() {
     if (menu) menu->release();
@@ -85,6 +92,17 @@ void MainScene::onNodeLoaded(CCNode*, CCNodeLoader*) {
     CCDictionary* params = CCDictionary::create();
     params->setObject(CCString::create("false"), "show");
     NDKHelper::sendMessage("startAd", params);
+}
+
+void MainScene::onEnter() {
+    CCLayer::onEnter();
+    static bool checked = false;
+    if (checked) return;
+    checked = true;
+    if (!GameData::sharedGameData()->canSave()) {
+        gameLog("the player's values cannot be saved: the data folder cannot be written");
+        DialogLayer::showToastOn(this, DialogLayer::kCannotSaveText, kCannotSaveSeconds);
+    }
 }
 
 void MainScene::onMenuClicked(CCObject* sender) {

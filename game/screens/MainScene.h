@@ -42,6 +42,9 @@ public:
     engine::extension::ControlEventHandler resolveControlSelector(engine::CCObject* target, const char* name) override;
     bool assignMemberVariable(engine::CCObject* target, const char* name, engine::CCNode* node) override;
     void onNodeLoaded(engine::CCNode* node, engine::extension::CCNodeLoader* loader) override;
+    // The first time the title screen shows in a run whose data folder cannot be written, a toast
+    // tells the player that progress will not be kept.
+    void onEnter() override;
 
     // The handler of every menu item: acts on the item's tag.
     void onMenuClicked(engine::CCObject* sender);

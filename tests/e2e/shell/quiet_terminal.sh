@@ -52,6 +52,19 @@ run nolog --data "$work/data4" --log /proc/version/game.log
 [ "$(head -n 1 "$work/nolog.err")" = "warning: cannot write the log '/proc/version/game.log' (Not a directory): only warnings are shown; give --log FILE or -v" ] ||
   fail "nolog: the first line of standard error is not the warning"
 
+# The audio library's own messages stay off unless asked for with ALSOFT_LOGLEVEL. An output that
+# cannot be opened (OSS without /dev/dsp) makes the library print an error at every try at its
+# default level; the game says once that sound is off.
+if [ ! -e /dev/dsp ]; then
+  ALSOFT_DRIVERS=oss run nosound --data "$work/data5"
+  [ "$status" -eq 0 ] || fail "nosound: status $status"
+  grep -q "^AL lib" "$work/nosound.out" "$work/nosound.err" && fail "nosound: the audio library's messages on the terminal"
+  [ "$(grep -c "^warning: audio: cannot open the default OpenAL output device" "$work/nosound.err")" -eq 1 ] ||
+    fail "nosound: the missing output device is not said once"
+  ALSOFT_DRIVERS=oss ALSOFT_LOGLEVEL=1 run nosound_asked --data "$work/data6"
+  grep -q "^AL lib: (EE)" "$work/nosound_asked.err" || fail "nosound_asked: ALSOFT_LOGLEVEL=1 shows no message of the library"
+fi
+
 if [ "$failures" -ne 0 ]; then
   echo "quiet_terminal: $failures failure(s)"
   exit 1

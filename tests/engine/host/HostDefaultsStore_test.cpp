@@ -117,6 +117,15 @@ TEST_F(HostDefaultsStoreTest, TheFileIsAPropertyListAndNoTemporaryFileStays) {
     EXPECT_EQ(entries, 1);
 }
 
+TEST_F(HostDefaultsStoreTest, CanWriteTriesTheFolderAndMakesNoFile) {
+    FileDefaultsStore store(temp_.path() + "new/UserDefaults.plist");
+    EXPECT_TRUE(store.canWrite());
+    EXPECT_FALSE(engine::test::readTextFile(temp_.path() + "new/UserDefaults.plist").has_value());
+    ASSERT_TRUE(engine::test::writeTextFile(temp_.path() + "plain", "x"));
+    EXPECT_FALSE(FileDefaultsStore(temp_.path() + "plain/UserDefaults.plist").canWrite());
+    EXPECT_TRUE(engine::host::MemoryDefaultsStore().canWrite());
+}
+
 TEST_F(HostDefaultsStoreTest, AnUnreadableFileIsReportedAndKeptAsideAtTheFirstWrite) {
     ASSERT_TRUE(engine::test::writeTextFile(path_, "<plist><dict><key>coins</key><integer>5</integ"));
     FileDefaultsStore store(path_);

@@ -80,6 +80,31 @@ TEST(HostFiles, AtomicWriteCreatesFoldersReplacesContentsAndLeavesNoTemporaryFil
     EXPECT_EQ(folderEntries(folder), std::vector<std::string>{"state.plist"});
 }
 
+TEST(HostFiles, FolderWriteProblemMakesTheFolderTriesAWriteAndLeavesNothing) {
+    TemporaryDirectory temp;
+    ASSERT_TRUE(engine::test::writeTextFile(temp.path() + "plain", "not a folder"));
+    struct Case {
+        std::string folder;
+        std::string problem;  // empty: writable
+    };
+    const Case cases[] = {
+        {temp.path(), ""},
+        {temp.path() + "new/nested", ""},  // made, without a final slash
+        {temp.path() + "plain/", "Not a directory"},
+        {temp.path() + "plain/below/", "Not a directory"},
+        {"/proc/version/data/", "Not a directory"},
+    };
+    g_hostMessages.clear();
+    engine::host::setLogSink(captureHostLog);
+    for (const Case& c : cases) {
+        EXPECT_EQ(engine::host::folderWriteProblem(c.folder), c.problem) << c.folder;
+    }
+    engine::host::setLogSink(nullptr);
+    EXPECT_TRUE(g_hostMessages.empty()) << "the caller says it: " << g_hostMessages.front();
+    EXPECT_EQ(folderEntries(temp.path() + "new/nested"), std::vector<std::string>{}) << "the trial file is removed";
+    EXPECT_EQ(engine::test::readTextFile(temp.path() + "plain"), "not a folder");
+}
+
 TEST(HostFiles, AtomicWriteThatCannotCreateItsFolderFailsAndSaysWhy) {
     TemporaryDirectory temp;
     ASSERT_TRUE(engine::test::writeTextFile(temp.path() + "plain", "not a folder"));
