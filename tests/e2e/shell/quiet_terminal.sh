@@ -52,6 +52,11 @@ run nolog --data "$work/data4" --log /proc/version/game.log
 [ "$(head -n 1 "$work/nolog.err")" = "warning: cannot write the log '/proc/version/game.log' (Not a directory): only warnings are shown; give --log FILE or -v" ] ||
   fail "nolog: the first line of standard error is not the warning"
 
+# A data folder that cannot be written: said once at start; what then fails in it is in the log only.
+run nodata --data /proc/version/data
+[ "$status" -eq 0 ] || fail "nodata: status $status"
+[ "$(grep -c "/proc/version" "$work/nodata.err")" -eq 1 ] || fail "nodata: the data folder's files named on the terminal"
+
 # The audio library's own messages stay off unless asked for with ALSOFT_LOGLEVEL. An output that
 # cannot be opened (OSS without /dev/dsp) makes the library print an error at every try at its
 # default level; the game says once that sound is off.
