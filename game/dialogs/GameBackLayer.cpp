@@ -1,6 +1,8 @@
 // The extra-moves and leave-level dialog.
 #include "GameBackLayer.h"
 
+#include "CCArray.h"
+#include "ccMacros.h"
 #include "CCControlButton.h"
 #include "CCLabelTTF.h"
 #include "CCSprite.h"
@@ -51,7 +53,38 @@ void GameBackLayer::onEnter() {
     setButtonFrame(confirm, outOfSteps ? "images/btn_goon_s.png" : "images/btn_goon02_s.png",
                    CCControlState::Highlighted);
     if (m_pSpriteText != nullptr) m_pSpriteText->setVisible(outOfSteps);
+    if (!outOfSteps) centreTargetsInTheFreedSpace(confirm);
     layOutTargets();
+}
+
+void GameBackLayer::centreTargetsInTheFreedSpace(CCControlButton* confirm) {
+    // Without the offer the target panel would sit low in the plate under an empty band: it
+    // moves up to stand midway between the top of the offer's place and the confirm button,
+    // together with the panel drawn behind it (the sibling sprite under the targets' centre).
+    if (m_pLayerTargets == nullptr || m_pSpriteText == nullptr || confirm == nullptr) return;
+    CCNode* plate = m_pLayerTargets->getParent();
+    if (plate == nullptr || m_pSpriteText->getParent() != plate || confirm->getParent() == nullptr) return;
+    const CCRect targets = m_pLayerTargets->boundingBox();
+    CCSprite* panel = nullptr;
+    CCObject* object = nullptr;
+    CCARRAY_FOREACH(plate->getChildren(), object) {
+        auto* sprite = dynamic_cast<CCSprite*>(object);
+        if (sprite != nullptr && sprite != m_pSpriteText &&
+            sprite->boundingBox().containsPoint(CCPoint(targets.getMidX(), targets.getMidY())) &&
+            sprite->boundingBox().size.height < plate->getContentSize().height / 2) {
+            panel = sprite;
+        }
+    }
+    if (panel == nullptr) return;
+    const CCRect box = panel->boundingBox();
+    const float top = m_pSpriteText->boundingBox().getMaxY();
+    const float bottom = plate->convertToNodeSpace(confirm->getParent()->convertToWorldSpace(
+                                                       CCPoint(0, confirm->boundingBox().getMaxY())))
+                             .y;
+    const float shift = (top + bottom) / 2 - box.getMidY();
+    if (shift <= 0) return;
+    panel->setPositionY(panel->getPositionY() + shift);
+    m_pLayerTargets->setPositionY(m_pLayerTargets->getPositionY() + shift);
 }
 
 void GameBackLayer::layOutTargets() {

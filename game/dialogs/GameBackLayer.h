@@ -38,6 +38,7 @@ protected:
 private:
     void buyFiveMoves();
     void layOutTargets();
+    void centreTargetsInTheFreedSpace(engine::extension::CCControlButton* confirm);
 
     GameBackMode m_nMode = BACK_MODE_QUIT;
     const FinishInfo* m_pFinishInfo = nullptr;  // weak: the board keeps it

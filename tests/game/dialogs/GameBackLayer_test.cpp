@@ -5,6 +5,7 @@
 
 #include "CCControlButton.h"
 #include "CCLabelTTF.h"
+#include "CCLayer.h"
 #include "CCSprite.h"
 #include "DialogWorld.h"
 #include "GameData.h"
@@ -99,6 +100,47 @@ TEST_F(GameBackLayerTest, TheTargetRowIsCentredWithCountsAndMarks) {
         EXPECT_EQ(label->getColor().r, want[i].colour.r);
         EXPECT_EQ(label->getColor().g, want[i].colour.g);
         EXPECT_TRUE(test::spriteShows(mark, want[i].mark));
+    }
+}
+
+// The target panel stands midway between the top of the five-moves offer's place and the confirm
+// button. Leaving a level hides the offer, and the panel moves up into the freed space instead of
+// leaving a gap above it; with the offer shown it stays under the offer, clear of it.
+TEST_F(GameBackLayerTest, TheTargetPanelStandsMidwayInTheSpaceTheModeLeavesIt) {
+    auto worldBox = [](CCNode* node) {
+        const CCSize size = node->getContentSize();
+        return CCRectApplyAffineTransform(CCRect(0, 0, size.width, size.height), node->nodeToWorldTransform());
+    };
+    for (GameBackMode mode : {BACK_MODE_OUT_OF_STEPS, BACK_MODE_QUIT}) {
+        SCOPED_TRACE(mode);
+        GameBackLayer* dialog = open(mode);
+        ASSERT_NE(dialog, nullptr);
+        CCSprite* text =
+            test::findNode<CCSprite>(dialog, [](CCSprite* s) { return test::spriteShows(s, "images/text_add5.png"); });
+        CCSprite* panel =
+            test::findNode<CCSprite>(dialog, [](CCSprite* s) { return test::spriteShows(s, "images/panel_bg.png"); });
+        ASSERT_NE(text, nullptr);
+        ASSERT_NE(panel, nullptr);
+        const CCRect offer = worldBox(text);
+        const CCRect box = worldBox(panel);
+        const CCRect confirm = worldBox(button(dialog, BACK_BTN_CONFIRM));
+        // The target row is centred on the panel.
+        CCNode* targets = test::findNode<CCLayer>(dialog, [](CCLayer* l) {
+            return l->getContentSize().width == 240 && l->getContentSize().height == 100;
+        });
+        ASSERT_NE(targets, nullptr);
+        EXPECT_NEAR(worldBox(targets).getMidY(), box.getMidY(), 0.5f);
+        EXPECT_GT(box.getMinY(), confirm.getMaxY()) << "the panel runs into the confirm button";
+        if (mode == BACK_MODE_OUT_OF_STEPS) {
+            EXPECT_LT(box.getMaxY(), offer.getMinY()) << "the panel runs into the offer";
+        } else {
+            const float above = offer.getMaxY() - box.getMaxY();
+            const float below = box.getMinY() - confirm.getMaxY();
+            EXPECT_NEAR(above, below, 1.0f) << "the panel leaves a gap of " << above << " points above it and "
+                                            << below << " below";
+        }
+        dialog->close();
+        runFrames(1);
     }
 }
 
