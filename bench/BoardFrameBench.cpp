@@ -536,21 +536,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "--moves: expected X1,Y1,X2,Y2 of neighbouring cells, ';' between swipes\n");
         return 2;
     }
-    // The sounds play as in the game, into the null devices unless the caller chose others.
-    setenv("ALSOFT_DRIVERS", "null", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    // The simulated services' journal (the analytics calls of the launch) is not kept.
-    setenv("ENGINE_SERVICES_JOURNAL", "/dev/null", 0);
-
     host::setBundleDirectory(bundle);
     host::setClock(&g_clock);
     CountingLog log;
     setGameLog(&log);
-    MemoryUserDefaults store;  // a player past the guides; the sounds on, the music off
-    store.setBoolForKey("music", false);
-    store.setBoolForKey("sound", true);
-    store.setIntegerForKey("gl", 1000);
-    GameData::sharedGameData()->setStore(&store);
+    MemoryUserDefaults store;
+    bench::preparePlayerPastGuides(store);
 
     std::unique_ptr<host::HostGLSurface> headless = host::HostGLSurface::createHeadless(640, 960);
     if (!headless) {

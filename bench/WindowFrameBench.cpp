@@ -214,19 +214,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "window_frame_bench needs a display (run it under xvfb-run) and ENGINE_HEADLESS unset\n");
         return 2;
     }
-    setenv("ALSOFT_DRIVERS", "null", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    setenv("ENGINE_SERVICES_JOURNAL", "/dev/null", 0);
-
     host::setBundleDirectory(bundle);
     host::setClock(&g_clock);
     bench::QuietLog log;
     setGameLog(&log);
-    MemoryUserDefaults store;  // a player past the guides; the sounds on, the music off
-    store.setBoolForKey("music", false);
-    store.setBoolForKey("sound", true);
-    store.setIntegerForKey("gl", 1000);
-    GameData::sharedGameData()->setStore(&store);
+    MemoryUserDefaults store;
+    bench::preparePlayerPastGuides(store);
 
     host::SurfaceOptions options;
     options.width = 640;

@@ -9,6 +9,7 @@
 #include "BoardModel.h"
 #include "GameData.h"
 #include "LinuxGLView.h"
+#include "MemoryUserDefaults.h"
 #include "PlatformSimpleAudioEngine.h"
 #include "PluginManager.h"
 #include "screens/GameScene.h"
@@ -17,6 +18,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <memory>
 
@@ -89,6 +91,16 @@ void touchAtDesignPoint(host::HostEvent::Type type, float x, float y) {
     event.x = x * view->getScaleX() + viewport.origin.x;
     event.y = static_cast<float>(platformView->getHeight()) - (y * view->getScaleY() + viewport.origin.y);
     platformView->handleEvent(event);
+}
+
+void preparePlayerPastGuides(MemoryUserDefaults& store) {
+    setenv("ALSOFT_DRIVERS", "null", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    setenv("ENGINE_SERVICES_JOURNAL", "/dev/null", 0);
+    store.setBoolForKey("music", false);
+    store.setBoolForKey("sound", true);
+    store.setIntegerForKey("gl", 1000);
+    GameData::sharedGameData()->setStore(&store);
 }
 
 bool openHeadlessView() {

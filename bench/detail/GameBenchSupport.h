@@ -12,6 +12,7 @@
 #include <vector>
 
 class GameScene;
+class MemoryUserDefaults;
 
 namespace bench {
 
@@ -75,6 +76,12 @@ void touchAtDesignPoint(engine::host::HostEvent::Type type, float x, float y);
 // process: closing its display unloads the GL driver. False, with a message, when no surface can
 // be made.
 bool openHeadlessView();
+
+// Readies a benchmark to play the game's boards: a player past the guides with the sounds on and
+// the music off in `store` (the game's store from now on; the caller keeps it for the run), the
+// sounds played into the null devices unless the caller chose others, and the simulated
+// services' journal not kept.
+void preparePlayerPastGuides(MemoryUserDefaults& store);
 
 // Runs the application's launch (an application delegate must exist); false, with a message, when
 // it fails.
