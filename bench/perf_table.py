@@ -127,6 +127,11 @@ class Runner:
             return None
         return result.stdout
 
+    def no_figures(self, measure, name):
+        """A row for a program that ran but whose report no longer reads as this table expects."""
+        self.table.add(measure, "no figures found", "", f"see {name}'s own report")
+        self.failed.append(name)
+
     def board_frame(self):
         measure = "busiest board frame"
         out = self.run(measure, "board_frame_bench", ["--quick"] if self.tiny else [])
@@ -138,8 +143,7 @@ class Runner:
                          r"\(target [^)]*\); draws median ([\d.]+), max (\d+); bytes median ([\d.]+), max (\d+); "
                          r"(\d+) frames over (\d+) rounds", out)
         if line is None:
-            self.table.add(measure, "no figures found", "", "see board_frame_bench's own report")
-            self.failed.append("board_frame_bench")
+            self.no_figures(measure, "board_frame_bench")
             return
         self.table.add(f"{measure}, CPU",
                        f"update+visit median {line.group(1)} ms, p95 {line.group(2)} ms, worst {line.group(3)} ms",
@@ -171,8 +175,7 @@ class Runner:
                              r"p95 ([\d.]+) ms, worst ([\d.]+) ms, (\d+) of (\d+) over [\d.]+ ms; GPU median [\d.]+ ms; present median "
                              r"([\d.]+) ms, worst ([\d.]+) ms \(target [^:]*: ([^)]*)\)", out)
             if line is None:
-                self.table.add(measure, "no figures found", "", "see window_frame_bench's own report")
-                self.failed.append("window_frame_bench")
+                self.no_figures(measure, "window_frame_bench")
                 return
             figures[(threads, line.group(1))] = line
         for (threads, path), line in figures.items():
