@@ -15,9 +15,10 @@
 // (LP_NUM_THREADS); `--egl` makes the window's context through EGL instead of GLX, for comparison.
 //
 // Usage: xvfb-run -a -s "-screen 0 800x1100x24" window_frame_bench [--bundle DIR] [--rounds N]
-//                                                                  [--egl] [--no-draw-shortcuts] [--quick]
-//                                                                  [--verbose]
+//                                                                  [--egl] [--no-draw-shortcuts]
+//                                                                  [--no-backdrop-cache] [--quick] [--verbose]
 // --no-draw-shortcuts: sprites drawn without their shortcuts (CCSprite::setDrawShortcuts), for comparison.
+// --no-backdrop-cache: the board's still bottom drawn every frame (CachedBackdrop::setCaching), for comparison.
 // --quick: one round, no warm-up (to see that the play still runs; its figures mean nothing).
 #include "BoardModel.h"
 #include "CCArray.h"
@@ -33,6 +34,7 @@
 #include "app/AppDelegate.h"
 #include "detail/GameBenchSupport.h"
 #include "dialogs/GameWinLayer.h"
+#include "screens/CachedBackdrop.h"
 #include "screens/GameScene.h"
 
 #include <algorithm>
@@ -74,7 +76,25 @@ struct Frame {
     double wholeMs = 0;    // events, update, visit, the GPU work, the swap and presenting
     double gpuMs = 0;      // the rest of the frame's GPU work, finished before the swap
     double presentMs = 0;  // the swap alone
+    // What the board's still bottom did (CachedBackdrop::Visit): 'c' copied from its texture,
+    // 'f' drawn into it, 'd' drawn as usual, '-' no board.
+    char backdrop = '-';
 };
+
+char backdropVisit() {
+    GameScene* board = bench::runningBoard();
+    CCArray* children = board ? board->getChildren() : nullptr;
+    for (unsigned i = 0; children && i < children->count(); ++i) {
+        if (auto* backdrop = dynamic_cast<CachedBackdrop*>(static_cast<CCNode*>(children->objectAtIndex(i)))) {
+            switch (backdrop->lastVisit()) {
+                case CachedBackdrop::Visit::Copied: return 'c';
+                case CachedBackdrop::Visit::Filled: return 'f';
+                case CachedBackdrop::Visit::Drawn: return 'd';
+            }
+        }
+    }
+    return '-';
+}
 
 enum Phase { kOpening, kCascade, kWin, kPhases };
 const char* const kPhaseNames[kPhases] = {"opening", "cascade", "win"};
@@ -86,7 +106,7 @@ Frame frame() {
     CCDirector::sharedDirector()->mainLoop();
     const Clock::time_point end = Clock::now();
     return Frame{msBetween(start, end), msBetween(g_surface->swapAt, g_surface->finishedAt),
-                 msBetween(g_surface->finishedAt, g_surface->swapEndAt)};
+                 msBetween(g_surface->finishedAt, g_surface->swapEndAt), backdropVisit()};
 }
 
 bool winDialogShown(GameScene* board) {
@@ -147,6 +167,7 @@ struct Summary {
     size_t frames = 0;
     double fps = 0, medianMs = 0, p95Ms = 0, worstMs = 0, gpuMedianMs = 0, presentMedianMs = 0, presentWorstMs = 0;
     size_t overTarget = 0;
+    size_t copied = 0, filled = 0, drawn = 0;  // the board's still bottom, frames of each kind
 };
 
 Summary summarise(const std::vector<Frame>& frames) {
@@ -161,6 +182,9 @@ Summary summarise(const std::vector<Frame>& frames) {
         s.worstMs = std::max(s.worstMs, f.wholeMs);
         s.presentWorstMs = std::max(s.presentWorstMs, f.presentMs);
         if (f.wholeMs > kFrameTargetMs) ++s.overTarget;
+        s.copied += f.backdrop == 'c';
+        s.filled += f.backdrop == 'f';
+        s.drawn += f.backdrop == 'd';
     }
     s.frames = frames.size();
     s.fps = total > 0 ? 1000.0 * static_cast<double>(frames.size()) / total : 0;
@@ -173,14 +197,15 @@ Summary summarise(const std::vector<Frame>& frames) {
 
 void printSummary(const char* label, const Summary& s) {
     std::printf("%-16s %5zu frames  %6.1f fps  frame median %6.2f p95 %6.2f worst %7.2f ms  over %.1f ms: %zu  "
-                "GPU median %6.2f  present median %5.2f worst %6.2f ms\n",
+                "GPU median %6.2f  present median %5.2f worst %6.2f ms  bottom copied %zu filled %zu drawn %zu\n",
                 label, s.frames, s.fps, s.medianMs, s.p95Ms, s.worstMs, kFrameTargetMs, s.overTarget, s.gpuMedianMs,
-                s.presentMedianMs, s.presentWorstMs);
+                s.presentMedianMs, s.presentWorstMs, s.copied, s.filled, s.drawn);
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: window_frame_bench [--bundle DIR] [--rounds N] [--egl] [--no-draw-shortcuts] [--quick] "
-                         "[--verbose]\n");
+    std::fprintf(stderr,
+                 "usage: window_frame_bench [--bundle DIR] [--rounds N] [--egl] [--no-draw-shortcuts] "
+                 "[--no-backdrop-cache] [--quick] [--verbose]\n");
     return 2;
 }
 
@@ -202,6 +227,8 @@ int main(int argc, char** argv) {
             setenv("SDL_OPENGL_ES_DRIVER", "1", 1);
         } else if (std::strcmp(argv[i], "--no-draw-shortcuts") == 0) {
             CCSprite::setDrawShortcuts(false);
+        } else if (std::strcmp(argv[i], "--no-backdrop-cache") == 0) {
+            CachedBackdrop::setCaching(false);
         } else if (std::strcmp(argv[i], "--quick") == 0) {
             quick = true;
         } else if (std::strcmp(argv[i], "--verbose") == 0) {
@@ -264,8 +291,9 @@ int main(int argc, char** argv) {
             printSummary(label, summarise(phases[p]));
             if (verbose) {
                 for (size_t i = 0; i < phases[p].size(); ++i) {
-                    std::printf("  frame %4zu  whole %7.2f  GPU %7.2f  present %6.2f\n", i, phases[p][i].wholeMs,
-                                phases[p][i].gpuMs, phases[p][i].presentMs);
+                    std::printf("  frame %4zu  whole %7.2f  GPU %7.2f  present %6.2f  backdrop %c\n", i,
+                                phases[p][i].wholeMs, phases[p][i].gpuMs, phases[p][i].presentMs,
+                                phases[p][i].backdrop);
                 }
             }
             if (r > 0) all[p].insert(all[p].end(), phases[p].begin(), phases[p].end());

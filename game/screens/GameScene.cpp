@@ -27,6 +27,7 @@
 #include "CCTMXLayer.h"
 #include "CCTMXTiledMap.h"
 #include "CCTouch.h"
+#include "CachedBackdrop.h"
 #include "Candy.h"
 #include "GameData.h"
 #include "GameLog.h"
@@ -37,6 +38,7 @@
 #include "SimpleAudioEngine.h"
 
 #include <algorithm>
+#include <vector>
 #include <cstdio>
 
 using namespace engine;
@@ -303,6 +305,7 @@ void GameScene::buildLevel() {
     if (startLayer) startLayer->setVisible(false);
 
     placeLayers();
+    drawTheStillBottomFromATexture();
     if (!m_model->loadLevel(map)) {
         gameLog("GameScene: level %d has no stage row; the board stays empty", level);
         return;
@@ -407,6 +410,36 @@ void GameScene::clipCandiesAtTheBoardTop() {
     gameLayer->release();
     parent->addChildWithZOrder(clip, z);
     clip->setOrderOfArrival(arrival);
+}
+
+void GameScene::drawTheStillBottomFromATexture() {
+    // The background picture and the board's layer (its panel and cell tiles) lie under
+    // everything else and hold still for most of a level: they move, with everything drawn
+    // before them, into a backdrop that draws them from a texture while they do. Their drawing
+    // order and places stay as they were: the backdrop takes the first one's place and adds no
+    // transform of its own.
+    CCArray* children = getChildren();
+    if (children == nullptr || bottomLayer == nullptr || bottomLayer->getParent() != this) return;
+    sortAllChildren();
+    std::vector<CCNode*> still;
+    for (unsigned int i = 0; i < children->count(); ++i) {
+        auto* child = static_cast<CCNode*>(children->objectAtIndex(i));
+        still.push_back(child);
+        if (child == bottomLayer) break;
+    }
+    CachedBackdrop* backdrop = CachedBackdrop::create();
+    if (backdrop == nullptr) return;
+    backdrop->setContentSize(getContentSize());
+    const int z = still.front()->getZOrder();
+    const unsigned int arrival = still.front()->getOrderOfArrival();
+    for (CCNode* node : still) {
+        node->retain();
+        node->removeFromParentAndCleanup(false);
+        backdrop->addChildWithZOrder(node, node->getZOrder());
+        node->release();
+    }
+    addChildWithZOrder(backdrop, z);
+    backdrop->setOrderOfArrival(arrival);
 }
 
 void GameScene::buildMap(const BoardMap& map) {

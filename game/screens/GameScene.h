@@ -171,6 +171,7 @@ private:
     void buildMap(const BoardMap& map);
     void placeLayers();
     void clipCandiesAtTheBoardTop();
+    void drawTheStillBottomFromATexture();
     void logLayout();
     void showIntroTip(engine::CCFiniteTimeAction* end);
     // An image that comes down from above the window to its centre, stays, goes back up and
