@@ -15,7 +15,6 @@
 #include "CCTexture2D.h"
 #include "CCTextureAtlas.h"
 #include "GameLog.h"
-#include "ccMacros.h"
 #include "ccDrawCallCount.h"
 
 #include <typeinfo>
@@ -79,7 +78,11 @@ void CachedBackdrop::dropTexture() {
         CC_GL(glDeleteFramebuffers(1, &m_framebuffer));
         m_framebuffer = 0;
     }
-    CC_SAFE_RELEASE_NULL(m_texture);
+    if (m_texture != 0) {
+        ccGLDeleteTexture(m_texture);
+        m_texture = 0;
+    }
+    m_textureWidth = m_textureHeight = 0;
     m_cached.clear();
 }
 
@@ -92,7 +95,7 @@ void CachedBackdrop::visit() {
         CCNode::visit();
         return;
     }
-    if (m_texture != nullptr && m_now == m_cached) {
+    if (m_texture != 0 && m_now == m_cached) {
         copy();
         m_lastVisit = Visit::Copied;
     } else if (m_now != m_previous) {
@@ -195,29 +198,30 @@ bool CachedBackdrop::describe(CCNode* node) {
 }
 
 bool CachedBackdrop::fill() {
-    const auto width = static_cast<unsigned int>(m_viewport[0] + m_viewport[2]);
-    const auto height = static_cast<unsigned int>(m_viewport[1] + m_viewport[3]);
+    const GLsizei width = m_viewport[0] + m_viewport[2];
+    const GLsizei height = m_viewport[1] + m_viewport[3];
     GLint previous = 0;
     CC_GL(glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous));
-    if (m_texture == nullptr || m_texture->getPixelsWide() != width || m_texture->getPixelsHigh() != height) {
+    if (m_texture == 0 || m_textureWidth != width || m_textureHeight != height) {
         dropTexture();
-        m_texture = new CCTexture2D();
-        const CCSize size(static_cast<float>(width), static_cast<float>(height));
-        if (!m_texture->initWithData(nullptr, kCCTexture2DPixelFormat_RGBA8888, width, height, size)) {
-            gameLog("CachedBackdrop: no %ux%u texture; the board's bottom is drawn every frame", width, height);
-            dropTexture();
-            m_failed = true;
-            return false;
-        }
+        CC_GL(glGenTextures(1, &m_texture));
+        ccGLBindTexture2D(m_texture);
         // Each pixel samples exactly one texel, its own.
-        m_texture->setAliasTexParameters();
+        CC_GL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST));
+        CC_GL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST));
+        CC_GL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE));
+        CC_GL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE));
+        CC_GL(glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr));
+        m_textureWidth = width;
+        m_textureHeight = height;
         CC_GL(glGenFramebuffers(1, &m_framebuffer));
         CC_GL(glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer));
-        CC_GL(glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_texture->getName(), 0));
+        CC_GL(glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_texture, 0));
         const GLenum status = CC_GL(glCheckFramebufferStatus(GL_FRAMEBUFFER));
         if (status != GL_FRAMEBUFFER_COMPLETE) {
             CC_GL(glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous)));
-            gameLog("CachedBackdrop: frame buffer incomplete (0x%x); the board's bottom is drawn every frame", status);
+            gameLog("CachedBackdrop: no %dx%d frame buffer (0x%x); the board's bottom is drawn every frame", width,
+                    height, status);
             dropTexture();
             m_failed = true;
             return false;
@@ -227,19 +231,36 @@ bool CachedBackdrop::fill() {
     }
     // Over the frame's own clear colour, as the nodes find the frame when they are drawn directly.
     CC_GL(glClear(GL_COLOR_BUFFER_BIT));
+    // Drawn upside down: the window's own buffers keep their rows top first and the rasteriser
+    // draws into them flipped; drawn the same way here, every triangle is rasterised over the
+    // same coordinates and rounds alike (drawn the right way up, a few pixels of a frame came out
+    // one step apart). The projection's y row is negated; the copy turns the rows back.
+    Matrix4 flipped;
+    matrixGet(GL_PROJECTION, &flipped);
+    for (int i : {1, 5, 9, 13}) flipped.mat[i] = -flipped.mat[i];
+    matrixMode(GL_PROJECTION);
+    matrixPush();
+    matrixLoadIdentity();
+    matrixMultiply(&flipped);
+    matrixMode(GL_MODELVIEW);
     CCNode::visit();
+    matrixMode(GL_PROJECTION);
+    matrixPop();
+    matrixMode(GL_MODELVIEW);
     CC_GL(glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous)));
     return true;
 }
 
 void CachedBackdrop::copy() {
-    const float width = static_cast<float>(m_texture->getPixelsWide());
-    const float height = static_cast<float>(m_texture->getPixelsHigh());
+    const auto width = static_cast<float>(m_textureWidth);
+    const auto height = static_cast<float>(m_textureHeight);
     const float left = static_cast<float>(m_viewport[0]) / width;
     const float bottom = static_cast<float>(m_viewport[1]) / height;
-    // The viewport's corners in clip space, and the same pixels of the texture.
+    const float top = static_cast<float>(m_viewport[1] + m_viewport[3]) / height;
+    // The viewport's corners in clip space, and the same pixels of the texture, which holds the
+    // frame upside down (see fill).
     const GLfloat corners[] = {-1, -1, 0, 1, -1, 0, -1, 1, 0, 1, 1, 0};
-    const GLfloat texels[] = {left, bottom, 1, bottom, left, 1, 1, 1};
+    const GLfloat texels[] = {left, top, 1, top, left, bottom, 1, bottom};
 
     matrixMode(GL_PROJECTION);
     matrixPush();
@@ -252,7 +273,7 @@ void CachedBackdrop::copy() {
     program->use();
     program->setUniformsForBuiltins();
     ccGLBlendFunc(GL_ONE, GL_ZERO);
-    ccGLBindTexture2D(m_texture->getName());
+    ccGLBindTexture2D(m_texture);
     ccGLEnableVertexAttribs(kCCVertexAttribFlag_Position | kCCVertexAttribFlag_TexCoords);
     CC_GL(glVertexAttribPointer(kCCVertexAttrib_Position, 3, GL_FLOAT, GL_FALSE, 0, corners));
     CC_GL(glVertexAttribPointer(kCCVertexAttrib_TexCoords, 2, GL_FLOAT, GL_FALSE, 0, texels));

@@ -10,7 +10,8 @@
 // sliding in is drawn directly, not copied 30 times); once it holds still for a frame it is drawn
 // into the texture, and from then on the texture is copied pixel for pixel until the description
 // changes again. The copy gives the same pixels as drawing the nodes: they are drawn into the
-// texture with the frame's own matrices and viewport over the frame's clear colour, and the copy
+// texture with the frame's own matrices and viewport over the frame's clear colour, upside down
+// as the rasteriser draws into the window's own buffers (so that it rounds alike), and the copy
 // samples each texel at its centre without blending.
 //
 // A subtree holding anything whose picture the description cannot vouch for (another node class,
@@ -25,7 +26,6 @@
 
 namespace engine {
 class CCGLProgram;
-class CCTexture2D;
 }  // namespace engine
 
 class CachedBackdrop : public engine::CCNode {
@@ -68,8 +68,9 @@ private:
     std::vector<unsigned char> m_now;       // this frame's description
     std::vector<unsigned char> m_previous;  // the last frame's
     std::vector<unsigned char> m_cached;    // the one the texture shows
-    engine::CCTexture2D* m_texture = nullptr;  // owned (retained); null until the first fill
-    GLuint m_framebuffer = 0;                  // owned GL name; 0 until the first fill
+    GLuint m_texture = 0;      // owned GL name; 0 until the first fill
+    GLsizei m_textureWidth = 0, m_textureHeight = 0;
+    GLuint m_framebuffer = 0;  // owned GL name; 0 until the first fill
     GLint m_viewport[4] = {0, 0, 0, 0};        // this frame's
     engine::CCGLProgram* m_stillPrograms[2] = {nullptr, nullptr};  // weak: the shader cache's
     Visit m_lastVisit = Visit::Drawn;
