@@ -16,13 +16,21 @@
 //
 // Usage: xvfb-run -a -s "-screen 0 800x1100x24" window_frame_bench [--bundle DIR] [--rounds N]
 //                                                                  [--egl] [--no-draw-shortcuts]
-//                                                                  [--no-backdrop-cache] [--quick] [--verbose]
+//                                                                  [--no-backdrop-cache] [--check-pixels] [--quick]
+//                                                                  [--verbose]
 // --no-draw-shortcuts: sprites drawn without their shortcuts (CCSprite::setDrawShortcuts), for comparison.
 // --no-backdrop-cache: the board's still bottom drawn every frame (CachedBackdrop::setCaching), for comparison.
+// --check-pixels: at the board's rest, mid-cascade and in the win dialog, the window's pixels with the
+//   board's still bottom copied from its texture (and in the frame that fills it) against the same
+//   frame drawn without the copy; exits 1 when any pixel differs. The checks' extra frames are not
+//   swapped, but they do disturb the timing around them.
 // --quick: one round, no warm-up (to see that the play still runs; its figures mean nothing).
 #include "BoardModel.h"
 #include "CCArray.h"
 #include "CCDirector.h"
+#include "CCGL.h"
+#include "CCMatrixStack.h"
+#include "CCScene.h"
 #include "CCSprite.h"
 #include "GameData.h"
 #include "HostClock.h"
@@ -109,6 +117,49 @@ Frame frame() {
                  msBetween(g_surface->finishedAt, g_surface->swapEndAt), backdropVisit()};
 }
 
+bool g_checkPixels = false;
+int g_pixelMismatches = 0;
+
+// The running scene drawn as the director's frame draws it, not swapped, and the window read back.
+std::vector<unsigned char> drawUnswapped() {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    matrixPush();
+    CCDirector::sharedDirector()->getRunningScene()->visit();
+    matrixPop();
+    const int width = g_surface->width();
+    const int height = g_surface->height();
+    std::vector<unsigned char> pixels(static_cast<size_t>(width) * height * 4);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+}
+
+int differingPixels(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
+    int count = 0;
+    for (size_t i = 0; i + 3 < a.size() && i + 3 < b.size(); i += 4) {
+        count += a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2] || a[i + 3] != b[i + 3];
+    }
+    return count;
+}
+
+// The same frame drawn without the still bottom's copy, then with it: the frame that fills its
+// texture and the copy after it must give the very same window pixels.
+void checkPixels(const char* when) {
+    if (!g_checkPixels) return;
+    CachedBackdrop::setCaching(false);
+    const std::vector<unsigned char> drawn = drawUnswapped();
+    CachedBackdrop::setCaching(true);
+    drawUnswapped();
+    const std::vector<unsigned char> filled = drawUnswapped();
+    const char filledVisit = backdropVisit();
+    const std::vector<unsigned char> copied = drawUnswapped();
+    const char copiedVisit = backdropVisit();
+    const int a = differingPixels(filled, drawn);
+    const int b = differingPixels(copied, drawn);
+    std::printf("pixels %s: the frame that filled the texture (%c) differs in %d, the copy (%c) in %d of %zu\n",
+                when, filledVisit, a, copiedVisit, b, drawn.size() / 4);
+    if (a != 0 || b != 0 || filledVisit != 'f' || copiedVisit != 'c') ++g_pixelMismatches;
+}
+
 bool winDialogShown(GameScene* board) {
     CCArray* children = board->getChildren();
     for (unsigned i = 0; children && i < children->count(); ++i) {
@@ -133,6 +184,7 @@ bool playRound(std::vector<Frame> (&phases)[kPhases]) {
         return false;
     }
     for (int i = 0; i < 600 && !(model->hasShowIn && model->isSettled()); ++i) phases[kOpening].push_back(frame());
+    checkPixels("at the board's rest");
 
     for (size_t m = 0; m < std::size(kSwipes); ++m) {
         const Swipe& s = kSwipes[m];
@@ -142,6 +194,10 @@ bool playRound(std::vector<Frame> (&phases)[kPhases]) {
             for (SlotItem& slot : model->slots) slot.collected = std::max(slot.collected, slot.required);
         }
         bench::swipeOnBoard(board, s.x1, s.y1, s.x2, s.y2, [&phases] { phases[kCascade].push_back(frame()); });
+        if (m + 1 == std::size(kSwipes)) {
+            for (int i = 0; i < 30; ++i) phases[kCascade].push_back(frame());
+            checkPixels("mid-cascade");
+        }
         if (!model->isFinish) {
             std::fprintf(stderr, "the swipe %d,%d -> %d,%d did not swap\n", s.x1, s.y1, s.x2, s.y2);
             host::setRandom(nullptr);
@@ -154,6 +210,7 @@ bool playRound(std::vector<Frame> (&phases)[kPhases]) {
     for (int i = 0; i < 1200 && dialogFrames < kDialogFrames; ++i) {
         phases[kWin].push_back(frame());
         if (dialogFrames > 0 || winDialogShown(board)) ++dialogFrames;
+        if (dialogFrames == kDialogFrames / 2) checkPixels("in the win dialog");
     }
     host::setRandom(nullptr);
     if (dialogFrames < kDialogFrames) {
@@ -205,7 +262,7 @@ void printSummary(const char* label, const Summary& s) {
 int usage() {
     std::fprintf(stderr,
                  "usage: window_frame_bench [--bundle DIR] [--rounds N] [--egl] [--no-draw-shortcuts] "
-                 "[--no-backdrop-cache] [--quick] [--verbose]\n");
+                 "[--no-backdrop-cache] [--check-pixels] [--quick] [--verbose]\n");
     return 2;
 }
 
@@ -229,6 +286,8 @@ int main(int argc, char** argv) {
             CCSprite::setDrawShortcuts(false);
         } else if (std::strcmp(argv[i], "--no-backdrop-cache") == 0) {
             CachedBackdrop::setCaching(false);
+        } else if (std::strcmp(argv[i], "--check-pixels") == 0) {
+            g_checkPixels = true;
         } else if (std::strcmp(argv[i], "--quick") == 0) {
             quick = true;
         } else if (std::strcmp(argv[i], "--verbose") == 0) {
@@ -314,6 +373,10 @@ int main(int argc, char** argv) {
                     g_surface->contextPath(), threads ? threads : "(unset)", s.fps, s.medianMs, s.p95Ms, s.worstMs,
                     s.overTarget, s.frames, kFrameTargetMs, s.gpuMedianMs, s.presentMedianMs, s.presentWorstMs, kFrameTargetMs,
                     met ? "met" : "NOT met", rounds, quick ? " (quick: the figures mean nothing)" : "");
+    }
+    if (g_pixelMismatches > 0) {
+        std::printf("pixels: %d checks found the copied bottom unlike the drawn one\n", g_pixelMismatches);
+        status = 1;
     }
     std::fflush(stdout);
     bench::shutDownGame();

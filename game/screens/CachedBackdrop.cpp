@@ -88,6 +88,7 @@ void CachedBackdrop::dropTexture() {
 
 void CachedBackdrop::visit() {
     if (!m_bVisible) return;
+    if (!g_caching && m_texture != 0) dropTexture();
     if (!g_caching || m_failed || !describeFrame()) {
         // Drawn as usual; the next frame that can be cached starts from a changed description.
         m_previous.clear();

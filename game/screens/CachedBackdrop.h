@@ -34,8 +34,8 @@ public:
     static CachedBackdrop* create();
     ~CachedBackdrop() override;
 
-    // On at start. Off, every backdrop draws its subtree each frame as any node does (for the
-    // benchmarks' comparison and the tests' reference pictures).
+    // On at start. Off, every backdrop draws its subtree each frame as any node does and lets its
+    // texture go (for the benchmarks' comparison and the tests' reference pictures).
     static void setCaching(bool on);
     static bool isCaching();
 

@@ -131,15 +131,14 @@ TEST_F(CachedBackdropTest, TheBoardCopiedFromItsTextureShowsTheSamePixelsAsTheBo
     EXPECT_EQ(visitName(backdrop->lastVisit()), std::string("drawn")) << "a frame after the cache was off";
     const unsigned int fills = backdrop->fills();
     const std::vector<unsigned char> second = frame();
-    const Visit secondVisit = backdrop->lastVisit();
+    EXPECT_EQ(visitName(backdrop->lastVisit()), std::string("filled")) << "the cache off let its texture go";
     const std::vector<unsigned char> third = frame();
     EXPECT_EQ(visitName(backdrop->lastVisit()), std::string("copied"));
-    EXPECT_LE(backdrop->fills(), fills + 1) << "filled at most once while nothing changed";
     for (int i = 0; i < 5; ++i) frame();
-    EXPECT_LE(backdrop->fills(), fills + 1);
+    EXPECT_EQ(backdrop->fills(), fills + 1) << "filled once while nothing changed";
     EXPECT_EQ(differingPixels(first, drawn), 0);
-    EXPECT_EQ(differingPixels(second, drawn), 0) << visitName(secondVisit);
-    EXPECT_EQ(differingPixels(third, drawn), 0);
+    EXPECT_EQ(differingPixels(second, drawn), 0) << "the frame that filled the texture";
+    EXPECT_EQ(differingPixels(third, drawn), 0) << "the copy";
     // The picture is not trivially equal: the board and its background are on it.
     const CCPoint centre = cellOnScreen(3, 3);
     const auto pixel = test::readPixel(static_cast<int>(centre.x * 2), static_cast<int>(centre.y * 2));
