@@ -14,7 +14,8 @@
 //
 // Usage: board_frame_bench [--bundle DIR] [--level N] [--seed S] [--moves X1,Y1,X2,Y2[;...]]
 //                          [--rounds N] [--quick] [--verbose] [--search FIRST-LAST [--seeds N]]
-//                          [--search-no-move FIRST-LAST [--seeds N]]
+//                          [--search-no-move FIRST-LAST [--seeds N]] [--no-backdrop-cache]
+// --no-backdrop-cache: the board's still bottom drawn every frame (CachedBackdrop::setCaching), for comparison.
 #include "BoardMapLoader.h"
 #include "BoardModel.h"
 #include "CCApplication.h"
@@ -37,6 +38,7 @@
 #include "app/AppDelegate.h"
 #include "ccDrawCallCount.h"
 #include "detail/GameBenchSupport.h"
+#include "screens/CachedBackdrop.h"
 #include "screens/GameScene.h"
 
 #include <GLES2/gl2.h>
@@ -487,7 +489,7 @@ int usage() {
     std::fprintf(stderr,
                  "usage: board_frame_bench [--bundle DIR] [--level N] [--seed S] [--moves X1,Y1,X2,Y2[;...]] "
                  "[--rounds N] [--quick] [--verbose] [--search FIRST-LAST [--seeds N]] "
-                 "[--search-no-move FIRST-LAST [--seeds N]]\n");
+                 "[--search-no-move FIRST-LAST [--seeds N]] [--no-backdrop-cache]\n");
     return 2;
 }
 
@@ -515,6 +517,8 @@ int main(int argc, char** argv) {
             movesArg = argv[++i];
         } else if (std::strcmp(argv[i], "--rounds") == 0 && more) {
             rounds = std::max(1, std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--no-backdrop-cache") == 0) {
+            CachedBackdrop::setCaching(false);
         } else if (std::strcmp(argv[i], "--quick") == 0) {
             quick = true;
         } else if (std::strcmp(argv[i], "--verbose") == 0) {
