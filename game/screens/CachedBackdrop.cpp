@@ -78,9 +78,9 @@ void CachedBackdrop::dropTexture() {
         CC_GL(glDeleteFramebuffers(1, &m_framebuffer));
         m_framebuffer = 0;
     }
-    if (m_texture != 0) {
-        ccGLDeleteTexture(m_texture);
-        m_texture = 0;
+    for (GLuint* texture : {&m_texture, &m_canvas}) {
+        if (*texture != 0) ccGLDeleteTexture(*texture);
+        *texture = 0;
     }
     m_textureWidth = m_textureHeight = 0;
     m_cached.clear();
@@ -205,19 +205,24 @@ bool CachedBackdrop::fill() {
     CC_GL(glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous));
     if (m_texture == 0 || m_textureWidth != width || m_textureHeight != height) {
         dropTexture();
-        CC_GL(glGenTextures(1, &m_texture));
-        ccGLBindTexture2D(m_texture);
-        // Each pixel samples exactly one texel, its own.
-        CC_GL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST));
-        CC_GL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST));
-        CC_GL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE));
-        CC_GL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE));
-        CC_GL(glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr));
+        // Drawn into one texture and copied into another, which the frames sample: the software
+        // rasteriser takes about four times the processor time to set up a draw that samples a
+        // texture that has been drawn into (0.18 against 0.04 ms a frame for this copy).
+        for (GLuint* texture : {&m_canvas, &m_texture}) {
+            CC_GL(glGenTextures(1, texture));
+            ccGLBindTexture2D(*texture);
+            // Each pixel samples exactly one texel, its own.
+            CC_GL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST));
+            CC_GL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST));
+            CC_GL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE));
+            CC_GL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE));
+            CC_GL(glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr));
+        }
         m_textureWidth = width;
         m_textureHeight = height;
         CC_GL(glGenFramebuffers(1, &m_framebuffer));
         CC_GL(glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer));
-        CC_GL(glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_texture, 0));
+        CC_GL(glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_canvas, 0));
         const GLenum status = CC_GL(glCheckFramebufferStatus(GL_FRAMEBUFFER));
         if (status != GL_FRAMEBUFFER_COMPLETE) {
             CC_GL(glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous)));
@@ -248,6 +253,8 @@ bool CachedBackdrop::fill() {
     matrixMode(GL_PROJECTION);
     matrixPop();
     matrixMode(GL_MODELVIEW);
+    ccGLBindTexture2D(m_texture);
+    CC_GL(glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, width, height));
     CC_GL(glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous)));
     return true;
 }

@@ -68,9 +68,12 @@ private:
     std::vector<unsigned char> m_now;       // this frame's description
     std::vector<unsigned char> m_previous;  // the last frame's
     std::vector<unsigned char> m_cached;    // the one the texture shows
-    GLuint m_texture = 0;      // owned GL name; 0 until the first fill
+    // Owned GL names, 0 until the first fill: the texture the frames copy, the one the subtree is
+    // drawn into (then copied into the first) and the frame buffer drawing into it.
+    GLuint m_texture = 0;
+    GLuint m_canvas = 0;
+    GLuint m_framebuffer = 0;
     GLsizei m_textureWidth = 0, m_textureHeight = 0;
-    GLuint m_framebuffer = 0;  // owned GL name; 0 until the first fill
     GLint m_viewport[4] = {0, 0, 0, 0};        // this frame's
     engine::CCGLProgram* m_stillPrograms[2] = {nullptr, nullptr};  // weak: the shader cache's
     Visit m_lastVisit = Visit::Drawn;
