@@ -16,7 +16,9 @@
 //
 // A subtree holding anything whose picture the description cannot vouch for (another node class,
 // a grid effect, a program with time or random uniforms), or a frame drawn under a stencil,
-// scissor or depth test, is simply drawn as usual.
+// scissor or depth test, is simply drawn as usual. A texture's pixels are taken to stay as they
+// were loaded, as the image textures of sprites and tile layers do (a texture is named in the
+// description by its object and its GL name, not by its pixels).
 #pragma once
 
 #include "CCGL.h"
