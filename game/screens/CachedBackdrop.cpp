@@ -69,10 +69,6 @@ void CachedBackdrop::setCaching(bool on) {
     g_caching = on;
 }
 
-bool CachedBackdrop::isCaching() {
-    return g_caching;
-}
-
 void CachedBackdrop::dropTexture() {
     if (m_framebuffer != 0) {
         CC_GL(glDeleteFramebuffers(1, &m_framebuffer));
@@ -96,22 +92,22 @@ void CachedBackdrop::visit() {
         CCNode::visit();
         return;
     }
+    // While the description changes the nodes are drawn as usual; once it holds still for a
+    // frame they are drawn into the texture, which is copied until it changes again.
+    Visit visit = Visit::Drawn;
     if (m_texture != 0 && m_now == m_cached) {
-        copy();
-        m_lastVisit = Visit::Copied;
-    } else if (m_now != m_previous) {
-        // Changing: drawn as usual until it holds still for a frame.
-        m_lastVisit = Visit::Drawn;
-        CCNode::visit();
-    } else if (fill()) {
+        visit = Visit::Copied;
+    } else if (m_now == m_previous && fill()) {
         m_cached = m_now;
         ++m_fills;
-        copy();
-        m_lastVisit = Visit::Filled;
-    } else {
-        m_lastVisit = Visit::Drawn;
-        CCNode::visit();
+        visit = Visit::Filled;
     }
+    if (visit == Visit::Drawn) {
+        CCNode::visit();
+    } else {
+        copy();
+    }
+    m_lastVisit = visit;
     m_previous.swap(m_now);
 }
 
@@ -144,6 +140,13 @@ bool CachedBackdrop::describeFrame() {
     return describe(this);
 }
 
+void CachedBackdrop::putDrawing(CCTexture2D* texture, const ccBlendFunc& blend, CCGLProgram* program) {
+    put(m_now, texture);
+    put(m_now, texture != nullptr ? texture->getName() : 0u);
+    put(m_now, blend);
+    put(m_now, program);
+}
+
 bool CachedBackdrop::describe(CCNode* node) {
     const int kind = node == this ? 1 : kindOf(node);
     if (kind == 0) return false;
@@ -166,12 +169,8 @@ bool CachedBackdrop::describe(CCNode* node) {
                 static_cast<CCNode*>(children->objectAtIndex(i))->updateTransform();
             }
         }
+        putDrawing(batch->getTexture(), batch->getBlendFunc(), batch->getShaderProgram());
         CCTextureAtlas* atlas = batch->getTextureAtlas();
-        CCTexture2D* texture = batch->getTexture();
-        put(m_now, texture);
-        put(m_now, texture != nullptr ? texture->getName() : 0u);
-        put(m_now, batch->getBlendFunc());
-        put(m_now, batch->getShaderProgram());
         const unsigned int quads = atlas != nullptr ? atlas->getTotalQuads() : 0;
         put(m_now, quads);
         if (quads > 0) putBytes(m_now, atlas->getQuads(), quads * sizeof(ccV3F_C4B_T2F_Quad));
@@ -180,11 +179,7 @@ bool CachedBackdrop::describe(CCNode* node) {
     if (kind == 3) {
         auto* sprite = static_cast<CCSprite*>(node);
         if (!programIsStill(sprite->getShaderProgram())) return false;
-        CCTexture2D* texture = sprite->getTexture();
-        put(m_now, texture);
-        put(m_now, texture != nullptr ? texture->getName() : 0u);
-        put(m_now, sprite->getBlendFunc());
-        put(m_now, sprite->getShaderProgram());
+        putDrawing(sprite->getTexture(), sprite->getBlendFunc(), sprite->getShaderProgram());
         put(m_now, sprite->getQuad());
     }
     CCArray* children = node->getChildren();

@@ -23,11 +23,13 @@
 
 #include "CCGL.h"
 #include "CCNode.h"
+#include "ccVertexTypes.h"
 
 #include <vector>
 
 namespace engine {
 class CCGLProgram;
+class CCTexture2D;
 }  // namespace engine
 
 class CachedBackdrop : public engine::CCNode {
@@ -39,7 +41,6 @@ public:
     // On at start. Off, every backdrop draws its subtree each frame as any node does and lets its
     // texture go (for the benchmarks' comparison and the tests' reference pictures).
     static void setCaching(bool on);
-    static bool isCaching();
 
     void visit() override;
 
@@ -59,6 +60,8 @@ private:
     // The frame's description into m_now; false when this frame must be drawn as usual.
     bool describeFrame();
     bool describe(engine::CCNode* node);
+    // A draw's texture (its object and GL name), blending and program into the description.
+    void putDrawing(engine::CCTexture2D* texture, const engine::ccBlendFunc& blend, engine::CCGLProgram* program);
     bool programIsStill(engine::CCGLProgram* program) const;
     // Draws the subtree into the texture (made or remade to the viewport's size); false when the
     // frame buffer cannot be made.
