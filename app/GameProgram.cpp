@@ -10,6 +10,7 @@
 #include "CCKeypadDispatcher.h"
 #include "CCNode.h"
 #include "HostFiles.h"
+#include "HostFolderLock.h"
 #include "HostLog.h"
 #include "HostMainQueue.h"
 #include "LinuxGLView.h"
@@ -268,6 +269,45 @@ int GameProgram::run(const ProgramOptions& options, const GameScript* script, co
     }
     if (!options.journal.empty()) {
         host::ServicesJournal::setPath(options.journal, "--journal");
+    }
+    // One run at a time on a data folder: a run reads the stored values and the store's file once
+    // and rewrites them whole, so a second one would overwrite the first one's purchases. A start on
+    // a held folder stops here, before the probe, the log or the journal touch the folder. The lock
+    // is held until the process ends (the kernel drops it then, however it ends); a later run in
+    // this process keeps it, or moves it to its own folder.
+    static host::FolderLock* const dataLock = new host::FolderLock;
+    {
+        const std::string folder = host::userDataDirectory();
+        auto refuse = [&options](const std::string& line) {
+            std::fprintf(stderr, "%s: %s\n", "game", line.c_str());
+            if (!options.headless) {
+                host::showErrorMessageBox("game", line);
+            }
+            return 2;
+        };
+        switch (dataLock->lock(folder)) {
+            case host::FolderLock::Result::Taken:
+                break;
+            case host::FolderLock::Result::Held:
+                return refuse("the data folder '" + folder + "' is in use by another run of the game" +
+                              (dataLock->holderProcess() > 0
+                                   ? " (process " + std::to_string(dataLock->holderProcess()) + ")"
+                                   : std::string()) +
+                              ": close that one first, or give another --data DIR");
+            case host::FolderLock::Result::NotAFile:
+                return refuse("the data folder's lock '" + dataLock->path() + "' is " + dataLock->problem() +
+                              ", not the game's file: remove it, or give another --data DIR");
+            case host::FolderLock::Result::Failed: {
+                // A folder that cannot be written cannot be changed by two runs either; the probe
+                // below says so.
+                const int error = dataLock->errorNumber();
+                if (error != EROFS && error != EACCES && error != EPERM && error != ENOTDIR && error != ENOENT) {
+                    warnOnTerminal("cannot lock the data folder '" + folder + "' (" + dataLock->problem() +
+                                   "): a second run of the game on it would not be stopped");
+                }
+                break;
+            }
+        }
     }
     // The data folder is tried at once: a player learns at start that progress will not be saved.
     const std::string dataFolder = host::userDataDirectory();

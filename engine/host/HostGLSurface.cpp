@@ -469,6 +469,13 @@ std::unique_ptr<HostGLSurface> HostGLSurface::create(const SurfaceOptions& optio
     return createHeadless(options.width, options.height);
 }
 
+bool showErrorMessageBox(const std::string& title, const std::string& text) {
+    // SDL shows a simple message box before (and without) its video subsystem; without a display
+    // it fails at once instead of waiting.
+    if (HostGLSurface::headlessRequested()) return false;
+    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr) == 0;
+}
+
 bool readFramebufferRGBA(int x, int y, int width, int height, unsigned char* out) {
     if (width <= 0 || height <= 0 || !out) return false;
     std::vector<unsigned char> rows(static_cast<size_t>(width) * height * 4);

@@ -82,6 +82,10 @@ private:
     bool textInputActive_ = false;
 };
 
+// Shows an error in a message box on the desktop, for a program that stops before its window
+// opens; false when no window system shows it (the caller has said it on the terminal too).
+bool showErrorMessageBox(const std::string& title, const std::string& text);
+
 // Reads the current frame buffer (bottom-left origin in GL) and returns it top row first,
 // RGBA8 non-premultiplied as stored.
 bool readFramebufferRGBA(int x, int y, int width, int height, unsigned char* out);
