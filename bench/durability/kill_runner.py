@@ -27,6 +27,13 @@ last over the next start too, and is lifted before the last run. The game must t
 it sells nothing while it cannot save, a charge whose credit could not be stored comes back at a
 later start, and the checks above hold throughout.
 
+With --second-share, in that share of the rounds a second program starts on the same data folder
+and journal at a random moment before the kill (among the purchases when the kill is timed from
+them), as a second window or a launcher that starts the game twice would. While the first run holds
+the folder the second must refuse to start (status 2, saying the folder is in use) and change
+nothing; once the first has ended it may play alone. The checks above then count, over both, every
+pack the store charged against the coins credited: each charged exactly once credited.
+
 Nothing else may give or spend coins in the script. The figures (kills, failures, time) are printed
 at the end; the exit status is 0 only when every check held.
 """
@@ -63,6 +70,8 @@ TEMPORARY = re.compile("^(" + "|".join(re.escape(name) for name in DATA_FILES) +
 DAMAGED = re.compile(r"\.damaged-\d+")
 FILLER = "filler"
 SKIPPED = 77
+# What a second start on a held data folder says.
+IN_USE = re.compile(rb"^game: the data folder '.*' is in use by another run of the game", re.MULTILINE)
 # What a sanitizer or a crash prints; a run that stops on a failed script step does not.
 CRASH = re.compile(rb"ERROR: AddressSanitizer|ERROR: LeakSanitizer|runtime error:|Segmentation fault")
 
@@ -213,6 +222,10 @@ class Runner:
         self.failures = []
         self.deficits = []  # (run, coins charged but not yet credited at the kill)
         self.kills_after_answer = 0  # kills that came after the store's first answer in their run
+        self.second_output = os.path.join(self.work, "output-second.txt")
+        # What the second programs did: refused (the first held the folder), played (the first had
+        # ended), killed before they had got as far as the folder's lock.
+        self.seconds = {"refused": 0, "played": 0, "killed while starting": 0}
 
     def command(self, data, journal, seed):
         o = self.options
@@ -224,9 +237,9 @@ class Runner:
             command += ["--services-config", o.services_config]
         return command
 
-    def start(self, command):
+    def start(self, command, output_path=None):
         env = dict(os.environ, ENGINE_HEADLESS="1", ALSOFT_DRIVERS="null", SDL_AUDIODRIVER="dummy")
-        with open(self.output, "wb") as output:
+        with open(output_path or self.output, "wb") as output:
             return subprocess.Popen(command, stdout=output, stderr=subprocess.STDOUT, env=env)
 
     def observe(self, when):
@@ -281,11 +294,12 @@ class Runner:
             return set()
         return {name for name in os.listdir(self.data) if TEMPORARY.match(name)}
 
-    def round(self, number, delay, seed, after_buy=False, fill=None):
+    def round(self, number, delay, seed, after_buy=False, fill=None, second_at=None):
         """One run killed after `delay` seconds (or played to its end when it finishes first); with
         `after_buy` the delay counts from the run's first purchase request instead of its start.
         `fill` is (condition, seconds after the first purchase request or None, seconds from the
-        start): the moment the disk fills up or turns read-only."""
+        start): the moment the disk fills up or turns read-only. `second_at` (seconds, counted as
+        the delay is) starts a second program on the same folder; it is killed with the first."""
         journal_before = self.journal_size()
         temporaries_before = self.temporaries()
         disk_failing = self.disk is not None and self.disk.condition is not None
@@ -297,15 +311,25 @@ class Runner:
             fill_at = began + fill[2]
         when = f"run {number}"
         bought = False
+        second = None
+        second_start = None if second_at is None or after_buy else began + second_at
+
+        def running():
+            return process.poll() is None or (second is not None and second.poll() is None)
+
         try:
-            while process.poll() is None and (deadline is None or time.monotonic() < deadline):
+            while running() and (deadline is None or time.monotonic() < deadline):
                 self.observe(f"{when}, while playing")
                 if not bought and self.buy_requested(self.journal, journal_before):
                     bought = True
                     if deadline is None:
                         deadline = time.monotonic() + delay
+                        if second_at is not None:
+                            second_start = time.monotonic() + second_at
                     if fill is not None and fill[1] is not None:
                         fill_at = time.monotonic() + fill[1]
+                if second is None and second_start is not None and time.monotonic() >= second_start:
+                    second = self.start(self.command(self.data, self.journal, seed + 100000), self.second_output)
                 if fill_at is not None and time.monotonic() >= fill_at:
                     fill_at = None
                     if self.disk.impose(fill[0]):
@@ -313,9 +337,11 @@ class Runner:
                         self.filled_rounds += 1
                         self.conditions[fill[0]] = self.conditions.get(fill[0], 0) + 1
                 time.sleep(self.options.poll_ms / 1000.0)
-        except BaseException:  # a failed check, or the runner interrupted: the program goes too
-            process.kill()
-            process.wait()
+        except BaseException:  # a failed check, or the runner interrupted: the programs go too
+            for program in (process, second):
+                if program is not None:
+                    program.kill()
+                    program.wait()
             raise
         killed = process.poll() is None
         if killed:
@@ -334,8 +360,12 @@ class Runner:
             # On a failing disk the script may stop at a step the game rightly refused (a purchase
             # while nothing can be saved); a crash is a failure whatever the disk.
             refused_step = disk_failing and process.returncode == 1 and not CRASH.search(output)
-            if process.returncode != 0 and not refused_step:
+            # A second program started at once may take the folder first: the first is refused then.
+            refused_start = second is not None and process.returncode == 2 and IN_USE.search(output)
+            if process.returncode != 0 and not refused_step and not refused_start:
                 raise Failure(f"{when}: the program exited with status {process.returncode} before the kill")
+        if second is not None:
+            self.check_second(when, second, killed)
         moment = f"{delay * 1000:.0f} ms" + (" after its first purchase request" if after_buy else "")
         if self.options.verbose:
             print(f"  run {number}: {'killed at ' + moment if killed else 'ended'}"
@@ -358,6 +388,35 @@ class Runner:
             raise Failure(f"{when}: damaged data files were kept aside: {damaged}")
         return killed
 
+    def check_second(self, when, second, first_killed):
+        """Kills the second program if it still runs, and checks what it did: refused while the first
+        held the folder, or played only when the first had ended by itself (`first_killed` says the
+        first held the folder until the kill)."""
+        with open(self.second_output, "rb") as handle:
+            refusing = IN_USE.search(handle.read())
+        try:
+            # One that has said it is refused may still be on its way out: its status is checked.
+            second.wait(timeout=30 if refusing else 0)
+        except subprocess.TimeoutExpired:
+            second.send_signal(signal.SIGKILL)
+            second.wait()
+        with open(self.second_output, "rb") as handle:
+            output = handle.read()
+        if IN_USE.search(output):
+            if second.returncode != 2:
+                raise Failure(f"{when}: the second program said the folder is in use but exited with status "
+                              f"{second.returncode}, not 2")
+            self.seconds["refused"] += 1
+        elif b"Engine: " in output or second.returncode == 0:
+            if first_killed:
+                raise Failure(f"{when}: a second program ran on the data folder while the first held it")
+            self.seconds["played"] += 1
+        elif second.returncode == -signal.SIGKILL:
+            # Killed before it got as far as the folder's lock: it had touched nothing yet.
+            self.seconds["killed while starting"] += 1
+        else:
+            raise Failure(f"{when}: the second program exited with status {second.returncode} without saying why")
+
     def journal_size(self):
         try:
             return os.path.getsize(self.journal)
@@ -366,6 +425,8 @@ class Runner:
 
     def keep_output(self, name):
         shutil.copyfile(self.output, os.path.join(self.work, name))
+        if os.path.exists(self.second_output):
+            shutil.copyfile(self.second_output, os.path.join(self.work, name.replace(".txt", "-second.txt")))
 
     def run(self):
         o = self.options
@@ -415,8 +476,12 @@ class Runner:
                         delay = rng.uniform(0.0, o.fill_window * 2)
                     else:
                         fill = (condition, None, rng.uniform(0.0, longest))
+            # Drawn only in this mode, so that the delays of a seed stay those of the runs without it.
+            second_at = None
+            if o.second_share > 0 and rng.random() < o.second_share:
+                second_at = rng.uniform(0.0, delay)
             try:
-                if self.round(number, delay, o.seed + number, after_buy, fill):
+                if self.round(number, delay, o.seed + number, after_buy, fill, second_at):
                     kills += 1
                 else:
                     completed += 1
@@ -451,6 +516,9 @@ class Runner:
               f"{seconds:.0f} s; {approved} purchases charged, {coins} coins at the end "
               f"(expected {START_COINS + credits}), {len(pending_orders(self.last))} orders never answered, "
               f"{self.kills_after_answer} kills after a store answer of their run")
+        if o.second_share > 0:
+            print("kill_runner: second programs on the same folder: "
+                  + ", ".join(f"{count} {what}" for what, count in self.seconds.items()))
         if self.disk is not None:
             conditions = ", ".join(f"{count} {name}" for name, count in sorted(self.conditions.items()))
             print(f"kill_runner: the disk failed in {self.filled_rounds} rounds ({conditions or 'none'}); "
@@ -498,6 +566,9 @@ def main():
     parser.add_argument("--max-failures", type=int, default=10, help="stops after this many failures")
     parser.add_argument("--progress", type=int, default=0, help="prints a line every N kills")
     parser.add_argument("--verbose", action="store_true", help="prints a line for every run")
+    parser.add_argument("--second-share", type=float, default=0.0,
+                        help="share of the rounds in which a second program starts on the same data folder at a "
+                             "random moment before the kill")
     parser.add_argument("--fill-share", type=float, default=0.0,
                         help="share of the rounds in which the data folder's disk fills up or turns read-only "
                              "(mounts a tmpfs there: root only)")
