@@ -460,7 +460,7 @@ void AppController::startBuy(json_t* params) {
     if (product < 0) {
         // Refused before the overlay, which nothing would ever hide: answered as a failure.
         host::hostLog("Passed params are : %s", describe(params).c_str());
-        host::hostLog("startBuy: index '%s' is not 0 to 3; answered as a failure", index.c_str());
+        host::hostLog("startBuy: index '%s' is not 0 to 3; answered as a failure", host::escapeLogText(index).c_str());
         m_purchases.push_back(purchase);
         const int id = purchase.id;
         host::postToMainQueue([this, id] { answerPurchase(id, false, nullptr); });
@@ -468,7 +468,8 @@ void AppController::startBuy(json_t* params) {
     }
     SimulatedProgressOverlay::showOnWindow(kProgressLabel, true, true);
     host::hostLog("Passed params are : %s", describe(params).c_str());
-    host::hostLog("to_be_called: %s, index: %s", answerName.c_str(), index.c_str());
+    host::hostLog("to_be_called: %s, index: %s", host::escapeLogText(answerName).c_str(),
+                  host::escapeLogText(index).c_str());
     m_purchases.push_back(purchase);
     const int id = purchase.id;
     // What the answer needs, kept by the store with a charged transaction in case the program
@@ -480,7 +481,7 @@ void AppController::startBuy(json_t* params) {
     SimulatedStore::sharedManager().buyProduct(
         kProductIds[product], payload,
         [this, id](const std::string& productId, int transaction) {
-            host::hostLog("Purchased: %s", productId.c_str());
+            host::hostLog("Purchased: %s", host::escapeLogText(productId).c_str());
             answerPurchase(id, true, productId.c_str(), transaction);
         },
         [this, id] {
@@ -528,7 +529,7 @@ void AppController::answerPurchase(int id, bool success, const char*, int transa
 }
 
 void AppController::restorePurchase(int transaction, const std::string& productId, json_t* payload) {
-    host::hostLog("Restored purchase: %s (transaction %d)", productId.c_str(), transaction);
+    host::hostLog("Restored purchase: %s (transaction %d)", host::escapeLogText(productId).c_str(), transaction);
     const std::string answerName = text(payload, "to_be_called");
     json_t* answer = json_object();
     json_object_set_new(answer, "success", json_true());
@@ -543,7 +544,7 @@ void AppController::restorePurchase(int transaction, const std::string& productI
     json_decref(answer);
     if (!received) {
         host::hostLog("Restored purchase %d: the game does not listen for '%s'; kept for the next start", transaction,
-                      answerName.c_str());
+                      host::escapeLogText(answerName).c_str());
     }
 }
 

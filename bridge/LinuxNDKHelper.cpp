@@ -56,11 +56,11 @@ void deliverMessageToReceiver(json_t* methodName, json_t* methodParams) {
     try {
         answers = g_receiver->respondsToSelector(selector);
     } catch (const std::exception&) {
-        host::hostLog("Exception trying to find selector to be called : %s", selector.c_str());
+        host::hostLog("Exception trying to find selector to be called : %s", host::escapeLogText(selector).c_str());
         return;
     }
     if (!answers) {
-        host::hostLog("Reciever won't respond to selector : %s", selector.c_str());
+        host::hostLog("Reciever won't respond to selector : %s", host::escapeLogText(selector).c_str());
         return;
     }
     json_t* dictionary = nullptr;

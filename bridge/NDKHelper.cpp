@@ -8,6 +8,7 @@
 #include "CCNode.h"
 #include "CCSequence.h"
 #include "CCString.h"
+#include "HostLog.h"
 #include "LinuxNDKHelper.h"
 #include "ccMacros.h"
 
@@ -132,7 +133,8 @@ bool NDKHelper::handleMessage(json_t* methodName, json_t* methodParams, std::fun
         }
         auto* node = dynamic_cast<CCNode*>(record.getTarget());
         if (node == nullptr) {
-            CCLog("NDKHelper: the target of \"%s\" is not a node; the answer is dropped", name.c_str());
+            CCLog("NDKHelper: the target of \"%s\" is not a node; the answer is dropped",
+                  host::escapeLogText(name).c_str());
             return false;
         }
         CCObject* data = jsonToObject(methodParams);
@@ -141,7 +143,7 @@ bool NDKHelper::handleMessage(json_t* methodName, json_t* methodParams, std::fun
         return true;
     }
     // Its receiver has gone (a dialog closed before the answer came) or never asked.
-    CCLog("NDKHelper: no callback for \"%s\"; the answer is dropped", name.c_str());
+    CCLog("NDKHelper: no callback for \"%s\"; the answer is dropped", host::escapeLogText(name).c_str());
     return false;
 }
 

@@ -18,6 +18,7 @@
 #include "CCTouch.h"
 #include "EditBoxImplLinux.h"
 #include "GameProgram.h"
+#include "HostLog.h"
 #include "NDKHelper.h"
 #include "StandInDelegate.h"
 
@@ -112,7 +113,7 @@ public:
             openEditBox(params);
             return;
         }
-        CCLog("probe: sending %s", method.c_str());
+        CCLog("probe: sending %s", host::escapeLogText(method).c_str());
         NDKHelper::sendMessage(method, params);
     }
 
