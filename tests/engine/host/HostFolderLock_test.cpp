@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -105,6 +106,24 @@ TEST(HostFolderLock, AHolderKilledWithSigkillNeverBlocksTheNextStart) {
     EXPECT_EQ(contents(folder + FolderLock::kFileName), std::to_string(holder) + "\n");
     EXPECT_EQ(lock.lock(folder), FolderLock::Result::Taken) << lock.problem();
     EXPECT_EQ(contents(folder + FolderLock::kFileName), std::to_string(::getpid()) + "\n");
+}
+
+TEST(HostFolderLock, AProgramStartedByTheHolderDoesNotKeepTheFolderLocked) {
+    // A browser opened for a link can outlive the game; it must not hold the player's folder.
+    TemporaryDirectory temp;
+    const std::string folder = temp.path() + "data/";
+    FolderLock lock;
+    ASSERT_EQ(lock.lock(folder), FolderLock::Result::Taken) << lock.problem();
+    pid_t child = 0;
+    char sleep[] = "sleep";
+    char seconds[] = "30";
+    char* arguments[] = {sleep, seconds, nullptr};
+    ASSERT_EQ(::posix_spawnp(&child, "sleep", nullptr, nullptr, arguments, environ), 0);
+    lock.release();
+    FolderLock next;
+    EXPECT_EQ(next.lock(folder), FolderLock::Result::Taken) << next.problem();
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
 }
 
 TEST(HostFolderLock, NothingButARegularFileIsOpenedAtTheLockFilesName) {
