@@ -394,16 +394,19 @@ class Runner:
         first held the folder until the kill)."""
         with open(self.second_output, "rb") as handle:
             refusing = IN_USE.search(handle.read())
+        killed = False
         try:
             # One that has said it is refused may still be on its way out: its status is checked.
             second.wait(timeout=30 if refusing else 0)
         except subprocess.TimeoutExpired:
             second.send_signal(signal.SIGKILL)
             second.wait()
+            killed = True
         with open(self.second_output, "rb") as handle:
             output = handle.read()
         if IN_USE.search(output):
-            if second.returncode != 2:
+            # Said between the look above and the kill: stopped on its way out.
+            if second.returncode != 2 and not (killed and not refusing):
                 raise Failure(f"{when}: the second program said the folder is in use but exited with status "
                               f"{second.returncode}, not 2")
             self.seconds["refused"] += 1
