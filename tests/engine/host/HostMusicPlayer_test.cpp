@@ -256,6 +256,25 @@ TEST_F(HostMusicPlayerTest, ATenMinuteTrackPlaysLoopsAndStopsInBoundedMemory) {
     EXPECT_LT(peak - before, 48) << "MiB resident beyond the " << before << " before";
 }
 
+// A header may claim far more than the file holds (here 128 GiB of samples in a 0.05 s FLAC): the
+// track plays what it holds, ends there, and its duration becomes what was decoded.
+TEST_F(HostMusicPlayerTest, AHeaderClaimingMoreThanTheFileHoldsPlaysWhatItHoldsAndEnds) {
+    const std::string path = engine::test::writeFlac("claims.flac", 0.05, 1, (uint64_t{1} << 36) - 1);
+    ASSERT_FALSE(path.empty()) << "sox is missing";
+    auto player = MusicPlayer::create(path);
+    ASSERT_TRUE(player);
+    EXPECT_GT(player->duration(), 1e6);  // the claim, until the decoder reaches the end
+    RecordingDelegate delegate;
+    player->setDelegate(&delegate);
+    player->setNumberOfLoops(1);
+    const MixClock mixed;
+    ASSERT_TRUE(player->play());
+    EXPECT_TRUE(runFramesUntil([&] { return delegate.finished == 1; }));
+    EXPECT_GE(mixed.elapsed(), 0.09);  // both passes of 0.05 s were mixed
+    EXPECT_NEAR(player->duration(), 0.05, 1e-6);
+    EXPECT_FALSE(player->isPlaying());
+}
+
 TEST_F(HostMusicPlayerTest, AnInterruptionPausesPlayingMusicAndTellsTheSessionDelegate) {
     auto playing = MusicPlayer::create(tone("playing.wav", 5.0));
     auto idle = MusicPlayer::create(tone("idle.wav", 5.0));
