@@ -37,8 +37,8 @@ void CDLongAudioSource::load(const std::string& filePath) {
             audioSourcePlayer_->setDelegate(this);
             if (delegate_) delegate_->cdAudioSourceFileDidChange(this);
         } else {
-            engine::host::hostLog("audio: music '%s' cannot be played (%s); the channel stays silent", filePath.c_str(),
-                                  error.c_str());
+            engine::host::hostWarning("audio: music '%s' cannot be played (%s); the channel stays silent",
+                                      filePath.c_str(), error.c_str());
         }
     }
     if (audioSourcePlayer_) {

@@ -21,7 +21,8 @@ struct PcmData {
 // what is really decoded, and a sound that passes its limit is refused whole.
 // An effect: 16 MiB, about 95 s of 16-bit stereo at 44.1 kHz (the game's longest is under 2 s).
 constexpr size_t kMaxEffectPcmBytes = size_t{16} << 20;
-// A music track: 64 MiB, about 6 min of 16-bit stereo at 44.1 kHz (the game's are under 20 s).
+// A long sound decoded whole: 64 MiB, about 6 min of 16-bit stereo at 44.1 kHz. Music does not
+// come this way: the music player decodes its track a little at a time as it plays.
 constexpr size_t kMaxMusicPcmBytes = size_t{64} << 20;
 
 // A file whose extension is "wav" (any case) or that has none goes to the WAV reader, any other to

@@ -1,4 +1,5 @@
-// The music player over an OpenAL context of its own on the shared output device.
+// The music player over an OpenAL context of its own on the shared output device, fed from the
+// file by a thread of its own.
 #include "HostMusicPlayer.h"
 
 // The thread-local context calls are OpenAL-soft exports declared only on request.
@@ -7,7 +8,10 @@
 #include <AL/alc.h>
 #include <AL/alext.h>
 
+#include <sndfile.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "HostAudioSession.h"
@@ -61,21 +65,25 @@ private:
     ALCcontext* previous_;
 };
 
-int bytesPerFrame(int format) {
-    switch (format) {
-        case AL_FORMAT_MONO8:
-            return 1;
-        case AL_FORMAT_MONO16:
-        case AL_FORMAT_STEREO8:
-            return 2;
-        case AL_FORMAT_STEREO16:
-            return 4;
-        default:
-            return 0;
-    }
-}
+// How much is decoded ahead of what is heard: six buffers of 8192 frames, about 1.1 s at 44.1 kHz
+// (192 KiB of 16-bit stereo) whatever the length of the track. The feeder looks every 20 ms, so
+// each buffer is refilled long before the queue could run dry.
+constexpr int kQueueBuffers = 6;
+constexpr int64_t kBufferFrames = 8192;
+constexpr auto kFeedPeriod = std::chrono::milliseconds(20);
+
+struct SndfileCloser {
+    void operator()(SNDFILE* file) const { sf_close(file); }
+};
 
 }  // namespace
+
+struct MusicPlayer::Decoder {
+    std::unique_ptr<SNDFILE, SndfileCloser> file;
+    SF_INFO info{};
+};
+
+MusicPlayer::MusicPlayer() = default;
 
 std::unique_ptr<MusicPlayer> MusicPlayer::create(const std::string& path, std::string* error) {
     std::unique_ptr<MusicPlayer> player(new MusicPlayer());
@@ -85,39 +93,64 @@ std::unique_ptr<MusicPlayer> MusicPlayer::create(const std::string& path, std::s
 
 bool MusicPlayer::open(const std::string& path, std::string* error) {
     path_ = path;
-    std::optional<PcmData> pcm = CDReadCompressedFile(path, kMaxMusicPcmBytes);
-    if (!pcm) {
-        if (error) *error = "cannot decode '" + path + "'";
+    const auto fail = [&](const std::string& why) {
+        if (error) *error = why;
         return false;
-    }
-    if (!acquireMusicContext()) {
-        if (error) *error = "no audio output device";
-        return false;
-    }
+    };
+    auto decoder = std::make_unique<Decoder>();
+    decoder->file.reset(sf_open(path.c_str(), SFM_READ, &decoder->info));
+    if (!decoder->file) return fail("cannot decode '" + path + "': " + sf_strerror(nullptr));
+    const SF_INFO& info = decoder->info;
+    if (info.channels < 1 || info.channels > 2) return fail("cannot decode '" + path + "': more than two channels");
+    if (info.samplerate <= 0 || info.frames <= 0) return fail("cannot decode '" + path + "': no audio frames");
+    channels_ = info.channels;
+    frequency_ = info.samplerate;
+    format_ = channels_ == 2 ? al::kFormatStereo16 : al::kFormatMono16;
+    trackFrames_ = info.frames;
+    decoder_ = std::move(decoder);
+    decoded_.resize(static_cast<size_t>(kBufferFrames) * channels_);
+    samples_.resize(decoded_.size());
+    // The header only claims a length: a file must give sound before it counts as playable.
+    if (sf_readf_float(decoder_->file.get(), decoded_.data(), kBufferFrames) <= 0)
+        return fail("cannot decode '" + path + "': no audio frames");
+    if (!seekDecoderLocked(0)) return fail("cannot decode '" + path + "': it cannot be read from its start again");
+
+    if (!acquireMusicContext()) return fail("no audio output device");
     ownsContext_ = true;
     AudioSession::shared().addPlayer(this);
-    pcm_ = std::move(*pcm);
-    duration_ = static_cast<double>(pcm_.data.size()) / bytesPerFrame(pcm_.format) / pcm_.frequency;
     MusicScope scope;
     alGetError();
-    alGenBuffers(1, &buffer_);
-    alBufferData(buffer_, pcm_.format, pcm_.data.data(), static_cast<ALsizei>(pcm_.data.size()), pcm_.frequency);
+    ALuint buffers[kQueueBuffers] = {};
+    alGenBuffers(kQueueBuffers, buffers);
+    if (alGetError() == AL_NO_ERROR) freeBuffers_.assign(buffers, buffers + kQueueBuffers);
     alGenSources(1, &source_);
     // Music sits on the listener: no distance, no pan.
     alSourcei(source_, AL_SOURCE_RELATIVE, AL_TRUE);
     alSource3f(source_, AL_POSITION, 0.0f, 0.0f, 0.0f);
+    alSourcef(source_, AL_GAIN, volume_);
     const ALenum failure = alGetError();
-    if (failure != AL_NO_ERROR) {
-        if (error) *error = "OpenAL error " + std::to_string(failure) + " while loading '" + path + "'";
-        return false;
+    if (failure != AL_NO_ERROR || freeBuffers_.empty()) {
+        return fail("OpenAL error " + std::to_string(failure) + " while setting up '" + path + "'");
     }
-    // The decoded samples now live in the OpenAL buffer.
-    pcm_.data.clear();
-    pcm_.data.shrink_to_fit();
+    ALCcontext* context = g_music.context;
+    feeder_ = std::thread([this, context] {
+        // This thread only ever speaks to the music's context.
+        alcSetThreadContext(context);
+        feed();
+        alcSetThreadContext(nullptr);
+    });
     return true;
 }
 
 MusicPlayer::~MusicPlayer() {
+    if (feeder_.joinable()) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            quit_ = true;
+        }
+        wake_.notify_all();
+        feeder_.join();
+    }
     alive_.reset();
     if (!ownsContext_) return;
     AudioSession::shared().removePlayer(this);
@@ -128,53 +161,198 @@ MusicPlayer::~MusicPlayer() {
             alSourcei(source_, AL_BUFFER, 0);
             alDeleteSources(1, &source_);
         }
-        if (buffer_) alDeleteBuffers(1, &buffer_);
+        for (const Queued& queued : queued_) freeBuffers_.push_back(queued.buffer);
+        if (!freeBuffers_.empty()) alDeleteBuffers(static_cast<ALsizei>(freeBuffers_.size()), freeBuffers_.data());
         alGetError();
     }
     releaseMusicContext();
+}
+
+void MusicPlayer::feed() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!quit_) {
+        if (playing_) {
+            serviceLocked();
+            wake_.wait_for(lock, kFeedPeriod);
+        } else {
+            wake_.wait(lock, [this] { return quit_ || playing_; });
+        }
+    }
+}
+
+int MusicPlayer::sourceStateLocked() const {
+    ALint state = AL_INITIAL;
+    alGetSourcei(source_, AL_SOURCE_STATE, &state);
+    return state;
+}
+
+void MusicPlayer::serviceLocked() {
+    // The state first: a voice found stopped has played every buffer counted just after.
+    const int state = sourceStateLocked();
+    ALint processed = 0;
+    alGetSourcei(source_, AL_BUFFERS_PROCESSED, &processed);
+    for (; processed > 0 && !queued_.empty(); --processed) {
+        ALuint buffer = 0;
+        alSourceUnqueueBuffers(source_, 1, &buffer);
+        freeBuffers_.push_back(queued_.front().buffer);
+        queued_.pop_front();
+    }
+    fillLocked();
+    if (state == AL_PLAYING) return;
+    // The voice ran dry before the feeder came back (a busy machine): it plays on from what is
+    // queued now. With nothing left to queue, the track is over.
+    if (!queued_.empty()) {
+        alSourcePlay(source_);
+    } else if (streamEnded_) {
+        finishLocked();
+    }
+}
+
+void MusicPlayer::fillLocked() {
+    while (!freeBuffers_.empty() && !streamEnded_) {
+        const int64_t first = decoderFrame_;
+        const int64_t frames = decodeLocked(kBufferFrames);
+        if (frames == 0) break;
+        const ALuint buffer = freeBuffers_.back();
+        alBufferData(buffer, format_, samples_.data(), static_cast<ALsizei>(frames * channels_ * sizeof(int16_t)),
+                     frequency_);
+        alSourceQueueBuffers(source_, 1, &buffer);
+        freeBuffers_.pop_back();
+        queued_.push_back({buffer, first, frames});
+    }
+}
+
+int64_t MusicPlayer::decodeLocked(int64_t maxFrames) {
+    int64_t filled = 0;
+    while (filled < maxFrames && !streamEnded_) {
+        const sf_count_t n = sf_readf_float(decoder_->file.get(), decoded_.data(), maxFrames - filled);
+        if (n > 0) {
+            const size_t count = static_cast<size_t>(n) * channels_;
+            int16_t* out = samples_.data() + static_cast<size_t>(filled) * channels_;
+            for (size_t i = 0; i < count; ++i) {
+                // Scaled by 32768 so that 16-bit sources come back exactly.
+                out[i] = static_cast<int16_t>(std::clamp(std::lrint(decoded_[i] * 32768.0f), -32768L, 32767L));
+            }
+            filled += n;
+            decoderFrame_ += n;
+            continue;
+        }
+        // The end of the track, or a decoding error, which ends it where it stands. Now its real
+        // length is known, whatever the header claimed.
+        if (decoderFrame_ > 0) {
+            trackFrames_ = decoderFrame_;
+            trackFramesKnown_ = true;
+        }
+        // Looping goes back to the start; a track with nothing from its start cannot loop.
+        if (loopsLeft_ == 0 || decoderFrame_ == 0 || !seekDecoderLocked(0)) {
+            streamEnded_ = true;
+            break;
+        }
+        if (loopsLeft_ > 0) --loopsLeft_;
+    }
+    return filled;
+}
+
+bool MusicPlayer::seekDecoderLocked(int64_t frame) {
+    if (sf_seek(decoder_->file.get(), frame, SEEK_SET) != frame) return false;
+    decoderFrame_ = frame;
+    return true;
+}
+
+bool MusicPlayer::startLocked() {
+    loopsLeft_ = numberOfLoops_;
+    streamEnded_ = false;
+    // A position past what the file really holds (its header claimed more) starts at the top.
+    if (!seekDecoderLocked(startFrame_) && !seekDecoderLocked(0)) return false;
+    fillLocked();
+    // Nothing to queue (the start was the very end): the feeder reports the end at once.
+    if (!queued_.empty()) alSourcePlay(source_);
+    return true;
+}
+
+void MusicPlayer::flushLocked() {
+    alSourceStop(source_);
+    // A stopped voice gives back every buffer of its queue at once.
+    alSourcei(source_, AL_BUFFER, 0);
+    for (const Queued& queued : queued_) freeBuffers_.push_back(queued.buffer);
+    queued_.clear();
+}
+
+void MusicPlayer::finishLocked() {
+    playing_ = false;
+    flushLocked();
+    startFrame_ = 0;
+    std::weak_ptr<bool> alive = alive_;
+    const unsigned generation = generation_;
+    postToMainQueue([this, alive, generation] {
+        if (!alive.lock()) return;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (generation != generation_ || playing_) return;
+        }
+        if (delegate_) delegate_->musicPlayerDidFinishPlaying(this, true);
+    });
+}
+
+int64_t MusicPlayer::positionLocked() const {
+    if (queued_.empty()) return playing_ ? decoderFrame_ : startFrame_;
+    // The voice's offset counts from the first buffer still on its queue.
+    const Queued& last = queued_.back();
+    int64_t frame = last.firstFrame + last.frames;
+    if (sourceStateLocked() != AL_STOPPED) {
+        ALint offset = 0;
+        alGetSourcei(source_, AL_SAMPLE_OFFSET, &offset);
+        int64_t left = offset;
+        for (const Queued& queued : queued_) {
+            if (left < queued.frames) {
+                frame = queued.firstFrame + left;
+                break;
+            }
+            left -= queued.frames;
+        }
+    }
+    // A buffer decoded across the end of a looping track runs on into its next pass.
+    return trackFramesKnown_ && trackFrames_ > 0 && frame >= trackFrames_ ? frame % trackFrames_ : frame;
 }
 
 bool MusicPlayer::prepareToPlay() {
     return source_ != 0;
 }
 
-void MusicPlayer::queueForLoops() {
-    // A finite number of loops plays the buffer queued that many times over, without gaps;
-    // endless looping loops the single buffer.
-    const int passes = numberOfLoops_ > 0 ? numberOfLoops_ + 1 : 1;
-    if (passes == queuedPasses_) return;
-    alSourcei(source_, AL_BUFFER, 0);
-    for (int i = 0; i < passes; ++i) alSourceQueueBuffers(source_, 1, &buffer_);
-    queuedPasses_ = passes;
-}
-
 bool MusicPlayer::play() {
+    std::unique_lock<std::mutex> lock(mutex_);
     if (!source_) return false;
     MusicScope scope;
     alGetError();
-    ALint state = AL_INITIAL;
-    alGetSourcei(source_, AL_SOURCE_STATE, &state);
-    if (state == AL_PLAYING && playing_) return true;
-    alSourcei(source_, AL_LOOPING, numberOfLoops_ < 0 ? AL_TRUE : AL_FALSE);
-    if (state == AL_INITIAL || state == AL_STOPPED) {
-        queueForLoops();
-        alSourcef(source_, AL_GAIN, volume_);
-        if (startTime_ > 0.0) alSourcef(source_, AL_SEC_OFFSET, static_cast<float>(startTime_));
+    if (playing_) {
+        serviceLocked();
+        if (playing_) return true;  // else the track had just ended: it starts over
     }
-    alSourcePlay(source_);
+    if (sourceStateLocked() == AL_PAUSED) {
+        alSourcePlay(source_);
+    } else {
+        flushLocked();
+        if (!startLocked()) return false;
+    }
     if (alGetError() != AL_NO_ERROR) return false;
     playing_ = true;
     ++generation_;
-    if (numberOfLoops_ >= 0) watchForEnd();
+    lock.unlock();
+    wake_.notify_all();
     return true;
 }
 
 void MusicPlayer::pause() {
-    if (!source_) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!source_ || !playing_) return;
     MusicScope scope;
-    ALint state = AL_INITIAL;
-    alGetSourcei(source_, AL_SOURCE_STATE, &state);
-    if (state == AL_PLAYING) alSourcePause(source_);
+    if (sourceStateLocked() == AL_PLAYING) {
+        alSourcePause(source_);
+    } else {
+        // The voice ran dry or the track just ended: keep the place, the next play starts there.
+        startFrame_ = positionLocked();
+        flushLocked();
+    }
     playing_ = false;
 }
 
@@ -183,39 +361,41 @@ void MusicPlayer::stop() {
 }
 
 bool MusicPlayer::isPlaying() const {
+    std::lock_guard<std::mutex> lock(mutex_);
     if (!source_ || !playing_) return false;
     MusicScope scope;
-    ALint state = AL_INITIAL;
-    alGetSourcei(source_, AL_SOURCE_STATE, &state);
-    return state == AL_PLAYING;
+    // A voice that ran dry before the feeder came back still counts as playing; one that played the
+    // last of the track does not.
+    return sourceStateLocked() == AL_PLAYING || !streamEnded_;
+}
+
+double MusicPlayer::duration() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return frequency_ > 0 ? static_cast<double>(trackFrames_) / frequency_ : 0.0;
 }
 
 double MusicPlayer::currentTime() const {
+    std::lock_guard<std::mutex> lock(mutex_);
     if (!source_) return 0.0;
     MusicScope scope;
-    ALint state = AL_INITIAL;
-    alGetSourcei(source_, AL_SOURCE_STATE, &state);
-    if (state != AL_PLAYING && state != AL_PAUSED) return startTime_;
-    ALfloat offset = 0.0f;
-    alGetSourcef(source_, AL_SEC_OFFSET, &offset);
-    return duration_ > 0.0 ? std::fmod(static_cast<double>(offset), duration_) : 0.0;
+    return static_cast<double>(positionLocked()) / frequency_;
 }
 
 void MusicPlayer::setCurrentTime(double seconds) {
+    std::lock_guard<std::mutex> lock(mutex_);
     if (!source_) return;
-    const double time = std::clamp(seconds, 0.0, duration_);
+    const double length = static_cast<double>(trackFrames_) / frequency_;
+    const double time = std::clamp(seconds, 0.0, length);
     MusicScope scope;
-    ALint state = AL_INITIAL;
-    alGetSourcei(source_, AL_SOURCE_STATE, &state);
-    if (state == AL_PLAYING || state == AL_PAUSED) {
-        alSourcef(source_, AL_SEC_OFFSET, static_cast<float>(time));
-        alGetError();
-    } else {
-        startTime_ = time;
-    }
+    // What is queued belongs to the old place: decoding starts again at the new one.
+    flushLocked();
+    startFrame_ = std::min(static_cast<int64_t>(std::llround(time * frequency_)), trackFrames_);
+    if (playing_) startLocked();
+    alGetError();
 }
 
 void MusicPlayer::setVolume(float volume) {
+    std::lock_guard<std::mutex> lock(mutex_);
     volume_ = std::clamp(volume, 0.0f, 1.0f);
     if (!source_) return;
     MusicScope scope;
@@ -223,38 +403,15 @@ void MusicPlayer::setVolume(float volume) {
 }
 
 void MusicPlayer::setNumberOfLoops(int loops) {
-    numberOfLoops_ = loops < 0 ? -1 : loops;
-    if (!source_) return;
-    MusicScope scope;
-    alSourcei(source_, AL_LOOPING, numberOfLoops_ < 0 ? AL_TRUE : AL_FALSE);
-    if (playing_ && numberOfLoops_ >= 0) {
-        ++generation_;
-        watchForEnd();
-    }
-}
-
-void MusicPlayer::watchForEnd() {
-    std::weak_ptr<bool> alive = alive_;
-    const unsigned generation = generation_;
-    postToMainQueue([this, alive, generation] {
-        if (alive.lock()) checkForEnd(generation);
-    });
-}
-
-void MusicPlayer::checkForEnd(unsigned generation) {
-    if (generation != generation_ || !playing_) return;
-    ALint state = AL_INITIAL;
     {
-        MusicScope scope;
-        alGetSourcei(source_, AL_SOURCE_STATE, &state);
+        std::lock_guard<std::mutex> lock(mutex_);
+        numberOfLoops_ = loops < 0 ? -1 : loops;
+        // Counted from the pass being decoded; a track whose last pass is already decoded plays on
+        // when loops are added (the decoder stands at the end and goes back to the start).
+        loopsLeft_ = numberOfLoops_;
+        if (numberOfLoops_ != 0) streamEnded_ = false;
     }
-    if (state != AL_STOPPED) {
-        watchForEnd();  // look again on the next frame
-        return;
-    }
-    playing_ = false;
-    startTime_ = 0.0;
-    if (delegate_) delegate_->musicPlayerDidFinishPlaying(this, true);
+    wake_.notify_all();
 }
 
 void MusicPlayer::interruptionBegan() {

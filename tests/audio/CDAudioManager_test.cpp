@@ -2,7 +2,11 @@
 // return of sound after interruptions.
 #include "CDAudioManager.h"
 
+#include <cstdio>
+#include <utility>
+
 #include "AudioTest.h"
+#include "CCCommon.h"
 #include "CDBufferManager.h"
 #include "CDSoundEngine.h"
 #include "HostOpenAL.h"
@@ -232,6 +236,44 @@ TEST_F(CDAudioManagerTest, ResignHandlingPausesPlayingChannelsAndPlaysThemOnAgai
 
     audio::detail::postAudioNotification(kCDApplicationWillTerminate);
     EXPECT_FALSE(manager()->isBackgroundMusicPlaying());
+}
+
+// A track that cannot play leaves the channel silent and says so once, as a warning naming the
+// file and why: the player's terminal shows warnings only.
+TEST_F(CDAudioManagerTest, MusicThatCannotPlayIsOneWarningAndTheChannelStaysSilent) {
+    engine::test::WavSpec wide;
+    wide.channels = 3;
+    engine::test::WavSpec empty;
+    empty.frames = 0;
+    const std::string garbage = engine::test::soundScratchDir() + "/garbage.mp3";
+    if (std::FILE* out = std::fopen(garbage.c_str(), "wb")) {
+        std::fputs("this is no sound file at all, only words", out);
+        std::fclose(out);
+    }
+    struct Case {
+        std::string path;
+        const char* why;
+    } cases[] = {
+        {engine::test::soundScratchDir() + "/missing.ogg", "missing.ogg"},
+        {garbage, "garbage.mp3"},
+        {engine::test::writeWav("three-channels.wav", wide), "more than two channels"},
+        {engine::test::writeWav("empty.wav", empty), "no audio frames"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::vector<std::pair<std::string, engine::CCLogLevel>> lines;
+        engine::CCLogHook previous = engine::CCLogSetHook(
+            [&lines](const char* message) { lines.emplace_back(message, engine::CCLogCurrentLevel()); });
+        manager()->playBackgroundMusic(c.path, true);
+        engine::CCLogSetHook(std::move(previous));
+        EXPECT_EQ(manager()->backgroundMusic()->audioSourcePlayer(), nullptr);
+        EXPECT_FALSE(manager()->isBackgroundMusicPlaying());
+        ASSERT_EQ(lines.size(), 1u) << (lines.empty() ? std::string() : lines[0].first);
+        EXPECT_EQ(lines[0].second, engine::CCLogLevel::Warning) << lines[0].first;
+        EXPECT_NE(lines[0].first.find("cannot be played"), std::string::npos) << lines[0].first;
+        EXPECT_NE(lines[0].first.find(c.path), std::string::npos) << lines[0].first;
+        EXPECT_NE(lines[0].first.find(c.why), std::string::npos) << lines[0].first;
+    }
 }
 
 struct CompletionListener : engine::CCObject {

@@ -129,9 +129,7 @@ CCBAnimationManager::CCBAnimationManager()
       m_pOwner(nullptr),
       m_bScriptControlled(false),
       m_pDocumentOutletNames(nullptr),
-      m_pDocumentOutletNodes(nullptr),
       m_pDocumentCallbackNames(nullptr),
-      m_pDocumentCallbackNodes(nullptr),
       m_pKeyframeCallbacks(nullptr),
       m_pKeyframeCallFuncs(nullptr) {
     init();
@@ -142,9 +140,9 @@ CCBAnimationManager::~CCBAnimationManager() {
     releaseEntries(m_baseValues);
     CC_SAFE_RELEASE(m_pSequences);
     CC_SAFE_RELEASE(m_pDocumentOutletNames);
-    CC_SAFE_RELEASE(m_pDocumentOutletNodes);
+    releaseBoundNodes(m_documentOutletNodes);
     CC_SAFE_RELEASE(m_pDocumentCallbackNames);
-    CC_SAFE_RELEASE(m_pDocumentCallbackNodes);
+    releaseBoundNodes(m_documentCallbackNodes);
     CC_SAFE_RELEASE(m_pKeyframeCallbacks);
     CC_SAFE_RELEASE(m_pKeyframeCallFuncs);
 }
@@ -152,12 +150,9 @@ CCBAnimationManager::~CCBAnimationManager() {
 bool CCBAnimationManager::init() {
     releaseEntries(m_nodeSequences);
     releaseEntries(m_baseValues);
-    CCArray** arrays[] = {&m_pSequences,
-                          &m_pDocumentOutletNames,
-                          &m_pDocumentOutletNodes,
-                          &m_pDocumentCallbackNames,
-                          &m_pDocumentCallbackNodes,
-                          &m_pKeyframeCallbacks};
+    releaseBoundNodes(m_documentOutletNodes);
+    releaseBoundNodes(m_documentCallbackNodes);
+    CCArray** arrays[] = {&m_pSequences, &m_pDocumentOutletNames, &m_pDocumentCallbackNames, &m_pKeyframeCallbacks};
     for (CCArray** ppArray : arrays) {
         CC_SAFE_RELEASE(*ppArray);
         *ppArray = new CCArray();
@@ -256,10 +251,45 @@ void CCBAnimationManager::moveAnimationsFromNode(CCNode* pFromNode, CCNode* pToN
     }
 }
 
-void CCBAnimationManager::addDocumentCallbackNode(CCNode* pNode) {
-    if (pNode != nullptr) {
-        m_pDocumentCallbackNodes->addObject(pNode);
+void CCBAnimationManager::addBoundNode(std::vector<BoundNode>& nodes, CCNode* pNode) {
+    if (pNode == nullptr) {
+        return;
     }
+    const bool retained = pNode != m_pRootNode;
+    if (retained) {
+        pNode->retain();
+    }
+    nodes.push_back({pNode, retained});
+}
+
+CCArray* CCBAnimationManager::arrayOf(const std::vector<BoundNode>& nodes) {
+    CCArray* array = CCArray::createWithCapacity(static_cast<unsigned int>(nodes.size()));
+    for (const BoundNode& bound : nodes) {
+        array->addObject(bound.node);
+    }
+    return array;
+}
+
+void CCBAnimationManager::releaseBoundNodes(std::vector<BoundNode>& nodes) {
+    std::vector<BoundNode> doomed;
+    doomed.swap(nodes);
+    for (const BoundNode& bound : doomed) {
+        if (bound.retained) {
+            bound.node->release();
+        }
+    }
+}
+
+CCArray* CCBAnimationManager::getDocumentCallbackNodes() const {
+    return arrayOf(m_documentCallbackNodes);
+}
+
+CCArray* CCBAnimationManager::getDocumentOutletNodes() const {
+    return arrayOf(m_documentOutletNodes);
+}
+
+void CCBAnimationManager::addDocumentCallbackNode(CCNode* pNode) {
+    addBoundNode(m_documentCallbackNodes, pNode);
 }
 
 void CCBAnimationManager::addDocumentCallbackName(const std::string& name) {
@@ -267,9 +297,7 @@ void CCBAnimationManager::addDocumentCallbackName(const std::string& name) {
 }
 
 void CCBAnimationManager::addDocumentOutletNode(CCNode* pNode) {
-    if (pNode != nullptr) {
-        m_pDocumentOutletNodes->addObject(pNode);
-    }
+    addBoundNode(m_documentOutletNodes, pNode);
 }
 
 void CCBAnimationManager::addDocumentOutletName(const std::string& name) {

@@ -95,11 +95,12 @@ public:
     void addDocumentCallbackName(const std::string& name);
     void addDocumentOutletNode(CCNode* pNode);
     void addDocumentOutletName(const std::string& name);
-    // CCString names and their nodes, in the order they were added.
+    // CCString names and their nodes, in the order they were added. The nodes come in a new
+    // autoreleased array each time, since the manager itself does not keep every one of them.
     CCArray* getDocumentCallbackNames() const { return m_pDocumentCallbackNames; }
-    CCArray* getDocumentCallbackNodes() const { return m_pDocumentCallbackNodes; }
+    CCArray* getDocumentCallbackNodes() const;
     CCArray* getDocumentOutletNames() const { return m_pDocumentOutletNames; }
-    CCArray* getDocumentOutletNodes() const { return m_pDocumentOutletNodes; }
+    CCArray* getDocumentOutletNodes() const;
     // "%d:%s" texts (target type, selector name) of the callback keyframes; the reader appends to
     // the list in place.
     CCArray* getKeyframeCallbacks() const { return m_pKeyframeCallbacks; }
@@ -129,6 +130,17 @@ private:
     static NodeEntry* findEntry(std::vector<NodeEntry>& entries, CCNode* pNode);
     static void releaseEntries(std::vector<NodeEntry>& entries);
 
+    // A node bound to the document of a script-controlled file. The root node itself may be bound
+    // too, and it keeps this manager as its user object: holding it would make a cycle that keeps
+    // the whole tree alive, so the root is held weak and every other node retained.
+    struct BoundNode {
+        CCNode* node;
+        bool retained;
+    };
+    void addBoundNode(std::vector<BoundNode>& nodes, CCNode* pNode);
+    static CCArray* arrayOf(const std::vector<BoundNode>& nodes);
+    static void releaseBoundNodes(std::vector<BoundNode>& nodes);
+
     void setFirstFrame(CCNode* pNode, CCBSequenceProperty* pSeqProp, float fTweenDuration);
     void setAnimatedProperty(const char* pPropName, CCNode* pNode, CCObject* pValue, float fTweenDuration);
     void runAction(CCNode* pNode, CCBSequenceProperty* pSeqProp, float fTweenDuration);
@@ -146,12 +158,12 @@ private:
     CCObject* m_pOwner;                        // weak, see setOwner
     bool m_bScriptControlled;
     std::string m_sDocumentControllerName;
-    CCArray* m_pDocumentOutletNames;     // retained
-    CCArray* m_pDocumentOutletNodes;     // retained
-    CCArray* m_pDocumentCallbackNames;   // retained
-    CCArray* m_pDocumentCallbackNodes;   // retained
-    CCArray* m_pKeyframeCallbacks;       // retained
-    CCDictionary* m_pKeyframeCallFuncs;  // retained
+    CCArray* m_pDocumentOutletNames;                 // retained
+    std::vector<BoundNode> m_documentOutletNodes;    // retained, the root weak (see BoundNode)
+    CCArray* m_pDocumentCallbackNames;               // retained
+    std::vector<BoundNode> m_documentCallbackNodes;  // retained, the root weak (see BoundNode)
+    CCArray* m_pKeyframeCallbacks;                   // retained
+    CCDictionary* m_pKeyframeCallFuncs;              // retained
 };
 
 }  // namespace engine::extension

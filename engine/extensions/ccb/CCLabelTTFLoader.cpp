@@ -2,6 +2,7 @@
 #include "CCLabelTTFLoader.h"
 
 #include "CCLabelTTF.h"
+#include "ccMacros.h"
 
 #include <string>
 
@@ -49,9 +50,19 @@ void CCLabelTTFLoader::handleTextProperty(CCNode* pNode, CCNode* pParent, const 
 void CCLabelTTFLoader::handleIntegerChoiceProperty(CCNode* pNode, CCNode* pParent, const char* pPropertyName, int value,
                                                    CCBReader* pCCBReader) {
     const std::string name = pPropertyName;
+    // The file's integer becomes an enumeration only when it names one of its values: any other
+    // (a damaged or foreign file) would be undefined as an enumeration, so the label keeps its own.
     if (name == "horizontalAlignment") {
+        CC_FAIL_IF_VOID(value < kCCTextAlignmentLeft || value > kCCTextAlignmentRight,
+                        "the \"horizontalAlignment\" value %d is not 0 (left), 1 (centre) or 2 (right); the label "
+                        "keeps its alignment",
+                        value);
         static_cast<CCLabelTTF*>(pNode)->setHorizontalAlignment(static_cast<CCTextAlignment>(value));
     } else if (name == "verticalAlignment") {
+        CC_FAIL_IF_VOID(value < kCCVerticalTextAlignmentTop || value > kCCVerticalTextAlignmentBottom,
+                        "the \"verticalAlignment\" value %d is not 0 (top), 1 (centre) or 2 (bottom); the label "
+                        "keeps its alignment",
+                        value);
         static_cast<CCLabelTTF*>(pNode)->setVerticalAlignment(static_cast<CCVerticalTextAlignment>(value));
     } else {
         CCNodeLoader::handleIntegerChoiceProperty(pNode, pParent, pPropertyName, value, pCCBReader);

@@ -8,8 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -50,6 +56,57 @@ std::string tone(const std::string& name, double seconds) {
     WavSpec spec;
     spec.frames = static_cast<int>(seconds * spec.sampleRate);
     return engine::test::writeWav(name, spec);
+}
+
+// Resident memory of the process now, in MiB (the high-water mark would keep what earlier tests took).
+long residentMiB() {
+    long pages = 0, resident = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(statm);
+    }
+    return resident * sysconf(_SC_PAGESIZE) / (1024 * 1024);
+}
+
+// `seconds` of a 440 Hz sine, 16-bit stereo at 44.1 kHz, written one second at a time (a second
+// holds whole periods) so that making a long file costs the test neither memory nor much time.
+std::string writeLongWav(const std::string& name, int seconds) {
+    constexpr uint32_t kRate = 44100, kChannels = 2, kFrameBytes = kChannels * 2;
+    std::vector<unsigned char> second(kRate * kFrameBytes);
+    for (uint32_t f = 0; f < kRate; ++f) {
+        const auto v = static_cast<int16_t>(std::lround(16383.0 * std::sin(2.0 * M_PI * 440.0 * f / kRate)));
+        for (uint32_t c = 0; c < kChannels; ++c) {
+            second[f * kFrameBytes + c * 2] = static_cast<unsigned char>(v & 0xFF);
+            second[f * kFrameBytes + c * 2 + 1] = static_cast<unsigned char>((v >> 8) & 0xFF);
+        }
+    }
+    const uint32_t dataBytes = static_cast<uint32_t>(second.size()) * static_cast<uint32_t>(seconds);
+    std::vector<unsigned char> header;
+    const auto put = [&header](uint32_t value, int bytes) {
+        for (int b = 0; b < bytes; ++b) header.push_back(static_cast<unsigned char>(value >> (8 * b)));
+    };
+    const auto tag = [&header](const char* text) { header.insert(header.end(), text, text + 4); };
+    tag("RIFF");
+    put(36 + dataBytes, 4);
+    tag("WAVE");
+    tag("fmt ");
+    put(16, 4);
+    put(1, 2);
+    put(kChannels, 2);
+    put(kRate, 4);
+    put(kRate * kFrameBytes, 4);
+    put(kFrameBytes, 2);
+    put(16, 2);
+    tag("data");
+    put(dataBytes, 4);
+    const std::string path = engine::test::soundScratchDir() + "/" + name;
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out) return std::string();
+    bool written = std::fwrite(header.data(), 1, header.size(), out) == header.size();
+    for (int s = 0; s < seconds && written; ++s)
+        written = std::fwrite(second.data(), 1, second.size(), out) == second.size();
+    written = std::fclose(out) == 0 && written;
+    return written ? path : std::string();
 }
 
 class HostMusicPlayerTest : public ::testing::Test {
@@ -137,6 +194,85 @@ TEST_F(HostMusicPlayerTest, LoopsPlayTheTrackThatManyTimesMoreAndEndlessLoopsNev
     EXPECT_GE(mixed.elapsed(), 0.28);
     EXPECT_TRUE(endless->isPlaying());
     endless->stop();
+}
+
+// Ten minutes of stereo decode to 106 MB; the player holds only the little it decodes ahead, so
+// the track plays, loops and ends with the process barely larger.
+TEST_F(HostMusicPlayerTest, ATenMinuteTrackPlaysLoopsAndStopsInBoundedMemory) {
+    const std::string path = writeLongWav("ten-minutes.wav", 600);
+    ASSERT_FALSE(path.empty());
+    const long before = residentMiB();
+    long peak = before;
+    const auto measure = [&] { peak = std::max(peak, residentMiB()); };
+    std::string error;
+    auto player = MusicPlayer::create(path, &error);
+    ASSERT_TRUE(player) << error;
+    measure();
+    EXPECT_NEAR(player->duration(), 600.0, 1e-6);
+    RecordingDelegate delegate;
+    player->setDelegate(&delegate);
+
+    // It plays: the position follows the sound mixed.
+    player->setNumberOfLoops(-1);
+    const MixClock mixed;
+    ASSERT_TRUE(player->play());
+    ASSERT_TRUE(mixed.waitFor(0.3));
+    EXPECT_TRUE(player->isPlaying());
+    EXPECT_GT(player->currentTime(), 0.1);
+    EXPECT_LT(player->currentTime(), 30.0);
+
+    // It loops: from just before the end it comes round to the start and plays on.
+    player->setCurrentTime(599.5);
+    EXPECT_NEAR(player->currentTime(), 599.5, 0.1);
+    EXPECT_TRUE(runFramesUntil([&] {
+        measure();
+        return player->currentTime() < 300.0;
+    })) << player->currentTime();
+    EXPECT_TRUE(player->isPlaying());
+    EXPECT_EQ(delegate.finished, 0);
+
+    // Played once, it ends there and says so.
+    player->setNumberOfLoops(0);
+    player->setCurrentTime(599.6);
+    EXPECT_TRUE(runFramesUntil([&] {
+        measure();
+        return delegate.finished == 1;
+    }));
+    EXPECT_FALSE(player->isPlaying());
+    EXPECT_EQ(player->currentTime(), 0.0);
+
+    // It stops where it stands.
+    ASSERT_TRUE(player->play());
+    ASSERT_TRUE(MixClock().waitFor(0.2));
+    player->stop();
+    EXPECT_FALSE(player->isPlaying());
+    const double stoppedAt = player->currentTime();
+    EXPECT_GT(stoppedAt, 0.1);
+    ASSERT_TRUE(MixClock().waitFor(0.1));
+    EXPECT_DOUBLE_EQ(player->currentTime(), stoppedAt);
+    measure();
+    player.reset();
+    std::remove(path.c_str());
+    EXPECT_LT(peak - before, 48) << "MiB resident beyond the " << before << " before";
+}
+
+// A header may claim far more than the file holds (here 128 GiB of samples in a 0.05 s FLAC): the
+// track plays what it holds, ends there, and its duration becomes what was decoded.
+TEST_F(HostMusicPlayerTest, AHeaderClaimingMoreThanTheFileHoldsPlaysWhatItHoldsAndEnds) {
+    const std::string path = engine::test::writeFlac("claims.flac", 0.05, 1, (uint64_t{1} << 36) - 1);
+    ASSERT_FALSE(path.empty()) << "sox is missing";
+    auto player = MusicPlayer::create(path);
+    ASSERT_TRUE(player);
+    EXPECT_GT(player->duration(), 1e6);  // the claim, until the decoder reaches the end
+    RecordingDelegate delegate;
+    player->setDelegate(&delegate);
+    player->setNumberOfLoops(1);
+    const MixClock mixed;
+    ASSERT_TRUE(player->play());
+    EXPECT_TRUE(runFramesUntil([&] { return delegate.finished == 1; }));
+    EXPECT_GE(mixed.elapsed(), 0.09);  // both passes of 0.05 s were mixed
+    EXPECT_NEAR(player->duration(), 0.05, 1e-6);
+    EXPECT_FALSE(player->isPlaying());
 }
 
 TEST_F(HostMusicPlayerTest, AnInterruptionPausesPlayingMusicAndTellsTheSessionDelegate) {

@@ -439,6 +439,38 @@ TEST_F(CCBReaderTest, ScriptControlledFileKeepsItsBindingsByName) {
     owner->release();
 }
 
+// A script-controlled root may be bound to its own document, as an outlet or as the node of a
+// document callback. The root keeps the file's manager as its user object, so the manager lists
+// the root without keeping it: once the tree is let go, nothing of the file stays alive.
+TEST_F(CCBReaderTest, ARootBoundToItsOwnDocumentIsListedButNotKeptAlive) {
+    SceneFileBuilder outlet(kCCBVersion, true);
+    outlet.noSequences().node("CCNode", CCBTargetType::DocumentRoot, "self", "Main").noTimelines().props(0);
+    outlet.children(1).node("CCNode", CCBTargetType::DocumentRoot, "panel", "").noTimelines().props(0).children(0);
+    SceneFileBuilder callback(kCCBVersion, true);
+    callback.noSequences().node("CCMenuItemImage", CCBTargetType::None, "", "Main").noTimelines().props(1);
+    callback.prop(Type::MenuCallback, "block").s("onSelf").u(1).children(0);
+    struct Case {
+        const char* name;
+        const SceneFileBuilder& file;
+        bool asOutlet;
+    } cases[] = {{"outlet", outlet, true}, {"callback", callback, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        drainPool();
+        const unsigned int before = engine::detail::liveObjectCount();
+        CCBAnimationManager* manager = nullptr;
+        CCNode* root = read(c.file, nullptr, {}, CCSize(320, 480), &manager);
+        ASSERT_NE(root, nullptr) << log.joined();
+        EXPECT_EQ(root->getUserObject(), manager);
+        CCArray* nodes = c.asOutlet ? manager->getDocumentOutletNodes() : manager->getDocumentCallbackNodes();
+        ASSERT_EQ(nodes->count(), c.asOutlet ? 2u : 1u);
+        EXPECT_EQ(nodes->objectAtIndex(0), root);
+        if (c.asOutlet) EXPECT_EQ(nodes->objectAtIndex(1), childAt(root, 0));
+        drainPool();
+        EXPECT_EQ(engine::detail::liveObjectCount(), before) << "the file's nodes outlive their last user";
+    }
+}
+
 // A file whose root auto-plays one sequence turning "rotation" from `from` to `to` in a second.
 SceneFileBuilder autoPlaying(float fileRotation, float from, float to, int children) {
     SceneFileBuilder file;

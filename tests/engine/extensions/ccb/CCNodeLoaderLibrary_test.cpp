@@ -26,8 +26,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
 #include <sstream>
+#include <string>
 
 namespace engine::extension::test {
 namespace {
@@ -281,6 +283,40 @@ TEST_F(EngineLoadersTest, SystemFontLabelTakesItsTextSettings) {
     EXPECT_EQ(label->getColor().b, 0);
     EXPECT_GT(label->getContentSize().width, 0);
     EXPECT_TRUE(log.messages().empty()) << log.joined();
+}
+
+// An alignment outside its enumeration (a damaged or foreign file) is refused with a warning that
+// names it; the label keeps its own, and the rest of the node is read as usual.
+TEST_F(EngineLoadersTest, SystemFontLabelRefusesAnAlignmentOutsideItsValues) {
+    CCLabelTTF* fresh = CCLabelTTF::create();
+    const CCTextAlignment horizontal = fresh->getHorizontalAlignment();
+    const CCVerticalTextAlignment vertical = fresh->getVerticalAlignment();
+    struct Case {
+        const char* property;
+        int value;
+    } cases[] = {
+        {"horizontalAlignment", -384}, {"horizontalAlignment", 3}, {"horizontalAlignment", INT32_MIN},
+        {"verticalAlignment", -1},     {"verticalAlignment", 3},   {"verticalAlignment", INT32_MAX},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.property) + " " + std::to_string(c.value));
+        log.clear();
+        SceneFileBuilder file;
+        file.noSequences().node("CCLabelTTF").noTimelines().props(2);
+        file.prop(Type::IntegerChoice, c.property).i(c.value);
+        file.prop(Type::Text, "string").s("Score");
+        file.children(0);
+        auto* label = dynamic_cast<CCLabelTTF*>(read(file));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->getHorizontalAlignment(), horizontal);
+        EXPECT_EQ(label->getVerticalAlignment(), vertical);
+        EXPECT_STREQ(label->getString(), "Score");
+        ASSERT_EQ(log.messages().size(), 1u) << log.joined();
+        EXPECT_NE(log.messages()[0].find(std::string("\"") + c.property + "\" value " + std::to_string(c.value)),
+                  std::string::npos)
+            << log.messages()[0];
+        EXPECT_NE(log.messages()[0].find("keeps its alignment"), std::string::npos) << log.messages()[0];
+    }
 }
 
 TEST_F(EngineLoadersTest, NineSliceSpriteSizeComesFromThePreferredSizeOnly) {
