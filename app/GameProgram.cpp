@@ -9,6 +9,7 @@
 #include "CCIMEDispatcher.h"
 #include "CCKeypadDispatcher.h"
 #include "CCNode.h"
+#include "HostDefaultsStore.h"
 #include "HostFiles.h"
 #include "HostLog.h"
 #include "HostMainQueue.h"
@@ -18,6 +19,8 @@
 #include "ServicesConfig.h"
 #include "ServicesJournal.h"
 #include "ServicesOverlay.h"
+#include "SimulatedNotifications.h"
+#include "SimulatedStore.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -92,8 +95,8 @@ struct FrameCapture {
 
 FrameCapture g_capture;
 
-// Every engine log message of the run, for the script's expectations.
-std::vector<std::string>* g_logLines = nullptr;
+// The engine log messages of the run, for the script's expectations.
+LogHistory* g_logHistory = nullptr;
 
 // The scene file the game opens first: a bundle without it is not the game's.
 const char kFirstSceneFile[] = "Published-iOS/MainScene.ccbi";
@@ -109,27 +112,47 @@ bool isFile(const std::string& path) {
 
 // Where the log goes. A player's terminal shows warnings and errors (on standard error) and the
 // program's own lines; the whole log, which the engine writes to standard output, goes to a file:
-// standard output is pointed at the file, and the terminal's standard output is kept apart.
+// standard output is pointed at the file, and the terminal's standard output is kept apart. The
+// log file is one of the program's own files, held as its data files are: a link in its place is
+// not followed, anything but a regular file is refused at once, and so is one of the game's other
+// files. The previous run's log is kept beside it, and one run's log stays within kLogLimit.
 class LogRoute {
 public:
-    // Points standard output at the file; when it cannot be opened, the log is dropped and the
-    // reason returned.
-    std::string open(const std::string& file) {
-        int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Past this size within a run the log is emptied and goes on with a line that says so: the
+    // latest part of a run (what led to a crash) is the part to keep.
+    static constexpr off_t kLogLimit = off_t{4} << 20;
+
+    // Moves the previous run's log aside to "<file>.1" (replacing the one there) and points
+    // standard output at a new log file. When that cannot be done, standard output stays on the
+    // terminal and the reason is returned; `others` are the files the log must never be.
+    std::string open(const std::string& file, const std::vector<std::string>& others) {
         std::string problem;
+        const int previous = host::openOwnFile(file, O_RDONLY, others, problem);
+        if (previous >= 0) {
+            ::close(previous);
+            const std::string earlier = file + ".1";
+            if (host::namesOneOf(earlier, others)) {
+                return "the previous log's name '" + earlier + "' is one of the game's files";
+            }
+            if (::rename(file.c_str(), earlier.c_str()) != 0) {
+                return "cannot keep the previous log as '" + earlier + "': " + std::strerror(errno);
+            }
+        } else if (errno != ENOENT) {
+            return problem;
+        }
+        const int fd = host::openOwnFile(file, O_WRONLY | O_APPEND | O_CREAT | O_EXCL, others, problem);
         if (fd < 0) {
-            problem = std::strerror(errno);
-            fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+            return problem;
         }
         std::fflush(stdout);
         const int kept = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
         m_terminal = kept >= 0 ? ::fdopen(kept, "w") : nullptr;
-        if (fd >= 0 && m_terminal != nullptr) {
+        if (m_terminal != nullptr) {
             ::dup2(fd, STDOUT_FILENO);
+        } else {
+            problem = "cannot keep the terminal's output apart";
         }
-        if (fd >= 0) {
-            ::close(fd);
-        }
+        ::close(fd);
         return problem;
     }
 
@@ -145,6 +168,25 @@ public:
     }
 
     bool quiet() const { return m_terminal != nullptr; }
+
+    // Called after each log line: a log file past kLogLimit is emptied (the file is appended to,
+    // so writing goes on at its new end) and its first line says so.
+    void keepWithinLimit() {
+        struct stat info {};
+        if (m_terminal == nullptr || ::fstat(STDOUT_FILENO, &info) != 0 || info.st_size < kLogLimit) {
+            return;
+        }
+        std::fflush(stdout);
+        if (::ftruncate(STDOUT_FILENO, 0) != 0) {
+            return;
+        }
+        ++m_cuts;
+        std::printf(
+            "log: the log reached %lld MB and was emptied (%d time(s) in this run); its earlier lines are "
+            "gone, the warnings among them were also shown on the terminal\n",
+            static_cast<long long>(kLogLimit >> 20), m_cuts);
+        std::fflush(stdout);
+    }
 
     // A line of the program's own: on the terminal, and in the log.
     void say(const char* format, ...) __attribute__((format(printf, 2, 3))) {
@@ -163,6 +205,7 @@ public:
 
 private:
     FILE* m_terminal = nullptr;  // owned: the terminal's standard output while the log goes to a file
+    int m_cuts = 0;              // times the log was emptied in this run
 };
 
 LogRoute g_logRoute;
@@ -276,12 +319,29 @@ int GameProgram::run(const ProgramOptions& options, const GameScript* script, co
         warnOnTerminal("the data folder '" + dataFolder + "' cannot be written (" + dataProblem +
                        "): the game's progress will not be saved; give --data DIR");
     }
+    // The log and the journal are never one of the game's files, nor each other (a name given
+    // twice, or a link planted at one).
+    const std::string logFile = options.log.empty() ? inFolder(dataFolder, "game.log") : options.log;
+    const std::string journalFile = host::ServicesJournal::path();
+    const std::vector<std::string> gameFiles = {
+        host::defaultsFilePath(),
+        SimulatedStore::filePath(),
+        SimulatedNotifications::filePath(),
+        // The values file of an older version, which the engine's user defaults move over.
+        inFolder(host::userCacheDirectory(), "UserDefault.xml"),
+        host::ServicesConfig::path(),
+    };
+    std::vector<std::string> notTheLog = gameFiles;
+    notTheLog.insert(notTheLog.end(), {journalFile, journalFile + ".1"});
+    std::vector<std::string> notTheJournal = gameFiles;
+    notTheJournal.insert(notTheJournal.end(), {logFile, logFile + ".1"});
     if (!options.verbose) {
-        const std::string logFile = options.log.empty() ? inFolder(dataFolder, "game.log") : options.log;
-        const std::string logProblem = g_logRoute.open(logFile);
+        // One name for both: neither is written (the journal finds the log in its list).
+        const std::string logProblem = logFile == journalFile ? std::string("it is also the services journal")
+                                                              : g_logRoute.open(logFile, notTheLog);
         if (!logProblem.empty() && (dataProblem.empty() || !options.log.empty())) {
             warnOnTerminal("cannot write the log '" + logFile + "' (" + logProblem +
-                           "): only warnings are shown; give --log FILE or -v");
+                           "): the log goes to the terminal; give --log FILE");
         }
     }
     if (options.virtualClock) {
@@ -297,16 +357,23 @@ int GameProgram::run(const ProgramOptions& options, const GameScript* script, co
     std::srand(seed);
     installStopSignals();
 
-    g_logLines = &m_logLines;
-    m_journalStart = host::ServicesJournal::lines().size();
+    if (script != nullptr) {
+        for (const ScriptCommand& command : script->commands()) {
+            if (command.kind == ScriptCommand::Kind::ExpectLog || command.kind == ScriptCommand::Kind::AwaitLog) {
+                m_log.watch(command.text);
+            }
+        }
+    }
+    g_logHistory = &m_log;
     CCLogHook previousHook;
     // Once the data folder was said to be unwritable, each file that then fails in it is in the log
     // only: a player's terminal would get a line at every save.
     const std::string unwritableFolder = dataProblem.empty() ? std::string() : inFolder(dataFolder, "");
     previousHook = CCLogSetHook([&previousHook, &unwritableFolder](const char* message) {
-        if (g_logLines != nullptr) {
-            g_logLines->push_back(message);
+        if (g_logHistory != nullptr) {
+            g_logHistory->add(message);
         }
+        g_logRoute.keepWithinLimit();
         if (g_logRoute.quiet() && CCLogCurrentLevel() == CCLogLevel::Warning &&
             (unwritableFolder.empty() || !namesPathIn(message, unwritableFolder))) {
             warnOnTerminal(message);
@@ -315,6 +382,8 @@ int GameProgram::run(const ProgramOptions& options, const GameScript* script, co
             previousHook(message);
         }
     });
+    // After the hook, so that a journal refused at start is said on the terminal.
+    host::ServicesJournal::beginRun(notTheJournal);
 
     std::unique_ptr<CCApplication> application = makeDelegate();
     m_controller = std::make_unique<AppController>();
@@ -331,7 +400,7 @@ int GameProgram::run(const ProgramOptions& options, const GameScript* script, co
     CCApplication::setMainLoopRunner(nullptr);
 
     CCLogSetHook(previousHook);
-    g_logLines = nullptr;
+    g_logHistory = nullptr;
     if (m_script != nullptr && m_exitStatus == 0 && host::failedWrites() > 0) {
         // A scripted run stands for a player's session: one whose state was not saved has failed.
         std::fprintf(stderr, "%s: the run could not save the game's state in '%s' (%d failed writes)\n", "game",
