@@ -14,6 +14,7 @@
 #include "HostLog.h"
 #include "HostMainQueue.h"
 #include "LinuxGLView.h"
+#include "LogRoute.h"
 #include "PlatformSimpleAudioEngine.h"
 #include "ScriptRunner.h"
 #include "ServicesConfig.h"
@@ -22,14 +23,11 @@
 #include "SimulatedNotifications.h"
 #include "SimulatedStore.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -109,104 +107,6 @@ bool isFile(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
-
-// Where the log goes. A player's terminal shows warnings and errors (on standard error) and the
-// program's own lines; the whole log, which the engine writes to standard output, goes to a file:
-// standard output is pointed at the file, and the terminal's standard output is kept apart. The
-// log file is one of the program's own files, held as its data files are: a link in its place is
-// not followed, anything but a regular file is refused at once, and so is one of the game's other
-// files. The previous run's log is kept beside it, and one run's log stays within kLogLimit.
-class LogRoute {
-public:
-    // Past this size within a run the log is emptied and goes on with a line that says so: the
-    // latest part of a run (what led to a crash) is the part to keep.
-    static constexpr off_t kLogLimit = off_t{4} << 20;
-
-    // Moves the previous run's log aside to "<file>.1" (replacing the one there) and points
-    // standard output at a new log file. When that cannot be done, standard output stays on the
-    // terminal and the reason is returned; `others` are the files the log must never be.
-    std::string open(const std::string& file, const std::vector<std::string>& others) {
-        std::string problem;
-        const int previous = host::openOwnFile(file, O_RDONLY, others, problem);
-        if (previous >= 0) {
-            ::close(previous);
-            const std::string earlier = file + ".1";
-            if (host::namesOneOf(earlier, others)) {
-                return "the previous log's name '" + earlier + "' is one of the game's files";
-            }
-            if (::rename(file.c_str(), earlier.c_str()) != 0) {
-                return "cannot keep the previous log as '" + earlier + "': " + std::strerror(errno);
-            }
-        } else if (errno != ENOENT) {
-            return problem;
-        }
-        const int fd = host::openOwnFile(file, O_WRONLY | O_APPEND | O_CREAT | O_EXCL, others, problem);
-        if (fd < 0) {
-            return problem;
-        }
-        std::fflush(stdout);
-        const int kept = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
-        m_terminal = kept >= 0 ? ::fdopen(kept, "w") : nullptr;
-        if (m_terminal != nullptr) {
-            ::dup2(fd, STDOUT_FILENO);
-        } else {
-            problem = "cannot keep the terminal's output apart";
-        }
-        ::close(fd);
-        return problem;
-    }
-
-    // Standard output goes back to the terminal.
-    void close() {
-        if (m_terminal == nullptr) {
-            return;
-        }
-        std::fflush(stdout);
-        ::dup2(::fileno(m_terminal), STDOUT_FILENO);
-        std::fclose(m_terminal);
-        m_terminal = nullptr;
-    }
-
-    bool quiet() const { return m_terminal != nullptr; }
-
-    // Called after each log line: a log file past kLogLimit is emptied (the file is appended to,
-    // so writing goes on at its new end) and its first line says so.
-    void keepWithinLimit() {
-        struct stat info {};
-        if (m_terminal == nullptr || ::fstat(STDOUT_FILENO, &info) != 0 || info.st_size < kLogLimit) {
-            return;
-        }
-        std::fflush(stdout);
-        if (::ftruncate(STDOUT_FILENO, 0) != 0) {
-            return;
-        }
-        ++m_cuts;
-        std::printf(
-            "log: the log reached %lld MB and was emptied (%d time(s) in this run); its earlier lines are "
-            "gone, the warnings among them were also shown on the terminal\n",
-            static_cast<long long>(kLogLimit >> 20), m_cuts);
-        std::fflush(stdout);
-    }
-
-    // A line of the program's own: on the terminal, and in the log.
-    void say(const char* format, ...) __attribute__((format(printf, 2, 3))) {
-        char line[512];
-        va_list args;
-        va_start(args, format);
-        std::vsnprintf(line, sizeof line, format, args);
-        va_end(args);
-        std::printf("%s\n", line);
-        std::fflush(stdout);
-        if (m_terminal != nullptr) {
-            std::fprintf(m_terminal, "%s\n", line);
-            std::fflush(m_terminal);
-        }
-    }
-
-private:
-    FILE* m_terminal = nullptr;  // owned: the terminal's standard output while the log goes to a file
-    int m_cuts = 0;              // times the log was emptied in this run
-};
 
 LogRoute g_logRoute;
 

@@ -189,6 +189,8 @@ void ServicesJournal::beginRun(const std::vector<std::string>& otherFiles) {
     g_runFile = file;
     g_runStart = 0;
     g_runMoves = 0;
+    // A copy of an old journal's last part that a kill interrupted.
+    removeStaleTemporaries(file + ".1");
     // Not created here: a run that calls no service leaves no journal.
     std::string problem;
     const int fd = openOwnFile(file, O_RDWR | O_APPEND, g_others, problem);

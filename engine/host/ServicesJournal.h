@@ -33,9 +33,9 @@ public:
     // place is not followed, and a FIFO, a folder, a file with other names (a hard link) or one of
     // the game's other files is refused (one warning; the calls then go unrecorded). Called once
     // at the program's start with the files the journal must never be (its data files, its log):
-    // a journal that passed its size limit in an earlier run is moved aside at once, keeping only
-    // its last kSizeLimit bytes, and this run's part begins. Its cost does not depend on the
-    // journal's size: nothing of the old journal is read but that last part.
+    // a journal that passed its size limit in an earlier run is moved aside at once, keeping no
+    // more than its last size limit's worth of lines, and this run's part begins. Its cost does not
+    // depend on the journal's size: nothing of the old journal is read but that last part.
     static void beginRun(const std::vector<std::string>& otherFiles);
 
     // Appends one line. `args` is borrowed and may be null (written as an empty object).
