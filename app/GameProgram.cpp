@@ -9,25 +9,26 @@
 #include "CCIMEDispatcher.h"
 #include "CCKeypadDispatcher.h"
 #include "CCNode.h"
+#include "HostDefaultsStore.h"
 #include "HostFiles.h"
 #include "HostFolderLock.h"
 #include "HostLog.h"
 #include "HostMainQueue.h"
 #include "LinuxGLView.h"
+#include "LogRoute.h"
 #include "PlatformSimpleAudioEngine.h"
 #include "ScriptRunner.h"
 #include "ServicesConfig.h"
 #include "ServicesJournal.h"
 #include "ServicesOverlay.h"
+#include "SimulatedNotifications.h"
+#include "SimulatedStore.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -93,8 +94,8 @@ struct FrameCapture {
 
 FrameCapture g_capture;
 
-// Every engine log message of the run, for the script's expectations.
-std::vector<std::string>* g_logLines = nullptr;
+// The engine log messages of the run, for the script's expectations.
+LogHistory* g_logHistory = nullptr;
 
 // The scene file the game opens first: a bundle without it is not the game's.
 const char kFirstSceneFile[] = "Published-iOS/MainScene.ccbi";
@@ -107,64 +108,6 @@ bool isFile(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
-
-// Where the log goes. A player's terminal shows warnings and errors (on standard error) and the
-// program's own lines; the whole log, which the engine writes to standard output, goes to a file:
-// standard output is pointed at the file, and the terminal's standard output is kept apart.
-class LogRoute {
-public:
-    // Points standard output at the file; when it cannot be opened, the log is dropped and the
-    // reason returned.
-    std::string open(const std::string& file) {
-        int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        std::string problem;
-        if (fd < 0) {
-            problem = std::strerror(errno);
-            fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        }
-        std::fflush(stdout);
-        const int kept = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
-        m_terminal = kept >= 0 ? ::fdopen(kept, "w") : nullptr;
-        if (fd >= 0 && m_terminal != nullptr) {
-            ::dup2(fd, STDOUT_FILENO);
-        }
-        if (fd >= 0) {
-            ::close(fd);
-        }
-        return problem;
-    }
-
-    // Standard output goes back to the terminal.
-    void close() {
-        if (m_terminal == nullptr) {
-            return;
-        }
-        std::fflush(stdout);
-        ::dup2(::fileno(m_terminal), STDOUT_FILENO);
-        std::fclose(m_terminal);
-        m_terminal = nullptr;
-    }
-
-    bool quiet() const { return m_terminal != nullptr; }
-
-    // A line of the program's own: on the terminal, and in the log.
-    void say(const char* format, ...) __attribute__((format(printf, 2, 3))) {
-        char line[512];
-        va_list args;
-        va_start(args, format);
-        std::vsnprintf(line, sizeof line, format, args);
-        va_end(args);
-        std::printf("%s\n", line);
-        std::fflush(stdout);
-        if (m_terminal != nullptr) {
-            std::fprintf(m_terminal, "%s\n", line);
-            std::fflush(m_terminal);
-        }
-    }
-
-private:
-    FILE* m_terminal = nullptr;  // owned: the terminal's standard output while the log goes to a file
-};
 
 LogRoute g_logRoute;
 
@@ -316,12 +259,29 @@ int GameProgram::run(const ProgramOptions& options, const GameScript* script, co
         warnOnTerminal("the data folder '" + dataFolder + "' cannot be written (" + dataProblem +
                        "): the game's progress will not be saved; give --data DIR");
     }
+    // The log and the journal are never one of the game's files, nor each other (a name given
+    // twice, or a link planted at one).
+    const std::string logFile = options.log.empty() ? inFolder(dataFolder, "game.log") : options.log;
+    const std::string journalFile = host::ServicesJournal::path();
+    const std::vector<std::string> gameFiles = {
+        host::defaultsFilePath(),
+        SimulatedStore::filePath(),
+        SimulatedNotifications::filePath(),
+        // The values file of an older version, which the engine's user defaults move over.
+        inFolder(host::userCacheDirectory(), "UserDefault.xml"),
+        host::ServicesConfig::path(),
+    };
+    std::vector<std::string> notTheLog = gameFiles;
+    notTheLog.insert(notTheLog.end(), {journalFile, journalFile + ".1"});
+    std::vector<std::string> notTheJournal = gameFiles;
+    notTheJournal.insert(notTheJournal.end(), {logFile, logFile + ".1"});
     if (!options.verbose) {
-        const std::string logFile = options.log.empty() ? inFolder(dataFolder, "game.log") : options.log;
-        const std::string logProblem = g_logRoute.open(logFile);
+        // One name for both: neither is written (the journal finds the log in its list).
+        const std::string logProblem = logFile == journalFile ? std::string("it is also the services journal")
+                                                              : g_logRoute.open(logFile, notTheLog);
         if (!logProblem.empty() && (dataProblem.empty() || !options.log.empty())) {
             warnOnTerminal("cannot write the log '" + logFile + "' (" + logProblem +
-                           "): only warnings are shown; give --log FILE or -v");
+                           "): the log goes to the terminal; give --log FILE");
         }
     }
     if (options.virtualClock) {
@@ -337,16 +297,23 @@ int GameProgram::run(const ProgramOptions& options, const GameScript* script, co
     std::srand(seed);
     installStopSignals();
 
-    g_logLines = &m_logLines;
-    m_journalStart = host::ServicesJournal::lines().size();
+    if (script != nullptr) {
+        for (const ScriptCommand& command : script->commands()) {
+            if (command.kind == ScriptCommand::Kind::ExpectLog || command.kind == ScriptCommand::Kind::AwaitLog) {
+                m_log.watch(command.text);
+            }
+        }
+    }
+    g_logHistory = &m_log;
     CCLogHook previousHook;
     // Once the data folder was said to be unwritable, each file that then fails in it is in the log
     // only: a player's terminal would get a line at every save.
     const std::string unwritableFolder = dataProblem.empty() ? std::string() : inFolder(dataFolder, "");
     previousHook = CCLogSetHook([&previousHook, &unwritableFolder](const char* message) {
-        if (g_logLines != nullptr) {
-            g_logLines->push_back(message);
+        if (g_logHistory != nullptr) {
+            g_logHistory->add(message);
         }
+        g_logRoute.keepWithinLimit();
         if (g_logRoute.quiet() && CCLogCurrentLevel() == CCLogLevel::Warning &&
             (unwritableFolder.empty() || !namesPathIn(message, unwritableFolder))) {
             warnOnTerminal(message);
@@ -355,6 +322,8 @@ int GameProgram::run(const ProgramOptions& options, const GameScript* script, co
             previousHook(message);
         }
     });
+    // After the hook, so that a journal refused at start is said on the terminal.
+    host::ServicesJournal::beginRun(notTheJournal);
 
     std::unique_ptr<CCApplication> application = makeDelegate();
     m_controller = std::make_unique<AppController>();
@@ -371,7 +340,7 @@ int GameProgram::run(const ProgramOptions& options, const GameScript* script, co
     CCApplication::setMainLoopRunner(nullptr);
 
     CCLogSetHook(previousHook);
-    g_logLines = nullptr;
+    g_logHistory = nullptr;
     if (m_script != nullptr && m_exitStatus == 0 && host::failedWrites() > 0) {
         // A scripted run stands for a player's session: one whose state was not saved has failed.
         std::fprintf(stderr, "%s: the run could not save the game's state in '%s' (%d failed writes)\n", "game",

@@ -9,6 +9,7 @@
 #include "HostClock.h"
 #include "HostGLSurface.h"
 #include "HostRandom.h"
+#include "LogHistory.h"
 #include "ProgramOptions.h"
 
 #include <functional>
@@ -62,10 +63,9 @@ public:
     void pressBack();
     // Draws one frame and writes it to path as PNG; false when it could not.
     bool captureFrame(const std::string& path);
-    // Every engine log message since the program started.
-    const std::vector<std::string>& logLines() const { return m_logLines; }
-    // The number of journal lines that were there before this run.
-    size_t journalStart() const { return m_journalStart; }
+    // The engine log messages since the program started: the latest ones, and the count of those
+    // holding each text of the script's log expectations.
+    const LogHistory& logHistory() const { return m_log; }
     // The application's termination: the controller hears it, the director ends and purges.
     void terminate();
 
@@ -86,8 +86,7 @@ private:
     std::unique_ptr<host::VirtualClock> m_virtualClock;
     std::unique_ptr<host::SeededRandom> m_random;
     std::unique_ptr<AppController> m_controller;
-    std::vector<std::string> m_logLines;
-    size_t m_journalStart = 0;
+    LogHistory m_log;
     int m_frames = 0;
     int m_exitStatus = 0;
     bool m_terminating = false;

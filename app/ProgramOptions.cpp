@@ -219,7 +219,8 @@ std::string ProgramOptionsParser::usage(const std::string& programName) {
            "                          default: services-journal.jsonl in the data folder); past 4 MB\n"
            "                          it becomes FILE.1 and a new one begins\n"
            "  --log FILE              where the whole log goes (default: game.log in the data folder);\n"
-           "                          the terminal shows warnings and errors only\n"
+           "                          the terminal shows warnings and errors only; the previous\n"
+           "                          run's log is kept as FILE.1; past 4 MB the log is emptied\n"
            "  -v, --verbose           the whole log on the terminal (no log file)\n"
            "  --help                  this text\n";
 }

@@ -322,28 +322,23 @@ bool ScriptRunner::execute(const ScriptCommand& command) {
 }
 
 bool ScriptRunner::expectLog(const ScriptCommand& command) {
-    const std::vector<std::string>& lines = m_program.logLines();
-    int found = 0;
-    for (const std::string& line : lines) {
-        if (line.find(command.text) != std::string::npos) {
-            ++found;
-        }
-    }
+    // Counted over the whole run: the program watches every text of the script's log expectations.
+    const LogHistory& log = m_program.logHistory();
+    const int found = log.count(command.text);
     if (command.count < 0 ? found > 0 : found == command.count) {
         return true;
     }
     m_failure = "seen " + std::to_string(found) + " log line(s) with " + quoted(command.text);
-    m_failure += lines.empty() ? "; the log is empty" : "; the last log line: " + quoted(lines.back());
+    m_failure += log.total() == 0 ? "; the log is empty" : "; the last log line: " + quoted(log.last());
     return false;
 }
 
 bool ScriptRunner::expectJournal(const ScriptCommand& command) {
-    const std::vector<std::string> all = host::ServicesJournal::lines();
     int found = 0;
     std::string last;
-    for (size_t i = m_program.journalStart(); i < all.size(); ++i) {
-        last = readableJournalLine(all[i]);
-        if (all[i].find(command.text) != std::string::npos || last.find(command.text) != std::string::npos) {
+    for (const std::string& line : host::ServicesJournal::runLines()) {
+        last = readableJournalLine(line);
+        if (line.find(command.text) != std::string::npos || last.find(command.text) != std::string::npos) {
             ++found;
         }
     }
@@ -534,19 +529,10 @@ bool ScriptRunner::awaitFrames(const ScriptCommand& command, const Happened& hap
 
 bool ScriptRunner::awaitLog(const ScriptCommand& command) {
     // Only lines written from now on count: the log of earlier moves has the same lines.
-    const std::vector<std::string>& lines = m_program.logLines();
-    size_t checked = lines.size();
+    const LogHistory& log = m_program.logHistory();
+    const int before = log.count(command.text);
     return awaitFrames(
-        command,
-        [&] {
-            for (; checked < lines.size(); ++checked) {
-                if (lines[checked].find(command.text) != std::string::npos) {
-                    return true;
-                }
-            }
-            return false;
-        },
-        "no new log line with " + quoted(command.text));
+        command, [&] { return log.count(command.text) > before; }, "no new log line with " + quoted(command.text));
 }
 
 bool ScriptRunner::awaitNode(const ScriptCommand& command) {

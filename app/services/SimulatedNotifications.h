@@ -42,10 +42,12 @@ public:
     // Forgets everything in memory (tests); the file stays.
     void reset();
 
+    // "notifications.json" in the data folder: where the kept notifications live.
+    static std::string filePath();
+
 private:
     SimulatedNotifications() = default;
     bool save() const;
-    static std::string filePath();
 
     std::vector<LocalNotification> m_scheduled;
     int m_badge = 0;

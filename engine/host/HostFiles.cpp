@@ -325,4 +325,60 @@ std::string keepDamagedCopy(const std::string& path) {
     return "";
 }
 
+int openOwnFile(const std::string& path, int flags, const std::vector<std::string>& others, std::string& problem) {
+    problem.clear();
+    const int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
+    if (fd < 0) {
+        const int openErrno = errno;
+        // O_NOFOLLOW refuses a link with ELOOP; a FIFO without a reader refuses a writer with ENXIO
+        // instead of blocking; a folder refuses a writer with EISDIR.
+        struct stat info {};
+        if (openErrno == ELOOP && ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+            problem = "it is a symbolic link";
+        } else if ((openErrno == ENXIO || openErrno == EISDIR) && ::lstat(path.c_str(), &info) == 0) {
+            problem = std::string("it is ") + kindOfFile(info.st_mode);
+        } else {
+            problem = std::strerror(openErrno);
+        }
+        errno = openErrno;
+        return -1;
+    }
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0) {
+        problem = std::strerror(errno);
+    } else if (!S_ISREG(opened.st_mode)) {
+        problem = std::string("it is ") + kindOfFile(opened.st_mode);
+    } else if (opened.st_nlink > 1) {
+        problem = "it has other names (a hard link)";
+    } else {
+        for (const std::string& other : others) {
+            struct stat info {};
+            if (!other.empty() && ::stat(other.c_str(), &info) == 0 && info.st_dev == opened.st_dev &&
+                info.st_ino == opened.st_ino) {
+                problem = "it is the file '" + other + "'";
+                break;
+            }
+        }
+    }
+    if (!problem.empty()) {
+        ::close(fd);
+        errno = 0;
+        return -1;
+    }
+    return fd;
+}
+
+bool namesOneOf(const std::string& path, const std::vector<std::string>& others) {
+    struct stat named {};
+    if (::lstat(path.c_str(), &named) != 0) return false;
+    for (const std::string& other : others) {
+        struct stat info {};
+        if (!other.empty() && ::stat(other.c_str(), &info) == 0 && info.st_dev == named.st_dev &&
+            info.st_ino == named.st_ino) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace engine::host

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace engine::host {
 
@@ -76,5 +77,19 @@ constexpr int kMaxDamagedCopies = 5;
 // newest. The file stays readable at `path` (the copy is a second name of it) until the owner
 // replaces it. The copy's path, or empty (logged) when none could be made.
 std::string keepDamagedCopy(const std::string& path);
+
+// Opens one of the program's own files (its log, the services journal) with `flags` (O_CREAT makes
+// it 0644), as the data files are held: a symbolic link in its place is not followed, anything but
+// a regular file is refused at once (a FIFO would block the start), and so are a file with other
+// names (a hard link planted there) and one that is the same file, by device and inode, as any of
+// `others` (the game's data files and the program's other own files). The descriptor (close on
+// exec), or -1 with `problem` saying why ("it is a symbolic link"), and errno as the open left it
+// when the open itself failed (ENOENT for a missing folder), 0 when the file was refused; nothing
+// is logged.
+int openOwnFile(const std::string& path, int flags, const std::vector<std::string>& others, std::string& problem);
+
+// Whether the name `path` (a link there not followed) is the same file, by device and inode, as
+// one of `others`: a name the program must not move or replace its own files over.
+bool namesOneOf(const std::string& path, const std::vector<std::string>& others);
 
 }  // namespace engine::host

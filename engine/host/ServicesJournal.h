@@ -29,6 +29,15 @@ public:
     // 0 restores the default.
     static void setSizeLimit(size_t bytes);
 
+    // A journal is appended to only when it is a regular file of its own: a symbolic link in its
+    // place is not followed, and a FIFO, a folder, a file with other names (a hard link) or one of
+    // the game's other files is refused (one warning; the calls then go unrecorded). Called once
+    // at the program's start with the files the journal must never be (its data files, its log):
+    // a journal that passed its size limit in an earlier run is moved aside at once, keeping no
+    // more than its last size limit's worth of lines, and this run's part begins. Its cost does not
+    // depend on the journal's size: nothing of the old journal is read but that last part.
+    static void beginRun(const std::vector<std::string>& otherFiles);
+
     // Appends one line. `args` is borrowed and may be null (written as an empty object).
     static void record(const char* service, const char* call, json_t* args);
 
@@ -37,6 +46,9 @@ public:
     static std::vector<json_t*> entries();
     // The lines written so far, as text.
     static std::vector<std::string> lines();
+    // The lines written since beginRun, as text, including those that a move aside during the run
+    // took to "<path>.1" (after a second one, the earliest of them are gone).
+    static std::vector<std::string> runLines();
     // Empties the journal file.
     static void clear();
 

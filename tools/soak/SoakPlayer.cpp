@@ -148,10 +148,11 @@ void SoakPlayer::trace(const std::string& line) {
 }
 
 void SoakPlayer::takeLogLines() {
-    const std::vector<std::string>& lines = m_program->logLines();
-    for (; m_logSeen < lines.size(); ++m_logSeen) {
-        if (isErrorLine(lines[m_logSeen])) {
-            ++m_figures.errorLines[lines[m_logSeen]];
+    // Read after every few frames, far fewer lines than the history keeps.
+    const engine::LogHistory& log = m_program->logHistory();
+    for (m_logSeen = std::max(m_logSeen, log.firstKept()); m_logSeen < log.total(); ++m_logSeen) {
+        if (isErrorLine(log.line(m_logSeen))) {
+            ++m_figures.errorLines[log.line(m_logSeen)];
         }
     }
 }

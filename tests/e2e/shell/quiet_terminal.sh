@@ -46,11 +46,13 @@ run verbose --data "$work/data3" -v
 grep -qx "Engine: applicationWillTerminate" "$work/verbose.out" || fail "verbose: no engine log on the terminal"
 [ -e "$work/data3/game.log" ] && fail "verbose: a log file written"
 
-# A log that cannot be written: one warning at start, and the run goes on.
+# A log that cannot be written: one warning at start, the log goes to the terminal, and the run
+# goes on.
 run nolog --data "$work/data4" --log /proc/version/game.log
 [ "$status" -eq 0 ] || fail "nolog: status $status"
-[ "$(head -n 1 "$work/nolog.err")" = "warning: cannot write the log '/proc/version/game.log' (Not a directory): only warnings are shown; give --log FILE or -v" ] ||
+[ "$(head -n 1 "$work/nolog.err")" = "warning: cannot write the log '/proc/version/game.log' (Not a directory): the log goes to the terminal; give --log FILE" ] ||
   fail "nolog: the first line of standard error is not the warning"
+grep -qx "Engine: applicationWillTerminate" "$work/nolog.out" || fail "nolog: the log is not on the terminal"
 
 # A data folder that cannot be written: said once at start; what then fails in it is in the log only.
 run nodata --data /proc/version/data

@@ -96,6 +96,30 @@ TEST(ServicesJournal, AFullJournalIsMovedAsideAndANewOneBegins) {
     host::ServicesJournal::setPath("");
 }
 
+// A run's expectations see the lines of that run only, also those that a move aside during the
+// run took to the earlier journal; the old journal is not read at start.
+TEST(ServicesJournal, TheLinesOfThisRunAcrossAMoveAside) {
+    test::TemporaryDirectory dir;
+    const std::string path = dir.path() + "j.jsonl";
+    ASSERT_TRUE(test::writeTextFile(path, "{\"seq\":1,\"service\":\"old\",\"call\":\"run\",\"args\":{}}\n"));
+    host::ServicesJournal::setPath(path);
+    host::ServicesJournal::setSizeLimit(1000);
+    host::ServicesJournal::beginRun({});
+    EXPECT_TRUE(host::ServicesJournal::runLines().empty());
+    json_t* args = json_pack("{s:s}", "text", std::string(100, 'x').c_str());
+    for (int i = 0; i < 12; ++i) host::ServicesJournal::record("store", "buy", args);
+    json_decref(args);
+    // Moved aside once: the old line and this run's first lines are in the earlier journal.
+    ASSERT_NE(readAll(path + ".1").find("\"old\""), std::string::npos);
+    const std::vector<std::string> lines = host::ServicesJournal::runLines();
+    EXPECT_EQ(lines.size(), 12u);
+    for (const std::string& line : lines) {
+        EXPECT_NE(line.find("\"service\":\"store\""), std::string::npos) << line;
+    }
+    host::ServicesJournal::setSizeLimit(0);
+    host::ServicesJournal::setPath("");
+}
+
 TEST(ServicesJournal, ASecretIsWrittenAsAFingerprintThatTellsKeysApart) {
     const std::string key = "5f1c2a7e9b3d4c6a8e0f1b2d";
     const std::string fingerprint = host::ServicesJournal::fingerprint(key);

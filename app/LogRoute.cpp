@@ -1,0 +1,88 @@
+// The log file of a run: kept apart from the terminal, the previous run's kept, bounded in size.
+#include "LogRoute.h"
+
+#include "HostFiles.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstring>
+
+namespace engine {
+
+std::string LogRoute::open(const std::string& file, const std::vector<std::string>& others) {
+    std::string problem;
+    const int previous = host::openOwnFile(file, O_RDONLY, others, problem);
+    if (previous >= 0) {
+        ::close(previous);
+        const std::string earlier = file + ".1";
+        if (host::namesOneOf(earlier, others)) {
+            return "the previous log's name '" + earlier + "' is one of the game's files";
+        }
+        if (::rename(file.c_str(), earlier.c_str()) != 0) {
+            return "cannot keep the previous log as '" + earlier + "': " + std::strerror(errno);
+        }
+    } else if (errno != ENOENT) {
+        return problem;
+    }
+    const int fd = host::openOwnFile(file, O_WRONLY | O_APPEND | O_CREAT | O_EXCL, others, problem);
+    if (fd < 0) {
+        return problem;
+    }
+    std::fflush(stdout);
+    const int kept = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+    m_terminal = kept >= 0 ? ::fdopen(kept, "w") : nullptr;
+    if (m_terminal != nullptr) {
+        ::dup2(fd, STDOUT_FILENO);
+    } else {
+        problem = "cannot keep the terminal's output apart";
+    }
+    ::close(fd);
+    return problem;
+}
+
+void LogRoute::close() {
+    if (m_terminal == nullptr) {
+        return;
+    }
+    std::fflush(stdout);
+    ::dup2(::fileno(m_terminal), STDOUT_FILENO);
+    std::fclose(m_terminal);
+    m_terminal = nullptr;
+}
+
+void LogRoute::keepWithinLimit() {
+    struct stat info {};
+    if (m_terminal == nullptr || ::fstat(STDOUT_FILENO, &info) != 0 || info.st_size < m_limit) {
+        return;
+    }
+    std::fflush(stdout);
+    if (::ftruncate(STDOUT_FILENO, 0) != 0) {
+        return;
+    }
+    ++m_cuts;
+    std::printf(
+        "log: the log reached %lld KB and was emptied (%d time(s) in this run); its earlier lines are gone, the "
+        "warnings among them were also shown on the terminal\n",
+        static_cast<long long>(m_limit >> 10), m_cuts);
+    std::fflush(stdout);
+}
+
+void LogRoute::say(const char* format, ...) {
+    char line[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    std::printf("%s\n", line);
+    std::fflush(stdout);
+    if (m_terminal != nullptr) {
+        std::fprintf(m_terminal, "%s\n", line);
+        std::fflush(m_terminal);
+    }
+}
+
+}  // namespace engine

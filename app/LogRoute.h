@@ -1,0 +1,52 @@
+// Where the program's log goes. A player's terminal shows warnings and errors (on standard error)
+// and the program's own lines; the whole log, which the engine writes to standard output, goes to
+// a file: standard output is pointed at the file, and the terminal's standard output is kept
+// apart. The log file is one of the program's own files, held as its data files are: a link in its
+// place is not followed, anything but a regular file is refused at once, and so is one of the
+// game's other files. The previous run's log is kept beside it, and one run's log stays bounded.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class LogRoute {
+public:
+    // Past this size within a run the log is emptied and goes on with a line that says so: the
+    // latest part of a run (what led to a crash) is the part to keep.
+    static constexpr off_t kLogLimit = off_t{4} << 20;
+
+    explicit LogRoute(off_t limit = kLogLimit) : m_limit(limit) {}
+    ~LogRoute() { close(); }
+    LogRoute(const LogRoute&) = delete;
+    LogRoute& operator=(const LogRoute&) = delete;
+
+    // Moves the previous run's log aside to "<file>.1" (replacing the one there) and points
+    // standard output at a new log file. When that cannot be done, standard output stays on the
+    // terminal and the reason is returned; `others` are the files the log must never be.
+    std::string open(const std::string& file, const std::vector<std::string>& others);
+
+    // Standard output goes back to the terminal.
+    void close();
+
+    // Whether the log goes to a file (the terminal then gets warnings only).
+    bool quiet() const { return m_terminal != nullptr; }
+
+    // Called after each log line: a log file past the limit is emptied (the file is appended to,
+    // so writing goes on at its new end) and its first line says so.
+    void keepWithinLimit();
+
+    // A line of the program's own: on the terminal, and in the log.
+    void say(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+private:
+    off_t m_limit;
+    FILE* m_terminal = nullptr;  // owned: the terminal's standard output while the log goes to a file
+    int m_cuts = 0;              // times the log was emptied in this run
+};
+
+}  // namespace engine
