@@ -270,6 +270,8 @@ int GameProgram::run(const ProgramOptions& options, const GameScript* script, co
         // The values file of an older version, which the engine's user defaults move over.
         inFolder(host::userCacheDirectory(), "UserDefault.xml"),
         host::ServicesConfig::path(),
+        // The lock that holds the data folder for this run.
+        inFolder(dataFolder, host::FolderLock::kFileName),
     };
     std::vector<std::string> notTheLog = gameFiles;
     notTheLog.insert(notTheLog.end(), {journalFile, journalFile + ".1"});

@@ -209,6 +209,11 @@ TEST_F(ProgramFiles, WhateverIsPlantedAtItsOwnFilesTheProgramStartsAndTouchesNoO
              return Args{"--log", d + "services-journal.jsonl"};
          },
          "services-journal.jsonl' (it is also the services journal)"},
+        {"the data folder's lock, by --log",
+         [](auto& d, auto&) {
+             return Args{"--log", d + "data.lock"};
+         },
+         "data.lock' (it is the file '"},
     };
     // The previous run's log is moved aside over whatever holds its name, unless that is a folder
     // or one of the game's files; nothing is written through what was there.
