@@ -45,7 +45,9 @@ private:
     enum : uint8_t { kUnknown, kWhole, kBroken };
     struct Found {
         size_t end;
-        size_t depth;  // 1 for an object of scalars, one more for each level of containers inside
+        // Counted as the library counts it against its limit: a scalar is 1, a container one more
+        // than its deepest value (1 when empty).
+        size_t depth;
         bool holdsKey;
     };
     struct Frame {
@@ -121,7 +123,7 @@ private:
                                                 ? scanNumber(pos)
                                                 : scanLiteral(pos);
                         if (!scalar || open.empty()) return breakAll(open);
-                        valueEnded(open, 0);
+                        valueEnded(open, 1);
                         want = Want::CommaOrClose;
                     }
                     break;
