@@ -33,7 +33,7 @@ bool s_legacyFilePathKnown = false;
 // The legacy file as parsed, kept for the process: it is read once, not at every get and set
 // (a large file would cost a parse each time), and read again only when the file on disk is no
 // longer the one read (put back by someone else). Only this process writes it, through
-// writeLegacyFile, which notes the file it wrote.
+// removeLegacyEntries, which notes the file it wrote.
 struct LegacyFile {
     std::unique_ptr<tinyxml2::XMLDocument> document;  // owned; null until read
     struct stat stamp {};                             // the file as read or last written
