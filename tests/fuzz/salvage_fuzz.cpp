@@ -1,8 +1,10 @@
 // The recoveries of damaged data files, fed large files made of one short pattern repeated: the
-// shape of damage that makes a careless recovery quadratic ("<key>" or '{"a":' a million times).
-// The first byte picks the file, the rest is the pattern; the file is the pattern repeated to
-// 256 KiB. Each input must finish well within the target's time limit, and a recovered values file
-// must read back, once written again, exactly as the store held it.
+// shape of damage that makes a careless recovery quadratic ('{"a":' a hundred thousand times, or
+// "<key>" as often before one "</key>"). The input is a byte that picks the file, the lengths of a
+// prefix and a suffix, then the prefix, the pattern and the suffix; the file is the prefix, the
+// pattern repeated to 256 KiB, and the suffix. Each input must finish well within the target's
+// time limit, and a recovered values file must read back, once written again, exactly as the
+// store held it.
 #include "CCUserDefault.h"
 #include "FuzzSupport.h"
 #include "HostDefaultsStore.h"
@@ -59,7 +61,7 @@ void legacyFile(const std::string& text) {
     engine::fuzz::writeInput(path.substr(engine::fuzz::scratchFolder().size()),
                              reinterpret_cast<const uint8_t*>(legacy.data()), legacy.size());
     engine::CCUserDefault* defaults = engine::CCUserDefault::sharedUserDefault();
-    for (int i = 0; i < 50; ++i) defaults->getIntegerForKey(("key" + std::to_string(i)).c_str(), i);
+    for (int i = 0; i < 200; ++i) defaults->getIntegerForKey(("key" + std::to_string(i)).c_str(), i);
     defaults->getIntegerForKey("a", 1);
     defaults->setIntegerForKey("b", 2);
     engine::CCUserDefault::purgeSharedUserDefault();
@@ -70,11 +72,15 @@ void legacyFile(const std::string& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     engine::fuzz::setUpProcess();
-    if (size < 2) return 0;
-    const std::string pattern(reinterpret_cast<const char*>(data) + 1, size - 1);
-    std::string text;
-    text.reserve(kFileSize + pattern.size());
-    while (text.size() < kFileSize) text += pattern;
+    if (size < 4) return 0;
+    const std::string rest(reinterpret_cast<const char*>(data) + 3, size - 3);
+    const size_t prefixLength = data[1] % (rest.size() + 1);
+    const size_t suffixLength = data[2] % (rest.size() - prefixLength + 1);
+    const std::string pattern = rest.substr(prefixLength, rest.size() - prefixLength - suffixLength);
+    std::string text = rest.substr(0, prefixLength);
+    text.reserve(kFileSize + rest.size());
+    while (!pattern.empty() && text.size() < kFileSize) text += pattern;
+    text += rest.substr(rest.size() - suffixLength);
     switch (data[0] % 4) {
         case 0:
             valuesFile(text);
