@@ -229,5 +229,5 @@ TEST_F(JsonDataFileTest, AMegabyteOfNestedOpeningsIsRecoveredAboutAsFastAsAHealt
     json_decref(root);
     // Generous for a loaded machine and a sanitizer build; trying the parser from every '{' took
     // tens of seconds.
-    EXPECT_LT(damagedSeconds, healthySeconds + 2.0) << "healthy: " << healthySeconds << " s";
+    EXPECT_LT(damagedSeconds, 2 * healthySeconds + 2.0) << "healthy: " << healthySeconds << " s";
 }

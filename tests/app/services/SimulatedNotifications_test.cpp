@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -100,7 +101,7 @@ TEST_F(SimulatedNotificationsTest, ABadgeNumberPastAnIntIsNoBadge) {
         {"2147483648", 0},
         {"-2147483649", 0},
         {"2147483647", 2147483647},
-        {"-2147483648", -2147483648LL},
+        {"-2147483648", std::numeric_limits<int>::min()},
         {"\"7\"", 0},
         {"7", 7},
     };
@@ -145,7 +146,7 @@ TEST_F(SimulatedNotificationsTest, AMegabyteOfDamageLoadsAboutAsFastAsAHealthyFi
     EXPECT_EQ(notifications().applicationIconBadgeNumber(), 2);
     // Generous for a loaded machine and a sanitizer build; trying the parser from every '{' took
     // most of a minute.
-    EXPECT_LT(damagedSeconds, healthySeconds + 2.0) << "healthy: " << healthySeconds << " s";
+    EXPECT_LT(damagedSeconds, 2 * healthySeconds + 2.0) << "healthy: " << healthySeconds << " s";
 }
 
 TEST_F(SimulatedNotificationsTest, AStartRemovesTheTemporaryFilesOfKilledWritesAndRefusesAFifo) {

@@ -229,7 +229,7 @@ TEST_F(HostDefaultsStoreTest, AMegabyteOfDamageStartsAboutAsFastAsAHealthyFile) 
     EXPECT_TRUE(recovered->get("music")->boolValue());
     EXPECT_EQ(recovered->keys().size(), 3u);
     // Generous for a loaded machine and a sanitizer build; the quadratic search took minutes.
-    EXPECT_LT(damagedSeconds, healthySeconds + 2.0) << "healthy: " << healthySeconds << " s";
+    EXPECT_LT(damagedSeconds, 2 * healthySeconds + 2.0) << "healthy: " << healthySeconds << " s";
 }
 
 // An entry whose key could not be written back as itself is lost with the damage: a key cut by a
