@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 namespace engine {
 namespace {
@@ -23,6 +24,22 @@ void journal(const char* call, json_t* args) {
 json_t* toJson(const LocalNotification& n) {
     return json_pack("{s:I, s:s, s:s, s:i}", "fireDate", static_cast<json_int_t>(n.fireDate), "timeZone",
                      n.timeZone.c_str(), "alertBody", n.alertBody.c_str(), "badge", n.badgeNumber);
+}
+
+// A badge number as the file holds it. The badge is an int: a number past it is read as no badge
+// at all, as a badge that is not a number is, rather than cut to its low 32 bits (4294967297
+// would show as 1).
+int badgeValue(json_t* badge, const std::string& path) {
+    if (!json_is_integer(badge)) {
+        return 0;
+    }
+    const json_int_t number = json_integer_value(badge);
+    if (number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max()) {
+        host::hostLog("notifications: the badge number %lld in '%s' is out of range; no badge is used",
+                      static_cast<long long>(number), path.c_str());
+        return 0;
+    }
+    return static_cast<int>(number);
 }
 
 }  // namespace
@@ -46,9 +63,7 @@ void SimulatedNotifications::load() {
     if (root == nullptr) {
         return;  // no file yet: nothing scheduled
     }
-    if (json_is_integer(json_object_get(root, "badge"))) {
-        m_badge = static_cast<int>(json_integer_value(json_object_get(root, "badge")));
-    }
+    m_badge = badgeValue(json_object_get(root, "badge"), filePath());
     size_t i;
     json_t* item;
     json_array_foreach(json_object_get(root, "scheduled"), i, item) {
@@ -62,7 +77,7 @@ void SimulatedNotifications::load() {
         const char* body = json_string_value(json_object_get(item, "alertBody"));
         n.timeZone = zone != nullptr ? zone : "";
         n.alertBody = body != nullptr ? body : "";
-        n.badgeNumber = static_cast<int>(json_integer_value(json_object_get(item, "badge")));
+        n.badgeNumber = badgeValue(json_object_get(item, "badge"), filePath());
         m_scheduled.push_back(n);
     }
     json_decref(root);

@@ -14,6 +14,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "CCFileUtils.h"
 #include "HostDefaultsStore.h"
@@ -28,10 +30,29 @@ CCUserDefault* s_sharedUserDefault = nullptr;
 std::string s_legacyFilePath;
 bool s_legacyFilePathKnown = false;
 
+// The legacy file as parsed, kept for the process: it is read once, not at every get and set
+// (a large file would cost a parse each time), and read again only when the file on disk is no
+// longer the one read (put back by someone else). Only this process writes it, through
+// removeLegacyEntries, which notes the file it wrote.
+struct LegacyFile {
+    std::unique_ptr<tinyxml2::XMLDocument> document;  // owned; null until read
+    struct stat stamp {};                             // the file as read or last written
+    // Every entry of each key, in document order: the first one migrates, and removing a key
+    // removes them all, so that an older entry of a key set or migrated since never comes back.
+    std::unordered_map<std::string, std::vector<tinyxml2::XMLElement*>> entries;
+    size_t entryCount = 0;
+};
+LegacyFile s_legacy;
+
+void forgetLegacyFile() {
+    s_legacy = LegacyFile();
+}
+
 const std::string& legacyFilePath() {
     if (!s_legacyFilePathKnown) {
         s_legacyFilePath = host::userCacheDirectory() + "UserDefault.xml";
         s_legacyFilePathKnown = true;
+        forgetLegacyFile();
         // The file is rewritten atomically as its keys move out; a killed rewrite leaves its
         // temporary file, removed here.
         host::removeStaleTemporaries(s_legacyFilePath);
@@ -39,75 +60,110 @@ const std::string& legacyFilePath() {
     return s_legacyFilePath;
 }
 
-// A key's element in the legacy file, with the document that holds it.
-struct LegacyEntry {
-    std::unique_ptr<tinyxml2::XMLDocument> document;
-    tinyxml2::XMLElement* element = nullptr;
-};
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
 
-LegacyEntry findLegacyEntry(const char* key) {
-    LegacyEntry entry;
-    if (!key) return entry;
+// The legacy document with its entries when the file holds a root element with entries; null
+// otherwise, after the log line or the deletion that each case calls for.
+LegacyFile* openLegacyFile() {
     const std::string& path = legacyFilePath();
     // Looked at without opening it: opening a FIFO for reading would wait for a writer for ever.
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return entry;
+    if (::stat(path.c_str(), &info) != 0) {
+        forgetLegacyFile();
+        return nullptr;
+    }
     if (!S_ISREG(info.st_mode)) {
+        forgetLegacyFile();
         host::hostLog("can not read xml file: '%s' is not a regular file", path.c_str());
-        return entry;
+        return nullptr;
     }
-
-    auto document = std::make_unique<tinyxml2::XMLDocument>(true, tinyxml2::PRESERVE_WHITESPACE);
-    unsigned long size = 0;
-    unsigned char* data = CCFileUtils::sharedFileUtils()->getFileData(path.c_str(), "rb", &size);
-    if (!data) {
-        host::hostLog("can not read xml file");
-        return entry;
-    }
-    if (size > 0) document->Parse(reinterpret_cast<const char*>(data), size);
-    delete[] data;
-
-    tinyxml2::XMLElement* root = size > 0 ? document->RootElement() : nullptr;
-    if (!root) {
-        host::hostLog("read root node error");
-        return entry;
-    }
-    tinyxml2::XMLElement* child = root->FirstChildElement();
-    if (!child) {
-        std::remove(path.c_str());
-        return entry;
-    }
-    for (; child; child = child->NextSiblingElement()) {
-        if (std::strcmp(child->Name(), key) == 0) {
-            entry.element = child;
-            entry.document = std::move(document);
-            break;
+    if (!s_legacy.document || !sameFile(info, s_legacy.stamp)) {
+        forgetLegacyFile();
+        unsigned long size = 0;
+        unsigned char* data = CCFileUtils::sharedFileUtils()->getFileData(path.c_str(), "rb", &size);
+        if (!data) {
+            host::hostLog("can not read xml file");
+            return nullptr;
         }
+        auto document = std::make_unique<tinyxml2::XMLDocument>(true, tinyxml2::PRESERVE_WHITESPACE);
+        if (size > 0) document->Parse(reinterpret_cast<const char*>(data), size);
+        delete[] data;
+        if (size > 0 && document->RootElement()) {
+            for (tinyxml2::XMLElement* child = document->RootElement()->FirstChildElement(); child;
+                 child = child->NextSiblingElement()) {
+                s_legacy.entries[child->Name()].push_back(child);
+                ++s_legacy.entryCount;
+            }
+        }
+        s_legacy.document = std::move(document);
+        s_legacy.stamp = info;
     }
-    return entry;
+    if (!s_legacy.document->RootElement()) {
+        host::hostLog("read root node error");
+        return nullptr;
+    }
+    if (s_legacy.entryCount == 0) {
+        std::remove(path.c_str());
+        forgetLegacyFile();
+        return nullptr;
+    }
+    return &s_legacy;
 }
 
-// Deletes the entry's element and writes its document back over the legacy file.
-void removeLegacyEntry(LegacyEntry& entry) {
-    if (!entry.element) return;
-    entry.document->DeleteNode(entry.element);
-    entry.element = nullptr;
+// The first legacy entry of the key, or null.
+const tinyxml2::XMLElement* findLegacyEntry(const char* key) {
+    if (!key) return nullptr;
+    LegacyFile* legacy = openLegacyFile();
+    if (!legacy) return nullptr;
+    const auto found = legacy->entries.find(key);
+    return found == legacy->entries.end() ? nullptr : found->second.front();
+}
+
+// Deletes every entry of the keys from the legacy document and writes it back over the file
+// once, when any was there.
+void removeLegacyEntries(const std::vector<const char*>& keys) {
+    if (!s_legacy.document) return;
+    bool removed = false;
+    for (const char* key : keys) {
+        const auto found = s_legacy.entries.find(key);
+        if (found == s_legacy.entries.end()) continue;
+        for (tinyxml2::XMLElement* element : found->second) s_legacy.document->DeleteNode(element);
+        s_legacy.entryCount -= found->second.size();
+        s_legacy.entries.erase(found);
+        removed = true;
+    }
+    if (!removed) return;
     tinyxml2::XMLPrinter printer(nullptr, false);
-    entry.document->Print(&printer);
-    host::writeFileAtomically(legacyFilePath(), printer.CStr(), static_cast<size_t>(printer.CStrSize() - 1));
-    entry.document.reset();
+    s_legacy.document->Print(&printer);
+    const std::string& path = legacyFilePath();
+    // A failed write leaves the old file, still the one read: the entries removed here stay
+    // removed for the rest of the process rather than come back from it.
+    if (host::writeFileAtomically(path, printer.CStr(), static_cast<size_t>(printer.CStrSize() - 1))) {
+        struct stat info {};
+        if (::stat(path.c_str(), &info) == 0) s_legacy.stamp = info;
+    }
 }
 
-// Hands a key's legacy text to storeValue, then removes the key from the file: the value is in
-// the store before the file forgets it, so a kill in between loses nothing. True when the file
-// held a value for the key; an entry without a value is only removed.
+// Drops a key from the legacy file before its value is set: an entry left there would migrate
+// over the value at a later read.
+void dropLegacyKey(const char* key) {
+    if (findLegacyEntry(key)) removeLegacyEntries({key});
+}
+
+// Hands a key's legacy text (its first entry's) to storeValue, then removes the key from the
+// file: the value is in the store before the file forgets it, so a kill in between loses
+// nothing. True when the file held a value for the key; an entry without a value is only
+// removed.
 template <typename StoreValue>
 bool migrateLegacyEntry(const char* key, StoreValue storeValue) {
-    LegacyEntry entry = findLegacyEntry(key);
-    if (!entry.element) return false;
-    const tinyxml2::XMLNode* first = entry.element->FirstChild();
+    const tinyxml2::XMLElement* entry = findLegacyEntry(key);
+    if (!entry) return false;
+    const tinyxml2::XMLNode* first = entry->FirstChild();
     if (first) storeValue(first->Value() ? first->Value() : "");
-    removeLegacyEntry(entry);
+    removeLegacyEntries({key});
     return first != nullptr;
 }
 
@@ -123,6 +179,7 @@ void CCUserDefault::purgeSharedUserDefault() {
     delete s_sharedUserDefault;
     s_sharedUserDefault = nullptr;
     s_legacyFilePathKnown = false;
+    forgetLegacyFile();
 }
 
 bool CCUserDefault::getBoolForKey(const char* key, bool defaultValue) {
@@ -164,22 +221,19 @@ int64_t CCUserDefault::getInteger64ForKey(const char* key, int64_t defaultValue)
 
 void CCUserDefault::setBoolForKey(const char* key, bool value) {
     CC_FAIL_IF_VOID(!key, "no key given; the value %d is not stored", value);
-    LegacyEntry entry = findLegacyEntry(key);
-    removeLegacyEntry(entry);
+    dropLegacyKey(key);
     host::defaultsStore().setBool(key, value);
 }
 
 void CCUserDefault::setIntegerForKey(const char* key, int value) {
     CC_FAIL_IF_VOID(!key, "no key given; the value %d is not stored", value);
-    LegacyEntry entry = findLegacyEntry(key);
-    removeLegacyEntry(entry);
+    dropLegacyKey(key);
     host::defaultsStore().setInteger(key, value);
 }
 
 void CCUserDefault::setInteger64ForKey(const char* key, int64_t value) {
     CC_FAIL_IF_VOID(!key, "no key given; the value %lld is not stored", static_cast<long long>(value));
-    LegacyEntry entry = findLegacyEntry(key);
-    removeLegacyEntry(entry);
+    dropLegacyKey(key);
     host::defaultsStore().setInteger(key, value);
 }
 
@@ -187,8 +241,7 @@ void CCUserDefault::setIntegersForKeys(const std::vector<std::pair<std::string, 
     std::vector<std::pair<std::string, int64_t>> stored;
     stored.reserve(values.size());
     for (const auto& [key, value] : values) {
-        LegacyEntry entry = findLegacyEntry(key.c_str());
-        removeLegacyEntry(entry);
+        dropLegacyKey(key.c_str());
         stored.emplace_back(key, value);
     }
     host::defaultsStore().setIntegers(stored);

@@ -53,6 +53,13 @@ bool parseDefaults(const std::string& path, const std::string& text, std::map<st
         const tinyxml2::XMLElement* value = key->NextSiblingElement();
         if (!value || std::strcmp(value->Name(), "key") == 0) continue;
         const char* name = key->GetText() ? key->GetText() : "";
+        if (std::strchr(name, '\r') != nullptr) {
+            // Only a character reference brings one in, and the writer cannot give it back: the
+            // key would read as another one, with a line feed, once the file is written again.
+            hostWarning("the user defaults '%s': a key holds a carriage return and is not used", path.c_str());
+            ++damaged;
+            continue;
+        }
         if (std::strcmp(value->Name(), "true") == 0 || std::strcmp(value->Name(), "false") == 0) {
             values[name] = DefaultsValue{DefaultsValue::Kind::Bool, value->Name()[0] == 't' ? 1 : 0};
         } else if (std::strcmp(value->Name(), "integer") == 0) {
@@ -68,13 +75,16 @@ bool parseDefaults(const std::string& path, const std::string& text, std::map<st
     return true;
 }
 
-// The text of a key as the writer escaped it; false for text the writer never makes.
+// The text of a key as the writer escaped it; false for text the writer never makes, and for
+// text that would not read back as the same key once written again: a NUL would end the key
+// there (a recovered "coins\0x" would come back as a second "coins" and override the real one),
+// and the reader turns a carriage return into a line feed.
 bool unescapeKey(const std::string& text, std::string& key) {
     static const std::pair<const char*, char> kEntities[] = {
         {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
     key.clear();
     for (size_t i = 0; i < text.size();) {
-        if (text[i] == '<') return false;
+        if (text[i] == '<' || text[i] == '\0' || text[i] == '\r') return false;
         if (text[i] != '&') {
             key.push_back(text[i++]);
             continue;
@@ -96,29 +106,39 @@ bool unescapeKey(const std::string& text, std::string& key) {
 // What can still be read from a damaged file: every "<key>k</key>" directly followed by a whole
 // "<integer>n</integer>", "<true/>" or "<false/>", wherever the damage is. A damaged entry is
 // lost; the others keep their values. Returns how many were recovered.
+//
+// Neither a key nor a number as written holds a '<', so the first '<' after an opening tag must
+// start its closing tag, or the entry is damaged; the walk never looks past it and goes on from
+// there. Each byte is thus looked at a bounded number of times: the time is linear in the file,
+// however it is damaged (a search for the closing tag from every opening one would be quadratic
+// in a file of repeated openings).
 size_t salvageDefaults(const std::string& text, std::map<std::string, DefaultsValue>& values) {
     static const std::string kKeyOpen = "<key>", kKeyClose = "</key>", kIntOpen = "<integer>", kIntClose = "</integer>",
                              kTrue = "<true/>", kFalse = "<false/>";
+    constexpr size_t kLongestInteger = 20;  // "-9223372036854775808"
     size_t recovered = 0;
     size_t at = text.find(kKeyOpen);
     while (at != std::string::npos) {
         const size_t nameStart = at + kKeyOpen.size();
-        const size_t nameEnd = text.find(kKeyClose, nameStart);
+        const size_t nameEnd = text.find('<', nameStart);
         if (nameEnd == std::string::npos) break;
-        size_t next = nameEnd + kKeyClose.size();
-        while (next < text.size() && std::isspace(static_cast<unsigned char>(text[next]))) ++next;
         std::string name;
         std::optional<DefaultsValue> value;
-        if (unescapeKey(text.substr(nameStart, nameEnd - nameStart), name)) {
+        if (text.compare(nameEnd, kKeyClose.size(), kKeyClose) == 0 &&
+            unescapeKey(text.substr(nameStart, nameEnd - nameStart), name)) {
+            size_t next = nameEnd + kKeyClose.size();
+            while (next < text.size() && std::isspace(static_cast<unsigned char>(text[next]))) ++next;
             if (text.compare(next, kTrue.size(), kTrue) == 0) {
                 value = DefaultsValue{DefaultsValue::Kind::Bool, 1};
             } else if (text.compare(next, kFalse.size(), kFalse) == 0) {
                 value = DefaultsValue{DefaultsValue::Kind::Bool, 0};
             } else if (text.compare(next, kIntOpen.size(), kIntOpen) == 0) {
                 const size_t digits = next + kIntOpen.size();
-                const size_t close = text.find(kIntClose, digits);
+                const size_t close = text.find('<', digits);
                 int64_t number = 0;
-                if (close != std::string::npos && parseInteger(text.substr(digits, close - digits), number)) {
+                if (close != std::string::npos && close - digits <= kLongestInteger &&
+                    text.compare(close, kIntClose.size(), kIntClose) == 0 &&
+                    parseInteger(text.substr(digits, close - digits), number)) {
                     value = DefaultsValue{DefaultsValue::Kind::Integer, number};
                 }
             }
@@ -127,7 +147,7 @@ size_t salvageDefaults(const std::string& text, std::map<std::string, DefaultsVa
             values[name] = *value;
             ++recovered;
         }
-        at = text.find(kKeyOpen, nameStart);
+        at = text.find(kKeyOpen, nameEnd);
     }
     return recovered;
 }

@@ -312,16 +312,30 @@ std::string keepDamagedCopy(const std::string& path) {
             return "";
         }
     }
-    // Every number is taken: the last one takes the newest, the older ones stay.
-    const std::string newest = copy + ".new";
-    ::unlink(newest.c_str());
-    if (::link(path.c_str(), newest.c_str()) == 0 && ::rename(newest.c_str(), copy.c_str()) == 0) {
-        hostWarning("the damaged '%s' is kept as '%s' (at most %d damaged copies are kept)", path.c_str(), copy.c_str(),
-                    kMaxDamagedCopies);
-        return copy;
+    // Every number is taken: the last one takes the newest, the older ones stay. A place that
+    // cannot be replaced (a folder) passes the newest down to the one before it.
+    int problem = 0;
+    for (int number = kMaxDamagedCopies; number >= 1; --number) {
+        copy = path + ".damaged-" + std::to_string(number);
+        const std::string newest = copy + ".new";
+        ::unlink(newest.c_str());
+        if (::link(path.c_str(), newest.c_str()) != 0) {
+            problem = errno;
+            break;
+        }
+        if (::rename(newest.c_str(), copy.c_str()) == 0) {
+            hostWarning("the damaged '%s' is kept as '%s' (at most %d damaged copies are kept)", path.c_str(),
+                        copy.c_str(), kMaxDamagedCopies);
+            return copy;
+        }
+        problem = errno;
+        ::unlink(newest.c_str());
     }
-    hostWarning("cannot keep the damaged '%s' aside: %s", path.c_str(), std::strerror(errno));
-    ::unlink(newest.c_str());
+    // Said plainly: its owner replaces it next, and whatever could not be recovered from it is gone.
+    hostWarning(
+        "cannot keep the damaged '%s': no place for its copy ('%s.damaged-1' to '-%d') can take it (%s); it is "
+        "lost at its next write",
+        path.c_str(), path.c_str(), kMaxDamagedCopies, std::strerror(problem));
     return "";
 }
 

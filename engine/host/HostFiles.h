@@ -74,8 +74,10 @@ constexpr int kMaxDamagedCopies = 5;
 // Keeps the damaged file at `path` for a person to look at, as "<name>.damaged-N" with N from 1:
 // a later damage takes the next free number and never replaces an earlier copy, which may still
 // hold the player's values; once all kMaxDamagedCopies numbers are taken, the last one takes the
-// newest. The file stays readable at `path` (the copy is a second name of it) until the owner
-// replaces it. The copy's path, or empty (logged) when none could be made.
+// newest (or, when something that cannot be replaced, such as a folder, holds it, the highest one
+// that can). The file stays readable at `path` (the copy is a second name of it) until the owner
+// replaces it. The copy's path, or empty when none could be made: the log then says that the
+// file is lost at its owner's next write.
 std::string keepDamagedCopy(const std::string& path);
 
 // Opens one of the program's own files (its log, the services journal) with `flags` (O_CREAT makes

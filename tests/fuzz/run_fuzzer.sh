@@ -5,6 +5,7 @@
 # that match the patterns; what the fuzzer adds stays in <target>.work/corpus beside the target,
 # and a finding is written there as crash-*, leak-*, timeout-* or oom-*. FUZZ_FLAGS adds libFuzzer
 # flags after the defaults (a later flag wins), e.g. FUZZ_FLAGS=-timeout=120 on a loaded machine.
+# FUZZ_TIMEOUT is the target's own time limit for one input (30 s when not set).
 set -euo pipefail
 binary="$1" seconds="$2" max_len="$3" bundle="$4"
 shift 4
@@ -25,6 +26,6 @@ if [ -n "$bundle" ] && [ -d "$bundle" ]; then
 fi
 # Standard output is closed in the target (the engine logs every refusal there); reports go to
 # standard error.
-exec "$binary" -max_total_time="$seconds" -max_len="$max_len" -timeout=30 -rss_limit_mb=2048 \
+exec "$binary" -max_total_time="$seconds" -max_len="$max_len" -timeout="${FUZZ_TIMEOUT:-30}" -rss_limit_mb=2048 \
   -close_fd_mask=1 -print_final_stats=1 -artifact_prefix="$work/" ${FUZZ_FLAGS:-} \
   "$work/corpus" "$here/seeds/$name" "$work/bundle"

@@ -10,8 +10,10 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -85,6 +87,66 @@ TEST_F(SimulatedNotificationsTest, ADamagedFileGivesUpOnlyWhatIsDamaged) {
         EXPECT_EQ(restart(), damage.recovered) << "what was recovered is written back whole";
         EXPECT_FALSE(test::fileExists(path + ".damaged-2"));
     }
+}
+
+// A badge number past 32 bits is no badge, as a badge that is not a number is, for the icon and for
+// each notification; it is never cut to its low bits (4294967297 would show as 1).
+TEST_F(SimulatedNotificationsTest, ABadgeNumberPastAnIntIsNoBadge) {
+    struct Case {
+        const char* number;
+        int badge;
+    };
+    const std::vector<Case> cases = {
+        {"4294967297", 0},
+        {"2147483648", 0},
+        {"-2147483649", 0},
+        {"2147483647", 2147483647},
+        {"-2147483648", std::numeric_limits<int>::min()},
+        {"\"7\"", 0},
+        {"7", 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        ASSERT_TRUE(test::writeTextFile(file(), std::string("{\"badge\": ") + c.number +
+                                                    ", \"scheduled\": [{\"fireDate\": 3000, \"alertBody\": \"a\", "
+                                                    "\"badge\": " +
+                                                    c.number + "}]}"));
+        EXPECT_EQ(restart(), (std::vector<std::string>{"3000 a"}));
+        EXPECT_EQ(notifications().applicationIconBadgeNumber(), c.badge);
+        EXPECT_EQ(notifications().scheduledLocalNotifications().at(0).badgeNumber, c.badge);
+    }
+}
+
+// A megabyte of nested openings loads about as fast as a healthy file of the same size.
+TEST_F(SimulatedNotificationsTest, AMegabyteOfDamageLoadsAboutAsFastAsAHealthyFile) {
+    constexpr size_t kMegabyte = 1 << 20;
+    auto secondsToLoad = [&]() {
+        const auto start = std::chrono::steady_clock::now();
+        notifications().reset();
+        notifications().load();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    std::string healthy = "{\"badge\": 2, \"scheduled\": [";
+    for (int i = 0; healthy.size() < kMegabyte; ++i) {
+        healthy += "{\"fireDate\": " + std::to_string(3000 + i) +
+                   ", \"timeZone\": \"UTC\", \"alertBody\": \"a\", "
+                   "\"badge\": 1}, ";
+    }
+    healthy += "{\"fireDate\": 1, \"alertBody\": \"last\"}]}";
+    ASSERT_TRUE(test::writeTextFile(file(), healthy));
+    const double healthySeconds = secondsToLoad();
+    ASSERT_GT(notifications().scheduledLocalNotifications().size(), 1000u);
+
+    std::string damaged = "{\"badge\": 2, \"scheduled\": [{\"fireDate\": 3000, \"alertBody\": \"a\"}, ";
+    while (damaged.size() < kMegabyte) damaged += "{\"fireDate\":";
+    damaged += "{\"fireDate\": 4000, \"alertBody\": \"b\"}";
+    ASSERT_TRUE(test::writeTextFile(file(), damaged));
+    const double damagedSeconds = secondsToLoad();
+    EXPECT_EQ(restart(), (std::vector<std::string>{"3000 a", "4000 b"}));
+    EXPECT_EQ(notifications().applicationIconBadgeNumber(), 2);
+    // Generous for a loaded machine and a sanitizer build; trying the parser from every '{' took
+    // most of a minute.
+    EXPECT_LT(damagedSeconds, 2 * healthySeconds + 2.0) << "healthy: " << healthySeconds << " s";
 }
 
 TEST_F(SimulatedNotificationsTest, AStartRemovesTheTemporaryFilesOfKilledWritesAndRefusesAFifo) {

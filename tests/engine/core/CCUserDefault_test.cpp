@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -166,6 +167,57 @@ TEST_F(CCUserDefaultTest, ALegacyValueMovesOverAtItsFirstRead) {
     // Only the exact text "true" is true.
     EXPECT_FALSE(defaults_->getBoolForKey("sound", true));
     EXPECT_FALSE(storedOnDisk("sound")->boolValue());
+}
+
+// A key the legacy file holds more than once: its first entry migrates and every entry goes with
+// it, so that no older entry comes back later over a value set since, in this process or the next.
+TEST_F(CCUserDefaultTest, EveryEntryOfALegacyKeyGoesWhenOneMovesOrIsSet) {
+    writeLegacy(
+        "<root><coins>1</coins><level>4</level><coins>2</coins><music>true</music><coins>3</coins>"
+        "<life>5</life><life>6</life></root>");
+    EXPECT_EQ(defaults_->getIntegerForKey("coins", 0), 1);
+    EXPECT_EQ(legacyText().find("coins"), std::string::npos) << legacyText();
+    defaults_->setIntegerForKey("coins", 445);
+    EXPECT_EQ(defaults_->getIntegerForKey("coins", 0), 445);
+
+    defaults_->setIntegerForKey("life", 9);
+    EXPECT_EQ(legacyText().find("life"), std::string::npos) << legacyText();
+    EXPECT_EQ(defaults_->getIntegerForKey("life", 0), 9);
+    EXPECT_NE(legacyText().find("<level>4</level>"), std::string::npos) << legacyText();
+
+    resetSingletons();
+    defaults_ = CCUserDefault::sharedUserDefault();
+    EXPECT_EQ(defaults_->getIntegerForKey("coins", 0), 445);
+    EXPECT_EQ(defaults_->getIntegerForKey("life", 0), 9);
+    EXPECT_EQ(defaults_->getIntegerForKey("level", 0), 4);
+    EXPECT_TRUE(defaults_->getBoolForKey("music", false));
+    EXPECT_EQ(defaults_->getIntegerForKey("other", 2), 2);  // the emptied file goes at this lookup
+    EXPECT_FALSE(engine::test::fileExists(legacyPath())) << legacyText();
+}
+
+// The legacy file is parsed once, not at every get and set: with a megabyte of entries, lookups
+// of keys it does not hold cost no more than lookups without it.
+TEST_F(CCUserDefaultTest, ALargeLegacyFileIsReadOnce) {
+    std::string legacy = "<root>";
+    for (int i = 0; legacy.size() < (1 << 20); ++i) {
+        legacy += "<old" + std::to_string(i) + ">" + std::to_string(i) + "</old" + std::to_string(i) + ">\n";
+    }
+    legacy += "</root>";
+    writeLegacy(legacy);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(defaults_->getIntegerForKey("old7", 0), 7);
+    const double firstSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_EQ(defaults_->getIntegerForKey(("new" + std::to_string(i)).c_str(), i), i);
+    }
+    const double laterSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // A parse at every lookup made these a hundred times the first.
+    EXPECT_LT(laterSeconds, firstSeconds + 1.0) << "first lookup: " << firstSeconds << " s";
+    EXPECT_EQ(defaults_->getIntegerForKey("old1000", 0), 1000);
+    EXPECT_EQ(legacyText().find("<old1000>"), std::string::npos);
+    EXPECT_NE(legacyText().find("<old1001>1001</old1001>"), std::string::npos);
 }
 
 TEST_F(CCUserDefaultTest, SettingALegacyKeyDropsItWithoutReadingIt) {

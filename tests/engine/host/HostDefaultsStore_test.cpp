@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -192,6 +194,70 @@ TEST_F(HostDefaultsStoreTest, ADamagedFileGivesUpOnlyItsDamagedEntries) {
         ASSERT_TRUE(store.setInteger("coins", 5301));
         EXPECT_EQ(FileDefaultsStore(path_).get("score100")->intValue(), 200);
         EXPECT_EQ(FileDefaultsStore(path_).get("coins")->intValue(), 5301);
+    }
+}
+
+// A damaged file of any size starts about as fast as a healthy one of the same size: the recovery
+// looks at each byte a bounded number of times. A megabyte of "<key>" openings before the one
+// closing tag made a search from every opening to that tag take minutes.
+TEST_F(HostDefaultsStoreTest, AMegabyteOfDamageStartsAboutAsFastAsAHealthyFile) {
+    constexpr size_t kMegabyte = 1 << 20;
+    auto secondsToStart = [this](std::optional<FileDefaultsStore>& store) {
+        const auto start = std::chrono::steady_clock::now();
+        store.emplace(path_);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    {
+        FileDefaultsStore store(path_);
+        std::vector<std::pair<std::string, int64_t>> values;
+        for (int i = 0; values.size() * 40 < kMegabyte; ++i) values.emplace_back("score" + std::to_string(i), i);
+        ASSERT_TRUE(store.setIntegers(values));
+    }
+    ASSERT_GE(engine::test::readTextFile(path_).value_or("").size(), kMegabyte);
+    std::optional<FileDefaultsStore> healthy;
+    const double healthySeconds = secondsToStart(healthy);
+    ASSERT_EQ(healthy->get("score7")->intValue(), 7);
+
+    std::string damaged = "<plist><dict><key>coins</key><integer>445</integer>";
+    while (damaged.size() < kMegabyte) damaged += "<key>";
+    damaged += "<key>level</key><integer>7</integer><key>music</key><true/></dict></plist>";
+    ASSERT_TRUE(engine::test::writeTextFile(path_, damaged));
+    std::optional<FileDefaultsStore> recovered;
+    const double damagedSeconds = secondsToStart(recovered);
+    EXPECT_EQ(recovered->get("coins")->intValue(), 445);
+    EXPECT_EQ(recovered->get("level")->intValue(), 7);
+    EXPECT_TRUE(recovered->get("music")->boolValue());
+    EXPECT_EQ(recovered->keys().size(), 3u);
+    // Generous for a loaded machine and a sanitizer build; the quadratic search took minutes.
+    EXPECT_LT(damagedSeconds, 2 * healthySeconds + 2.0) << "healthy: " << healthySeconds << " s";
+}
+
+// An entry whose key could not be written back as itself is lost with the damage: a key cut by a
+// NUL would come back as a second "coins" and override the coins set since, and a carriage return
+// (raw in a damaged file, or a character reference in a whole one) would come back as a line
+// feed, another key.
+TEST_F(HostDefaultsStoreTest, ARecoveredFileReadsBackExactlyAsLastSet) {
+    using namespace std::string_literals;
+    const std::vector<std::string> damagedKeys = {"coins\0x"s, "coins\rx"s, "\0"s, "coins&#13;x"};
+    for (const std::string& key : damagedKeys) {
+        SCOPED_TRACE(::testing::PrintToString(key));
+        const std::string text = "<plist><dict><key>level</key><integer>7</integer><key>" + key +
+                                 "</key><integer>123</integer><key>music</key><true/></dict></plist>";
+        ASSERT_TRUE(engine::test::writeTextFile(path_, text));
+        FileDefaultsStore store(path_);
+        EXPECT_EQ(store.get("level")->intValue(), 7);
+        EXPECT_TRUE(store.get("music")->boolValue());
+        EXPECT_FALSE(store.get(key).has_value());
+        ASSERT_TRUE(store.setInteger("coins", 445));
+
+        FileDefaultsStore next(path_);
+        EXPECT_EQ(next.keys(), store.keys());
+        for (const std::string& name : store.keys()) {
+            ASSERT_TRUE(next.get(name).has_value()) << name;
+            EXPECT_EQ(next.get(name)->number, store.get(name)->number) << name;
+            EXPECT_EQ(next.get(name)->kind, store.get(name)->kind) << name;
+        }
+        EXPECT_EQ(next.get("coins")->intValue(), 445);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -115,4 +116,40 @@ TEST(HostFiles, AtomicWriteThatCannotCreateItsFolderFailsAndSaysWhy) {
     ASSERT_FALSE(g_hostMessages.empty());
     EXPECT_NE(g_hostMessages.front().find("plain"), std::string::npos) << g_hostMessages.front();
     EXPECT_EQ(engine::test::readTextFile(temp.path() + "plain"), "not a folder");
+}
+
+// Every numbered place taken, the last ones by something a copy cannot replace (folders): the
+// newest damage goes to the highest place that can take it; when none can, the log says plainly
+// that the damaged file is not kept.
+TEST(HostFiles, ADamagedFileIsKeptBelowPlacesThatCannotBeReplacedOrSaidLost) {
+    TemporaryDirectory temp;
+    const std::string path = temp.path() + "UserDefaults.plist";
+    const std::string place = path + ".damaged-";
+    for (int number = 1; number <= engine::host::kMaxDamagedCopies; ++number) {
+        const std::string name = place + std::to_string(number);
+        ASSERT_TRUE(number <= 2 ? engine::test::writeTextFile(name, "copy " + std::to_string(number))
+                                : engine::test::writeTextFile(name + "/inside", "a folder that is not empty"));
+    }
+    ASSERT_TRUE(engine::test::writeTextFile(path, "<plist>damaged"));
+    g_hostMessages.clear();
+    engine::host::setLogSink(captureHostLog);
+    EXPECT_EQ(engine::host::keepDamagedCopy(path), place + "2");
+    EXPECT_EQ(engine::test::readTextFile(place + "2"), "<plist>damaged");
+    EXPECT_EQ(engine::test::readTextFile(place + "1"), "copy 1");
+
+    ASSERT_EQ(std::remove((place + "1").c_str()), 0);
+    ASSERT_EQ(std::remove((place + "2").c_str()), 0);
+    for (const int number : {1, 2}) {
+        ASSERT_TRUE(engine::test::writeTextFile(place + std::to_string(number) + "/inside", "a folder"));
+    }
+    ASSERT_TRUE(engine::test::writeTextFile(path, "<plist>damaged again"));
+    g_hostMessages.clear();
+    EXPECT_EQ(engine::host::keepDamagedCopy(path), "");
+    engine::host::setLogSink(nullptr);
+    ASSERT_EQ(g_hostMessages.size(), 1u);
+    EXPECT_NE(g_hostMessages[0].find("cannot keep the damaged '" + path + "'"), std::string::npos) << g_hostMessages[0];
+    EXPECT_NE(g_hostMessages[0].find("lost"), std::string::npos) << g_hostMessages[0];
+    EXPECT_EQ(engine::test::readTextFile(path), "<plist>damaged again") << "left for its owner";
+    const std::vector<std::string> entries = folderEntries(temp.path());
+    EXPECT_EQ(entries.size(), 1u + engine::host::kMaxDamagedCopies) << "no stray file";
 }
