@@ -9,6 +9,7 @@
 #include "FreeCoinsRewards.h"
 #include "GameData.h"
 #include "GameSettings.h"
+#include "PurchaseLedger.h"
 #include "HostClock.h"
 #include "HostFiles.h"
 #include "HostGLSurface.h"
@@ -44,6 +45,16 @@ const char* const kProductIds[] = {
     "org.kelvorin.three.brisolade.coins3",
     "org.kelvorin.three.brisolade.coins4",
 };
+// The pack a product of the store is, or -1.
+int packOfProduct(const std::string& productId) {
+    for (int i = 0; i < 4; ++i) {
+        if (productId == kProductIds[i]) {
+            return i;
+        }
+    }
+    return -1;
+}
+
 const char* const kProgressLabel = "正在与服务器通信，请耐心等待";
 const double kWatchdogSeconds = 30.0;
 
@@ -479,7 +490,7 @@ void AppController::startBuy(json_t* params) {
     }
     SimulatedStore::sharedManager().buyProduct(
         kProductIds[product], payload,
-        [this, id](const std::string& productId, int transaction) {
+        [this, id](const std::string& productId, SimulatedStore::Transaction transaction) {
             host::hostLog("Purchased: %s", productId.c_str());
             answerPurchase(id, true, productId.c_str(), transaction);
         },
@@ -492,18 +503,24 @@ void AppController::startBuy(json_t* params) {
     host::hostLog("ios startBuy end");
 }
 
-void AppController::finishIfStored(int transaction) {
-    // The game has taken the answer and credited it in its values; the store may forget the
-    // transaction only once those values are on disk, or a stop would lose what was paid for.
-    if (CCUserDefault::sharedUserDefault()->flush()) {
-        SimulatedStore::sharedManager().finishTransaction(transaction);
+void AppController::finishIfStored(SimulatedStore::Transaction transaction, const std::string& orderId) {
+    // The game has taken the answer; the store may forget the transaction only once the values on
+    // disk show its order settled, or a refused credit or a stop would lose what was paid for.
+    if (!CCUserDefault::sharedUserDefault()->flush()) {
+        host::hostLog("transaction %lld: the game's values cannot be saved; the store keeps it for the next start",
+                      static_cast<long long>(transaction));
         return;
     }
-    host::hostLog("transaction %d: the game's values cannot be saved; the store keeps it for the next start",
-                  transaction);
+    if (!PurchaseLedger(*GameData::sharedGameData()).isSettled(orderId)) {
+        host::hostLog("transaction %lld: order %s is not settled in the game's values; the store keeps it for the "
+                      "next start",
+                      static_cast<long long>(transaction), orderId.c_str());
+        return;
+    }
+    SimulatedStore::sharedManager().finishTransaction(transaction);
 }
 
-void AppController::answerPurchase(int id, bool success, const char*, int transaction) {
+void AppController::answerPurchase(int id, bool success, const char*, SimulatedStore::Transaction transaction) {
     Purchase& purchase = m_purchases[static_cast<size_t>(id - 1)];
     if (purchase.finished) {
         return;
@@ -517,7 +534,9 @@ void AppController::answerPurchase(int id, bool success, const char*, int transa
     }
     std::function<void()> delivered;
     if (transaction != 0) {
-        delivered = [transaction] { finishIfStored(transaction); };
+        // The store's word that it charged: the game credits the order even when it has lost it.
+        json_object_set_new(answer, "transaction", json_string(std::to_string(transaction).c_str()));
+        delivered = [transaction, orderId = purchase.orderId] { finishIfStored(transaction, orderId); };
     }
     LinuxNDKHelper::SendMessage(purchase.answerName, answer, std::move(delivered));
     json_decref(answer);
@@ -527,23 +546,49 @@ void AppController::answerPurchase(int id, bool success, const char*, int transa
     }
 }
 
-void AppController::restorePurchase(int transaction, const std::string& productId, json_t* payload) {
-    host::hostLog("Restored purchase: %s (transaction %d)", productId.c_str(), transaction);
-    const std::string answerName = text(payload, "to_be_called");
+void AppController::restorePurchase(SimulatedStore::Transaction transaction, const std::string& productId,
+                                     json_t* payload) {
+    host::hostLog("Restored purchase: %s (transaction %lld)", productId.c_str(), static_cast<long long>(transaction));
+    // What was charged is the store's product; the payload is only the buyer's note of it.
+    int pack = packOfProduct(productId);
+    const std::string noted = text(payload, "index");
+    if (pack < 0) {
+        for (int i = 0; i < 4; ++i) {
+            if (noted == std::to_string(i)) {
+                pack = i;
+            }
+        }
+    }
+    if (pack < 0) {
+        host::hostLog("Restored purchase %lld: %s is no pack of the game; kept", static_cast<long long>(transaction),
+                      productId.c_str());
+        return;
+    }
+    if (!noted.empty() && noted != std::to_string(pack)) {
+        host::hostLog("Restored purchase %lld: the payload names pack %s, the store charged pack %d",
+                      static_cast<long long>(transaction), noted.c_str(), pack);
+    }
+    std::string answerName = text(payload, "to_be_called");
+    if (answerName.empty()) {
+        answerName = "onBuyed";
+    }
+    std::string orderId = text(payload, "orderId");
+    if (orderId.empty()) {
+        orderId = "store_" + std::to_string(transaction);
+    }
     json_t* answer = json_object();
     json_object_set_new(answer, "success", json_true());
-    json_object_set_new(answer, "index", json_string(text(payload, "index").c_str()));
-    if (json_t* orderId = json_object_get(payload, "orderId"); json_is_string(orderId)) {
-        json_object_set(answer, "orderId", orderId);
-    }
+    json_object_set_new(answer, "index", json_string(std::to_string(pack).c_str()));
+    json_object_set_new(answer, "orderId", json_string(orderId.c_str()));
+    json_object_set_new(answer, "transaction", json_string(std::to_string(transaction).c_str()));
     // Kept for the next start when nothing takes it now: only the game can tell it was credited.
-    const bool received = !answerName.empty() && LinuxNDKHelper::SendMessage(answerName, answer, [transaction] {
-        finishIfStored(transaction);
+    const bool received = LinuxNDKHelper::SendMessage(answerName, answer, [transaction, orderId] {
+        finishIfStored(transaction, orderId);
     });
     json_decref(answer);
     if (!received) {
-        host::hostLog("Restored purchase %d: the game does not listen for '%s'; kept for the next start", transaction,
-                      answerName.c_str());
+        host::hostLog("Restored purchase %lld: the game does not listen for '%s'; kept for the next start",
+                      static_cast<long long>(transaction), answerName.c_str());
     }
 }
 
