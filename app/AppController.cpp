@@ -56,6 +56,8 @@ int packOfProduct(const std::string& productId) {
 }
 
 const char* const kProgressLabel = "正在与服务器通信，请耐心等待";
+// New offer-wall points that the coins cannot take: they stay on the wall for a later balance.
+const char* const kOfferWallCoinsFull = "金币已达上限，积分暂不兑换，仍保留在积分墙上";
 const double kWatchdogSeconds = 30.0;
 
 // The text of a string member of the parameters; empty when it is missing or not a string.
@@ -675,13 +677,24 @@ void AppController::offerWallDidClose() {
 void AppController::offerWallDidFinishCheckPoints(int totalPoints, int consumedPoints) {
     host::hostLog("offer wall: total points %d, consumed points %d", totalPoints, consumedPoints);
     GameData& data = *GameData::sharedGameData();
-    const int earned = FreeCoinsRewards(data).offerWallPointsToConsume(totalPoints, consumedPoints);
-    if (earned > 0 && m_pOfferWallManager) {
-        // Coins are credited when the consumption succeeds: a failed one leaves the points for the
-        // next balance, so they are never credited twice.
-        m_consumingPoints = earned;
-        m_pOfferWallManager->requestOnlineConsumeWithPoint(earned);
+    const FreeCoinsRewards::OfferWallCredit credit =
+        FreeCoinsRewards(data).creditOfferWallPoints(totalPoints, consumedPoints);
+    if (credit.credited > 0) {
+        host::hostLog("offer wall: %d coins added", credit.credited);
     }
+    if (credit.refused) {
+        SimulatedAlert::show("提示", kOfferWallCoinsFull, {"知道了"}, 0, [](int, int) {});
+    }
+    if (credit.toConsume <= 0 || !m_pOfferWallManager) {
+        return;
+    }
+    // Points leave the wall only once their coins are on disk: a stop between the two then
+    // leaves credited points on the wall, which the next balance consumes without crediting.
+    if (!data.flush()) {
+        host::hostLog("offer wall: the coins cannot be saved; %d points stay on the wall", credit.toConsume);
+        return;
+    }
+    m_pOfferWallManager->requestOnlineConsumeWithPoint(credit.toConsume);
 }
 
 void AppController::offerWallDidFailCheckPoints(const std::string& error) {
@@ -691,19 +704,11 @@ void AppController::offerWallDidFailCheckPoints(const std::string& error) {
 void AppController::offerWallDidFinishConsume(int statusCode, int totalPoints, int consumedPoints) {
     host::hostLog("offer wall: consumed, status %d, total points %d, consumed points %d", statusCode, totalPoints,
                   consumedPoints);
-    if (m_consumingPoints > 0) {
-        // The coins may have grown since the balance; a credit past the most coins is refused
-        // (logged by the game's state).
-        if (GameData::sharedGameData()->addCoins(m_consumingPoints)) {
-            host::hostLog("offer wall: %d coins added", m_consumingPoints);
-        }
-        m_consumingPoints = 0;
-    }
 }
 
 void AppController::offerWallDidFailConsume(const std::string& error) {
+    // The points were credited already; the next balance consumes them.
     host::hostLog("offer wall: the consumption failed: %s", error.c_str());
-    m_consumingPoints = 0;
 }
 
 }  // namespace engine

@@ -155,7 +155,6 @@ private:
     std::unique_ptr<SimulatedOfferWall> m_pOfferWallController;     // owned; null after termination
     std::unique_ptr<SimulatedOfferWallPoints> m_pOfferWallManager;  // owned; likewise
     std::vector<Purchase> m_purchases;                              // every purchase of the run; id n is at n - 1
-    int m_consumingPoints = 0;  // points asked to be consumed, credited once that succeeds
     std::string m_title;
     bool m_bActive = false;
     bool m_bInBackground = false;
