@@ -109,6 +109,12 @@ public:
 
 PendingPurchaseListener* g_listener = nullptr;  // retained while listening
 
+// A shop leaving the screen hands the answers back: to the listener the launch started, or to a
+// new one when an order of the shop is still pending.
+void resumeListening() {
+    if (g_listener != nullptr || ledger().pendingCount() > 0) GetCoinsLayout::listenForPurchases();
+}
+
 }  // namespace
 
 GetCoinsLayout::GetCoinsLayout() : DialogLayer("GetCoinsLayout", "") {
@@ -119,13 +125,13 @@ GetCoinsLayout::GetCoinsLayout() : DialogLayer("GetCoinsLayout", "") {
 GetCoinsLayout::~GetCoinsLayout() {
     // No answer may reach this shop any more; the listener takes them.
     NDKHelper::removeCallbacksInGroup(kShopGroup);
-    listenForPurchases();
+    resumeListening();
 }
 
 void GetCoinsLayout::onExit() {
     // A shop off the screen would hold an answer in a paused action for ever.
     NDKHelper::removeCallbacksInGroup(kShopGroup);
-    listenForPurchases();
+    resumeListening();
     DialogLayer::onExit();
 }
 

@@ -51,7 +51,8 @@ public:
     // Makes sure that every store answer is settled through the ledger when no shop is open to
     // take it: the answers to orders sent before the shop closed or before a restart, and the
     // charged transactions the store hands over at each start, whatever the ledger still notes.
-    // The game calls it at launch, and every shop as it goes.
+    // The game calls it at launch; a shop that took the answers hands them back as it leaves (and
+    // starts the listening for an order of its own still pending).
     static void listenForPurchases();
     // Stops that listening (the game's end, and tests).
     static void stopListeningForPurchases();
