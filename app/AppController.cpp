@@ -514,9 +514,10 @@ void AppController::finishIfStored(SimulatedStore::Transaction transaction, cons
         return;
     }
     if (!PurchaseLedger(*GameData::sharedGameData()).isSettled(orderId)) {
-        host::hostLog("transaction %lld: order %s is not settled in the game's values; the store keeps it for the "
-                      "next start",
-                      static_cast<long long>(transaction), orderId.c_str());
+        host::hostLog(
+            "transaction %lld: order %s is not settled in the game's values; the store keeps it for the "
+            "next start",
+            static_cast<long long>(transaction), orderId.c_str());
         return;
     }
     SimulatedStore::sharedManager().finishTransaction(transaction);
@@ -549,7 +550,7 @@ void AppController::answerPurchase(int id, bool success, const char*, SimulatedS
 }
 
 void AppController::restorePurchase(SimulatedStore::Transaction transaction, const std::string& productId,
-                                     json_t* payload) {
+                                    json_t* payload) {
     host::hostLog("Restored purchase: %s (transaction %lld)", productId.c_str(), static_cast<long long>(transaction));
     // What was charged is the store's product; the payload is only the buyer's note of it.
     int pack = packOfProduct(productId);
@@ -584,9 +585,8 @@ void AppController::restorePurchase(SimulatedStore::Transaction transaction, con
     json_object_set_new(answer, "orderId", json_string(orderId.c_str()));
     json_object_set_new(answer, "transaction", json_string(std::to_string(transaction).c_str()));
     // Kept for the next start when nothing takes it now: only the game can tell it was credited.
-    const bool received = LinuxNDKHelper::SendMessage(answerName, answer, [transaction, orderId] {
-        finishIfStored(transaction, orderId);
-    });
+    const bool received = LinuxNDKHelper::SendMessage(answerName, answer,
+                                                      [transaction, orderId] { finishIfStored(transaction, orderId); });
     json_decref(answer);
     if (!received) {
         host::hostLog("Restored purchase %lld: the game does not listen for '%s'; kept for the next start",

@@ -135,13 +135,11 @@ private:
     };
     // Sends the purchase's answer; a charged purchase's answer carries its store transaction (not
     // 0), which is finished once the game has taken the answer and settled its order.
-    void answerPurchase(int purchase, bool success, const char* productId,
-                        SimulatedStore::Transaction transaction = 0);
+    void answerPurchase(int purchase, bool success, const char* productId, SimulatedStore::Transaction transaction = 0);
     // Hands a transaction the store kept from an earlier run (or hands over again) to the game:
     // the pack is the one the store charged (its product), the order the payload's, or one made
     // from the transaction's number when the payload has none.
-    static void restorePurchase(SimulatedStore::Transaction transaction, const std::string& productId,
-                                json_t* payload);
+    static void restorePurchase(SimulatedStore::Transaction transaction, const std::string& productId, json_t* payload);
     // Finishes a store transaction whose answer the game has taken, once the game's values are on
     // disk and show its order settled; otherwise (the credit refused, or not stored) the store
     // keeps it, whole, and hands it over again at the next start.

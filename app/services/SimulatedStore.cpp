@@ -122,8 +122,8 @@ SimulatedStore::Transaction SimulatedStore::newTransactionNumber() {
     // Every number up to the limit has been given: the lowest one no kept transaction holds (the
     // kept ones are few, so there always is one).
     Transaction number = 1;
-    while (std::any_of(m_unfinished.begin(), m_unfinished.end(),
-                       [number](const Kept& t) { return t.number == number; })) {
+    while (
+        std::any_of(m_unfinished.begin(), m_unfinished.end(), [number](const Kept& t) { return t.number == number; })) {
         ++number;
     }
     return number;
@@ -132,8 +132,8 @@ SimulatedStore::Transaction SimulatedStore::newTransactionNumber() {
 bool SimulatedStore::save() const {
     json_t* list = json_array();
     for (const Kept& transaction : m_unfinished) {
-        json_t* entry = json_pack("{s:I, s:s, s:O}", "transaction", static_cast<json_int_t>(transaction.number), "product",
-                                  transaction.product.c_str(), "payload", transaction.payload);
+        json_t* entry = json_pack("{s:I, s:s, s:O}", "transaction", static_cast<json_int_t>(transaction.number),
+                                  "product", transaction.product.c_str(), "payload", transaction.payload);
         if (transaction.redeliver) {
             json_object_set_new(entry, "redeliver", json_true());
         }
@@ -170,12 +170,13 @@ void SimulatedStore::start() {
 }
 
 void SimulatedStore::handOver(Transaction number, const char* call) {
-    auto it = std::find_if(m_unfinished.begin(), m_unfinished.end(),
-                           [number](const Kept& t) { return t.number == number; });
+    auto it =
+        std::find_if(m_unfinished.begin(), m_unfinished.end(), [number](const Kept& t) { return t.number == number; });
     if (it == m_unfinished.end()) {
         return;  // finished meanwhile
     }
-    journal(call, json_pack("{s:s, s:I}", "product", it->product.c_str(), "transaction", static_cast<json_int_t>(number)));
+    journal(call,
+            json_pack("{s:s, s:I}", "product", it->product.c_str(), "transaction", static_cast<json_int_t>(number)));
     if (m_restoration) {
         // A copy: the handler may finish the transaction, which frees the kept one.
         const std::string product = it->product;

@@ -101,7 +101,7 @@ private:
     void clearUnfinished();
 
     std::vector<Purchase> m_pending;        // in the order they were asked for
-    std::vector<Kept> m_unfinished;        // charged, not yet delivered; mirrored in the file
+    std::vector<Kept> m_unfinished;         // charged, not yet delivered; mirrored in the file
     int m_nextId = 1;
     // Kept in the file, so numbers stay unique across runs; past kMaxTransaction no charge is made.
     Transaction m_nextTransaction = 1;

@@ -137,8 +137,7 @@ FreeCoinsRewards::CheckinResult FreeCoinsRewards::checkin(int64_t serverTime) {
     return CheckinResult::Rewarded;
 }
 
-FreeCoinsRewards::OfferWallCredit FreeCoinsRewards::creditOfferWallPoints(int64_t totalPoints,
-                                                                        int64_t consumedPoints) {
+FreeCoinsRewards::OfferWallCredit FreeCoinsRewards::creditOfferWallPoints(int64_t totalPoints, int64_t consumedPoints) {
     OfferWallCredit result;
     // Both come from a server as ints: every difference fits in 64 bits whatever they are.
     const int64_t total = std::max<int64_t>(0, totalPoints);

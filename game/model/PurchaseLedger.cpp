@@ -95,8 +95,9 @@ PurchaseLedger::Outcome PurchaseLedger::settleOrder(const std::string& orderId, 
                     orderId.c_str(), stored - 1, packIndex);
             return Outcome::Mismatch;
         }
-        gameLog("PurchaseLedger::settleOrder order %s was sent for pack %d; the store charged pack %d, which is credited",
-                orderId.c_str(), stored - 1, packIndex);
+        gameLog(
+            "PurchaseLedger::settleOrder order %s was sent for pack %d; the store charged pack %d, which is credited",
+            orderId.c_str(), stored - 1, packIndex);
     }
     if (!pending) {
         gameLog("PurchaseLedger::settleOrder order %s has no record; the store charged pack %d, which is credited",

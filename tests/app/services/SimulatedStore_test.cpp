@@ -40,10 +40,11 @@ protected:
         host::ServicesConfig::setPath(dir.path() + "services.json");
         host::ServicesConfig::reload();
         store().reset();
-        store().setRestorationHandler([this](SimulatedStore::Transaction transaction, const std::string& product, json_t* payload) {
-            const char* order = json_string_value(json_object_get(payload, "orderId"));
-            restored.push_back(std::to_string(transaction) + " " + product + " " + (order ? order : "-"));
-        });
+        store().setRestorationHandler(
+            [this](SimulatedStore::Transaction transaction, const std::string& product, json_t* payload) {
+                const char* order = json_string_value(json_object_get(payload, "orderId"));
+                restored.push_back(std::to_string(transaction) + " " + product + " " + (order ? order : "-"));
+            });
     }
     void TearDown() override {
         store().reset();
@@ -72,7 +73,8 @@ protected:
         json_t* payload = json_pack("{s:s, s:s, s:s}", "to_be_called", "onBuyed", "index", "2", "orderId", orderId);
         SimulatedStore::Transaction charged = -1;
         store().buyProduct(
-            product, payload, [&charged](const std::string&, SimulatedStore::Transaction transaction) { charged = transaction; },
+            product, payload,
+            [&charged](const std::string&, SimulatedStore::Transaction transaction) { charged = transaction; },
             [&charged] { charged = 0; });
         json_decref(payload);
         drain();
@@ -149,7 +151,9 @@ TEST_F(SimulatedStoreTest, ARedeliveringStoreHandsAnApprovalOverTwiceUntilFinish
     // A buyer that finishes in its completion leaves nothing to hand over again.
     json_t* payload = json_pack("{s:s}", "orderId", "o-2");
     store().buyProduct(
-        kCoins2, payload, [](const std::string&, SimulatedStore::Transaction transaction) { store().finishTransaction(transaction); }, [] {});
+        kCoins2, payload,
+        [](const std::string&, SimulatedStore::Transaction transaction) { store().finishTransaction(transaction); },
+        [] {});
     json_decref(payload);
     drain();
     EXPECT_EQ(restored.size(), 3u);

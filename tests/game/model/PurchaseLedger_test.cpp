@@ -268,7 +268,6 @@ TEST_F(PurchaseLedgerTest, AChargeThatWouldPassTheMostCoinsStaysPending) {
     EXPECT_EQ(ledger.pendingCount(), 0);
 }
 
-
 // An answer that carries the store's transaction is its word that it charged the pack: an order
 // the values lost (recovered without their purchase keys, or a record no version wrote) is
 // credited once and noted settled in the same write; an order already settled is not credited
