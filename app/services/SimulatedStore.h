@@ -103,7 +103,8 @@ private:
     std::vector<Purchase> m_pending;        // in the order they were asked for
     std::vector<Kept> m_unfinished;         // charged, not yet delivered; mirrored in the file
     int m_nextId = 1;
-    // Kept in the file, so numbers stay unique across runs; past kMaxTransaction no charge is made.
+    // Kept in the file, so numbers stay unique across runs; past kMaxTransaction the lowest free
+    // number is given.
     Transaction m_nextTransaction = 1;
     unsigned m_generation = 0;  // so reset() drops the answers already scheduled
     Restoration m_restoration;
