@@ -16,6 +16,7 @@
 #include "HostMainQueue.h"
 #include "LinuxGLView.h"
 #include "LinuxNDKHelper.h"
+#include "PurchaseLedger.h"
 #include "ServicesOverlay.h"
 #include "SimulatedAlert.h"
 #include "SimulatedChatApp.h"
@@ -44,7 +45,19 @@ const char* const kProductIds[] = {
     "org.kelvorin.three.brisolade.coins3",
     "org.kelvorin.three.brisolade.coins4",
 };
+// The pack a product of the store is, or -1.
+int packOfProduct(const std::string& productId) {
+    for (int i = 0; i < 4; ++i) {
+        if (productId == kProductIds[i]) {
+            return i;
+        }
+    }
+    return -1;
+}
+
 const char* const kProgressLabel = "正在与服务器通信，请耐心等待";
+// New offer-wall points that the coins cannot take: they stay on the wall for a later balance.
+const char* const kOfferWallCoinsFull = "金币已达上限，积分暂不兑换，仍保留在积分墙上";
 const double kWatchdogSeconds = 30.0;
 
 // The text of a string member of the parameters; empty when it is missing or not a string.
@@ -480,7 +493,7 @@ void AppController::startBuy(json_t* params) {
     }
     SimulatedStore::sharedManager().buyProduct(
         kProductIds[product], payload,
-        [this, id](const std::string& productId, int transaction) {
+        [this, id](const std::string& productId, SimulatedStore::Transaction transaction) {
             host::hostLog("Purchased: %s", host::escapeLogText(productId).c_str());
             answerPurchase(id, true, productId.c_str(), transaction);
         },
@@ -493,18 +506,25 @@ void AppController::startBuy(json_t* params) {
     host::hostLog("ios startBuy end");
 }
 
-void AppController::finishIfStored(int transaction) {
-    // The game has taken the answer and credited it in its values; the store may forget the
-    // transaction only once those values are on disk, or a stop would lose what was paid for.
-    if (CCUserDefault::sharedUserDefault()->flush()) {
-        SimulatedStore::sharedManager().finishTransaction(transaction);
+void AppController::finishIfStored(SimulatedStore::Transaction transaction, const std::string& orderId) {
+    // The game has taken the answer; the store may forget the transaction only once the values on
+    // disk show its order settled, or a refused credit or a stop would lose what was paid for.
+    if (!CCUserDefault::sharedUserDefault()->flush()) {
+        host::hostLog("transaction %lld: the game's values cannot be saved; the store keeps it for the next start",
+                      static_cast<long long>(transaction));
         return;
     }
-    host::hostLog("transaction %d: the game's values cannot be saved; the store keeps it for the next start",
-                  transaction);
+    if (!PurchaseLedger(*GameData::sharedGameData()).isSettled(orderId)) {
+        host::hostLog(
+            "transaction %lld: order %s is not settled in the game's values; the store keeps it for the "
+            "next start",
+            static_cast<long long>(transaction), host::escapeLogText(orderId).c_str());
+        return;
+    }
+    SimulatedStore::sharedManager().finishTransaction(transaction);
 }
 
-void AppController::answerPurchase(int id, bool success, const char*, int transaction) {
+void AppController::answerPurchase(int id, bool success, const char*, SimulatedStore::Transaction transaction) {
     Purchase& purchase = m_purchases[static_cast<size_t>(id - 1)];
     if (purchase.finished) {
         return;
@@ -518,7 +538,9 @@ void AppController::answerPurchase(int id, bool success, const char*, int transa
     }
     std::function<void()> delivered;
     if (transaction != 0) {
-        delivered = [transaction] { finishIfStored(transaction); };
+        // The store's word that it charged: the game credits the order even when it has lost it.
+        json_object_set_new(answer, "transaction", json_string(std::to_string(transaction).c_str()));
+        delivered = [transaction, orderId = purchase.orderId] { finishIfStored(transaction, orderId); };
     }
     LinuxNDKHelper::SendMessage(purchase.answerName, answer, std::move(delivered));
     json_decref(answer);
@@ -528,23 +550,51 @@ void AppController::answerPurchase(int id, bool success, const char*, int transa
     }
 }
 
-void AppController::restorePurchase(int transaction, const std::string& productId, json_t* payload) {
-    host::hostLog("Restored purchase: %s (transaction %d)", host::escapeLogText(productId).c_str(), transaction);
-    const std::string answerName = text(payload, "to_be_called");
+void AppController::restorePurchase(SimulatedStore::Transaction transaction, const std::string& productId,
+                                    json_t* payload) {
+    host::hostLog("Restored purchase: %s (transaction %lld)", host::escapeLogText(productId).c_str(),
+                  static_cast<long long>(transaction));
+    // What was charged is the store's product; the payload is only the buyer's note of it.
+    int pack = packOfProduct(productId);
+    const std::string noted = text(payload, "index");
+    if (pack < 0) {
+        for (int i = 0; i < 4; ++i) {
+            if (noted == std::to_string(i)) {
+                pack = i;
+            }
+        }
+    }
+    if (pack < 0) {
+        host::hostLog("Restored purchase %lld: %s is no pack of the game; kept", static_cast<long long>(transaction),
+                      host::escapeLogText(productId).c_str());
+        return;
+    }
+    if (!noted.empty() && noted != std::to_string(pack)) {
+        host::hostLog("Restored purchase %lld: the payload names pack %s, the store charged pack %d",
+                      static_cast<long long>(transaction), host::escapeLogText(noted).c_str(), pack);
+    }
+    std::string answerName = text(payload, "to_be_called");
+    if (answerName.empty()) {
+        answerName = "onBuyed";
+    }
+    // An id the ledger cannot keep (a damaged or planted payload) would leave the charge unknown
+    // for ever: the transaction's own number names the order instead.
+    std::string orderId = text(payload, "orderId");
+    if (!PurchaseLedger::isKeepableOrderId(orderId)) {
+        orderId = "store_" + std::to_string(transaction);
+    }
     json_t* answer = json_object();
     json_object_set_new(answer, "success", json_true());
-    json_object_set_new(answer, "index", json_string(text(payload, "index").c_str()));
-    if (json_t* orderId = json_object_get(payload, "orderId"); json_is_string(orderId)) {
-        json_object_set(answer, "orderId", orderId);
-    }
+    json_object_set_new(answer, "index", json_string(std::to_string(pack).c_str()));
+    json_object_set_new(answer, "orderId", json_string(orderId.c_str()));
+    json_object_set_new(answer, "transaction", json_string(std::to_string(transaction).c_str()));
     // Kept for the next start when nothing takes it now: only the game can tell it was credited.
-    const bool received = !answerName.empty() && LinuxNDKHelper::SendMessage(answerName, answer, [transaction] {
-        finishIfStored(transaction);
-    });
+    const bool received = LinuxNDKHelper::SendMessage(answerName, answer,
+                                                      [transaction, orderId] { finishIfStored(transaction, orderId); });
     json_decref(answer);
     if (!received) {
-        host::hostLog("Restored purchase %d: the game does not listen for '%s'; kept for the next start", transaction,
-                      host::escapeLogText(answerName).c_str());
+        host::hostLog("Restored purchase %lld: the game does not listen for '%s'; kept for the next start",
+                      static_cast<long long>(transaction), host::escapeLogText(answerName).c_str());
     }
 }
 
@@ -631,13 +681,24 @@ void AppController::offerWallDidClose() {
 void AppController::offerWallDidFinishCheckPoints(int totalPoints, int consumedPoints) {
     host::hostLog("offer wall: total points %d, consumed points %d", totalPoints, consumedPoints);
     GameData& data = *GameData::sharedGameData();
-    const int earned = FreeCoinsRewards(data).offerWallPointsToConsume(totalPoints, consumedPoints);
-    if (earned > 0 && m_pOfferWallManager) {
-        // Coins are credited when the consumption succeeds: a failed one leaves the points for the
-        // next balance, so they are never credited twice.
-        m_consumingPoints = earned;
-        m_pOfferWallManager->requestOnlineConsumeWithPoint(earned);
+    const FreeCoinsRewards::OfferWallCredit credit =
+        FreeCoinsRewards(data).creditOfferWallPoints(totalPoints, consumedPoints);
+    if (credit.credited > 0) {
+        host::hostLog("offer wall: %d coins added", credit.credited);
     }
+    if (credit.refused) {
+        SimulatedAlert::show("提示", kOfferWallCoinsFull, {"知道了"}, 0, [](int, int) {});
+    }
+    if (credit.toConsume <= 0 || !m_pOfferWallManager) {
+        return;
+    }
+    // Points leave the wall only once their coins are on disk: a stop between the two then
+    // leaves credited points on the wall, which the next balance consumes without crediting.
+    if (!data.flush()) {
+        host::hostLog("offer wall: the coins cannot be saved; %d points stay on the wall", credit.toConsume);
+        return;
+    }
+    m_pOfferWallManager->requestOnlineConsumeWithPoint(credit.toConsume);
 }
 
 void AppController::offerWallDidFailCheckPoints(const std::string& error) {
@@ -647,19 +708,11 @@ void AppController::offerWallDidFailCheckPoints(const std::string& error) {
 void AppController::offerWallDidFinishConsume(int statusCode, int totalPoints, int consumedPoints) {
     host::hostLog("offer wall: consumed, status %d, total points %d, consumed points %d", statusCode, totalPoints,
                   consumedPoints);
-    if (m_consumingPoints > 0) {
-        // The coins may have grown since the balance; a credit past the most coins is refused
-        // (logged by the game's state).
-        if (GameData::sharedGameData()->addCoins(m_consumingPoints)) {
-            host::hostLog("offer wall: %d coins added", m_consumingPoints);
-        }
-        m_consumingPoints = 0;
-    }
 }
 
 void AppController::offerWallDidFailConsume(const std::string& error) {
+    // The points were credited already; the next balance consumes them.
     host::hostLog("offer wall: the consumption failed: %s", error.c_str());
-    m_consumingPoints = 0;
 }
 
 }  // namespace engine

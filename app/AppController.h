@@ -8,6 +8,7 @@
 #include "RootViewController.h"
 #include "SimulatedBanner.h"
 #include "SimulatedOfferWall.h"
+#include "SimulatedStore.h"
 
 #include <jansson.h>
 
@@ -132,14 +133,17 @@ private:
         std::string orderId;
         bool finished;
     };
-    // Sends the purchase's answer; a charged purchase's store transaction (not 0) is finished once
-    // the game has taken the answer.
-    void answerPurchase(int purchase, bool success, const char* productId, int transaction = 0);
-    // Hands a purchase charged in an earlier run, which the game had not taken, to the game again.
-    static void restorePurchase(int transaction, const std::string& productId, json_t* payload);
+    // Sends the purchase's answer; a charged purchase's answer carries its store transaction (not
+    // 0), which is finished once the game has taken the answer and settled its order.
+    void answerPurchase(int purchase, bool success, const char* productId, SimulatedStore::Transaction transaction = 0);
+    // Hands a transaction the store kept from an earlier run (or hands over again) to the game:
+    // the pack is the one the store charged (its product), the order the payload's, or one made
+    // from the transaction's number when the payload has none.
+    static void restorePurchase(SimulatedStore::Transaction transaction, const std::string& productId, json_t* payload);
     // Finishes a store transaction whose answer the game has taken, once the game's values are on
-    // disk; otherwise the store keeps it and hands it over again at the next start.
-    static void finishIfStored(int transaction);
+    // disk and show its order settled; otherwise (the credit refused, or not stored) the store
+    // keeps it, whole, and hands it over again at the next start.
+    static void finishIfStored(SimulatedStore::Transaction transaction, const std::string& orderId);
     void updateWindowTitle(int badge);
 
     std::unique_ptr<LinuxGLView> m_pGLView;                         // owned: the window and its GL view
@@ -149,7 +153,6 @@ private:
     std::unique_ptr<SimulatedOfferWall> m_pOfferWallController;     // owned; null after termination
     std::unique_ptr<SimulatedOfferWallPoints> m_pOfferWallManager;  // owned; likewise
     std::vector<Purchase> m_purchases;                              // every purchase of the run; id n is at n - 1
-    int m_consumingPoints = 0;  // points asked to be consumed, credited once that succeeds
     std::string m_title;
     bool m_bActive = false;
     bool m_bInBackground = false;

@@ -63,7 +63,8 @@ function(engine_add_command_test name)
 endfunction()
 
 # engine_add_e2e_test(<name> SCRIPT <file> [THEN <file>... [CLOSED_FOR <seconds>]]
-#                     [DEVICE phone|phone-tall|pad] [SERVICES_CONFIG <file>] [ARGS <extra program args>...])
+#                     [DEVICE phone|phone-tall|pad] [SERVICES_CONFIG <file>] [DATA <folder>]
+#                     [ARGS <extra program args>...])
 # One whole run of the game program driven by a script (see tests/e2e/README.md), labelled "e2e":
 # headless, on the virtual clock, with the seed 1 (a later --seed in ARGS wins), the bundle of this
 # build, and a fresh data folder, journal and screenshots folder under
@@ -71,12 +72,14 @@ endfunction()
 # THEN starts the program again once per further script, on the same data folder and journal (a
 # restart that keeps the player's state); each later run's clock goes on from where the previous
 # one ended, CLOSED_FOR seconds later (default 0: the program stayed closed for under a second).
+# DATA plants the files of a folder in the fresh data folder before the first run: a player's
+# state left by an earlier version, or damaged, that no script can write.
 function(engine_add_e2e_test name)
   engine_add_program_e2e_test(${name} PROGRAM game ${ARGN})
 endfunction()
 
 # engine_add_program_e2e_test(<name> PROGRAM <target> SCRIPT <file> [THEN <file>... [CLOSED_FOR <s>]]
-#                             [DEVICE ...] [SERVICES_CONFIG ...] [EXPECT_EXIT <status>]
+#                             [DEVICE ...] [SERVICES_CONFIG ...] [DATA <folder>] [EXPECT_EXIT <status>]
 #                             [EXPECT_OUTPUT <regex>] [FIRST_LINE <regex>] [NO_STATE] [QUIET] [WINDOW]
 #                             [ARGS ...])
 # The same with another program built on the game program (a test program with its own
@@ -87,7 +90,7 @@ endfunction()
 # WINDOW runs the program in a real window under a virtual X server started by the test itself
 # (labels "window" and "e2e"; skipped, and reported so, where xvfb-run is missing).
 function(engine_add_program_e2e_test name)
-  cmake_parse_arguments(E "NO_STATE;WINDOW;QUIET" "PROGRAM;SCRIPT;DEVICE;SERVICES_CONFIG;EXPECT_EXIT;EXPECT_OUTPUT;FIRST_LINE;CLOSED_FOR"
+  cmake_parse_arguments(E "NO_STATE;WINDOW;QUIET" "PROGRAM;SCRIPT;DEVICE;SERVICES_CONFIG;DATA;EXPECT_EXIT;EXPECT_OUTPUT;FIRST_LINE;CLOSED_FOR"
                         "ARGS;THEN" ${ARGN})
   if(NOT E_PROGRAM)
     message(FATAL_ERROR "engine_add_program_e2e_test(${name}): PROGRAM is required")
@@ -135,6 +138,10 @@ function(engine_add_program_e2e_test name)
     set(E_CLOSED_FOR 0)
   endif()
   string(JOIN "|" then_env ${then_scripts})
+  set(planted "")
+  if(E_DATA)
+    get_filename_component(planted "${E_DATA}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+  endif()
   if(E_NO_STATE)
     set(state_check no-state)
   else()
@@ -150,5 +157,5 @@ function(engine_add_program_e2e_test name)
     LABELS "${labels}"
     TIMEOUT 900
     SKIP_RETURN_CODE 77
-    ENVIRONMENT "ENGINE_HEADLESS=${headless};ALSOFT_DRIVERS=null;SDL_AUDIODRIVER=dummy;${ENGINE_TEST_RASTERISER};E2E_THEN=${then_env};E2E_CLOSED_FOR=${E_CLOSED_FOR};E2E_FIRST_LINE=${E_FIRST_LINE}")
+    ENVIRONMENT "ENGINE_HEADLESS=${headless};ALSOFT_DRIVERS=null;SDL_AUDIODRIVER=dummy;${ENGINE_TEST_RASTERISER};E2E_THEN=${then_env};E2E_CLOSED_FOR=${E_CLOSED_FOR};E2E_FIRST_LINE=${E_FIRST_LINE};E2E_DATA=${planted}")
 endfunction()

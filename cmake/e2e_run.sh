@@ -6,6 +6,9 @@
 #
 # E2E_FIRST_LINE, when set, is a pattern that the first line of the output must match.
 #
+# E2E_DATA, when set, is a folder whose files are copied into the data folder (<work>/data) before
+# the first run: a player's state planted as it is on disk.
+#
 # E2E_THEN (scripts separated by '|') runs the program again once per script, with the same
 # arguments, data folder and journal: a restart that keeps the player's state. Each later run's
 # virtual clock starts at the next whole second after the previous run's clock ended, plus
@@ -18,6 +21,10 @@ work="$1"; expected="$2"; pattern="$3"; state="$4"; shift 4
 export ALSOFT_LOGLEVEL="${ALSOFT_LOGLEVEL:-1}"
 rm -rf "$work"
 mkdir -p "$work"
+if [ -n "${E2E_DATA:-}" ]; then
+  mkdir -p "$work/data"
+  cp -R "$E2E_DATA/." "$work/data/"
+fi
 output="$work/output.txt"
 : >"$output"
 IFS='|' read -r -a later <<<"${E2E_THEN:-}"

@@ -11,7 +11,6 @@
 #include <jansson.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstdlib>
 
 namespace engine {
@@ -44,7 +43,7 @@ std::string SimulatedStore::filePath() {
 }
 
 void SimulatedStore::clearUnfinished() {
-    for (Transaction& transaction : m_unfinished) {
+    for (Kept& transaction : m_unfinished) {
         json_decref(transaction.payload);
     }
     m_unfinished.clear();
@@ -60,47 +59,88 @@ void SimulatedStore::load() {
     if (root == nullptr) {
         return;  // nothing kept yet
     }
-    json_t* next = json_object_get(root, "next");
-    if (json_is_integer(next) && json_integer_value(next) > 0 && json_integer_value(next) < INT_MAX) {
-        m_nextTransaction = static_cast<int>(json_integer_value(next));
-    }
+    // Every transaction with a product is kept; those whose number cannot be used (not a number,
+    // out of range, or another transaction's) are numbered once the numbers in use are known.
+    std::vector<size_t> renumbered;
+    Transaction highest = 0;
     size_t i;
     json_t* item;
     json_array_foreach(json_object_get(root, "transactions"), i, item) {
-        json_t* number = json_object_get(item, "transaction");
         const char* product = json_string_value(json_object_get(item, "product"));
-        const json_int_t value = json_integer_value(number);
-        if (!json_is_integer(number) || product == nullptr || value <= 0 || value >= INT_MAX) {
-            host::hostWarning("store: a kept transaction cannot be read and is skipped");
-            continue;
-        }
-        const bool known = std::any_of(m_unfinished.begin(), m_unfinished.end(),
-                                       [value](const Transaction& t) { return t.number == value; });
-        if (known) {
-            host::hostLog("store: transaction %d is kept twice; the first is used", static_cast<int>(value));
+        if (product == nullptr) {
+            host::hostWarning("store: a kept transaction names no product and is skipped");
             continue;
         }
         json_t* payload = json_object_get(item, "payload");
-        m_unfinished.push_back(Transaction{static_cast<int>(value), product,
-                                           json_is_object(payload) ? json_deep_copy(payload) : json_object(),
-                                           json_is_true(json_object_get(item, "redeliver"))});
-        m_nextTransaction = std::max(m_nextTransaction, static_cast<int>(value) + 1);
+        Kept kept{0, product, json_is_object(payload) ? json_deep_copy(payload) : json_object(),
+                  json_is_true(json_object_get(item, "redeliver"))};
+        json_t* number = json_object_get(item, "transaction");
+        const json_int_t value = json_integer_value(number);
+        const bool usable = json_is_integer(number) && value > 0 && value <= kMaxTransaction;
+        auto same = std::find_if(m_unfinished.begin(), m_unfinished.end(),
+                                 [value](const Kept& t) { return t.number == value; });
+        if (usable && same == m_unfinished.end()) {
+            kept.number = value;
+            highest = std::max(highest, kept.number);
+        } else if (usable && same->product == kept.product && same->redeliver == kept.redeliver &&
+                   json_equal(same->payload, kept.payload)) {
+            host::hostLog("store: transaction %lld is kept twice; the first is used", static_cast<long long>(value));
+            json_decref(kept.payload);
+            continue;
+        } else {
+            renumbered.push_back(m_unfinished.size());
+        }
+        m_unfinished.push_back(std::move(kept));
+    }
+    json_t* next = json_object_get(root, "next");
+    const json_int_t nextValue = json_integer_value(next);
+    if (json_is_integer(next) && nextValue > highest && nextValue <= kMaxTransaction) {
+        m_nextTransaction = nextValue;
+    } else {
+        m_nextTransaction = highest + 1;
+        if (next != nullptr && !(json_is_integer(next) && nextValue == highest + 1)) {
+            host::hostLog("store: the kept next number cannot be used; numbering goes on at %lld",
+                          static_cast<long long>(m_nextTransaction));
+        }
+    }
+    for (size_t index : renumbered) {
+        const Transaction number = newTransactionNumber();
+        host::hostLog("store: a kept transaction of %s has no usable number; it is transaction %lld now",
+                      m_unfinished[index].product.c_str(), static_cast<long long>(number));
+        m_unfinished[index].number = number;
     }
     json_decref(root);
+    if (!renumbered.empty()) {
+        save();  // the new numbers are the ones handed over and finished
+    }
+}
+
+SimulatedStore::Transaction SimulatedStore::newTransactionNumber() {
+    if (m_nextTransaction >= 1 && m_nextTransaction <= kMaxTransaction) {
+        return m_nextTransaction++;
+    }
+    // Every number up to the limit has been given: the lowest one no kept transaction holds (the
+    // kept ones are few, so there always is one).
+    Transaction number = 1;
+    while (
+        std::any_of(m_unfinished.begin(), m_unfinished.end(), [number](const Kept& t) { return t.number == number; })) {
+        ++number;
+    }
+    return number;
 }
 
 bool SimulatedStore::save() const {
     json_t* list = json_array();
-    for (const Transaction& transaction : m_unfinished) {
-        json_t* entry = json_pack("{s:i, s:s, s:O}", "transaction", transaction.number, "product",
-                                  transaction.product.c_str(), "payload", transaction.payload);
+    for (const Kept& transaction : m_unfinished) {
+        json_t* entry = json_pack("{s:I, s:s, s:O}", "transaction", static_cast<json_int_t>(transaction.number),
+                                  "product", transaction.product.c_str(), "payload", transaction.payload);
         if (transaction.redeliver) {
             json_object_set_new(entry, "redeliver", json_true());
         }
         json_array_append_new(list, entry);
     }
     // The next number first: a file cut short keeps it.
-    json_t* root = json_pack("{s:i, s:o}", "next", m_nextTransaction, "transactions", list);
+    json_t* root = json_pack("{s:I, s:o}", "next", static_cast<json_int_t>(m_nextTransaction), "transactions", list);
     const bool saved = saveJsonDataFile(filePath(), kService, root);
     json_decref(root);
     if (!saved) {
@@ -113,8 +153,8 @@ void SimulatedStore::start() {
     journal("start", nullptr);
     load();
     // Handed over on a later turn, once the application has finished launching and listens.
-    for (const Transaction& transaction : m_unfinished) {
-        const int number = transaction.number;
+    for (const Kept& transaction : m_unfinished) {
+        const Transaction number = transaction.number;
         const bool redeliver = transaction.redeliver;
         const unsigned generation = m_generation;
         host::postToMainQueue([this, number, redeliver, generation] {
@@ -129,13 +169,14 @@ void SimulatedStore::start() {
     }
 }
 
-void SimulatedStore::handOver(int number, const char* call) {
-    auto it = std::find_if(m_unfinished.begin(), m_unfinished.end(),
-                           [number](const Transaction& t) { return t.number == number; });
+void SimulatedStore::handOver(Transaction number, const char* call) {
+    auto it =
+        std::find_if(m_unfinished.begin(), m_unfinished.end(), [number](const Kept& t) { return t.number == number; });
     if (it == m_unfinished.end()) {
         return;  // finished meanwhile
     }
-    journal(call, json_pack("{s:s, s:i}", "product", it->product.c_str(), "transaction", number));
+    journal(call,
+            json_pack("{s:s, s:I}", "product", it->product.c_str(), "transaction", static_cast<json_int_t>(number)));
     if (m_restoration) {
         // A copy: the handler may finish the transaction, which frees the kept one.
         const std::string product = it->product;
@@ -143,20 +184,21 @@ void SimulatedStore::handOver(int number, const char* call) {
         m_restoration(number, product, payload);
         json_decref(payload);
     } else {
-        host::hostLog("store: transaction %d (%s) is kept, but nothing takes it", number, it->product.c_str());
+        host::hostLog("store: transaction %lld (%s) is kept, but nothing takes it", static_cast<long long>(number),
+                      it->product.c_str());
     }
 }
 
-void SimulatedStore::finishTransaction(int transaction) {
+void SimulatedStore::finishTransaction(Transaction transaction) {
     auto it = std::find_if(m_unfinished.begin(), m_unfinished.end(),
-                           [transaction](const Transaction& t) { return t.number == transaction; });
+                           [transaction](const Kept& t) { return t.number == transaction; });
     if (it == m_unfinished.end()) {
         return;
     }
     json_decref(it->payload);
     m_unfinished.erase(it);
     save();
-    journal("finish", json_pack("{s:i}", "transaction", transaction));
+    journal("finish", json_pack("{s:I}", "transaction", static_cast<json_int_t>(transaction)));
 }
 
 void SimulatedStore::buyProduct(const std::string& productId, json_t* payload, Completion onPurchased,
@@ -214,26 +256,26 @@ void SimulatedStore::finish(int id, std::string outcome) {
     }
     Purchase purchase = std::move(*it);
     m_pending.erase(it);
-    int transaction = 0;
+    Transaction transaction = 0;
     if (outcome == "approve") {
         // Charged: kept in the file before anyone hears of it, so that a stop from here on hands
         // it over again at the next start. A charge the store cannot keep is not made: the
         // purchase fails, as a store that cannot reach its records refuses to charge.
-        transaction = m_nextTransaction++;
-        m_unfinished.push_back(
-            Transaction{transaction, purchase.product, json_incref(purchase.payload), purchase.redeliver});
+        const Transaction next = m_nextTransaction;
+        transaction = newTransactionNumber();
+        m_unfinished.push_back(Kept{transaction, purchase.product, json_incref(purchase.payload), purchase.redeliver});
         if (!save()) {
             json_decref(m_unfinished.back().payload);
             m_unfinished.pop_back();
-            --m_nextTransaction;
+            m_nextTransaction = next;
             transaction = 0;
             outcome = "fail";
             host::hostWarning("store: purchase of %s failed: its transaction cannot be kept", purchase.product.c_str());
         }
     }
     if (transaction != 0) {
-        journal("answer", json_pack("{s:s, s:s, s:i}", "product", purchase.product.c_str(), "outcome", outcome.c_str(),
-                                    "transaction", transaction));
+        journal("answer", json_pack("{s:s, s:s, s:I}", "product", purchase.product.c_str(), "outcome", outcome.c_str(),
+                                    "transaction", static_cast<json_int_t>(transaction)));
     } else {
         journal("answer", json_pack("{s:s, s:s}", "product", purchase.product.c_str(), "outcome", outcome.c_str()));
     }

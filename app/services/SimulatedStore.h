@@ -14,10 +14,17 @@
 // the next start instead of being lost. A damaged file is kept aside and every transaction it still
 // holds is recovered, numbering going on after the highest; a charge that cannot be written to
 // the file is not made (the purchase fails).
+//
+// Transaction numbers run from 1 to kMaxTransaction (2^53 - 1, so every number is exact in any
+// JSON reader). A kept `next` outside that range (damaged, or planted) is replaced by one past
+// the highest number kept, and a kept transaction whose number is outside it, or repeats another
+// one's with other contents, gets a new number: a charged transaction is never dropped for its
+// number.
 #pragma once
 
 #include <jansson.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -26,11 +33,15 @@ namespace engine {
 
 class SimulatedStore {
 public:
-    using Completion = std::function<void(const std::string& productId, int transaction)>;
+    // A transaction's number, 1 to kMaxTransaction.
+    using Transaction = int64_t;
+    static constexpr Transaction kMaxTransaction = (int64_t{1} << 53) - 1;
+
+    using Completion = std::function<void(const std::string& productId, Transaction transaction)>;
     using Cancellation = std::function<void()>;
     // A transaction kept from an earlier run: its number, product and the buyer's payload
     // (borrowed; an empty object when there was none).
-    using Restoration = std::function<void(int transaction, const std::string& productId, json_t* payload)>;
+    using Restoration = std::function<void(Transaction transaction, const std::string& productId, json_t* payload)>;
 
     // The shared manager, made on first use.
     static SimulatedStore& sharedManager();
@@ -48,7 +59,7 @@ public:
     void buyProduct(const std::string& productId, json_t* payload, Completion onPurchased, Cancellation onCancelled);
     // The buyer has delivered what the transaction bought: it is no longer kept. Unknown numbers
     // (finished already) do nothing.
-    void finishTransaction(int transaction);
+    void finishTransaction(Transaction transaction);
     // Charged transactions not yet finished.
     size_t unfinishedCount() const { return m_unfinished.size(); }
     // The file of the kept transactions, in the data folder.
@@ -72,8 +83,8 @@ private:
         Cancellation onCancelled;
         bool redeliver;  // an approval is handed over a second time
     };
-    struct Transaction {
-        int number;
+    struct Kept {
+        Transaction number;
         std::string product;
         json_t* payload;  // owned
         bool redeliver;   // handed over twice each time: with its answer and at every start
@@ -82,15 +93,19 @@ private:
     void finish(int id, std::string outcome);
     // Hands a kept transaction to the restoration handler, journaled as `call`; nothing when it
     // has been finished meanwhile.
-    void handOver(int transaction, const char* call);
+    void handOver(Transaction transaction, const char* call);
     void load();
+    // The number of a new transaction: the next one, or past the limit the lowest one free.
+    Transaction newTransactionNumber();
     bool save() const;
     void clearUnfinished();
 
     std::vector<Purchase> m_pending;        // in the order they were asked for
-    std::vector<Transaction> m_unfinished;  // charged, not yet delivered; mirrored in the file
+    std::vector<Kept> m_unfinished;         // charged, not yet delivered; mirrored in the file
     int m_nextId = 1;
-    int m_nextTransaction = 1;  // kept in the file, so numbers stay unique across runs
+    // Kept in the file, so numbers stay unique across runs; past kMaxTransaction the lowest free
+    // number is given.
+    Transaction m_nextTransaction = 1;
     unsigned m_generation = 0;  // so reset() drops the answers already scheduled
     Restoration m_restoration;
 };

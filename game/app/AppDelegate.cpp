@@ -98,8 +98,9 @@ bool AppDelegate::applicationDidFinishLaunching() {
     files->loadFilenameLookupDictionaryFromFile("fileLookup.plist");
     director->setAnimationInterval(1.0 / 60);
     director->runWithScene(MainScene::scene());
-    // A purchase sent before the game last stopped may still be answered by the store.
-    GetCoinsLayout::listenForPendingPurchases();
+    // The store hands over at every start each charged transaction it was not told was delivered,
+    // and answers orders sent before the game last stopped: the ledger settles them all.
+    GetCoinsLayout::listenForPurchases();
     return true;
 }
 

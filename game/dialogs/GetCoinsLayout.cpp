@@ -10,6 +10,7 @@
 #include "GameData.h"
 #include "GameLog.h"
 #include "GetFreeCoinsLayout.h"
+#include "HostLog.h"
 #include "HostRandom.h"
 #include "NDKHelper.h"
 #include "PurchaseLedger.h"
@@ -31,29 +32,51 @@ constexpr const char* kShopGroup = "GetCoinsLayoutSelectors";
 constexpr const char* kListenerGroup = "PurchaseLedgerSelectors";
 constexpr int kPackCount = 4;
 constexpr const char* kCannotSell = "无法保存进度，暂时不能购买";
+// A charged pack whose coins would pass the most coins: the store keeps it and hands it over at
+// every start, so it is credited in the first run in which it fits.
+constexpr const char* kCoinsFull = "金币已达上限，下次启动时补发";
 constexpr float kToastSeconds = 2.0f;
+constexpr long long kMaxStoreTransaction = (1LL << 53) - 1;
 
 PurchaseLedger ledger() {
     return PurchaseLedger(*GameData::sharedGameData(),
                           std::vector<int>(COIN_PACK_CREDITS, COIN_PACK_CREDITS + kPackCount));
 }
 
+// Whether the answer carries the store's transaction ("transaction": its number as decimal text,
+// 1 to 2^53 - 1): the store's word that it charged the order.
+bool carriesStoreTransaction(CCDictionary* params) {
+    const std::string text = params->valueForKey("transaction")->getCString();
+    if (text.empty() || text.size() > 16 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    const long long number = std::stoll(text);
+    return number > 0 && number <= kMaxStoreTransaction;
+}
+
 // Settles one store answer through the ledger, reporting the charge when it was credited. Returns
-// the coins added. When the credit could not be stored the player is told with a toast over
-// `toastParent`; the store keeps the transaction unfinished, so it comes back at the next start.
+// the coins added. When the credit was refused (the coins are at their most) or could not be
+// stored the player is told with a toast over `toastParent`; the store keeps the transaction
+// unfinished, so it comes back at the next start.
 int settleAnswer(CCDictionary* params, CCNode* toastParent) {
     if (params == nullptr) return 0;
     int index = params->valueForKey("index")->intValue();
     bool success = params->valueForKey("success")->boolValue();
     std::string orderId = params->valueForKey("orderId")->getCString();
-    gameLog("onBuyed index: %d, success: %d, orderId: %s.", index, success ? 1 : 0, orderId.c_str());
+    gameLog("onBuyed index: %d, success: %d, orderId: %s.", index, success ? 1 : 0,
+            host::escapeLogText(orderId).c_str());
     if (static_cast<unsigned>(index) >= static_cast<unsigned>(kPackCount)) return 0;
     int credited = 0;
-    if (ledger().settleOrder(orderId, index, success, &credited) == PurchaseLedger::Outcome::Credited) {
-        GameAnalytics::shared()->onChargeSuccess(orderId);
+    switch (ledger().settleOrder(orderId, index, success, &credited, carriesStoreTransaction(params))) {
+        case PurchaseLedger::Outcome::Credited:
+            GameAnalytics::shared()->onChargeSuccess(orderId);
+            break;
+        case PurchaseLedger::Outcome::Refused:
+            DialogLayer::showToastOn(toastParent, kCoinsFull, kToastSeconds);
+            return 0;
+        default:
+            break;
     }
     if (!GameData::sharedGameData()->flush()) {
-        gameLog("onBuyed order %s: the player's values cannot be saved", orderId.c_str());
+        gameLog("onBuyed order %s: the player's values cannot be saved", host::escapeLogText(orderId).c_str());
         DialogLayer::showToastOn(toastParent, DialogLayer::kCannotSaveText, kToastSeconds);
     }
     return credited;
@@ -66,8 +89,10 @@ bool hasCallbackInGroup(const char* group) {
     return false;
 }
 
-// Receives "onBuyed" while no shop is open. The bridge delivers an answer by running an action on
-// its target, so this node is made to run although it belongs to no scene.
+// Receives "onBuyed" while no shop takes it: the answers to orders sent before the shop closed or
+// before a restart, and the transactions the store hands over at every start, whether or not the
+// ledger still notes their orders. The bridge delivers an answer by running an action on its
+// target, so this node is made to run although it belongs to no scene.
 class PendingPurchaseListener : public CCNode {
 public:
     void onAnswer(CCNode*, void* data) {
@@ -76,7 +101,7 @@ public:
         // The coins credited show on the level map or the board that is running now.
         CCScene* scene = CCDirector::sharedDirector()->getRunningScene();
         if (settleAnswer(static_cast<CCDictionary*>(data), scene) > 0) dialogs_detail::updateRunningScreenCoins();
-        if (ledger().pendingCount() > 0) listen();
+        listen();
     }
     void listen() {
         if (hasCallbackInGroup(kListenerGroup)) return;
@@ -86,6 +111,12 @@ public:
 
 PendingPurchaseListener* g_listener = nullptr;  // retained while listening
 
+// A shop leaving the screen hands the answers back: to the listener the launch started, or to a
+// new one when an order of the shop is still pending.
+void resumeListening() {
+    if (g_listener != nullptr || ledger().pendingCount() > 0) GetCoinsLayout::listenForPurchases();
+}
+
 }  // namespace
 
 GetCoinsLayout::GetCoinsLayout() : DialogLayer("GetCoinsLayout", "") {
@@ -94,15 +125,15 @@ GetCoinsLayout::GetCoinsLayout() : DialogLayer("GetCoinsLayout", "") {
 }
 
 GetCoinsLayout::~GetCoinsLayout() {
-    // No answer may reach this shop any more; one still expected goes to the listener.
+    // No answer may reach this shop any more; the listener takes them.
     NDKHelper::removeCallbacksInGroup(kShopGroup);
-    listenForPendingPurchases();
+    resumeListening();
 }
 
 void GetCoinsLayout::onExit() {
     // A shop off the screen would hold an answer in a paused action for ever.
     NDKHelper::removeCallbacksInGroup(kShopGroup);
-    listenForPendingPurchases();
+    resumeListening();
     DialogLayer::onExit();
 }
 
@@ -181,10 +212,9 @@ void GetCoinsLayout::onBuyed(CCNode*, void* data) {
     gameLog("game onBuyed");
     NDKHelper::removeCallbacksInGroup(kShopGroup);
     settleAnswer(static_cast<CCDictionary*>(data), this);
-    // Another order of this shop may still be answered; it must find a callback too.
-    if (ledger().pendingCount() > 0) {
-        NDKHelper::addCallback(kShopGroup, "onBuyed", callfuncND_selector(GetCoinsLayout::onBuyed), this);
-    }
+    // Another order of this shop, or a transaction the store hands over again, must find a
+    // callback too.
+    NDKHelper::addCallback(kShopGroup, "onBuyed", callfuncND_selector(GetCoinsLayout::onBuyed), this);
     if (getParent() != nullptr) refreshParentCoins();
 }
 
@@ -198,8 +228,7 @@ std::string GetCoinsLayout::makeOrderId() {
     return text;
 }
 
-void GetCoinsLayout::listenForPendingPurchases() {
-    if (ledger().pendingCount() == 0) return;
+void GetCoinsLayout::listenForPurchases() {
     if (g_listener == nullptr) {
         g_listener = new PendingPurchaseListener();
         g_listener->onEnter();
@@ -207,7 +236,7 @@ void GetCoinsLayout::listenForPendingPurchases() {
     g_listener->listen();
 }
 
-void GetCoinsLayout::stopListeningForPendingPurchases() {
+void GetCoinsLayout::stopListeningForPurchases() {
     NDKHelper::removeCallbacksInGroup(kListenerGroup);
     if (g_listener == nullptr) return;
     g_listener->onExit();

@@ -34,8 +34,8 @@ public:
     // cannot be read.
     static GetCoinsLayout* createFromCcbi();
 
-    // A shop that leaves the screen takes no answer any more: one still expected goes to the
-    // listener for pending purchases.
+    // A shop that leaves the screen takes no answer any more: the listener for purchases takes
+    // them.
     void onExit() override;
 
     // Gives the button titles their shop font and lists the buttons.
@@ -48,12 +48,14 @@ public:
     // "<device id>_<seconds since 1970>_<0 to 10000>".
     static std::string makeOrderId();
 
-    // Makes sure that an answer to an order still pending is credited when no shop is open to
-    // take it: the game calls it at launch (an order sent before a restart) and every shop calls
-    // it as it goes. Does nothing while no order is pending.
-    static void listenForPendingPurchases();
+    // Makes sure that every store answer is settled through the ledger when no shop is open to
+    // take it: the answers to orders sent before the shop closed or before a restart, and the
+    // charged transactions the store hands over at each start, whatever the ledger still notes.
+    // The game calls it at launch; a shop that took the answers hands them back as it leaves (and
+    // starts the listening for an order of its own still pending).
+    static void listenForPurchases();
     // Stops that listening (the game's end, and tests).
-    static void stopListeningForPendingPurchases();
+    static void stopListeningForPurchases();
 
 protected:
     void onButtonTag(int tag, engine::CCObject* pSender) override;

@@ -36,6 +36,7 @@ constexpr float kButtonFontSize = 18;  // points, the size the bitmap font was m
 
 constexpr const char* kGroup = "GetFreeCoinsLayoutSelectors";
 constexpr const char* kNetworkFailed = "联网失败，请检查网络情况";
+constexpr const char* kCoinsFull = "金币已达上限，暂时不能签到";
 constexpr float kToastSeconds = 1.0f;
 constexpr int kShowRateAt = 5;
 // The check-in answer is the server's time in seconds: a few digits.
@@ -241,6 +242,8 @@ void GetFreeCoinsLayout::onHttpRequestCompleted(CCHttpClient*, CCHttpResponse* r
             if (!isRunning()) dialogs_detail::updateRunningScreenCoins();
             break;
         case FreeCoinsRewards::CheckinResult::Refused:
+            // The day stays unpaid: a check-in once the coins have room pays it.
+            tell(kCoinsFull);
             break;
     }
 }

@@ -10,6 +10,7 @@
 
 #include <strings.h>
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -19,6 +20,7 @@ namespace {
 constexpr const char* kDownloadKeyPrefix = "apk_reward_";
 constexpr size_t kMaxApkKeyLength = 100;
 constexpr size_t kMaxServerTimeDigits = 18;  // far past any plausible time, well inside 64 bits
+constexpr const char* kOfferWallCreditedKey = "offerwall_credited";
 
 bool isEmpty(const char* text) {
     return text == nullptr || text[0] == '\0';
@@ -135,16 +137,28 @@ FreeCoinsRewards::CheckinResult FreeCoinsRewards::checkin(int64_t serverTime) {
     return CheckinResult::Rewarded;
 }
 
-int FreeCoinsRewards::offerWallPointsToConsume(int64_t totalPoints, int64_t consumedPoints) {
-    // Both come from a server as ints: the difference fits in 64 bits whatever they are.
-    const int64_t earned = totalPoints - consumedPoints;
-    if (earned <= 0) return 0;
-    if (!data_.canAddCoins(earned)) {
-        gameLog("offer wall: %lld points refused: %d coins would pass %d; the points stay on the wall",
-                static_cast<long long>(earned), data_.getCoins(), GameData::kMaxCoins);
-        return 0;
+FreeCoinsRewards::OfferWallCredit FreeCoinsRewards::creditOfferWallPoints(int64_t totalPoints, int64_t consumedPoints) {
+    OfferWallCredit result;
+    // Both come from a server as ints: every difference fits in 64 bits whatever they are.
+    const int64_t total = std::max<int64_t>(0, totalPoints);
+    const int64_t consumed = std::max<int64_t>(0, consumedPoints);
+    // The wall's consumed count grows only by what this game asked, so what it covers is credited.
+    int64_t covered = std::max(data_.getStoredInteger(kOfferWallCreditedKey, 0, 0, INT_MAX), consumed);
+    const int64_t earned = total - covered;
+    if (earned > 0) {
+        if (data_.canAddCoins(earned) &&
+            data_.addCoinsAlongside(static_cast<int>(earned), {{kOfferWallCreditedKey, static_cast<int>(total)}})) {
+            result.credited = static_cast<int>(earned);
+            covered = total;
+        } else {
+            gameLog("offer wall: %lld points refused: %d coins would pass %d; the points stay on the wall",
+                    static_cast<long long>(earned), data_.getCoins(), GameData::kMaxCoins);
+            result.refused = true;
+        }
     }
-    return static_cast<int>(earned);
+    // Only points already credited are consumed, and no more than the wall has left.
+    result.toConsume = static_cast<int>(std::max<int64_t>(0, std::min(covered, total) - consumed));
+    return result;
 }
 
 std::string FreeCoinsRewards::checkinUrl() {

@@ -59,11 +59,22 @@ public:
     // that answers an earlier day, or the same day again, pays nothing.
     CheckinResult checkin(int64_t serverTime);
 
-    // The offer wall's points to turn into coins now (one point, one coin), from the balance its
-    // server reports: total - consumed, worked out in 64 bits so that no total wraps, when that is
-    // above 0 and the coins can take it whole. Otherwise 0: the points stay on the wall for a
-    // later balance (a refusal is logged).
-    int offerWallPointsToConsume(int64_t totalPoints, int64_t consumedPoints);
+    // What a balance of the offer wall did: the coins credited (one point, one coin), the points to
+    // consume on the wall now, and whether new points were refused because the coins could not
+    // take them whole.
+    struct OfferWallCredit {
+        int credited = 0;
+        int toConsume = 0;
+        bool refused = false;
+    };
+    // Turns the offer wall's balance into coins. Points are credited before they are consumed:
+    // the stored "offerwall_credited" notes, in the same write as the coins, how far the wall's
+    // consumed count is covered by coins already given. So the points to consume are only ones
+    // already credited, and a consumption that fails (or a stop before it) leaves them to the next
+    // balance to consume without crediting them again. New points (total past what is covered,
+    // worked out in 64 bits so that no total wraps) are credited when the coins take them whole;
+    // otherwise they stay on the wall for a later balance (logged, and `refused`).
+    OfferWallCredit creditOfferWallPoints(int64_t totalPoints, int64_t consumedPoints);
 
     // Settings of this host, read from the environment.
     // GAME_CHECKIN_URL: the check-in service; by default an address that never resolves.

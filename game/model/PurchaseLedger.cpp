@@ -8,9 +8,11 @@
 
 #include "GameData.h"
 #include "GameLog.h"
+#include "HostLog.h"
 #include "UserDefaultsStore.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -30,11 +32,6 @@ int settledMark() {
     return -(today() + 1);
 }
 
-// An id the store and the stored values can carry unchanged: printable ASCII, no spaces.
-bool isKeepableOrderId(const std::string& orderId) {
-    if (orderId.empty() || orderId.size() > PurchaseLedger::kMaxOrderIdLength) return false;
-    return std::all_of(orderId.begin(), orderId.end(), [](char c) { return c > ' ' && c < 0x7f; });
-}
 
 std::string orderKey(const std::string& orderId) {
     return kOrderKeyPrefix + orderId;
@@ -42,12 +39,17 @@ std::string orderKey(const std::string& orderId) {
 
 }  // namespace
 
+bool PurchaseLedger::isKeepableOrderId(const std::string& orderId) {
+    if (orderId.empty() || orderId.size() > kMaxOrderIdLength) return false;
+    return std::all_of(orderId.begin(), orderId.end(), [](char c) { return c > ' ' && c < 0x7f; });
+}
+
 PurchaseLedger::PurchaseLedger(GameData& data, std::vector<int> packCredits)
     : data_(data), packCredits_(std::move(packCredits)) {}
 
 bool PurchaseLedger::addOrder(const std::string& orderId, int packIndex) {
     if (!isKeepableOrderId(orderId)) {
-        gameLog("PurchaseLedger::addOrder refused order id '%.*s'", 200, orderId.c_str());
+        gameLog("PurchaseLedger::addOrder refused order id '%s'", host::escapeLogText(orderId, 200).c_str());
         return false;
     }
     if (packIndex < 0 || static_cast<size_t>(packIndex) >= packCredits_.size()) {
@@ -64,35 +66,56 @@ bool PurchaseLedger::addOrder(const std::string& orderId, int packIndex) {
 }
 
 PurchaseLedger::Outcome PurchaseLedger::settleOrder(const std::string& orderId, int packIndex, bool success,
-                                                    int* credited) {
+                                                    int* credited, bool storeCharged) {
     if (credited) *credited = 0;
     if (!isKeepableOrderId(orderId)) {
-        gameLog("PurchaseLedger::settleOrder unknown order id '%.*s'", 200, orderId.c_str());
+        gameLog("PurchaseLedger::settleOrder unknown order id '%s'", host::escapeLogText(orderId, 200).c_str());
         return Outcome::Unknown;
     }
+    const bool packExists = packIndex >= 0 && static_cast<size_t>(packIndex) < packCredits_.size();
+    const bool charged = success && storeCharged && packExists;
     UserDefaultsStore& store = data_.store();
     std::string key = orderKey(orderId);
-    int stored = store.getIntegerForKey(key.c_str(), 0);
-    if (stored <= 0 || static_cast<size_t>(stored) > packCredits_.size()) {
+    // No record reads as kNoRecord, past every pack, as does a value no version wrote.
+    constexpr int kNoRecord = INT_MAX;
+    int stored = store.getIntegerForKey(key.c_str(), kNoRecord);
+    const bool pending = stored > 0 && static_cast<size_t>(stored) <= packCredits_.size();
+    if (stored <= 0) {
+        gameLog("PurchaseLedger::settleOrder order %s is not pending: nothing credited", orderId.c_str());
+        // Still kept by the store: the order must outlive its transaction (kKeepSettledDays).
+        if (charged && stored != settledMark()) store.setIntegerForKey(key.c_str(), settledMark());
+        return Outcome::Unknown;
+    }
+    if (!pending && !charged) {
         gameLog("PurchaseLedger::settleOrder order %s is not pending: nothing credited", orderId.c_str());
         return Outcome::Unknown;
     }
-    if (stored - 1 != packIndex) {
-        gameLog("PurchaseLedger::settleOrder order %s was sent for pack %d, answered for pack %d: nothing credited",
-                orderId.c_str(), stored - 1, packIndex);
-        return Outcome::Mismatch;
+    if (pending && stored - 1 != packIndex) {
+        if (!charged) {
+            gameLog("PurchaseLedger::settleOrder order %s was sent for pack %d, answered for pack %d: nothing credited",
+                    orderId.c_str(), stored - 1, packIndex);
+            return Outcome::Mismatch;
+        }
+        gameLog(
+            "PurchaseLedger::settleOrder order %s was sent for pack %d; the store charged pack %d, which is credited",
+            orderId.c_str(), stored - 1, packIndex);
+    }
+    if (!pending) {
+        gameLog("PurchaseLedger::settleOrder order %s has no record; the store charged pack %d, which is credited",
+                orderId.c_str(), packIndex);
     }
     // The settled mark and the coins are one write: a program stopped at any point has either
     // neither (the order is still pending and its answer credits it later) or both.
-    std::vector<std::pair<std::string, int>> settled = {{key, settledMark()},
-                                                        {kPendingCountKey, std::max(0, pendingCount() - 1)}};
+    std::vector<std::pair<std::string, int>> settled = {{key, settledMark()}};
+    if (pending) settled.emplace_back(kPendingCountKey, std::max(0, pendingCount() - 1));
     if (!success) {
         store.setIntegersForKeys(settled);
         return Outcome::Declined;
     }
     int coins = packCredits_[static_cast<size_t>(packIndex)];
     if (!data_.addCoinsAlongside(coins, std::move(settled))) {
-        gameLog("PurchaseLedger::settleOrder order %s stays pending: its %d coins do not fit", orderId.c_str(), coins);
+        gameLog("PurchaseLedger::settleOrder order %s stays %s: its %d coins do not fit", orderId.c_str(),
+                pending ? "pending" : "unsettled", coins);
         return Outcome::Refused;
     }
     if (credited) *credited = coins;
@@ -102,6 +125,11 @@ PurchaseLedger::Outcome PurchaseLedger::settleOrder(const std::string& orderId, 
 bool PurchaseLedger::isPending(const std::string& orderId) {
     if (!isKeepableOrderId(orderId)) return false;
     return data_.store().getIntegerForKey(orderKey(orderId).c_str(), 0) > 0;
+}
+
+bool PurchaseLedger::isSettled(const std::string& orderId) {
+    if (!isKeepableOrderId(orderId)) return false;
+    return data_.store().getIntegerForKey(orderKey(orderId).c_str(), 1) <= 0;
 }
 
 int PurchaseLedger::pendingCount() {

@@ -14,9 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     engine::host::makeDirectories(engine::host::userDataDirectory());
     engine::host::writeFileAtomically(engine::SimulatedStore::filePath(), data, size);
     engine::SimulatedStore& store = engine::SimulatedStore::sharedManager();
-    std::vector<int> handed;
-    store.setRestorationHandler(
-        [&handed](int transaction, const std::string&, json_t*) { handed.push_back(transaction); });
+    std::vector<engine::SimulatedStore::Transaction> handed;
+    store.setRestorationHandler([&handed](engine::SimulatedStore::Transaction transaction, const std::string&,
+                                          json_t*) { handed.push_back(transaction); });
     for (int start = 0; start < 2; ++start) {
         store.reset();
         handed.clear();

@@ -198,7 +198,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 if (in.ConsumeBool()) {
                     ledger.addOrder(id, pack);
                 } else {
-                    ledger.settleOrder(id, pack, in.ConsumeBool());
+                    ledger.settleOrder(id, pack, in.ConsumeBool(), nullptr, in.ConsumeBool());
                 }
                 break;
             }
@@ -216,9 +216,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 clock.advanceMicroseconds(in.ConsumeIntegralInRange<int64_t>(-100'000, 10'000'000) * 1'000'000);
                 break;
             case 9: {
-                const int points = rewards.offerWallPointsToConsume(in.ConsumeIntegral<int>(),
-                                                                    in.ConsumeIntegral<int>());
-                if (points > 0 && !game.addCoins(points)) fail("offer-wall points allowed but not credited");
+                const int before = game.getCoins();
+                const FreeCoinsRewards::OfferWallCredit credit =
+                    rewards.creditOfferWallPoints(in.ConsumeIntegral<int>(), in.ConsumeIntegral<int>());
+                if (credit.credited < 0 || credit.toConsume < 0) fail("offer-wall points credited or consumed below 0");
+                if (game.getCoins() != before + credit.credited) fail("offer-wall points credited but not as coins");
                 break;
             }
         }

@@ -40,10 +40,11 @@ protected:
         host::ServicesConfig::setPath(dir.path() + "services.json");
         host::ServicesConfig::reload();
         store().reset();
-        store().setRestorationHandler([this](int transaction, const std::string& product, json_t* payload) {
-            const char* order = json_string_value(json_object_get(payload, "orderId"));
-            restored.push_back(std::to_string(transaction) + " " + product + " " + (order ? order : "-"));
-        });
+        store().setRestorationHandler(
+            [this](SimulatedStore::Transaction transaction, const std::string& product, json_t* payload) {
+                const char* order = json_string_value(json_object_get(payload, "orderId"));
+                restored.push_back(std::to_string(transaction) + " " + product + " " + (order ? order : "-"));
+            });
     }
     void TearDown() override {
         store().reset();
@@ -68,11 +69,12 @@ protected:
         drain();
     }
     // Buys a product; the number of its transaction when it was charged, 0 when it was not.
-    int buy(const char* product, const char* orderId) {
+    SimulatedStore::Transaction buy(const char* product, const char* orderId) {
         json_t* payload = json_pack("{s:s, s:s, s:s}", "to_be_called", "onBuyed", "index", "2", "orderId", orderId);
-        int charged = -1;
+        SimulatedStore::Transaction charged = -1;
         store().buyProduct(
-            product, payload, [&charged](const std::string&, int transaction) { charged = transaction; },
+            product, payload,
+            [&charged](const std::string&, SimulatedStore::Transaction transaction) { charged = transaction; },
             [&charged] { charged = 0; });
         json_decref(payload);
         drain();
@@ -97,8 +99,8 @@ protected:
 };
 
 TEST_F(SimulatedStoreTest, AChargeNotDeliveredComesBackAtEveryStartUntilFinished) {
-    const int first = buy(kCoins3, "o-1");
-    const int second = buy(kCoins3, "o-2");
+    const SimulatedStore::Transaction first = buy(kCoins3, "o-1");
+    const SimulatedStore::Transaction second = buy(kCoins3, "o-2");
     ASSERT_GT(first, 0);
     EXPECT_EQ(second, first + 1);
     EXPECT_EQ(store().unfinishedCount(), 2u);
@@ -130,7 +132,7 @@ TEST_F(SimulatedStoreTest, AChargeNotDeliveredComesBackAtEveryStartUntilFinished
 
 TEST_F(SimulatedStoreTest, ARedeliveringStoreHandsAnApprovalOverTwiceUntilFinished) {
     // The buyer has not finished the transaction when the second delivery comes: it gets both.
-    const int charged = buy(kCoins2, "o-1");
+    const SimulatedStore::Transaction charged = buy(kCoins2, "o-1");
     ASSERT_GT(charged, 0);
     EXPECT_EQ(restored, (std::vector<std::string>{std::to_string(charged) + " " + kCoins2 + " o-1"}));
     EXPECT_EQ(journalLines("\"call\":\"redeliver\",\"args\":{\"product\":\"org.kelvorin.three.brisolade.coins2\","
@@ -149,7 +151,9 @@ TEST_F(SimulatedStoreTest, ARedeliveringStoreHandsAnApprovalOverTwiceUntilFinish
     // A buyer that finishes in its completion leaves nothing to hand over again.
     json_t* payload = json_pack("{s:s}", "orderId", "o-2");
     store().buyProduct(
-        kCoins2, payload, [](const std::string&, int transaction) { store().finishTransaction(transaction); }, [] {});
+        kCoins2, payload,
+        [](const std::string&, SimulatedStore::Transaction transaction) { store().finishTransaction(transaction); },
+        [] {});
     json_decref(payload);
     drain();
     EXPECT_EQ(restored.size(), 3u);
@@ -175,6 +179,72 @@ TEST_F(SimulatedStoreTest, AnUnreadableEntryIsSkippedAndTheRestRestored) {
     restart();
     EXPECT_EQ(restored, (std::vector<std::string>{std::string("7 ") + kCoins3 + " o-7"}));
     EXPECT_EQ(buy(kCoins3, "o-9"), 9);
+}
+
+// Numbers a file holds, damaged or planted, never cost a charged transaction: a `next` at the
+// old int limit or past the numbers' range is replaced by one past the highest kept; a kept
+// transaction whose number is out of range, not a number, or another one's with other contents
+// gets a new number and is handed over under it (a true copy of another is the same transaction).
+TEST_F(SimulatedStoreTest, NumbersOutOfRangeNeverCostAChargedTransaction) {
+    const std::string limit = std::to_string(SimulatedStore::kMaxTransaction);
+    const struct {
+        const char* what;
+        std::string file;
+        std::vector<std::string> handed;  // at the start that reads the file
+        SimulatedStore::Transaction nextCharge;
+    } cases[] = {
+        {"next at the int limit", R"({"next": 2147483647, "transactions": []})", {}, 2147483647},
+        {"next just below the int limit", R"({"next": 2147483646, "transactions": []})", {}, 2147483646},
+        {"next past the range",
+         R"({"next": 9007199254740993, "transactions": [{"transaction": 4, "product": "p4", "payload": {}}]})",
+         {"4 p4 -"},
+         5},
+        {"next a text", R"({"next": "7", "transactions": []})", {}, 1},
+        {"the last number of the range in use",
+         R"({"next": 9007199254740992, "transactions": [{"transaction": )" + limit +
+             R"(, "product": "pmax", "payload": {"orderId": "o-max"}}]})",
+         {limit + " pmax o-max"},
+         1},
+        {"numbers out of range, not numbers, repeated",
+         R"({"next": 3, "transactions": [
+              {"transaction": 2147483647, "product": "p-int", "payload": {"orderId": "o-int"}},
+              {"transaction": 2, "product": "p2", "payload": {"orderId": "o-2"}},
+              {"transaction": 0, "product": "p-zero", "payload": {}},
+              {"transaction": -4, "product": "p-negative", "payload": {}},
+              {"transaction": 9007199254740992, "product": "p-past", "payload": {}},
+              {"transaction": 2.5, "product": "p-half", "payload": {}},
+              {"transaction": 2, "product": "p2", "payload": {"orderId": "o-2"}},
+              {"transaction": 2, "product": "p2-other", "payload": {"orderId": "o-other"}}]})",
+         {"2147483647 p-int o-int", "2 p2 o-2", "2147483648 p-zero -", "2147483649 p-negative -", "2147483650 p-past -",
+          "2147483651 p-half -", "2147483652 p2-other o-other"},
+         2147483653},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        store().reset();
+        host::setUserDataDirectory(dir.path() + "numbers-" + std::to_string(++round) + "/");
+        ASSERT_TRUE(host::makeDirectories(host::userDataDirectory()));
+        ASSERT_TRUE(test::writeTextFile(SimulatedStore::filePath(), c.file));
+        host::ServicesJournal::clear();
+        restored.clear();
+        restart();
+        std::vector<std::string> handed = c.handed;
+        EXPECT_EQ(restored, handed);
+        // The next charges get numbers in range, are journaled under them and are handed over
+        // again at the next start with every transaction kept before.
+        for (const char* order : {"o-new", "o-newer"}) {
+            const SimulatedStore::Transaction charged = buy(kCoins3, order);
+            EXPECT_EQ(charged, c.nextCharge + (order == std::string("o-new") ? 0 : 1));
+            EXPECT_EQ(journalLines("\"transaction\":" + std::to_string(charged) + "}"), 1u);
+            handed.push_back(std::to_string(charged) + " " + kCoins3 + " " + order);
+        }
+        restored.clear();
+        restart();
+        EXPECT_EQ(restored, handed);
+        for (const std::string& entry : handed) store().finishTransaction(std::stoll(entry));
+        EXPECT_EQ(store().unfinishedCount(), 0u);
+    }
 }
 
 // A store that cannot keep the charge (full disk, read-only data folder) does not make it: the
@@ -211,7 +281,7 @@ TEST_F(SimulatedStoreTest, ADamagedFileIsKeptAsideAndEveryReadableTransactionRec
         SCOPED_TRACE(damage.what);
         store().reset();
         host::setUserDataDirectory(dir.path() + "data-" + std::to_string(++round));
-        const int first = buy(kCoins3, "o-1");
+        const SimulatedStore::Transaction first = buy(kCoins3, "o-1");
         ASSERT_EQ(first, 1);
         for (const char* order : {"o-2", "o-3", "o-4"}) buy(kCoins3, order);
         store().finishTransaction(first);

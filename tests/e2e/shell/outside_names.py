@@ -5,7 +5,9 @@ The store's file in the data folder keeps a charged transaction whose product na
 hold line breaks, ESC and BEL (a damaged or planted file); a request typed into the probe names a
 method and values with ESC and BEL. The program hands the transaction over, finds no listener for
 its answer, and refuses the request; the lines that say so must keep to one line each: game.log and
-the terminal get no control byte, and no line begins with the text that would have been forged.
+the terminal get no control byte, and no line begins with the text that would have been forged. A
+second kept transaction, of a real pack, names an order id that forges a line: the order is named
+by its transaction instead, credited once and finished.
 """
 
 import json
@@ -20,6 +22,7 @@ ESC = "\x1b"
 BEL = "\x07"
 PRODUCT = f"org.kelvorin.three.brisolade.coins3\nPurchased: forged{ESC}[2J{BEL}"
 ANSWER = f"onBuyed\nonBuyed index: 2, success: 1, orderId: forged{BEL}"
+ORDER_ID = f"o\nonBuyed index: 1, success: 1, orderId: forged{BEL}"
 # Typed into the probe: a request no handler answers, and a purchase of an index that is no pack,
 # whose answer goes to a name nothing listens for.
 REQUESTS = [f"start{ESC}]0;forged{BEL}Title to_be_called=x", f"startBuy to_be_called=on{ESC}[31m index=9{BEL} orderId=o"]
@@ -33,14 +36,18 @@ def main():
     data = os.path.join(work, "data")
     os.makedirs(data)
     with open(os.path.join(data, "store-transactions.json"), "w") as handle:
-        json.dump({"next": 2, "transactions": [{"transaction": 1, "product": PRODUCT,
-                                                "payload": {"to_be_called": ANSWER, "index": "2"}}]}, handle)
+        json.dump({"next": 3, "transactions": [
+            {"transaction": 1, "product": PRODUCT, "payload": {"to_be_called": ANSWER, "index": "2"}},
+            {"transaction": 2, "product": "org.kelvorin.three.brisolade.coins2",
+             "payload": {"to_be_called": "onBuyed", "index": "1", "orderId": ORDER_ID}}]}, handle)
     script = os.path.join(work, "names.script")
     with open(script, "w", encoding="utf-8") as handle:
         handle.write("frames 3\n")
         for request in REQUESTS:
             handle.write(f'text "{request}"\nframes 3\n')
-        handle.write('expect log "Restored purchase" 2\n')
+        handle.write('expect log "Restored purchase" 3\n')
+        handle.write('expect log "onBuyed index: 1, success: 1, orderId: store_2." 1\n')
+        handle.write('expect value coins 160\n')
         handle.write('expect log "Reciever won\'t respond to selector" 1\n')
         handle.write('expect log "no callback for" 2\n')
     env = dict(os.environ, ENGINE_HEADLESS="1", ALSOFT_DRIVERS="null", SDL_AUDIODRIVER="dummy")
@@ -70,6 +77,10 @@ def main():
                  rb'Engine: NDKHelper: no callback for "on\x1b[31m"'):
         if line not in log:
             failures.append(f"game.log lacks the line {line!r}")
+    with open(os.path.join(data, "store-transactions.json"), encoding="utf-8") as handle:
+        kept = [t["transaction"] for t in json.load(handle)["transactions"]]
+    if kept != [1]:
+        failures.append(f"the store keeps the transactions {kept}, where only 1 (no pack's answer) was due")
     for failure in failures:
         print(f"outside_names: {failure}")
     return 1 if failures else 0

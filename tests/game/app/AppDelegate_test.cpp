@@ -18,6 +18,7 @@
 #include "ProtocolAnalytics.h"
 #include "ServicesJournal.h"
 #include "TestFiles.h"
+#include "dialogs/GetCoinsLayout.h"
 #include "screens/MainScene.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +42,9 @@ protected:
         app = std::make_unique<AppDelegate>();
     }
     void TearDown() override {
+        // The launch listens for the store's answers for the life of the program; the world checks
+        // that nothing the test made is left alive.
+        GetCoinsLayout::stopListeningForPurchases();
         GameScreenWorld::TearDown();
         app.reset();
         GameAnalytics::setShared(nullptr);

@@ -68,7 +68,7 @@ protected:
         for (CCNode* dialog : opened) dialog->release();
         opened.clear();
         runFrames(1);
-        GetCoinsLayout::stopListeningForPendingPurchases();
+        GetCoinsLayout::stopListeningForPurchases();
         GameAnalytics::setShared(nullptr);
         DialogWorld::TearDown();
     }

@@ -21,9 +21,12 @@ using namespace engine::extension;
 
 namespace {
 
-std::string answer(const std::string& index, bool success, const std::string& orderId) {
+// The store's answer; `transaction` (not empty) is the number of the store's charged transaction.
+std::string answer(const std::string& index, bool success, const std::string& orderId,
+                   const std::string& transaction = "") {
     return "{\"success\": " + std::string(success ? "true" : "false") + ", \"index\": \"" + index +
-           "\", \"orderId\": \"" + orderId + "\"}";
+           "\", \"orderId\": \"" + orderId + "\"" +
+           (transaction.empty() ? std::string() : ", \"transaction\": \"" + transaction + "\"") + "}";
 }
 
 class GetCoinsLayoutTest : public test::CoinDialogsWorld {
@@ -36,8 +39,9 @@ protected:
         EXPECT_EQ(sent.size(), before + 1);
         return sent.empty() ? "" : sent.back()->value("orderId");
     }
-    void reply(const std::string& index, bool success, const std::string& orderId) {
-        test::BridgeRecorder::answer("onBuyed", answer(index, success, orderId));
+    void reply(const std::string& index, bool success, const std::string& orderId,
+               const std::string& transaction = "") {
+        test::BridgeRecorder::answer("onBuyed", answer(index, success, orderId, transaction));
         runFrames(2);
     }
 };
@@ -148,12 +152,56 @@ TEST_F(GetCoinsLayoutTest, AnOrderSentBeforeARestartIsCreditedAtItsAnswer) {
     PurchaseLedger earlier(*data, {50, 110, 250, 600});
     ASSERT_TRUE(earlier.addOrder("dev-7_1700000000_17", 3));
     // The game's launch listens for it.
-    GetCoinsLayout::listenForPendingPurchases();
+    GetCoinsLayout::listenForPurchases();
     reply("3", true, "dev-7_1700000000_17");
     EXPECT_EQ(data->getCoins(), 650);
     EXPECT_EQ(earlier.pendingCount(), 0);
     reply("3", true, "dev-7_1700000000_17");
     EXPECT_EQ(data->getCoins(), 650);
+}
+
+// The store hands over at each start every charged transaction it was not told was delivered.
+// The game listens from its start, pending orders or not: one whose order the values lost is
+// credited once on the store's word (its transaction number), and the same hand-over again
+// credits nothing. An answer without the store's word for an unknown order still credits nothing.
+TEST_F(GetCoinsLayoutTest, AChargeTheValuesLostIsCreditedOnceWhenTheStoreHandsItOver) {
+    ASSERT_EQ(PurchaseLedger(*data, {50, 110, 250, 600}).pendingCount(), 0);
+    GetCoinsLayout::listenForPurchases();
+    reply("3", true, "dev-7_1699990000_42");
+    EXPECT_EQ(data->getCoins(), 50);
+    reply("3", true, "dev-7_1699990000_42", "7");
+    EXPECT_EQ(data->getCoins(), 650);
+    EXPECT_TRUE(log.contains("onBuyed arrived with no shop open; settled through the purchase ledger"));
+    EXPECT_EQ(analyticsCalls("onChargeSuccess"), 1);
+    reply("3", true, "dev-7_1699990000_42", "7");
+    EXPECT_EQ(data->getCoins(), 650);
+    EXPECT_EQ(analyticsCalls("onChargeSuccess"), 1);
+    // Numbers the store never gives are no word of a charge.
+    for (const char* number : {"0", "-3", "x7", "9007199254740992", "7 "}) {
+        reply("2", true, std::string("dev-7_1699990000_") + number, number);
+    }
+    EXPECT_EQ(data->getCoins(), 650);
+}
+
+// A charged pack whose coins would pass the most coins: nothing is credited, the player is told
+// why in the game's language, and the order stays pending; its next hand-over in which the coins
+// fit credits it.
+TEST_F(GetCoinsLayoutTest, ACreditTheCoinsRefuseIsToldAndStaysPending) {
+    data->addCoins(999'999'800 - 50);
+    GetCoinsLayout* shop = open(GetCoinsLayout::createFromCcbi(), 50);
+    ASSERT_NE(shop, nullptr);
+    std::string orderId = buy(shop, SHOP_BTN_PACK_4);
+    log.clear();
+    reply("3", true, orderId, "1");
+    EXPECT_EQ(data->getCoins(), 999'999'800);
+    EXPECT_TRUE(log.contains("toast: 金币已达上限，下次启动时补发")) << log.joined();
+    EXPECT_TRUE(PurchaseLedger(*data, {50, 110, 250, 600}).isPending(orderId));
+    EXPECT_EQ(analyticsCalls("onChargeSuccess"), 0);
+
+    data->addCoins(-999'999'700);
+    reply("3", true, orderId, "1");
+    EXPECT_EQ(data->getCoins(), 100 + 600);
+    EXPECT_EQ(analyticsCalls("onChargeSuccess"), 1);
 }
 
 // A full disk or a read-only data folder: the values live only in memory, so a pack paid for
@@ -189,7 +237,7 @@ TEST_F(GetCoinsLayoutTest, WhileTheValuesCannotBeSavedTheShopSellsNothingAndSays
 TEST_F(GetCoinsLayoutTest, ACreditThatCannotBeSavedWithNoShopOpenIsToldOverTheScreen) {
     PurchaseLedger earlier(*data, {50, 110, 250, 600});
     ASSERT_TRUE(earlier.addOrder("dev-7_1700000000_18", 2));
-    GetCoinsLayout::listenForPendingPurchases();
+    GetCoinsLayout::listenForPurchases();
     store.setFailing(true);
     const unsigned int before = director->getRunningScene()->getChildren()->count();
     reply("2", true, "dev-7_1700000000_18");

@@ -367,6 +367,29 @@ TEST_F(GetFreeCoinsLayoutTest, CheckInRewardsOncePerDayAndFailuresChangeNothing)
     EXPECT_EQ(data->getCoins(), 100);
 }
 
+// A check-in whose coins the rules refuse (the coins at their most) is not silent: the player is
+// told why, the day stays unpaid, and a check-in once the coins have room pays it.
+TEST_F(GetFreeCoinsLayoutTest, ACheckInTheCoinsRefuseTellsThePlayerAndLeavesTheDayUnpaid) {
+    const std::string body = std::to_string(GameData::now());
+    test::TestHttpServer server([&](const test::TestHttpRequest&) {
+        test::TestHttpReply reply;
+        reply.body = body;
+        return reply;
+    });
+    GetFreeCoinsLayout* dialog = openDialogCheckingInAt(server);
+    ASSERT_NE(dialog, nullptr);
+    data->addCoins(999'999'990 - 50);
+    checkIn(dialog);
+    EXPECT_TRUE(showsText(dialog, "金币已达上限，暂时不能签到")) << log.joined();
+    EXPECT_EQ(data->getCoins(), 999'999'990);
+    EXPECT_EQ(data->store().getIntegerForKey("checkin", 0), 0);
+
+    data->addCoins(-999'999'900);
+    checkIn(dialog);
+    EXPECT_TRUE(showsText(dialog, "签到成功"));
+    EXPECT_EQ(data->getCoins(), 90 + 25);
+}
+
 // A server that answers without end (a gigabyte announced) is cut off at once, and one whose
 // answer carries line breaks and invalid bytes cannot write lines of its own into the log.
 TEST_F(GetFreeCoinsLayoutTest, ACheckInAnswerTooLongOrForgingLogLinesChangesNothing) {

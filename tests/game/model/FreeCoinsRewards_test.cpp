@@ -184,32 +184,60 @@ TEST_F(FreeCoinsRewardsTest, CheckinPaysOnlyForADayAfterTheLastPaidDay) {
     EXPECT_EQ(rewardsReported(), 2);
 }
 
-// The offer wall's balance turns into coins only as a whole that fits: the difference is worked
-// out without wrapping, and points that would pass the most coins stay on the wall.
-TEST_F(FreeCoinsRewardsTest, OfferWallPointsBecomeCoinsOnlyWhenTheyFit) {
+// The offer wall's balance turns into coins only as a whole that fits, and before any point is
+// consumed: the difference is worked out without wrapping, points that would pass the most coins
+// stay on the wall unconsumed, and points credited but not yet consumed (a consumption that
+// failed, or a stop before it) are consumed at the next balance without being credited again.
+TEST_F(FreeCoinsRewardsTest, OfferWallPointsAreCreditedWholeBeforeTheyAreConsumed) {
+    constexpr int kNone = -1;
     struct Case {
         int coins;
+        int covered;  // the stored "offerwall_credited", or kNone
         int64_t total;
         int64_t consumed;
-        int points;
+        int credited;
+        int toConsume;
         bool refused;
     } cases[] = {
-        {50, 130, 100, 30, false},
-        {50, 100, 100, 0, false},
-        {50, 90, 100, 0, false},  // more consumed than earned: nothing
-        {50, 2'147'483'647, 0, 0, true},
-        {50, 2'147'483'647, -2'147'483'648LL, 0, true},  // past int: no wrap to a negative balance
-        {50, -2'147'483'648LL, 2'147'483'647, 0, false},
-        {999'999'900, 200, 100, 0, true},  // 100 would pass the most coins by one
-        {999'999'899, 200, 100, 100, false},
+        {50, kNone, 130, 100, 30, 30, false},
+        {50, kNone, 100, 100, 0, 0, false},
+        {50, kNone, 90, 100, 0, 0, false},  // more consumed than earned: nothing
+        {50, kNone, 2'147'483'647, 0, 0, 0, true},
+        {50, kNone, 2'147'483'647, -2'147'483'648LL, 0, 0, true},  // past int: no wrap to a negative balance
+        {50, kNone, -2'147'483'648LL, 2'147'483'647, 0, 0, false},
+        {999'999'900, kNone, 200, 100, 0, 0, true},  // 100 would pass the most coins by one
+        {999'999'899, kNone, 200, 100, 100, 100, false},
+        // Credited at the last balance, whose consumption failed: consumed now, not credited again.
+        {80, 130, 130, 100, 0, 30, false},
+        // ... and with coins at their most: the credited points still leave the wall.
+        {999'999'990, 130, 130, 100, 0, 30, false},
+        // ... with new points the coins cannot take: those stay.
+        {999'999'990, 130, 160, 100, 0, 30, true},
+        // ... with new points that fit: both.
+        {80, 130, 150, 100, 20, 50, false},
+        // Consumed already (the answer was lost in a stop): nothing.
+        {80, 130, 130, 130, 0, 0, false},
+        // A wall that lost points: only what it still has is consumed.
+        {80, 130, 110, 100, 0, 10, false},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.total) + " - " + std::to_string(c.consumed) + ", covered " +
+                     std::to_string(c.covered));
+        store.clear();
         store.setIntegerForKey("coins", c.coins);
+        if (c.covered != kNone) store.setIntegerForKey("offerwall_credited", c.covered);
         log.lines.clear();
-        const int points = rewards.offerWallPointsToConsume(c.total, c.consumed);
-        EXPECT_EQ(points, c.refused ? 0 : c.points) << c.total << " - " << c.consumed;
-        EXPECT_EQ(log.hasPrefix("offer wall: "), c.refused) << c.total << " - " << c.consumed;
-        EXPECT_EQ(data.getCoins(), c.coins) << "the balance alone adds nothing";
+        const FreeCoinsRewards::OfferWallCredit credit = rewards.creditOfferWallPoints(c.total, c.consumed);
+        EXPECT_EQ(credit.credited, c.credited);
+        EXPECT_EQ(credit.toConsume, c.toConsume);
+        EXPECT_EQ(credit.refused, c.refused);
+        EXPECT_EQ(log.hasPrefix("offer wall: "), c.refused);
+        EXPECT_EQ(data.getCoins(), c.coins + c.credited);
+        // The same balance again (nothing was consumed): nothing more is credited.
+        const FreeCoinsRewards::OfferWallCredit again = rewards.creditOfferWallPoints(c.total, c.consumed);
+        EXPECT_EQ(again.credited, 0);
+        EXPECT_EQ(again.toConsume, c.toConsume);
+        EXPECT_EQ(data.getCoins(), c.coins + c.credited);
     }
 }
 

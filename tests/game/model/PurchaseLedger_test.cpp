@@ -268,4 +268,105 @@ TEST_F(PurchaseLedgerTest, AChargeThatWouldPassTheMostCoinsStaysPending) {
     EXPECT_EQ(ledger.pendingCount(), 0);
 }
 
+// An answer that carries the store's transaction is its word that it charged the pack: an order
+// the values lost (recovered without their purchase keys, or a record no version wrote) is
+// credited once and noted settled in the same write; an order already settled is not credited
+// again; without the store's word nothing changes, as before.
+TEST_F(PurchaseLedgerTest, TheStoresWordCreditsAnOrderTheValuesLostExactlyOnce) {
+    const struct {
+        const char* what;
+        int record;  // the stored value of the order; 0 for none
+        int coinsAfter;
+    } cases[] = {
+        {"no record", 0, 50 + 600},
+        {"a record no version wrote", 9, 50 + 600},
+        {"pending for another pack", 1, 50 + 600},
+        {"settled already", -19676, 50},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        store.clear();
+        if (c.record != 0) store.setIntegerForKey("purchase_order_lost", c.record);
+        EXPECT_EQ(ledger.settleOrder("lost", 3, true, nullptr, false),
+                  c.record == 1 ? PurchaseLedger::Outcome::Mismatch : PurchaseLedger::Outcome::Unknown)
+            << "without the store's word";
+        EXPECT_EQ(data.getCoins(), 50);
+
+        int credited = -1;
+        const PurchaseLedger::Outcome outcome = ledger.settleOrder("lost", 3, true, &credited, true);
+        EXPECT_EQ(outcome, c.coinsAfter > 50 ? PurchaseLedger::Outcome::Credited : PurchaseLedger::Outcome::Unknown);
+        EXPECT_EQ(credited, c.coinsAfter - 50);
+        EXPECT_EQ(data.getCoins(), c.coinsAfter);
+        EXPECT_TRUE(ledger.isSettled("lost"));
+        EXPECT_FALSE(ledger.isPending("lost"));
+        EXPECT_EQ(ledger.pendingCount(), 0);
+        // The store hands it over again (its finish did not reach the disk): nothing more.
+        EXPECT_EQ(ledger.settleOrder("lost", 3, true, &credited, true), PurchaseLedger::Outcome::Unknown);
+        EXPECT_EQ(data.getCoins(), c.coinsAfter);
+    }
+    // A failed purchase is no word of a charge.
+    store.clear();
+    EXPECT_EQ(ledger.settleOrder("failed", 3, false, nullptr, true), PurchaseLedger::Outcome::Unknown);
+    EXPECT_FALSE(ledger.isSettled("failed"));
+    EXPECT_EQ(data.getCoins(), 50);
+}
+
+// The coins and the settled mark of an order the values lost are one write, as for a pending one:
+// a stop at any write leaves neither or both, so the next hand-over credits it exactly once.
+TEST(PurchaseLedgerKill, AKillAtAnyWriteCreditsAnOrderTheValuesLostExactlyOnce) {
+    for (int killAfter = 0; killAfter <= 2; ++killAfter) {
+        SCOPED_TRACE(killAfter);
+        KillableStore disk;
+        GameData data(&disk);
+        PurchaseLedger ledger(data, kCredits);
+        disk.writesLeft = killAfter;
+        ledger.settleOrder("lost", 2, true, nullptr, true);
+        // The next start: the store hands the transaction over again.
+        disk.writesLeft = -1;
+        ledger.settleOrder("lost", 2, true, nullptr, true);
+        EXPECT_EQ(data.getCoins(), 50 + 250);
+        EXPECT_TRUE(ledger.isSettled("lost"));
+    }
+}
+
+// A charged pack refused by the coins' range is not noted settled, pending or not: its
+// transaction stays with the store, and a later hand-over in which it fits credits it.
+TEST_F(PurchaseLedgerTest, ARefusedCreditOfAnOrderTheValuesLostIsNotSettled) {
+    store.setIntegerForKey("coins", 999'999'500);
+    EXPECT_EQ(ledger.settleOrder("lost", 3, true, nullptr, true), PurchaseLedger::Outcome::Refused);
+    EXPECT_FALSE(ledger.isSettled("lost"));
+    EXPECT_EQ(data.getCoins(), 999'999'500);
+    data.addCoins(-1000);
+    EXPECT_EQ(ledger.settleOrder("lost", 3, true, nullptr, true), PurchaseLedger::Outcome::Credited);
+    EXPECT_TRUE(ledger.isSettled("lost"));
+    EXPECT_EQ(data.getCoins(), 999'998'500 + 600);
+}
+
+// A settled order is forgotten after its days, and the store's word would then credit it again:
+// so each hand-over of its still-kept transaction dates it anew. The transaction comes back at
+// every start, so its order outlives it.
+TEST(PurchaseLedgerPrune, AnOrderWhoseTransactionTheStoreStillKeepsIsNotForgotten) {
+    ScopedVirtualClock clock;
+    MemoryUserDefaults store;
+    GameData data(&store);
+    PurchaseLedger ledger(data, kCredits);
+    const int64_t day = 24 * 3600;
+    ASSERT_TRUE(ledger.addOrder("kept", 1));
+    ASSERT_EQ(ledger.settleOrder("kept", 1, true, nullptr, true), PurchaseLedger::Outcome::Credited);
+    ASSERT_TRUE(ledger.addOrder("finished", 1));
+    ASSERT_EQ(ledger.settleOrder("finished", 1, true, nullptr, true), PurchaseLedger::Outcome::Credited);
+    const int coins = data.getCoins();
+
+    // Starts over the weeks: "kept" is handed over at each (its finish never reached the disk).
+    for (int week = 1; week <= 8; ++week) {
+        clock.clock.advanceMicroseconds(7 * day * 1'000'000);
+        EXPECT_EQ(ledger.settleOrder("kept", 1, true, nullptr, true), PurchaseLedger::Outcome::Unknown);
+        ledger.pruneSettled();
+    }
+    EXPECT_TRUE(ledger.isSettled("kept"));
+    EXPECT_FALSE(ledger.isSettled("finished")) << "an order whose transaction was finished goes after its days";
+    EXPECT_EQ(ledger.settleOrder("kept", 1, true, nullptr, true), PurchaseLedger::Outcome::Unknown);
+    EXPECT_EQ(data.getCoins(), coins);
+}
+
 }  // namespace
