@@ -49,7 +49,7 @@ PurchaseLedger::PurchaseLedger(GameData& data, std::vector<int> packCredits)
 
 bool PurchaseLedger::addOrder(const std::string& orderId, int packIndex) {
     if (!isKeepableOrderId(orderId)) {
-        gameLog("PurchaseLedger::addOrder refused order id '%s'", host::escapeLogText(orderId, 200).c_str());
+        gameLog("PurchaseLedger::addOrder refused order id '%s'", engine::host::escapeLogText(orderId, 200).c_str());
         return false;
     }
     if (packIndex < 0 || static_cast<size_t>(packIndex) >= packCredits_.size()) {
@@ -69,7 +69,7 @@ PurchaseLedger::Outcome PurchaseLedger::settleOrder(const std::string& orderId, 
                                                     int* credited, bool storeCharged) {
     if (credited) *credited = 0;
     if (!isKeepableOrderId(orderId)) {
-        gameLog("PurchaseLedger::settleOrder unknown order id '%s'", host::escapeLogText(orderId, 200).c_str());
+        gameLog("PurchaseLedger::settleOrder unknown order id '%s'", engine::host::escapeLogText(orderId, 200).c_str());
         return Outcome::Unknown;
     }
     const bool packExists = packIndex >= 0 && static_cast<size_t>(packIndex) < packCredits_.size();

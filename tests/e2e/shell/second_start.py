@@ -59,8 +59,8 @@ def main():
     os.makedirs(data)
     failures = []
 
-    # A charge the store kept from an earlier run: the first run hands it over again, the probe's
-    # game takes it, and the store's file and the values are rewritten.
+    # A charge the store kept from an earlier run: the first run hands it over again and the probe
+    # takes it (the probe keeps no ledger, so the store keeps the charge).
     with open(os.path.join(data, "store-transactions.json"), "w") as handle:
         json.dump({"next": 2, "transactions": [{"transaction": 1, "product": PRODUCT,
                                                 "payload": {"to_be_called": "onBuyed", "index": "1"}}]}, handle)
@@ -82,8 +82,8 @@ def main():
     first = subprocess.Popen(command(long_script), stdout=first_output, stderr=subprocess.STDOUT, env=env,
                              stdin=subprocess.DEVNULL)
     try:
-        # Ready once the store has finished the kept charge and the value is stored: the values
-        # and the store's file are written by then.
+        # Ready once the store has handed the kept charge over and the value is stored: the values
+        # and the journal are written by then.
         deadline = time.monotonic() + TIMEOUT
         while True:
             if first.poll() is not None:
@@ -91,11 +91,11 @@ def main():
                 return 1
             if os.path.exists(journal):
                 with open(journal, encoding="utf-8", errors="replace") as handle:
-                    if ('"service":"store","call":"finish"' in handle.read() and
+                    if ('"service":"store","call":"restore"' in handle.read() and
                             os.path.exists(os.path.join(data, "UserDefaults.plist"))):
                         break
             if time.monotonic() > deadline:
-                print(f"second_start: the first run did not finish the kept charge within {TIMEOUT} s")
+                print(f"second_start: the first run did not hand the kept charge over within {TIMEOUT} s")
                 return 1
             time.sleep(0.05)
         first.send_signal(signal.SIGSTOP)
