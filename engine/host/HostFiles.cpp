@@ -51,6 +51,8 @@ std::string directoryOf(const std::string& path) {
     return path.substr(0, slash + 1);
 }
 
+}  // namespace
+
 bool writeAll(int fd, const void* data, size_t size) {
     const auto* bytes = static_cast<const unsigned char*>(data);
     while (size > 0) {
@@ -64,8 +66,6 @@ bool writeAll(int fd, const void* data, size_t size) {
     }
     return true;
 }
-
-}  // namespace
 
 const char* applicationFolderName() {
     return "match-three";

@@ -42,6 +42,10 @@ bool makeDirectories(const std::string& directory);
 // untouched.
 bool writeFileAtomically(const std::string& path, const void* data, size_t size);
 
+// Writes all `size` bytes to the open file `fd`, going on after a short write or a signal. False
+// when a write fails (errno says why).
+bool writeAll(int fd, const void* data, size_t size);
+
 // Why nothing can be written in `folder`, or an empty text: its missing folders are made and a file
 // is made and removed in it, so a read-only disk or a file in the way shows before the first save.
 // Nothing is logged; the caller says it.

@@ -43,19 +43,6 @@ std::string currentPath() {
     return userDataDirectory() + "services-journal.jsonl";
 }
 
-bool writeAll(int fd, const char* bytes, size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, bytes, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // The last `keep` bytes of the open journal `fd` (open for reading too) of `size` bytes, from the
 // first whole line among them, copied to a new file that then replaces `earlier`. Read a block at
 // a time, so the cost is that of the part kept whatever the journal's size.
