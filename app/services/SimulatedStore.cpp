@@ -106,7 +106,7 @@ void SimulatedStore::load() {
     for (size_t index : renumbered) {
         const Transaction number = newTransactionNumber();
         host::hostLog("store: a kept transaction of %s has no usable number; it is transaction %lld now",
-                      m_unfinished[index].product.c_str(), static_cast<long long>(number));
+                      host::escapeLogText(m_unfinished[index].product).c_str(), static_cast<long long>(number));
         m_unfinished[index].number = number;
     }
     json_decref(root);
@@ -185,7 +185,7 @@ void SimulatedStore::handOver(Transaction number, const char* call) {
         json_decref(payload);
     } else {
         host::hostLog("store: transaction %lld (%s) is kept, but nothing takes it", static_cast<long long>(number),
-                      it->product.c_str());
+                      host::escapeLogText(it->product).c_str());
     }
 }
 
@@ -270,7 +270,8 @@ void SimulatedStore::finish(int id, std::string outcome) {
             m_nextTransaction = next;
             transaction = 0;
             outcome = "fail";
-            host::hostWarning("store: purchase of %s failed: its transaction cannot be kept", purchase.product.c_str());
+            host::hostWarning("store: purchase of %s failed: its transaction cannot be kept",
+                              host::escapeLogText(purchase.product).c_str());
         }
     }
     if (transaction != 0) {

@@ -23,6 +23,8 @@ BEL = "\x07"
 PRODUCT = f"org.kelvorin.three.brisolade.coins3\nPurchased: forged{ESC}[2J{BEL}"
 ANSWER = f"onBuyed\nonBuyed index: 2, success: 1, orderId: forged{BEL}"
 ORDER_ID = f"o\nonBuyed index: 1, success: 1, orderId: forged{BEL}"
+# A kept transaction with no usable number and no pack: renumbered and kept, its name escaped.
+STRAY = f"stray\nPurchased: forged{ESC}[2J"
 # Typed into the probe: a request no handler answers, and a purchase of an index that is no pack,
 # whose answer goes to a name nothing listens for.
 REQUESTS = [f"start{ESC}]0;forged{BEL}Title to_be_called=x", f"startBuy to_be_called=on{ESC}[31m index=9{BEL} orderId=o"]
@@ -39,13 +41,15 @@ def main():
         json.dump({"next": 3, "transactions": [
             {"transaction": 1, "product": PRODUCT, "payload": {"to_be_called": ANSWER, "index": "2"}},
             {"transaction": 2, "product": "org.kelvorin.three.brisolade.coins2",
-             "payload": {"to_be_called": "onBuyed", "index": "1", "orderId": ORDER_ID}}]}, handle)
+             "payload": {"to_be_called": "onBuyed", "index": "1", "orderId": ORDER_ID}},
+            {"transaction": "x", "product": STRAY}]}, handle)
     script = os.path.join(work, "names.script")
     with open(script, "w", encoding="utf-8") as handle:
         handle.write("frames 3\n")
         for request in REQUESTS:
             handle.write(f'text "{request}"\nframes 3\n')
-        handle.write('expect log "Restored purchase" 3\n')
+        handle.write('expect log "Restored purchase" 5\n')
+        handle.write('expect log "has no usable number" 1\n')
         handle.write('expect log "probe: onBuyed success=1 index=1 orderId=store_2" 1\n')
         handle.write('expect log "Reciever won\'t respond to selector" 1\n')
         handle.write('expect log "no callback for" 2\n')
