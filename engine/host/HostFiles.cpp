@@ -223,15 +223,29 @@ bool isOwnTemporaryName(const std::string& entry, const std::string& file) {
     return true;
 }
 
+// Whether `file` is, by device and inode, one of the files named in `others`.
+bool isOneOf(const struct stat& file, const std::vector<std::string>& others, std::string* which = nullptr) {
+    for (const std::string& other : others) {
+        struct stat info {};
+        if (!other.empty() && ::stat(other.c_str(), &info) == 0 && info.st_dev == file.st_dev &&
+            info.st_ino == file.st_ino) {
+            if (which != nullptr) *which = other;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 const char* kindOfFile(mode_t mode) {
+    if (S_ISLNK(mode)) return "a symbolic link";
     if (S_ISFIFO(mode)) return "a FIFO";
     if (S_ISDIR(mode)) return "a folder";
     if (S_ISSOCK(mode)) return "a socket";
     if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
     return "not a regular file";
 }
-
-}  // namespace
 
 void removeStaleTemporaries(const std::string& path) {
     const std::string folder = directoryOf(path);
@@ -347,9 +361,8 @@ int openOwnFile(const std::string& path, int flags, const std::vector<std::strin
         // O_NOFOLLOW refuses a link with ELOOP; a FIFO without a reader refuses a writer with ENXIO
         // instead of blocking; a folder refuses a writer with EISDIR.
         struct stat info {};
-        if (openErrno == ELOOP && ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-            problem = "it is a symbolic link";
-        } else if ((openErrno == ENXIO || openErrno == EISDIR) && ::lstat(path.c_str(), &info) == 0) {
+        if (((openErrno == ELOOP && ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) ||
+             ((openErrno == ENXIO || openErrno == EISDIR) && ::lstat(path.c_str(), &info) == 0))) {
             problem = std::string("it is ") + kindOfFile(info.st_mode);
         } else {
             problem = std::strerror(openErrno);
@@ -364,15 +377,8 @@ int openOwnFile(const std::string& path, int flags, const std::vector<std::strin
         problem = std::string("it is ") + kindOfFile(opened.st_mode);
     } else if (opened.st_nlink > 1) {
         problem = "it has other names (a hard link)";
-    } else {
-        for (const std::string& other : others) {
-            struct stat info {};
-            if (!other.empty() && ::stat(other.c_str(), &info) == 0 && info.st_dev == opened.st_dev &&
-                info.st_ino == opened.st_ino) {
-                problem = "it is the file '" + other + "'";
-                break;
-            }
-        }
+    } else if (std::string which; isOneOf(opened, others, &which)) {
+        problem = "it is the file '" + which + "'";
     }
     if (!problem.empty()) {
         ::close(fd);
@@ -384,15 +390,7 @@ int openOwnFile(const std::string& path, int flags, const std::vector<std::strin
 
 bool namesOneOf(const std::string& path, const std::vector<std::string>& others) {
     struct stat named {};
-    if (::lstat(path.c_str(), &named) != 0) return false;
-    for (const std::string& other : others) {
-        struct stat info {};
-        if (!other.empty() && ::stat(other.c_str(), &info) == 0 && info.st_dev == named.st_dev &&
-            info.st_ino == named.st_ino) {
-            return true;
-        }
-    }
-    return false;
+    return ::lstat(path.c_str(), &named) == 0 && isOneOf(named, others);
 }
 
 }  // namespace engine::host

@@ -3,6 +3,8 @@
 // at every call, so tests can point them at temporary folders.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -83,6 +85,10 @@ constexpr int kMaxDamagedCopies = 5;
 // replaces it. The copy's path, or empty when none could be made: the log then says that the
 // file is lost at its owner's next write.
 std::string keepDamagedCopy(const std::string& path);
+
+// What a file of this mode is, for a message: "a symbolic link", "a FIFO", "a folder", "a socket",
+// "a device", or "not a regular file" (for a regular file too).
+const char* kindOfFile(mode_t mode);
 
 // Opens one of the program's own files (its log, the services journal) with `flags` (O_CREAT makes
 // it 0644), as the data files are held: a symbolic link in its place is not followed, anything but

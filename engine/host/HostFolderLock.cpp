@@ -1,6 +1,8 @@
 // The data folder's lock: an advisory flock on a lock file in the folder.
 #include "HostFolderLock.h"
 
+#include "HostFiles.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -12,15 +14,6 @@
 
 namespace engine::host {
 namespace {
-
-const char* kindOf(mode_t mode) {
-    if (S_ISLNK(mode)) return "a symbolic link";
-    if (S_ISDIR(mode)) return "a folder";
-    if (S_ISFIFO(mode)) return "a FIFO";
-    if (S_ISSOCK(mode)) return "a socket";
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-    return "not a regular file";
-}
 
 // Makes the folder's missing parents and the folder itself; what fails shows when the lock file
 // is opened.
@@ -76,7 +69,7 @@ FolderLock::Result FolderLock::lock(const std::string& folder) {
         struct stat info {};
         if ((m_errno == ELOOP || m_errno == EISDIR || m_errno == ENXIO) && ::lstat(m_path.c_str(), &info) == 0 &&
             !S_ISREG(info.st_mode)) {
-            m_problem = kindOf(info.st_mode);
+            m_problem = kindOfFile(info.st_mode);
             return Result::NotAFile;
         }
         m_problem = std::strerror(m_errno);
@@ -84,7 +77,7 @@ FolderLock::Result FolderLock::lock(const std::string& folder) {
     }
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        m_problem = kindOf(info.st_mode);
+        m_problem = kindOfFile(info.st_mode);
         ::close(fd);
         return Result::NotAFile;
     }

@@ -16,6 +16,8 @@
 #include "CCSpriteFrameCache.h"
 #include "CCTextureCache.h"
 #include "HostClock.h"
+#include "HostDefaultsStore.h"
+#include "HostFiles.h"
 #include "HostGLSurface.h"
 #include "HostLog.h"
 #include "LinuxGLView.h"
@@ -104,6 +106,18 @@ InputScope::~InputScope() {
     // Every input is written to the same path: a kept definition would stand for the next input.
     CCParticleSystem::purgeCachedData();
     CCTextureCache::sharedTextureCache()->removeUnusedTextures();
+}
+
+std::string writeLegacyDefaults(const uint8_t* data, size_t size) {
+    static host::MemoryDefaultsStore* store = [] {
+        host::makeDirectories(host::userCacheDirectory());
+        auto* memory = new host::MemoryDefaultsStore();
+        host::setDefaultsStore(memory);
+        return memory;
+    }();
+    (void)store;
+    static const std::string path = host::userCacheDirectory() + "UserDefault.xml";
+    return writeInput(path.substr(scratchFolder().size()), data, size);
 }
 
 }  // namespace engine::fuzz

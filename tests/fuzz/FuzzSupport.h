@@ -18,6 +18,11 @@ const std::string& scratchFolder();
 // Writes the bytes to `name` in the private folder and returns its full path.
 std::string writeInput(const std::string& name, const uint8_t* data, size_t size);
 
+// Writes the bytes as the legacy defaults file ("UserDefault.xml" in the cache folder, which the
+// set-up put inside the private folder), with an in-memory defaults store in place (made once per
+// process) for its entries to move into. Returns the file's path.
+std::string writeLegacyDefaults(const uint8_t* data, size_t size);
+
 // A headless GL context with a director and its view, made once per process. False when the
 // machine has no GL (the target then has nothing to run against).
 bool setUpGLWorld();

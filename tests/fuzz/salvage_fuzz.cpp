@@ -49,17 +49,9 @@ void jsonList(const std::string& text, const char* number, const char* list, con
 // The legacy file holds the pattern inside a root element; lookups after the first reuse what the
 // first one parsed.
 void legacyFile(const std::string& text) {
-    static engine::host::MemoryDefaultsStore* store = [] {
-        engine::host::makeDirectories(engine::host::userCacheDirectory());
-        auto* memory = new engine::host::MemoryDefaultsStore();
-        engine::host::setDefaultsStore(memory);
-        return memory;
-    }();
-    (void)store;
     const std::string legacy = "<root>" + text + "</root>";
-    const std::string path = engine::host::userCacheDirectory() + "UserDefault.xml";
-    engine::fuzz::writeInput(path.substr(engine::fuzz::scratchFolder().size()),
-                             reinterpret_cast<const uint8_t*>(legacy.data()), legacy.size());
+    const std::string path =
+        engine::fuzz::writeLegacyDefaults(reinterpret_cast<const uint8_t*>(legacy.data()), legacy.size());
     engine::CCUserDefault* defaults = engine::CCUserDefault::sharedUserDefault();
     for (int i = 0; i < 200; ++i) defaults->getIntegerForKey(("key" + std::to_string(i)).c_str(), i);
     defaults->getIntegerForKey("a", 1);
