@@ -191,7 +191,10 @@ void ServicesJournal::beginRun(const std::vector<std::string>& otherFiles) {
         if (static_cast<size_t>(size) >= g_sizeLimit) {
             moveAside(fd, file, size);
             g_runMoves = 0;
-            size = ::fstat(fd, &info) == 0 ? info.st_size : 0;
+            // Renamed aside, `fd` is the earlier journal now: this run's lines go to whatever file
+            // the journal's name holds (none yet after a rename, an emptied one otherwise).
+            struct stat current {};
+            size = ::lstat(file.c_str(), &current) == 0 ? current.st_size : 0;
         }
         g_runStart = size;
     }

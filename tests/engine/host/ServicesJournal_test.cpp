@@ -120,6 +120,33 @@ TEST(ServicesJournal, TheLinesOfThisRunAcrossAMoveAside) {
     host::ServicesJournal::setPath("");
 }
 
+// An old journal past the limit but within twice it is moved aside whole at start: this run's
+// lines begin at the start of the new journal, not at the old journal's size.
+TEST(ServicesJournal, TheLinesOfThisRunAfterAnOldJournalWasMovedAsideAtStart) {
+    test::TemporaryDirectory dir;
+    const std::string path = dir.path() + "j.jsonl";
+    const std::string oldLine = "{\"seq\":1,\"service\":\"old\",\"call\":\"run\",\"args\":{}}\n";
+    {
+        // Five MiB without taking the disk space: a hole, then the old journal's last line.
+        std::ofstream old(path, std::ios::binary);
+        old.seekp(static_cast<std::streamoff>(5) << 20);
+        old << oldLine;
+    }
+    host::ServicesJournal::setPath(path);
+    host::ServicesJournal::beginRun({});
+    EXPECT_TRUE(host::ServicesJournal::runLines().empty());
+    host::ServicesJournal::record("store", "buy", nullptr);
+    host::ServicesJournal::record("store", "restore", nullptr);
+
+    const std::vector<std::string> lines = host::ServicesJournal::runLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("\"call\":\"buy\""), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("\"call\":\"restore\""), std::string::npos) << lines[1];
+    const std::string earlier = readAll(path + ".1");
+    EXPECT_EQ(earlier.substr(earlier.size() - std::min(earlier.size(), oldLine.size())), oldLine);
+    host::ServicesJournal::setPath("");
+}
+
 TEST(ServicesJournal, ASecretIsWrittenAsAFingerprintThatTellsKeysApart) {
     const std::string key = "5f1c2a7e9b3d4c6a8e0f1b2d";
     const std::string fingerprint = host::ServicesJournal::fingerprint(key);
