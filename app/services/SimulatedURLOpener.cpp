@@ -5,9 +5,11 @@
 #include "ServicesConfig.h"
 #include "ServicesJournal.h"
 
+#include <fcntl.h>
 #include <jansson.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
@@ -54,8 +56,19 @@ bool SimulatedURLOpener::openURL(const std::string& url) {
         char program[] = "xdg-open";
         std::string argument = url;
         char* argv[] = {program, argument.data(), nullptr};
+        // Its standard output and error are not ours: ours are the log (bounded, read by the
+        // player) and the terminal, and a browser it starts may write there long after the game
+        // has ended.
         pid_t pid = 0;
-        if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) {
+        bool started = false;
+        posix_spawn_file_actions_t actions;
+        if (posix_spawn_file_actions_init(&actions) == 0) {
+            started = posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0) == 0 &&
+                      posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO) == 0 &&
+                      posix_spawnp(&pid, "xdg-open", &actions, nullptr, argv, environ) == 0;
+            posix_spawn_file_actions_destroy(&actions);
+        }
+        if (!started) {
             host::hostWarning("cannot start xdg-open for '%s'", host::escapeLogText(url).c_str());
         } else {
             // The opener may take its time (a browser starting, a desktop asking the user): the

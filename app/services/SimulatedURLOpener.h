@@ -1,7 +1,8 @@
 // Opening URLs on this host, as the shared application's openURL does: only http, https and the
 // store's scheme ("itms-apps") are accepted; every request is journaled; an accepted URL is
 // handed to xdg-open, as one argument and never through a shell, only when the services
-// configuration asks for it (section "urls": {"open": true}).
+// configuration asks for it (section "urls": {"open": true}). What xdg-open and the browser it
+// starts print goes nowhere: not into the game's log, nor onto the player's terminal.
 #pragma once
 
 #include <string>

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,19 +57,37 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::seconds limi
     return true;
 }
 
-TEST(SimulatedURLOpenerTest, ASlowOpenerIsStartedWithoutWaitingAndReapedWhenItEnds) {
+// An xdg-open of the test's own, with the services configured to start it; the PATH that finds it
+// first is path().
+class StandInOpener : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string config = dir.path() + "services.json";
+        std::ofstream(config) << R"({"urls": {"open": true}})";
+        engine::host::ServicesConfig::setPath(config);
+        engine::host::ServicesJournal::setPath(dir.path() + "journal.jsonl");
+        const char* oldPath = std::getenv("PATH");
+        path = dir.path() + ":" + (oldPath != nullptr ? oldPath : "");
+    }
+    void TearDown() override {
+        engine::host::ServicesConfig::setPath("");
+        engine::host::ServicesJournal::setPath("");
+    }
+    // The opener: a shell script with this body.
+    void writeOpener(const std::string& body) {
+        const std::string opener = dir.path() + "xdg-open";
+        std::ofstream(opener) << "#!/bin/sh\n" << body;
+        ASSERT_EQ(chmod(opener.c_str(), 0755), 0);
+    }
+
     engine::test::TemporaryDirectory dir;
-    // An xdg-open of the test's own, first on the PATH: it takes two seconds, then notes its URL.
-    const std::string opener = dir.path() + "xdg-open";
-    const std::string opened = dir.path() + "opened";
-    std::ofstream(opener) << "#!/bin/sh\nsleep 2\nprintf '%s' \"$1\" > '" << opened << "'\n";
-    ASSERT_EQ(chmod(opener.c_str(), 0755), 0);
-    const std::string config = dir.path() + "services.json";
-    std::ofstream(config) << R"({"urls": {"open": true}})";
-    engine::host::ServicesConfig::setPath(config);
-    engine::host::ServicesJournal::setPath(dir.path() + "journal.jsonl");
-    const char* oldPath = std::getenv("PATH");
-    const std::string path = dir.path() + ":" + (oldPath != nullptr ? oldPath : "");
+    const std::string opened = dir.path() + "opened";  // the file the opener leaves when done
+    std::string path;
+};
+
+TEST_F(StandInOpener, ASlowOpenerIsStartedWithoutWaitingAndReapedWhenItEnds) {
+    // It takes two seconds, then notes its URL.
+    writeOpener("sleep 2\nprintf '%s' \"$1\" > '" + opened + "'\n");
 
     ASSERT_EQ(childProcesses(), 0);
     {
@@ -83,8 +102,52 @@ TEST(SimulatedURLOpenerTest, ASlowOpenerIsStartedWithoutWaitingAndReapedWhenItEn
     std::string url;
     std::getline(std::ifstream(opened), url);
     EXPECT_EQ(url, "https://example.com/game?x=1");
-    engine::host::ServicesConfig::setPath("");
-    engine::host::ServicesJournal::setPath("");
+}
+
+// What the opener (and a browser it starts) prints goes neither to the log, which is this
+// process's standard output, nor to its standard error: a chatty browser would fill the log long
+// after the game ended.
+TEST_F(StandInOpener, WhatTheOpenerPrintsReachesNeitherTheLogNorTheTerminal) {
+    // It prints, and leaves a browser behind that prints a second later, then notes that it has.
+    writeOpener(
+        "echo 'opener on stdout'\necho 'opener on stderr' >&2\n"
+        "(sleep 1; echo 'browser on stdout'; echo 'browser on stderr' >&2; touch '" +
+        opened + "') &\n");
+
+    // This process's standard output and error both go to the log file while the URL is opened,
+    // and until what the opener left running has ended.
+    const std::string log = dir.path() + "game.log";
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const int savedOut = dup(STDOUT_FILENO);
+    const int savedErr = dup(STDERR_FILENO);
+    const int logFd = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    ASSERT_TRUE(savedOut >= 0 && savedErr >= 0 && logFd >= 0);
+    dup2(logFd, STDOUT_FILENO);
+    dup2(logFd, STDERR_FILENO);
+    close(logFd);
+    bool accepted = false;
+    bool ended = false;
+    {
+        const engine::test::ScopedEnvironment firstOnPath("PATH", path.c_str());
+        accepted = SimulatedURLOpener::openURL("https://example.com/game");
+        ended = waitUntil([&] { return std::ifstream(opened).good(); }, 20s);
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    dup2(savedOut, STDOUT_FILENO);
+    dup2(savedErr, STDERR_FILENO);
+    close(savedOut);
+    close(savedErr);
+
+    EXPECT_TRUE(accepted);
+    ASSERT_TRUE(ended) << "the opener did not run";
+    // The browser's echo lines were written before its file: none of them is in the log.
+    const std::string text = engine::test::readTextFile(log).value_or("");
+    for (const char* printed : {"opener on stdout", "opener on stderr", "browser on stdout", "browser on stderr"}) {
+        EXPECT_EQ(text.find(printed), std::string::npos) << printed << " reached the log:\n" << text;
+    }
+    EXPECT_TRUE(waitUntil([] { return childProcesses() == 0; }, 20s)) << "the opener was left unreaped";
 }
 
 }  // namespace
