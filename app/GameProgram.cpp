@@ -281,9 +281,12 @@ int GameProgram::run(const ProgramOptions& options, const GameScript* script, co
         // One name for both: neither is written (the journal finds the log in its list).
         const std::string logProblem = logFile == journalFile ? std::string("it is also the services journal")
                                                               : g_logRoute.open(logFile, notTheLog);
-        if (!logProblem.empty() && (dataProblem.empty() || !options.log.empty())) {
-            warnOnTerminal("cannot write the log '" + logFile + "' (" + logProblem +
-                           "): the log goes to the terminal; give --log FILE");
+        // Without a file the log goes nowhere: the terminal is a player's, and gets warnings only.
+        if (!logProblem.empty()) {
+            warnOnTerminal("cannot write the log '" + logFile + "' (" + logProblem + "): " +
+                           (g_logRoute.discard() ? "the log is not kept; give --log FILE, or -v for the whole log "
+                                                   "on the terminal"
+                                                 : "the log goes to the terminal; give --log FILE"));
         }
     }
     if (options.virtualClock) {
@@ -311,13 +314,17 @@ int GameProgram::run(const ProgramOptions& options, const GameScript* script, co
     // Once the data folder was said to be unwritable, each file that then fails in it is in the log
     // only: a player's terminal would get a line at every save.
     const std::string unwritableFolder = dataProblem.empty() ? std::string() : inFolder(dataFolder, "");
-    previousHook = CCLogSetHook([&previousHook, &unwritableFolder](const char* message) {
+    // One name given to the log and the journal was said at start: the journal's refusal of it
+    // would say it again.
+    const std::string sharedName = logFile == journalFile ? "'" + logFile + "'" : std::string();
+    previousHook = CCLogSetHook([&previousHook, &unwritableFolder, &sharedName](const char* message) {
         if (g_logHistory != nullptr) {
             g_logHistory->add(message);
         }
         g_logRoute.keepWithinLimit();
         if (g_logRoute.quiet() && CCLogCurrentLevel() == CCLogLevel::Warning &&
-            (unwritableFolder.empty() || !namesPathIn(message, unwritableFolder))) {
+            (unwritableFolder.empty() || !namesPathIn(message, unwritableFolder)) &&
+            (sharedName.empty() || std::strstr(message, sharedName.c_str()) == nullptr)) {
             warnOnTerminal(message);
         }
         if (previousHook) {

@@ -32,16 +32,36 @@ std::string LogRoute::open(const std::string& file, const std::vector<std::strin
     if (fd < 0) {
         return problem;
     }
-    std::fflush(stdout);
-    const int kept = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
-    m_terminal = kept >= 0 ? ::fdopen(kept, "w") : nullptr;
-    if (m_terminal != nullptr) {
-        ::dup2(fd, STDOUT_FILENO);
-    } else {
+    if (!pointOutputAt(fd)) {
         problem = "cannot keep the terminal's output apart";
     }
     ::close(fd);
     return problem;
+}
+
+bool LogRoute::discard() {
+    const int fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const bool pointed = pointOutputAt(fd);
+    ::close(fd);
+    return pointed;
+}
+
+bool LogRoute::pointOutputAt(int fd) {
+    std::fflush(stdout);
+    if (m_terminal == nullptr) {
+        const int kept = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+        m_terminal = kept >= 0 ? ::fdopen(kept, "w") : nullptr;
+        if (m_terminal == nullptr) {
+            if (kept >= 0) {
+                ::close(kept);
+            }
+            return false;
+        }
+    }
+    return ::dup2(fd, STDOUT_FILENO) >= 0;
 }
 
 void LogRoute::close() {

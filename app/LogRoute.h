@@ -1,9 +1,10 @@
 // Where the program's log goes. A player's terminal shows warnings and errors (on standard error)
 // and the program's own lines; the whole log, which the engine writes to standard output, goes to
-// a file: standard output is pointed at the file, and the terminal's standard output is kept
-// apart. The log file is one of the program's own files, held as its data files are: a link in its
-// place is not followed, anything but a regular file is refused at once, and so is one of the
-// game's other files. The previous run's log is kept beside it, and one run's log stays bounded.
+// a file (nowhere when no file can be written): standard output is pointed at the file, and the
+// terminal's standard output is kept apart. The log file is one of the program's own files, held
+// as its data files are: a link in its place is not followed, anything but a regular file is
+// refused at once, and so is one of the game's other files. The previous run's log is kept beside
+// it, and one run's log stays bounded.
 #pragma once
 
 #include <sys/types.h>
@@ -30,10 +31,15 @@ public:
     // terminal and the reason is returned; `others` are the files the log must never be.
     std::string open(const std::string& file, const std::vector<std::string>& others);
 
+    // Where no log file can be written: standard output goes nowhere (/dev/null), the terminal's
+    // output kept apart as with a file, so the terminal still gets warnings only. False when that
+    // cannot be done; standard output then stays on the terminal.
+    bool discard();
+
     // Standard output goes back to the terminal.
     void close();
 
-    // Whether the log goes to a file (the terminal then gets warnings only).
+    // Whether the log goes to a file, or nowhere (the terminal then gets warnings only).
     bool quiet() const { return m_terminal != nullptr; }
 
     // Called after each log line: a log file past the limit is emptied (the file is appended to,
@@ -44,6 +50,9 @@ public:
     void say(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 private:
+    // Keeps the terminal's standard output apart (once), then points standard output at `fd`.
+    bool pointOutputAt(int fd);
+
     off_t m_limit;
     FILE* m_terminal = nullptr;  // owned: the terminal's standard output while the log goes to a file
     int m_cuts = 0;              // times the log was emptied in this run

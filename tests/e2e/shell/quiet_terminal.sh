@@ -20,11 +20,17 @@ run() {
   echo "--- $name: status $status; output:"; cat "$work/$name.out"; echo "--- errors:"; cat "$work/$name.err"
 }
 
+# quiet <name>: the terminal of that run holds warnings and the program's own lines only.
+quiet() {
+  grep -q "^Engine: " "$work/$1.out" "$work/$1.err" && fail "$1: engine log lines on the terminal"
+  grep -vq "^warning: " "$work/$1.err" && fail "$1: standard error holds more than warnings"
+  [ "$(wc -l <"$work/$1.out")" -le 4 ] || fail "$1: more than four lines on standard output"
+}
+
 # As a player runs it: no engine log line on the terminal, the whole log in the data folder.
 run player --data "$work/data" --screenshots "$work/shots"
 [ "$status" -eq 0 ] || fail "player: status $status"
-grep -q "^Engine: " "$work/player.out" "$work/player.err" && fail "player: engine log lines on the terminal"
-grep -vq "^warning: " "$work/player.err" && fail "player: standard error holds more than warnings"
+quiet player
 [ "$(head -n 1 "$work/player.out")" = "headless: no display (or --headless): the game draws 60 frames offscreen and ends" ] ||
   fail "player: the first line does not say the run is headless"
 grep -qx "headless: the last frame is $work/shots/last-frame.png" "$work/player.out" ||
@@ -32,7 +38,6 @@ grep -qx "headless: the last frame is $work/shots/last-frame.png" "$work/player.
 [ "$(head -c 4 "$work/shots/last-frame.png" | tail -c 3)" = "PNG" ] || fail "player: no picture of the last frame"
 grep -qx "Engine: applicationWillTerminate" "$work/data/game.log" || fail "player: the log file lacks the engine's lines"
 grep -qx "headless: drew 60 frames" "$work/data/game.log" || fail "player: the log file lacks the program's lines"
-[ "$(wc -l <"$work/player.out")" -le 4 ] || fail "player: more than four lines on the terminal"
 
 # --log FILE: the log goes there, not into the data folder.
 run logfile --data "$work/data2" --log "$work/chosen.log"
@@ -46,18 +51,32 @@ run verbose --data "$work/data3" -v
 grep -qx "Engine: applicationWillTerminate" "$work/verbose.out" || fail "verbose: no engine log on the terminal"
 [ -e "$work/data3/game.log" ] && fail "verbose: a log file written"
 
-# A log that cannot be written: one warning at start, the log goes to the terminal, and the run
-# goes on.
+# A log that cannot be written: one warning at start that says so; the terminal stays a player's
+# (the log is not kept), and the run goes on.
 run nolog --data "$work/data4" --log /proc/version/game.log
 [ "$status" -eq 0 ] || fail "nolog: status $status"
-[ "$(head -n 1 "$work/nolog.err")" = "warning: cannot write the log '/proc/version/game.log' (Not a directory): the log goes to the terminal; give --log FILE" ] ||
+[ "$(head -n 1 "$work/nolog.err")" = "warning: cannot write the log '/proc/version/game.log' (Not a directory): the log is not kept; give --log FILE, or -v for the whole log on the terminal" ] ||
   fail "nolog: the first line of standard error is not the warning"
-grep -qx "Engine: applicationWillTerminate" "$work/nolog.out" || fail "nolog: the log is not on the terminal"
+quiet nolog
 
-# A data folder that cannot be written: said once at start; what then fails in it is in the log only.
+# A data folder that cannot be written: said once at start, and that the log is not kept; what then
+# fails in it is not on the terminal.
 run nodata --data /proc/version/data
 [ "$status" -eq 0 ] || fail "nodata: status $status"
-[ "$(grep -c "/proc/version" "$work/nodata.err")" -eq 1 ] || fail "nodata: the data folder's files named on the terminal"
+[ "$(grep -c "/proc/version" "$work/nodata.err")" -eq 2 ] || fail "nodata: the data folder's files named on the terminal"
+grep -q "^warning: the data folder '/proc/version/data/' cannot be written" "$work/nodata.err" ||
+  fail "nodata: the data folder is not said to be unwritable"
+grep -qx "warning: cannot write the log '/proc/version/data/game.log' (Not a directory): the log is not kept; give --log FILE, or -v for the whole log on the terminal" "$work/nodata.err" ||
+  fail "nodata: the log is not said to be not kept"
+quiet nodata
+
+# A data folder that is a file: the same.
+echo "not a folder" >"$work/a-file"
+run datafile --data "$work/a-file"
+[ "$status" -eq 0 ] || fail "datafile: status $status"
+grep -q "^warning: cannot write the log '$work/a-file/game.log' " "$work/datafile.err" ||
+  fail "datafile: the log is not said to be not kept"
+quiet datafile
 
 # The audio library's own messages stay off unless asked for with ALSOFT_LOGLEVEL. An output that
 # cannot be opened (OSS without /dev/dsp) makes the library print an error at every try at its
