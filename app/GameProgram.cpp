@@ -141,9 +141,10 @@ int GameProgram::main(int argc, char** argv, const DelegateFactory& makeDelegate
         std::fputs(ProgramOptionsParser::usage(programName).c_str(), stdout);
         return 0;
     }
+    // The reason, and where the whole usage is: the reason would scroll away above it.
     auto usageError = [&](const std::string& line) {
-        std::fprintf(stderr, "%s: %s\n%s", programName.c_str(), line.c_str(),
-                     ProgramOptionsParser::usage(programName).c_str());
+        std::fprintf(stderr, "%s: %s\n%s: '%s --help' lists the options\n", programName.c_str(), line.c_str(),
+                     programName.c_str(), programName.c_str());
         return 2;
     };
     if (result == ProgramOptionsParser::Result::Error) {

@@ -47,7 +47,7 @@ public:
     const ProgramOptions& options() const { return m_options; }
     const std::string& error() const { return m_error; }
 
-    // The usage text printed with --help and after an error.
+    // The usage text printed with --help.
     static std::string usage(const std::string& programName);
     // The profile of "phone", "phone-tall" or "pad"; nothing for another name.
     static std::optional<DeviceProfile> deviceProfile(const std::string& name);

@@ -1,6 +1,7 @@
 // The program's own files (its log, the previous run's log, the services journal) run for real:
 // whatever is planted at their names, the program starts and ends at once, touches no outside
 // file and none of the game's data files; an old journal of any size costs nothing at start.
+#include "ProgramOptions.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -349,6 +351,39 @@ TEST_F(ProgramFiles, AHugeOldJournalCostsNothingAtStart) {
     ASSERT_EQ(::stat(hugeJournal.c_str(), &info), 0);
     EXPECT_LT(info.st_size, off_t{1} << 20);
     EXPECT_EQ(test::readTextFile(hugeJournal).value_or("").find("{\"seq\":1,"), 0u);
+}
+
+// A bad option stops the program with status 2 and a short answer on standard error: the reason
+// and where the options are listed, not the whole usage, which would push the reason off the
+// screen. --help prints the whole usage on standard output.
+TEST_F(ProgramFiles, ABadOptionIsTheReasonAndAPointerToHelp) {
+    const struct {
+        Args arguments;
+        const char* reason;
+    } cases[] = {
+        {{"--fly"}, "unknown option '--fly'"},
+        {{"--seed"}, "option --seed needs a value"},
+        {{"--seed", "many"}, "seed 'many' is not a whole number from 0 to 4294967295"},
+        {{"--clock-start", "1.5"}, "clock start '1.5' is not a whole number of seconds since 1970"},
+        {{"--device", "watch"}, "unknown device 'watch' (phone, phone-tall or pad)"},
+        {{"--headless=yes"}, "option --headless takes no value"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        const RunResult run = runProgram(work(), bundle(), data(), c.arguments);
+        ASSERT_TRUE(run.ended) << describe(run);
+        EXPECT_EQ(run.status, 2) << describe(run);
+        EXPECT_EQ(run.output, "") << describe(run);
+        EXPECT_LE(std::count(run.errors.begin(), run.errors.end(), '\n'), 3) << describe(run);
+        EXPECT_EQ(linesWith(run.errors, c.reason), 1) << describe(run);
+        EXPECT_EQ(linesWith(run.errors, "--help"), 1) << describe(run);
+        expectUntouched(c.reason);
+    }
+    const RunResult help = runProgram(work(), bundle(), data(), {"--help"});
+    ASSERT_TRUE(help.ended) << describe(help);
+    EXPECT_EQ(help.status, 0) << describe(help);
+    EXPECT_EQ(help.output, ProgramOptionsParser::usage(STAND_IN_GAME)) << describe(help);
+    EXPECT_EQ(help.errors, "") << describe(help);
 }
 
 }  // namespace
