@@ -10,6 +10,7 @@
 #include "ccMacros.h"
 
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -60,18 +61,47 @@ std::string besideMapFile(const std::string& tmxFile, const std::string& resourc
     return name;
 }
 
-// A float attribute truncated to int the way the object coordinates need it, without overflow.
-int truncated(float value) {
-    if (!(value > static_cast<float>(INT_MIN))) return value != value ? 0 : INT_MIN;
-    if (value >= static_cast<float>(INT_MAX)) return INT_MAX;
-    return static_cast<int>(value);
-}
+// A whole number of pixels in an object's coordinates, which are written as ints. Each term is an
+// int (decimal text read as atoi reads it, or a float truncated toward zero, not-a-number as 0) and
+// the few of a coordinate are summed in long long, which they cannot overflow; the result is good
+// only when every term and the sum lie in int's range.
+class PixelSum {
+public:
+    explicit PixelSum(const std::string& text) {
+        // strtoll saturates far past int's range, so text of any length is caught.
+        const long long value = std::strtoll(text.c_str(), nullptr, 10);
+        valid_ = value >= INT_MIN && value <= INT_MAX;
+        value_ = valid_ ? value : 0;
+    }
+    explicit PixelSum(float value) {
+        // Both bounds are powers of two, which a float holds exactly.
+        valid_ = std::isnan(value) || (value >= -2147483648.0f && value < 2147483648.0f);
+        value_ = valid_ && !std::isnan(value) ? static_cast<long long>(value) : 0;
+    }
+    PixelSum operator+(const PixelSum& other) const { return PixelSum(value_ + other.value_, valid_ && other.valid_); }
+    PixelSum operator-(const PixelSum& other) const { return PixelSum(value_ - other.value_, valid_ && other.valid_); }
+    bool fitsInt() const { return valid_ && value_ >= INT_MIN && value_ <= INT_MAX; }
+    int value() const { return static_cast<int>(value_); }
+
+private:
+    PixelSum(long long value, bool valid) : value_(value), valid_(valid) {}
+    long long value_;
+    bool valid_;
+};
 
 // Stores the decimal text of value under key.
 void setDecimal(CCDictionary* dict, const char* key, int value) {
     auto* text = new CCString(std::to_string(value));
     dict->setObject(text, std::string(key));
     text->release();
+}
+
+// Stores the sum's decimal text under key when the sum is an int; otherwise leaves the key out, as
+// a part missing from the file would, and returns false so that the caller can say which value.
+bool setCoordinate(CCDictionary* dict, const char* key, const PixelSum& sum) {
+    if (!sum.fitsInt()) return false;
+    setDecimal(dict, key, sum.value());
+    return true;
 }
 
 template <typename T>
@@ -293,12 +323,26 @@ void CCTMXMapInfo::startElement(void* ctx, const char* name, const char** atts) 
             value->release();
         }
         const CCPoint& offset = group->getPositionOffset();
-        const int x = attributes.integer("x") + truncated(offset.x);
-        const int mapHeight = truncated(m_tMapSize.height * m_tTileSize.height);
+        const PixelSum x = PixelSum(attributes["x"]) + PixelSum(offset.x);
+        const PixelSum mapHeight(m_tMapSize.height * m_tTileSize.height);
         // y grows upward from the map's bottom edge, as on screen.
-        const int y = mapHeight - (attributes.integer("y") + truncated(offset.y)) - attributes.integer("height");
-        setDecimal(dict, "x", x);
-        setDecimal(dict, "y", y);
+        const PixelSum y =
+            mapHeight - (PixelSum(attributes["y"]) + PixelSum(offset.y)) - PixelSum(attributes["height"]);
+        if (!setCoordinate(dict, "x", x)) {
+            CC_WARN(
+                "object '%s' in group '%s': x \"%s\" plus the group's offset %.9g is not a pixel coordinate "
+                "an int holds; the object gets no \"x\"",
+                attributes["name"].c_str(), group->getGroupName().c_str(), attributes["x"].c_str(),
+                static_cast<double>(offset.x));
+        }
+        if (!setCoordinate(dict, "y", y)) {
+            CC_WARN(
+                "object '%s' in group '%s': the map's height %.9g less y \"%s\", the group's offset %.9g and "
+                "height \"%s\" is not a pixel coordinate an int holds; the object gets no \"y\"",
+                attributes["name"].c_str(), group->getGroupName().c_str(),
+                static_cast<double>(m_tMapSize.height * m_tTileSize.height), attributes["y"].c_str(),
+                static_cast<double>(offset.y), attributes["height"].c_str());
+        }
         group->getObjects()->addObject(dict);
         dict->release();
         m_nParentElement = TMXPropertyObject;
@@ -349,14 +393,16 @@ void CCTMXMapInfo::startElement(void* ctx, const char* name, const char** atts) 
             auto* point = new CCDictionary();
             const size_t comma = pair.find(',');
             const std::string xText = pair.substr(0, comma);
-            if (!xText.empty()) {
-                setDecimal(point, "x", std::atoi(xText.c_str()) + truncated(offset.x));
-            }
-            if (comma != std::string::npos) {
-                const std::string yText = pair.substr(comma + 1, pair.find(',', comma + 1) - comma - 1);
-                if (!yText.empty()) {
-                    setDecimal(point, "y", std::atoi(yText.c_str()) + truncated(offset.y));
-                }
+            const std::string yText =
+                comma == std::string::npos ? "" : pair.substr(comma + 1, pair.find(',', comma + 1) - comma - 1);
+            const bool xStored = xText.empty() || setCoordinate(point, "x", PixelSum(xText) + PixelSum(offset.x));
+            const bool yStored = yText.empty() || setCoordinate(point, "y", PixelSum(yText) + PixelSum(offset.y));
+            if (!xStored || !yStored) {
+                CC_WARN(
+                    "polygon point \"%s\" in group '%s' plus the group's offset %.9g, %.9g is not a pixel "
+                    "coordinate an int holds; the point keeps only the coordinates that are",
+                    pair.c_str(), group->getGroupName().c_str(), static_cast<double>(offset.x),
+                    static_cast<double>(offset.y));
             }
             points->addObject(point);
             point->release();

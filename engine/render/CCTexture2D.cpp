@@ -297,11 +297,22 @@ bool CCTexture2D::initWithString(const char* text, const ccFontDefinition& textD
     const ccColor3B& fill = textDefinition.fontFillColor;
     const ccColor3B strokeColor = hasStroke ? stroke.m_strokeColor : ccColor3B{0, 0, 0};
 
+    // The box becomes whole pixels (truncated) of one texture. A side past the largest texture could
+    // never be drawn (the image would be refused below) and may not even convert to int, nor may a
+    // side that is not a number; a side of zero or less bounds nothing.
+    const CCSize& box = textDefinition.dimensions;
+    const int maxTextureSize = CCConfiguration::sharedConfiguration()->getMaxTextureSize();
+    const float pastLargest = static_cast<float>(maxTextureSize) + 1.f;
+    CC_FAIL_IF(!(box.width < pastLargest) || !(box.height < pastLargest), false,
+               "the text's box of %g x %g pixels does not fit GL's largest texture side, %d",
+               static_cast<double>(box.width), static_cast<double>(box.height), maxTextureSize);
+    const int boxWidth = box.width > 0.f ? static_cast<int>(box.width) : 0;
+    const int boxHeight = box.height > 0.f ? static_cast<int>(box.height) : 0;
+
     auto* image = new CCImage();
     const bool rendered = image->initWithString(
-        text, static_cast<int>(textDefinition.dimensions.width), static_cast<int>(textDefinition.dimensions.height),
-        alignment, textDefinition.fontName.c_str(), textDefinition.fontSize, fill.r / 255.0f, fill.g / 255.0f,
-        fill.b / 255.0f, hasShadow, hasShadow ? shadow.m_shadowOffset.width : 0.f,
+        text, boxWidth, boxHeight, alignment, textDefinition.fontName.c_str(), textDefinition.fontSize, fill.r / 255.0f,
+        fill.g / 255.0f, fill.b / 255.0f, hasShadow, hasShadow ? shadow.m_shadowOffset.width : 0.f,
         hasShadow ? shadow.m_shadowOffset.height : 0.f, hasShadow ? shadow.m_shadowOpacity : 0.f,
         hasShadow ? shadow.m_shadowBlur : 0.f, hasStroke, strokeColor.r / 255.0f, strokeColor.g / 255.0f,
         strokeColor.b / 255.0f, hasStroke ? stroke.m_strokeSize : 0.f);

@@ -1,6 +1,8 @@
 // The loader of system-font labels.
 #include "CCLabelTTFLoader.h"
 
+#include "CCConfiguration.h"
+#include "CCDirector.h"
 #include "CCLabelTTF.h"
 #include "ccMacros.h"
 
@@ -72,6 +74,18 @@ void CCLabelTTFLoader::handleIntegerChoiceProperty(CCNode* pNode, CCNode* pParen
 void CCLabelTTFLoader::handleSizeProperty(CCNode* pNode, CCNode* pParent, const char* pPropertyName, CCSize size,
                                           CCBReader* pCCBReader) {
     if (std::string(pPropertyName) == "dimensions") {
+        // The label draws its box into one texture, in whole pixels: a side larger than GL's largest
+        // texture (or not a number, from a damaged or foreign file) is a box no text can be drawn
+        // in, so the label keeps its own. A side of zero or less bounds nothing, as ever. Before a
+        // GL view exists the largest side is not known (0); the texture checks the box when drawn.
+        const float scale = CCDirector::sharedDirector()->getContentScaleFactor();
+        const int largest = CCConfiguration::sharedConfiguration()->getMaxTextureSize();
+        const float pastLargest = static_cast<float>(largest) + 1.f;
+        CC_FAIL_IF_VOID(largest > 0 && (!(size.width * scale < pastLargest) || !(size.height * scale < pastLargest)),
+                        "the \"dimensions\" %g x %g points do not fit a texture (at most %d pixels a side, at %g "
+                        "pixels a point); the label keeps its dimensions",
+                        static_cast<double>(size.width), static_cast<double>(size.height), largest,
+                        static_cast<double>(scale));
         static_cast<CCLabelTTF*>(pNode)->setDimensions(size);
     } else {
         CCNodeLoader::handleSizeProperty(pNode, pParent, pPropertyName, size, pCCBReader);

@@ -209,6 +209,80 @@ TEST_F(CCTMXMapInfoTest, ObjectGroupOffsetMovesObjectsAndPoints) {
     EXPECT_EQ(text(point, "y"), "42");
 }
 
+// Object coordinates are ints: a coordinate whose terms (attribute, group offset, map height,
+// object height) or whose sum lie outside int's range is left out of the object or point with a
+// warning that names it, the other coordinate and the rest of the map read as usual; sums that
+// reach int's very bounds are kept.
+TEST_F(CCTMXMapInfoTest, ObjectCoordinatesOutsideIntAreLeftOutWithAWarning) {
+    struct Case {
+        const char* name;
+        const char* map;     // attributes of the map element
+        const char* group;   // attributes of the object group
+        const char* object;  // attributes of the object
+        const char* points;  // the polygon's points, or null for none
+        const char* x;       // the object's (or, with points, the point's) entries; "<none>" when left out
+        const char* y;
+        const char* warning;  // a part of the one warning, or null when none is expected
+    } cases[] = {
+        {"x past int by the group offset", "width=\"4\" height=\"4\" tilewidth=\"1\" tileheight=\"1\"", "x=\"1\"",
+         "x=\"2147483647\" y=\"0\"", nullptr, "<none>", "4",
+         "x \"2147483647\" plus the group's offset 1 is not a pixel coordinate an int holds"},
+        {"x below int by the group offset", "width=\"4\" height=\"4\" tilewidth=\"1\" tileheight=\"1\"", "x=\"-1\"",
+         "x=\"-2147483648\"", nullptr, "<none>", "4", "the object gets no \"x\""},
+        {"x text past int", "width=\"4\" height=\"4\" tilewidth=\"1\" tileheight=\"1\"", "", "x=\"99999999999\"",
+         nullptr, "<none>", "4", "x \"99999999999\""},
+        {"group offset past int", "width=\"4\" height=\"4\" tilewidth=\"1e10\" tileheight=\"1\"", "x=\"1\"", "x=\"0\"",
+         nullptr, "<none>", "4", "plus the group's offset 1e+10"},
+        {"y past int through the map height", "width=\"4\" height=\"1\" tilewidth=\"1\" tileheight=\"2147483520\"", "",
+         "x=\"3\" y=\"-128\"", nullptr, "3", "<none>", "the object gets no \"y\""},
+        {"y past int by the object height", "width=\"4\" height=\"4\" tilewidth=\"1\" tileheight=\"1\"", "",
+         "x=\"3\" y=\"0\" height=\"-2147483648\"", nullptr, "3", "<none>", "height \"-2147483648\""},
+        {"y past int through the group offset", "width=\"4\" height=\"4\" tilewidth=\"1\" tileheight=\"1\"", "y=\"1\"",
+         "y=\"-2147483647\" height=\"-2147483647\"", nullptr, "0", "<none>", "the object gets no \"y\""},
+        {"polygon x past int", "width=\"4\" height=\"4\" tilewidth=\"1\" tileheight=\"1\"", "x=\"1\"", "x=\"0\"",
+         "2147483647,5", "<none>", "5", "polygon point \"2147483647,5\" in group 'g' plus the group's offset 1, 0"},
+        {"polygon y below int", "width=\"4\" height=\"4\" tilewidth=\"1\" tileheight=\"1\"", "y=\"-1\"", "x=\"0\"",
+         "7,-2147483648", "7", "<none>", "the point keeps only the coordinates that are"},
+        {"sums at int's bounds", "width=\"4\" height=\"4\" tilewidth=\"1\" tileheight=\"1\"", "x=\"1\"",
+         "x=\"2147483646\" y=\"4\" height=\"2147483647\"", nullptr, "2147483647", "-2147483647", nullptr},
+        {"a point at int's bounds", "width=\"4\" height=\"4\" tilewidth=\"1\" tileheight=\"1\"", "x=\"-1\" y=\"1\"",
+         "x=\"0\"", "-2147483647,2147483646", "-2147483648", "2147483647", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::LogCapture log;
+        const std::string polygon = c.points ? std::string("<polygon points=\"") + c.points + "\"/>" : "";
+        CCTMXMapInfo* map = read(std::string("<map ") + c.map + "><objectgroup name=\"g\" " + c.group +
+                                 "><object name=\"o\" " + c.object + ">" + polygon +
+                                 "</object></objectgroup><objectgroup name=\"h\"><object name=\"next\" "
+                                 "x=\"2\"/></objectgroup></map>");
+        ASSERT_NE(map, nullptr);
+        auto* group = static_cast<CCTMXObjectGroup*>(map->getObjectGroups()->objectAtIndex(0));
+        ASSERT_EQ(group->getObjects()->count(), 1u);
+        auto* object = static_cast<CCDictionary*>(group->getObjects()->objectAtIndex(0));
+        CCDictionary* coordinates = object;
+        if (c.points) {
+            auto* points = dynamic_cast<CCArray*>(object->objectForKey(std::string("points")));
+            ASSERT_NE(points, nullptr);
+            ASSERT_EQ(points->count(), 1u);
+            coordinates = static_cast<CCDictionary*>(points->objectAtIndex(0));
+        }
+        EXPECT_EQ(text(coordinates, "x"), c.x);
+        EXPECT_EQ(text(coordinates, "y"), c.y);
+        EXPECT_EQ(text(object, "name"), "o");
+        ASSERT_EQ(map->getObjectGroups()->count(), 2u);
+        auto* next = static_cast<CCTMXObjectGroup*>(map->getObjectGroups()->objectAtIndex(1));
+        EXPECT_EQ(text(next->objectNamed("next"), "x"), "2");
+        if (c.warning) {
+            ASSERT_EQ(log.messages().size(), 1u) << log.joined();
+            EXPECT_TRUE(log.contains(c.warning)) << log.joined();
+            EXPECT_TRUE(log.contains(c.points ? "in group 'g'" : "object 'o' in group 'g'")) << log.joined();
+        } else {
+            EXPECT_TRUE(log.messages().empty()) << log.joined();
+        }
+    }
+}
+
 TEST_F(CCTMXMapInfoTest, DecodesPlainZlibAndGzipDataEachByItsOwnFlags) {
     const std::vector<unsigned> gids = {1, 0x80000002u, 0, 0x20000000u | 3, 4, 5};
     const std::string raw = gidBytes(gids);

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 using engine::CCImage;
 using engine::CCTexture2D;
 using engine::test::pixelNear;
@@ -246,6 +249,55 @@ TEST_F(TextureTest, TextSettingsReachTheRendererAsAlignmentCodeAndColourFraction
     texture = new CCTexture2D();
     EXPECT_FALSE(texture->initWithString("ab", definition));
     texture->release();
+}
+
+// A text box is whole pixels of one texture: a side past GL's largest texture (past int,
+// infinite, or not a number) fails with a log line before anything is drawn; the largest side
+// itself (a fraction above it truncates to it) is drawn, and a side of zero or less, however far
+// below, bounds nothing.
+TEST_F(TextureTest, TextBoxesLargerThanATextureFailAndNonPositiveSidesBoundNothing) {
+    engine::test::FakeTextRenderer fonts;
+    engine::test::LogCapture log;
+    const int maxSize = engine::CCConfiguration::sharedConfiguration()->getMaxTextureSize();
+    ASSERT_GT(maxSize, 0);
+    const float largest = static_cast<float>(maxSize);
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        float width, height;
+        unsigned pixelsWide;  // 0: the init fails
+    } cases[] = {
+        {2147483648.f, 10.f, 0},
+        {10.f, 1e10f, 0},
+        {std::numeric_limits<float>::max(), 10.f, 0},
+        {inf, 10.f, 0},
+        {std::nanf(""), 10.f, 0},
+        {10.f, std::nanf(""), 0},
+        {largest + 1.f, 10.f, 0},
+        {largest + 0.5f, 0.f, static_cast<unsigned>(maxSize)},
+        {-1e30f, -inf, 20},  // the text's own block: two characters of 10 pixels
+        {-5.f, 0.f, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        log.clear();
+        engine::ccFontDefinition definition;
+        definition.fontName = "Helvetica";
+        definition.fontSize = 20;
+        definition.dimensions = engine::CCSize(c.width, c.height);
+        auto* texture = new CCTexture2D();
+        fonts.calls.drawn.clear();
+        if (c.pixelsWide == 0) {
+            EXPECT_FALSE(texture->initWithString("ab", definition));
+            EXPECT_EQ(texture->getName(), 0u);
+            EXPECT_TRUE(fonts.calls.drawn.empty());
+            EXPECT_TRUE(log.contains("does not fit GL's largest texture side")) << log.joined();
+        } else {
+            EXPECT_TRUE(texture->initWithString("ab", definition)) << log.joined();
+            EXPECT_EQ(texture->getPixelsWide(), c.pixelsWide);
+            EXPECT_EQ(fonts.calls.drawn, "ab");
+        }
+        texture->release();
+    }
 }
 
 TEST_F(TextureTest, ETCFilesNeverLoad) {

@@ -4,6 +4,7 @@
 
 #include "CCArray.h"
 #include "CCBFile.h"
+#include "CCConfiguration.h"
 #include "CCControlButton.h"
 #include "CCDirector.h"
 #include "CCLabelBMFont.h"
@@ -26,8 +27,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 
@@ -316,6 +319,55 @@ TEST_F(EngineLoadersTest, SystemFontLabelRefusesAnAlignmentOutsideItsValues) {
                   std::string::npos)
             << log.messages()[0];
         EXPECT_NE(log.messages()[0].find("keeps its alignment"), std::string::npos) << log.messages()[0];
+    }
+}
+
+// Dimensions whose pixels no texture can hold (a damaged or foreign file: past GL's largest side,
+// past int, infinite or not a number) are refused with a warning that names them; the label keeps
+// its own (none) and still shows its text. The largest side itself, and sides of zero or less
+// (which bound nothing), are taken.
+TEST_F(EngineLoadersTest, SystemFontLabelRefusesDimensionsNoTextureHolds) {
+    const int largest = CCConfiguration::sharedConfiguration()->getMaxTextureSize();
+    ASSERT_GT(largest, 0);
+    const float scale = CCDirector::sharedDirector()->getContentScaleFactor();
+    const float side = static_cast<float>(largest) / scale;  // the largest side, in points
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        float width, height;
+        int type;  // 0 absolute points, 1 percent of the 320 x 480 container
+        bool taken;
+    } cases[] = {
+        {2147483648.f, 10.f, 0, false},
+        {10.f, 1e10f, 0, false},
+        {std::numeric_limits<float>::max(), std::numeric_limits<float>::max(), 0, false},
+        {inf, 0.f, 0, false},
+        {0.f, std::nanf(""), 0, false},
+        {side * 2.f, 10.f, 0, false},
+        {1e9f, 50.f, 1, false},  // a billion percent of the container
+        {side, 10.f, 0, true},
+        {-1e30f, -inf, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " type " + std::to_string(c.type));
+        log.clear();
+        SceneFileBuilder file;
+        file.noSequences().node("CCLabelTTF").noTimelines().props(2);
+        file.prop(Type::Size, "dimensions").f(c.width).f(c.height).u(c.type);
+        file.prop(Type::Text, "string").s("Score");
+        file.children(0);
+        auto* label = dynamic_cast<CCLabelTTF*>(read(file));
+        ASSERT_NE(label, nullptr);
+        EXPECT_STREQ(label->getString(), "Score");
+        if (c.taken) {
+            EXPECT_FALSE(label->getDimensions().equals(CCSizeZero));
+            EXPECT_TRUE(log.messages().empty()) << log.joined();
+            continue;
+        }
+        EXPECT_TRUE(label->getDimensions().equals(CCSizeZero));
+        EXPECT_GT(label->getContentSize().width, 0);
+        ASSERT_EQ(log.messages().size(), 1u) << log.joined();
+        EXPECT_NE(log.messages()[0].find("the \"dimensions\""), std::string::npos) << log.messages()[0];
+        EXPECT_NE(log.messages()[0].find("the label keeps its dimensions"), std::string::npos) << log.messages()[0];
     }
 }
 
