@@ -238,16 +238,14 @@ int GameProgram::run(const ProgramOptions& options, const GameScript* script, co
                                    ? " (process " + std::to_string(dataLock->holderProcess()) + ")"
                                    : std::string()) +
                               ": close that one first, or give another --data DIR");
-            case host::FolderLock::Result::NotAFile:
-                return refuse("the data folder's lock '" + dataLock->path() + "' is " + dataLock->problem() +
-                              ", not the game's file: remove it, or give another --data DIR");
             case host::FolderLock::Result::Failed: {
-                // A folder that cannot be written cannot be changed by two runs either; the probe
-                // below says so.
+                // A folder that is not there and cannot be made cannot be written by any run; the
+                // probe below says so. Any other failure would leave a second run free to share it.
                 const int error = dataLock->errorNumber();
-                if (error != EROFS && error != EACCES && error != EPERM && error != ENOTDIR && error != ENOENT) {
-                    warnOnTerminal("cannot lock the data folder '" + folder + "' (" + dataLock->problem() +
-                                   "): a second run of the game on it would not be stopped");
+                if (error != ENOENT && error != ENOTDIR) {
+                    return refuse("cannot lock the data folder '" + folder + "' (" + dataLock->problem() +
+                                  "), so a second run could not be kept out of it: let this user read and write "
+                                  "it, or give another --data DIR");
                 }
                 break;
             }
@@ -271,7 +269,7 @@ int GameProgram::run(const ProgramOptions& options, const GameScript* script, co
         // The values file of an older version, which the engine's user defaults move over.
         inFolder(host::userCacheDirectory(), "UserDefault.xml"),
         host::ServicesConfig::path(),
-        // The lock that holds the data folder for this run.
+        // The lock file that names this run as the data folder's holder.
         inFolder(dataFolder, host::FolderLock::kFileName),
     };
     std::vector<std::string> notTheLog = gameFiles;

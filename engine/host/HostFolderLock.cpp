@@ -1,4 +1,4 @@
-// The data folder's lock: an advisory flock on a lock file in the folder.
+// The data folder's lock: an advisory flock on the folder itself, and its lock file naming the holder.
 #include "HostFolderLock.h"
 
 #include "HostFiles.h"
@@ -15,18 +15,39 @@
 namespace engine::host {
 namespace {
 
-// Makes the folder's missing parents and the folder itself; what fails shows when the lock file
-// is opened.
+// Makes the folder's missing parents and the folder itself; what fails shows when the folder is
+// opened.
 void makeFolder(const std::string& folder) {
     for (size_t slash = folder.find('/', 1); slash != std::string::npos; slash = folder.find('/', slash + 1)) {
         ::mkdir(folder.substr(0, slash).c_str(), 0755);
     }
 }
 
-// Flags shared by both opens: a link at the name is refused rather than followed (it could point at
-// any file of the user's, which would then be created or locked); a FIFO is not waited on; the
-// descriptor is not handed to programs this process starts, which would keep the folder locked.
-constexpr int kOpenFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+// Opens the lock file with `flags` only when it is this user's own regular file with no other
+// name: a link is not followed, a FIFO not waited on, and a hard link (which could be any file of
+// the player's, inside the folder or out) or a file left by another user is not ours to write or
+// to believe. -1 otherwise.
+int openLockFile(const std::string& path, int flags) {
+    std::string ignored;
+    const int fd = openOwnFile(path, flags, {}, ignored);
+    struct stat info {};
+    if (fd >= 0 && (::fstat(fd, &info) != 0 || info.st_uid != ::geteuid())) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The process a holder wrote into the lock file; 0 when the file says none or is not one it wrote.
+pid_t holderIn(const std::string& path) {
+    const int fd = openLockFile(path, O_RDONLY);
+    if (fd < 0) return 0;
+    char text[32] = {};
+    const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
+    ::close(fd);
+    const long holder = n > 0 ? std::strtol(text, nullptr, 10) : 0;
+    return holder > 0 ? static_cast<pid_t>(holder) : 0;
+}
 
 }  // namespace
 
@@ -35,17 +56,34 @@ FolderLock::~FolderLock() {
 }
 
 void FolderLock::release() {
-    if (m_fd >= 0) {
-        // The lock goes with the last descriptor of the open file; the file stays for the next one.
-        ::close(m_fd);
-        m_fd = -1;
+    // The locks go with the last descriptors of their open files; the lock file stays for the next run.
+    if (m_fileFd >= 0) {
+        ::close(m_fileFd);
+        m_fileFd = -1;
+    }
+    if (m_folderFd >= 0) {
+        ::close(m_folderFd);
+        m_folderFd = -1;
     }
     m_folder.clear();
 }
 
+FolderLock::Result FolderLock::held() {
+    m_errno = EWOULDBLOCK;
+    m_problem = "held by another process";
+    m_holder = holderIn(m_path);
+    return Result::Held;
+}
+
+FolderLock::Result FolderLock::failed(int error) {
+    m_errno = error;
+    m_problem = std::strerror(error);
+    return Result::Failed;
+}
+
 FolderLock::Result FolderLock::lock(const std::string& folder) {
     const std::string withSlash = folder.empty() || folder.back() == '/' ? folder : folder + "/";
-    if (m_fd >= 0 && withSlash == m_folder) {
+    if (isHeld() && withSlash == m_folder) {
         return Result::Taken;
     }
     release();
@@ -55,55 +93,37 @@ FolderLock::Result FolderLock::lock(const std::string& folder) {
     m_holder = 0;
 
     makeFolder(withSlash);
-    int fd = ::open(m_path.c_str(), O_RDWR | O_CREAT | kOpenFlags, 0644);
-    if (fd < 0 && (errno == EROFS || errno == EACCES || errno == EPERM)) {
-        // A read-only folder or file: an existing lock file still locks when opened for reading.
-        const int writeErrno = errno;
-        fd = ::open(m_path.c_str(), O_RDONLY | kOpenFlags);
-        if (fd < 0 && errno == ENOENT) {
-            errno = writeErrno;  // no lock file, and none can be made: the write's reason says why
+    // Reading is all a lock needs, so a read-only folder locks as well as any.
+    const int folderFd = ::open(withSlash.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0) {
+        return failed(errno);
+    }
+    if (::flock(folderFd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(folderFd);
+        return error == EWOULDBLOCK ? held() : failed(error);
+    }
+    // The folder is this process's now; the lock file only names it. It is not made in a folder
+    // that cannot be written, and a lock file that cannot be locked (a file system without locks)
+    // is left unlocked: the folder's lock holds either way.
+    int fileFd = openLockFile(m_path, O_RDWR | O_CREAT);
+    if (fileFd >= 0 && ::flock(fileFd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(fileFd);
+        fileFd = -1;
+        if (error == EWOULDBLOCK) {
+            // A run of an older version, which locks the file alone.
+            ::close(folderFd);
+            return held();
         }
     }
-    if (fd < 0) {
-        m_errno = errno;
-        struct stat info {};
-        if ((m_errno == ELOOP || m_errno == EISDIR || m_errno == ENXIO) && ::lstat(m_path.c_str(), &info) == 0 &&
-            !S_ISREG(info.st_mode)) {
-            m_problem = kindOfFile(info.st_mode);
-            return Result::NotAFile;
-        }
-        m_problem = std::strerror(m_errno);
-        return Result::Failed;
+    if (fileFd >= 0 && ::ftruncate(fileFd, 0) == 0) {
+        const std::string self = std::to_string(::getpid()) + "\n";
+        [[maybe_unused]] const ssize_t written = ::pwrite(fileFd, self.data(), self.size(), 0);
     }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        m_problem = kindOfFile(info.st_mode);
-        ::close(fd);
-        return Result::NotAFile;
-    }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        m_errno = errno;
-        if (m_errno == EWOULDBLOCK) {
-            // Read only: the holder's file is left as it is.
-            char text[32] = {};
-            const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
-            const long holder = n > 0 ? std::strtol(text, nullptr, 10) : 0;
-            m_holder = holder > 0 ? static_cast<pid_t>(holder) : 0;
-            m_problem = "held by another process";
-        } else {
-            m_problem = std::strerror(m_errno);
-        }
-        ::close(fd);
-        return m_errno == EWOULDBLOCK ? Result::Held : Result::Failed;
-    }
-    m_fd = fd;
+    m_folderFd = folderFd;
+    m_fileFd = fileFd;
     m_folder = withSlash;
-    // Which process holds it, for the message of a second start; a lock file opened for reading
-    // keeps what it holds.
-    const std::string self = std::to_string(::getpid()) + "\n";
-    if (::ftruncate(fd, 0) == 0) {
-        [[maybe_unused]] const ssize_t written = ::pwrite(fd, self.data(), self.size(), 0);
-    }
     return Result::Taken;
 }
 

@@ -8,19 +8,24 @@
 
 namespace engine::host {
 
-// An exclusive lock on the lock file of a folder (kFileName in it), kept while the object holds it.
-// The kernel drops it when the holder's process ends in any way, a kill included, so a lock file
-// left behind never blocks the next start; the file itself stays (removing it would let a second
-// process lock a new file while a third still waits on the old one).
+// An exclusive lock on a data folder, kept while the object holds it. It is taken on the folder
+// itself (an flock on a descriptor of the folder), so nothing put in the folder can defeat it: a
+// link, FIFO or folder at any name, or the lock file removed or replaced, leaves a second process
+// refused while the first lives. The kernel drops it when the holder's process ends in any way, a
+// kill included, so nothing left behind ever blocks the next start.
+// Beside it, the lock file kFileName names the holder's process for a second start's message. It
+// is written only when it is this user's own regular file with no other name (a hard link planted
+// there could be any file of the player's), never through a symbolic link, and it is locked too,
+// so that a run of an older version, which locked only that file, and this one keep out of each
+// other. Anything else at its name is left as it is, and the holder then goes unnamed.
 class FolderLock {
 public:
     static constexpr const char* kFileName = "data.lock";
 
     enum class Result {
-        Taken,     // this object holds the folder
-        Held,      // another process holds it: holderProcess() says which, when it wrote itself in
-        NotAFile,  // a symbolic link, folder, FIFO or device at the lock file's name: never opened through
-        Failed,    // the lock file cannot be made or opened (problem() says why, errorNumber() the code)
+        Taken,   // this object holds the folder
+        Held,    // another process holds it: holderProcess() says which, when its lock file says so
+        Failed,  // the folder cannot be made, opened or locked (problem() says why, errorNumber() the code)
     };
 
     FolderLock() = default;
@@ -29,15 +34,15 @@ public:
     FolderLock& operator=(const FolderLock&) = delete;
 
     // Takes the lock of `folder` without waiting, making the folder and its missing parents first
-    // (silently: a folder that cannot be made shows as Failed). Holding `folder` already: Taken
-    // at once; holding another folder: that one is released first. The lock file is opened for
-    // writing, or for reading when the folder or the file is read-only (a lock needs no write),
-    // with no link followed, and is not inherited by programs this process starts.
+    // (silently: a folder that cannot be made shows as Failed with ENOENT or ENOTDIR). Holding
+    // `folder` already: Taken at once; holding another folder: that one is released first. A
+    // read-only folder locks too (the folder is opened for reading); one this user cannot read
+    // does not (EACCES). Neither descriptor is inherited by programs this process starts.
     Result lock(const std::string& folder);
     // Releases the lock (nothing when none is held).
     void release();
 
-    bool isHeld() const { return m_fd >= 0; }
+    bool isHeld() const { return m_folderFd >= 0; }
     // The lock file's path, from the last lock().
     const std::string& path() const { return m_path; }
     // The process that holds the folder, as it wrote itself into the lock file; 0 when unknown.
@@ -47,7 +52,12 @@ public:
     int errorNumber() const { return m_errno; }
 
 private:
-    int m_fd = -1;  // owned: the open lock file while the lock is held
+    // Records why the folder was not taken; the result for the caller.
+    Result held();
+    Result failed(int error);
+
+    int m_folderFd = -1;  // owned: the locked folder while the lock is held
+    int m_fileFd = -1;    // owned: the locked lock file, when it is safely this user's own file
     std::string m_folder;
     std::string m_path;
     std::string m_problem;

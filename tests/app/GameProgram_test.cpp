@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -39,9 +40,10 @@ struct RunResult {
 };
 
 // Runs the program with the stand-in application object, headless on the virtual clock, for a
-// two-frame script, with its output and errors in files of `work`.
+// two-frame script, with its output and errors in files of `work`; as a player, it runs as a user
+// other than root (nobody, when the tests run as root, since root opens any file whatever its mode).
 RunResult runProgram(const std::string& work, const std::string& bundle, const std::string& data,
-                     const std::vector<std::string>& extra) {
+                     const std::vector<std::string>& extra, bool asPlayer = false) {
     const std::string script = work + "two-frames.script";
     test::writeTextFile(script, "frames 2\n");
     std::vector<std::string> args = {STAND_IN_GAME, "--headless", "--virtual-clock", "--seed", "1", "--bundle", bundle,
@@ -63,6 +65,10 @@ RunResult runProgram(const std::string& work, const std::string& bundle, const s
         ::dup2(in, 0);
         ::dup2(out, 1);
         ::dup2(err, 2);
+        if (asPlayer && ::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+            ::_exit(126);
+        }
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
@@ -312,6 +318,27 @@ TEST_F(ProgramFiles, WhateverIsPlantedAtItsOwnFilesTheProgramStartsAndTouchesNoO
     for (const Planted& planted : atTheLog) runCase("game.log", planted);
     for (const Planted& planted : atThePreviousLog) runCase("game.log.1", planted);
     for (const Planted& planted : atTheJournal) runCase("services-journal.jsonl", planted);
+}
+
+// A start that cannot lock its data folder (here one the player may write in but not read) is
+// refused in one line with status 2 and makes nothing in it: going on would let a second run share
+// the folder and overwrite the first one's purchases.
+TEST_F(ProgramFiles, AStartThatCannotLockItsDataFolderIsRefusedInOneLine) {
+    ASSERT_EQ(::chmod(work().c_str(), 0755), 0);
+    const std::string unreadable = work() + "unreadable/";
+    const std::string caseFolder = work() + "case/";
+    ASSERT_EQ(::mkdir(unreadable.c_str(), 0300), 0);
+    ASSERT_EQ(::chown(unreadable.c_str(), ::geteuid() == 0 ? 65534 : ::geteuid(), static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(::mkdir(caseFolder.c_str(), 0755), 0);
+
+    const RunResult run = runProgram(caseFolder, bundle(), unreadable, {}, true);
+    ASSERT_TRUE(run.ended) << describe(run);
+    EXPECT_EQ(run.status, 2) << describe(run);
+    EXPECT_EQ(run.errors, "game: cannot lock the data folder '" + unreadable +
+                              "' (Permission denied), so a second run could not be kept out of it: let this user "
+                              "read and write it, or give another --data DIR\n")
+        << describe(run);
+    EXPECT_TRUE(std::filesystem::is_empty(unreadable));
 }
 
 // A journal left from before it was bounded starts the program as fast and as small as an empty

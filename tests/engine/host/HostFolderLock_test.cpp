@@ -1,21 +1,27 @@
 // The data folder's lock on real files and real processes: one holder at a time, a lock left by a
-// killed process never blocks the next one, and nothing but a regular file is opened at its name.
+// killed process never blocks the next one, and whatever is at the lock file's name neither frees
+// the folder nor is written through.
 #include "HostFolderLock.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "TestFiles.h"
 
@@ -126,39 +132,235 @@ TEST(HostFolderLock, AProgramStartedByTheHolderDoesNotKeepTheFolderLocked) {
     ::waitpid(child, nullptr, 0);
 }
 
-TEST(HostFolderLock, NothingButARegularFileIsOpenedAtTheLockFilesName) {
+namespace {
+
+// What is planted at the lock file's name, and when: before the first holder takes the folder, or
+// while it holds it (a player's tool, or a second start of an older version, removing or replacing
+// the file).
+struct Planted {
+    const char* name;
+    bool whileHeld;
+    bool needsRoot;  // a file of another user can only be made by root
+    void (*plant)(const std::string& lockPath, const std::string& folder, const std::string& outside);
+};
+
+// Every entry under `folder` and the outside file: its name, kind, and a regular file's bytes (a
+// FIFO is never opened). Links are not followed.
+std::string snapshot(const std::string& folder, const std::string& outside) {
+    std::ostringstream text;
+    auto entry = [&text](const std::string& path) {
+        struct stat info {};
+        text << path << ": ";
+        if (::lstat(path.c_str(), &info) != 0) {
+            text << "missing\n";
+        } else if (S_ISREG(info.st_mode)) {
+            text << "file " << std::oct << (info.st_mode & 07777) << std::dec << " uid " << info.st_uid << " ["
+                 << contents(path) << "]\n";
+        } else if (S_ISLNK(info.st_mode)) {
+            text << "link to " << std::filesystem::read_symlink(path).string() << "\n";
+        } else {
+            text << "kind " << (info.st_mode & S_IFMT) << "\n";
+        }
+    };
+    std::vector<std::string> names;
+    for (const auto& item : std::filesystem::recursive_directory_iterator(folder)) names.push_back(item.path());
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) entry(name);
+    entry(outside);
+    return text.str();
+}
+
+const char* nameOf(FolderLock::Result result) {
+    switch (result) {
+        case FolderLock::Result::Taken:
+            return "Taken";
+        case FolderLock::Result::Held:
+            return "Held";
+        default:
+            return "Failed";
+    }
+}
+
+// Runs `body` in a child process as a user other than root (nobody, when the tests run as root,
+// since root opens any file whatever its mode), and returns what it answered.
+std::string asPlayer(std::string (*body)(const std::string& folder), const std::string& folder) {
+    int answer[2];
+    if (::pipe(answer) != 0) return "no pipe";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(answer[0]);
+        std::string said;
+        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+            said = "cannot become nobody";
+        } else {
+            said = body(folder);
+        }
+        [[maybe_unused]] const ssize_t n = ::write(answer[1], said.data(), said.size());
+        ::_exit(0);
+    }
+    ::close(answer[1]);
+    std::string said;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(answer[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<size_t>(n));
+    ::close(answer[0]);
+    ::waitpid(child, nullptr, 0);
+    return said;
+}
+
+// The user the child of asPlayer runs as.
+uid_t playerUid() {
+    return ::geteuid() == 0 ? 65534 : ::geteuid();
+}
+
+}  // namespace
+
+TEST(HostFolderLock, WhateverIsAtTheLockFilesNameTheFolderStaysOneProcesssAndNothingIsWrittenThrough) {
     TemporaryDirectory temp;
     const std::string outside = temp.path() + "outside.txt";
-    std::ofstream(outside) << "the player's own file";
-    const struct {
-        const char* name;
-        const char* kind;
-        void (*plant)(const std::string& lockPath, const std::string& outside);
-    } cases[] = {
-        {"a link to a file", "a symbolic link",
-         [](const std::string& at, const std::string& to) { ASSERT_EQ(::symlink(to.c_str(), at.c_str()), 0); }},
-        {"a link to nothing", "a symbolic link",
-         [](const std::string& at, const std::string& to) {
-             ASSERT_EQ(::symlink((to + ".made").c_str(), at.c_str()), 0);
+    const std::vector<Planted> cases = {
+        {"a hard link to the player's values", false, false,
+         [](const std::string& at, const std::string& folder, const std::string&) {
+             ASSERT_EQ(::link((folder + "UserDefaults.plist").c_str(), at.c_str()), 0);
          }},
-        {"a folder", "a folder",
-         [](const std::string& at, const std::string&) { ASSERT_EQ(::mkdir(at.c_str(), 0755), 0); }},
-        {"a FIFO (not waited on)", "a FIFO",
-         [](const std::string& at, const std::string&) { ASSERT_EQ(::mkfifo(at.c_str(), 0644), 0); }},
+        {"a hard link to a file outside the folder", false, false,
+         [](const std::string& at, const std::string&, const std::string& outside) {
+             ASSERT_EQ(::link(outside.c_str(), at.c_str()), 0);
+         }},
+        {"a symbolic link to a file outside the folder", false, false,
+         [](const std::string& at, const std::string&, const std::string& outside) {
+             ASSERT_EQ(::symlink(outside.c_str(), at.c_str()), 0);
+         }},
+        {"a symbolic link to nothing", false, false,
+         [](const std::string& at, const std::string&, const std::string& outside) {
+             ASSERT_EQ(::symlink((outside + ".made").c_str(), at.c_str()), 0);
+         }},
+        {"a FIFO (not waited on)", false, false,
+         [](const std::string& at, const std::string&, const std::string&) {
+             ASSERT_EQ(::mkfifo(at.c_str(), 0644), 0);
+         }},
+        {"a folder", false, false,
+         [](const std::string& at, const std::string&, const std::string&) {
+             ASSERT_EQ(::mkdir(at.c_str(), 0755), 0);
+             std::ofstream(at + "/inside.txt") << "inside\n";
+         }},
+        {"a file of another user, mode 0600", false, true,
+         [](const std::string& at, const std::string&, const std::string&) {
+             std::ofstream(at) << "4242\n";
+             ASSERT_EQ(::chmod(at.c_str(), 0600), 0);
+             ASSERT_EQ(::chown(at.c_str(), 65534, 65534), 0);
+         }},
+        {"removed while the folder is held", true, false,
+         [](const std::string& at, const std::string&, const std::string&) { ASSERT_EQ(::unlink(at.c_str()), 0); }},
+        {"replaced by another file while the folder is held", true, false,
+         [](const std::string& at, const std::string&, const std::string&) {
+             std::ofstream(at + ".new") << "planted\n";
+             ASSERT_EQ(::rename((at + ".new").c_str(), at.c_str()), 0);
+         }},
+        {"replaced by a symbolic link while the folder is held", true, false,
+         [](const std::string& at, const std::string&, const std::string& outside) {
+             ASSERT_EQ(::unlink(at.c_str()), 0);
+             ASSERT_EQ(::symlink(outside.c_str(), at.c_str()), 0);
+         }},
     };
     int number = 0;
-    for (const auto& c : cases) {
+    for (const Planted& c : cases) {
+        if (c.needsRoot && ::geteuid() != 0) continue;
+        SCOPED_TRACE(c.name);
         const std::string folder = temp.path() + "data" + std::to_string(++number) + "/";
+        const std::string lockPath = folder + FolderLock::kFileName;
         ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
-        c.plant(folder + FolderLock::kFileName, outside);
-        FolderLock lock;
-        EXPECT_EQ(lock.lock(folder), FolderLock::Result::NotAFile) << c.name;
-        EXPECT_EQ(lock.problem(), c.kind) << c.name;
-        EXPECT_FALSE(lock.isHeld()) << c.name;
+        std::ofstream(folder + "UserDefaults.plist") << "<plist><dict><key>coins</key><integer>77</integer></dict>"
+                                                        "</plist>\n";
+        // Digits, which a holder's number must not be read from.
+        std::ofstream(outside) << "4242\n";
+        if (!c.whileHeld) c.plant(lockPath, folder, outside);
+        std::string before = snapshot(folder, outside);
+
+        const pid_t holder = holdInChild(folder);
+        if (holder <= 0) {
+            ADD_FAILURE() << "the first holder could not take the folder";
+            continue;
+        }
+        if (c.whileHeld) {
+            c.plant(lockPath, folder, outside);
+            before = snapshot(folder, outside);
+        }
+        FolderLock second;
+        EXPECT_EQ(nameOf(second.lock(folder)), std::string("Held"));
+        EXPECT_FALSE(second.isHeld());
+        if (!c.whileHeld) EXPECT_EQ(second.holderProcess(), 0);
+        EXPECT_EQ(snapshot(folder, outside), before);
+
+        ASSERT_EQ(::kill(holder, SIGKILL), 0);
+        ASSERT_EQ(::waitpid(holder, nullptr, 0), holder);
+        EXPECT_EQ(nameOf(second.lock(folder)), std::string("Taken")) << second.problem();
+        second.release();
+        EXPECT_EQ(contents(outside), "4242\n");
+        struct stat info {};
+        EXPECT_NE(::lstat((outside + ".made").c_str(), &info), 0) << "a file was made through the link";
     }
-    EXPECT_EQ(contents(outside), "the player's own file");
+}
+
+TEST(HostFolderLock, AsAPlayerTheLockHoldsWhereItsFileCannotBeOpenedAndAnUnreadableFolderIsRefused) {
+    TemporaryDirectory temp;
+    ASSERT_EQ(::chmod(temp.path().c_str(), 0755), 0);
+    // The player's own folder, with a lock file the player cannot open: another user's file of mode
+    // 0600 (one of the player's own of mode 0000 when the tests do not run as root).
+    const std::string folder = temp.path() + "data/";
+    const std::string lockPath = folder + FolderLock::kFileName;
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    std::ofstream(lockPath) << "4242\n";
+    ASSERT_EQ(::chmod(lockPath.c_str(), ::geteuid() == 0 ? 0600 : 0), 0);
+    ASSERT_EQ(::chown(folder.c_str(), playerUid(), static_cast<gid_t>(-1)), 0);
+    EXPECT_EQ(asPlayer(
+                  [](const std::string& at) {
+                      FolderLock first;
+                      FolderLock second;
+                      const std::string taken = nameOf(first.lock(at));
+                      return taken + " " + nameOf(second.lock(at)) + " " + second.problem();
+                  },
+                  folder),
+              "Taken Held held by another process");
     struct stat info {};
-    EXPECT_NE(::lstat((outside + ".made").c_str(), &info), 0) << "a file was made through the link";
+    ASSERT_EQ(::lstat(lockPath.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, ::geteuid());
+    EXPECT_EQ(contents(lockPath), "4242\n");
+
+    // A folder the player may write in but not read cannot be locked: said, and nothing made in it.
+    const std::string unreadable = temp.path() + "unreadable/";
+    ASSERT_EQ(::mkdir(unreadable.c_str(), 0300), 0);
+    ASSERT_EQ(::chown(unreadable.c_str(), playerUid(), static_cast<gid_t>(-1)), 0);
+    EXPECT_EQ(asPlayer(
+                  [](const std::string& at) {
+                      FolderLock lock;
+                      const std::string result = nameOf(lock.lock(at));
+                      return result + " " + std::to_string(lock.errorNumber() == EACCES) + " " + lock.problem() + " " +
+                             std::to_string(lock.isHeld());
+                  },
+                  unreadable),
+              "Failed 1 Permission denied 0");
+    EXPECT_TRUE(std::filesystem::is_empty(unreadable));
+}
+
+TEST(HostFolderLock, ARunThatLocksTheLockFileAloneKeepsTheFolder) {
+    // A run of an older version locks the lock file only; a start beside it is refused all the same,
+    // and does not keep the folder locked for nothing.
+    TemporaryDirectory temp;
+    const std::string folder = temp.path() + "data/";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    std::ofstream(folder + FolderLock::kFileName) << "4242\n";
+    const int older = ::open((folder + FolderLock::kFileName).c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(older, 0);
+    ASSERT_EQ(::flock(older, LOCK_EX | LOCK_NB), 0);
+
+    FolderLock lock;
+    EXPECT_EQ(lock.lock(folder), FolderLock::Result::Held);
+    EXPECT_EQ(lock.holderProcess(), 4242);
+    ::close(older);
+    // The refused start left nothing locked behind.
+    FolderLock next;
+    EXPECT_EQ(next.lock(folder), FolderLock::Result::Taken) << next.problem();
+    EXPECT_EQ(contents(folder + FolderLock::kFileName), std::to_string(::getpid()) + "\n");
 }
 
 TEST(HostFolderLock, AFolderThatCannotBeMadeFailsWithItsReason) {
