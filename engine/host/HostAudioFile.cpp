@@ -2,6 +2,7 @@
 #include "HostAudioFile.h"
 
 #include <sndfile.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <new>
 
+#include "HostFiles.h"
 #include "HostLog.h"
 #include "HostOpenAL.h"
 
@@ -68,6 +70,18 @@ struct SndfileCloser {
     void operator()(SNDFILE* file) const { sf_close(file); }
 };
 
+// A descriptor handed to libsndfile, which is told to leave it open: ours to close.
+struct Descriptor {
+    explicit Descriptor(int descriptor) : fd(descriptor) {}
+    ~Descriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    const int fd;
+};
+
 }  // namespace
 
 std::optional<PcmData> CDReadAudioFile(const std::string& path, size_t maxBytes) {
@@ -77,8 +91,14 @@ std::optional<PcmData> CDReadAudioFile(const std::string& path, size_t maxBytes)
 }
 
 std::optional<PcmData> CDReadWaveFile(const std::string& path, size_t maxBytes) {
-    File file(std::fopen(path.c_str(), "rb"));
-    if (!file) return refuse(path, "no such file, or it cannot be read");
+    std::string problem;
+    const int fd = openRegularFile(path, problem);
+    if (fd < 0) return refuse(path, problem.c_str());
+    File file(::fdopen(fd, "rb"));
+    if (!file) {
+        ::close(fd);
+        return refuse(path, "it cannot be read");
+    }
     const long size = fileSize(file.get());
     unsigned char header[12];
     if (size < 12 || std::fread(header, 1, 12, file.get()) != 12) return refuse(path, "too short for a WAV file");
@@ -141,12 +161,13 @@ std::optional<PcmData> CDReadWaveFile(const std::string& path, size_t maxBytes) 
 }
 
 std::optional<PcmData> CDReadCompressedFile(const std::string& path, size_t maxBytes) {
+    std::string problem;
+    const Descriptor fd(openRegularFile(path, problem));
+    if (fd.fd < 0) return refuse(path, problem.c_str());
     SF_INFO info{};
-    std::unique_ptr<SNDFILE, SndfileCloser> file(sf_open(path.c_str(), SFM_READ, &info));
-    if (!file) {
-        hostWarning("audio: cannot decode '%s': %s", path.c_str(), sf_strerror(nullptr));
-        return std::nullopt;
-    }
+    // Declared after the descriptor, so closed before it.
+    std::unique_ptr<SNDFILE, SndfileCloser> file(sf_open_fd(fd.fd, SFM_READ, &info, SF_FALSE));
+    if (!file) return refuse(path, sf_strerror(nullptr));
     if (info.channels < 1 || info.channels > 2) return refuse(path, "more than two channels");
     if (info.samplerate <= 0 || info.frames <= 0) return refuse(path, "no audio frames");
     const size_t channels = static_cast<size_t>(info.channels);

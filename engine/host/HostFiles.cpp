@@ -264,21 +264,47 @@ void removeStaleTemporaries(const std::string& path) {
     ::closedir(dir);
 }
 
-DataFileRead readDataFile(const std::string& path, std::string& contents) {
-    contents.clear();
+int openRegularFile(const std::string& path, std::string& problem) {
+    problem.clear();
     // Not blocking: opening a FIFO for reading would otherwise wait for a writer that never comes.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        if (errno == ENOENT) return DataFileRead::Missing;
-        hostWarning("cannot read '%s': %s", path.c_str(), std::strerror(errno));
-        return DataFileRead::Failed;
+        problem = std::strerror(errno);
+        return -1;
     }
+    // The descriptor's own kind, not the name's: nothing can be swapped in after the look.
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        hostWarning("cannot read '%s': it is %s; only a regular file is read there", path.c_str(),
-                    kindOfFile(info.st_mode));
+    if (::fstat(fd, &info) != 0) {
+        const int statErrno = errno;
+        problem = std::strerror(statErrno);
         ::close(fd);
-        return DataFileRead::NotRegular;
+        errno = statErrno;
+        return -1;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        problem = std::string("it is ") + kindOfFile(info.st_mode);
+        ::close(fd);
+        errno = 0;
+        return -1;
+    }
+    // A regular file's reads never wait for a writer; its readers expect the usual blocking reads.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags != -1) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
+DataFileRead readDataFile(const std::string& path, std::string& contents) {
+    contents.clear();
+    std::string problem;
+    const int fd = openRegularFile(path, problem);
+    if (fd < 0) {
+        if (errno == ENOENT) return DataFileRead::Missing;
+        if (errno == 0) {
+            hostWarning("cannot read '%s': %s; only a regular file is read there", path.c_str(), problem.c_str());
+            return DataFileRead::NotRegular;
+        }
+        hostWarning("cannot read '%s': %s", path.c_str(), problem.c_str());
+        return DataFileRead::Failed;
     }
     char buffer[65536];
     for (;;) {

@@ -62,6 +62,13 @@ int failedWrites();
 // Every owner of an atomically written file calls it once at start.
 void removeStaleTemporaries(const std::string& path);
 
+// Opens an existing file for reading without waiting on it: the open itself never blocks (a FIFO
+// would wait for a writer for ever), and anything but a regular file is refused at once. The
+// descriptor (close on exec, its reads blocking as usual), or -1 with `problem` saying why ("it is
+// a FIFO", or the open's error) and errno as the open left it (ENOENT for a missing file), 0 when
+// the file was refused; nothing is logged.
+int openRegularFile(const std::string& path, std::string& problem);
+
 // What reading a data file found.
 enum class DataFileRead {
     Read,        // the whole file is in `contents`

@@ -29,15 +29,18 @@ public:
 
 class MusicPlayer {
 public:
-    // Opens the file (any format CDReadCompressedFile reads) and starts its feeder thread. Null
-    // when it cannot be opened or decodes to nothing, with the reason in *error when given.
+    // Opens the file (any format CDReadCompressedFile reads), reads its first second ahead so that
+    // play starts at once, and starts its feeder thread. Null when it cannot be opened or decodes
+    // to nothing, with the reason in *error when given; anything but a regular file (a FIFO would
+    // wait for a writer) is refused at once. Nothing is logged: the caller says it.
     static std::unique_ptr<MusicPlayer> create(const std::string& path, std::string* error = nullptr);
     ~MusicPlayer();
     MusicPlayer(const MusicPlayer&) = delete;
     MusicPlayer& operator=(const MusicPlayer&) = delete;
 
     bool prepareToPlay();
-    // Plays from the current time; true when the voice started.
+    // Plays from the current time; true when the voice started, or starts as soon as the feeder
+    // has read the sound at a place just set (no call here waits for the file).
     bool play();
     void pause();
     // Stops playing; the current time is kept, as pause does.
@@ -66,6 +69,10 @@ public:
     void interruptionBegan();
     void interruptionEnded();
 
+    // Tests only: called on every player's feeder thread just before it reads its file, with no
+    // lock held, so that a test can hold the read up as a slow disk would. Null for none.
+    static void setFeederReadHookForTesting(void (*hook)());
+
 private:
     struct Decoder;
     // One buffer on the voice's queue: where in the track its first frame lies, and its length.
@@ -74,48 +81,77 @@ private:
         int64_t firstFrame;
         int64_t frames;
     };
+    // One buffer's worth read from the file (its samples in samples_) and what the decoder found on
+    // the way.
+    struct Chunk {
+        int64_t firstFrame = 0;
+        int64_t frames = 0;
+        int64_t nextFrame = 0;    // where the decoder stands after it
+        int loopsLeft = 0;        // passes still to read after the one at nextFrame (-1: for ever)
+        bool ended = false;       // the last frame to play is in it
+        bool reachedEnd = false;  // the decoder met the end of the track (and went round, or ended)
+        int64_t trackFrames = 0;  // the track's real length when the decoder met its end, else 0
+    };
 
     MusicPlayer();
     bool open(const std::string& path, std::string* error);
-    // The feeder thread: refills the queue while the track plays.
+    // The feeder thread: reads ahead while the track plays, and for the next play while it does not.
     void feed();
-    // Everything below runs with mutex_ held and the music context current on the calling thread.
+    // Reads the next buffer's worth with `lock` released, so the main thread never waits for the
+    // disk, and queues it unless a stop, seek or new loop count came meanwhile.
+    void readAhead(std::unique_lock<std::mutex>& lock, bool onFeeder);
+    // The decoder's own: run by one thread at a time and never with mutex_ held (see decoder_).
+    Chunk decode(int64_t from, int loopsLeft);
+    bool seekDecoder(int64_t frame);
+    // Everything below runs with mutex_ held and the music context current on the calling thread;
+    // none of it reads the file.
+    int reclaimLocked();
     void serviceLocked();
-    void fillLocked();
-    int64_t decodeLocked(int64_t maxFrames);
-    bool seekDecoderLocked(int64_t frame);
-    bool startLocked();
+    void queueLocked(const Chunk& chunk);
     void flushLocked();
     void finishLocked();
     int64_t positionLocked() const;
     int sourceStateLocked() const;
 
     std::string path_;
-    std::unique_ptr<Decoder> decoder_;  // owned; read only with mutex_ held
-    int format_ = 0;                    // OpenAL format of the decoded samples
+    // Owned, and used without a lock by one thread at a time: by open before the feeder starts, by
+    // the feeder alone while it runs (between releasing and retaking mutex_), and by the destructor
+    // once the feeder has been joined; thread start and join order those uses. The main thread
+    // never reads through it after open, so nothing closes or moves it under a read: stop, seek and
+    // a new loop count only change the plan below, and a buffer read for an old plan is dropped.
+    std::unique_ptr<Decoder> decoder_;
+    int64_t decoderAt_ = 0;         // the frame the decoder gives next; -1 after a failed seek
+    std::vector<float> decoded_;    // the decoder's output before conversion
+    std::vector<int16_t> samples_;  // one buffer's worth of decoded samples
+    // Set by open, then only read.
+    int format_ = 0;  // OpenAL format of the decoded samples
     int frequency_ = 0;
     int channels_ = 0;
-    int64_t trackFrames_ = 0;  // as the header states until the decoder reaches the end
-    bool trackFramesKnown_ = false;
     bool ownsContext_ = false;  // holds one use of the shared music context
     unsigned source_ = 0;
+
+    // Guarded by mutex_ between the main and feeder threads (the inline getters read only what the
+    // main thread alone writes).
+    int64_t trackFrames_ = 0;  // as the header states until the decoder reaches the end
+    bool trackFramesKnown_ = false;
     std::vector<unsigned> freeBuffers_;  // owned OpenAL buffers off the queue
     std::deque<Queued> queued_;          // in the voice's queue order
-    std::vector<int16_t> samples_;       // one buffer's worth of decoded samples
-    std::vector<float> decoded_;         // the decoder's output before conversion
     float volume_ = 1.0f;
     int numberOfLoops_ = 0;
-    int loopsLeft_ = 0;         // passes still to decode after the current one (-1: for ever)
-    int64_t decoderFrame_ = 0;  // the next frame the decoder gives
-    bool streamEnded_ = false;  // the last frame to play is decoded (no loop left)
+    // The plan the feeder reads by: from decoderFrame_ with loopsLeft_ passes after the current one.
+    // plan_ counts its changes other than the feeder's own progress, so that a buffer read for an
+    // older plan is told apart when the feeder comes back with it.
+    unsigned plan_ = 0;
+    int64_t decoderFrame_ = 0;  // the next frame to read
+    int loopsLeft_ = 0;         // passes still to read after the current one (-1: for ever)
+    bool streamEnded_ = false;  // the last frame to play is read (no loop left)
+    bool reachedEnd_ = false;   // what was read since the last flush met the end of the track
     bool playing_ = false;      // play was called and neither pause, stop nor the end came since
-    int64_t startFrame_ = 0;    // where the next play starts while the voice is stopped
+    int64_t startFrame_ = 0;    // where the queue begins after a flush (the next play's place)
     unsigned generation_ = 0;   // bumped by every play, so a stale end report gives up
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     MusicPlayerDelegate* delegate_ = nullptr;  // weak
 
-    // Guards the fields above between the main and feeder threads (the inline getters read only
-    // what the main thread alone writes).
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     bool quit_ = false;

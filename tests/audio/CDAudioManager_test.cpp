@@ -276,6 +276,26 @@ TEST_F(CDAudioManagerTest, MusicThatCannotPlayIsOneWarningAndTheChannelStaysSile
     }
 }
 
+// A FIFO in place of the track is refused at once, as one warning saying what it is; loading it
+// does not wait for a writer (the game would hang on its title screen).
+TEST_F(CDAudioManagerTest, AFifoInPlaceOfTheMusicIsOneWarningAtOnce) {
+    const std::string path = engine::test::soundScratchDir() + "/pipe.ogg";
+    CDLongAudioSource* channel = manager()->backgroundMusic();
+    std::vector<std::pair<std::string, engine::CCLogLevel>> lines;
+    engine::CCLogHook previous = engine::CCLogSetHook(
+        [&lines](const char* message) { lines.emplace_back(message, engine::CCLogCurrentLevel()); });
+    // Loaded as playBackgroundMusic loads it, on a thread of its own so that a wait cannot hang the test.
+    const bool atOnce = engine::test::returnsWithoutWaitingOnFifo(path, [&] { channel->load(path); });
+    engine::CCLogSetHook(std::move(previous));
+    std::remove(path.c_str());
+    EXPECT_TRUE(atOnce);
+    EXPECT_EQ(channel->audioSourcePlayer(), nullptr);
+    ASSERT_EQ(lines.size(), 1u) << (lines.empty() ? std::string() : lines[0].first);
+    EXPECT_EQ(lines[0].second, engine::CCLogLevel::Warning) << lines[0].first;
+    EXPECT_NE(lines[0].first.find("cannot be played"), std::string::npos) << lines[0].first;
+    EXPECT_NE(lines[0].first.find("a FIFO"), std::string::npos) << lines[0].first;
+}
+
 struct CompletionListener : engine::CCObject {
     int calls = 0;
     void musicEnded() { ++calls; }

@@ -4,6 +4,8 @@
 #include "HostAudioFile.h"
 #include "HostOpenAL.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <thread>
 #include <vector>
@@ -146,6 +149,26 @@ std::string writeFlac(const std::string& name, double seconds, int channels, uin
     bytes[21] = static_cast<unsigned char>((bytes[21] & 0xF0) | ((claimedSamples >> 32) & 0x0F));
     for (int i = 0; i < 4; ++i) bytes[22 + i] = static_cast<unsigned char>(claimedSamples >> (24 - 8 * i));
     return writeAll(path, bytes) ? path : std::string();
+}
+
+bool returnsWithoutWaitingOnFifo(const std::string& path, const std::function<void()>& call) {
+    ::unlink(path.c_str());
+    if (::mkfifo(path.c_str(), 0644) != 0) {
+        ADD_FAILURE() << "cannot make a FIFO at " << path;
+        return false;
+    }
+    std::future<void> done = std::async(std::launch::async, call);
+    // Long, as the suite's other limits: only a call that waits on the FIFO comes near it.
+    if (done.wait_for(std::chrono::seconds(20)) == std::future_status::ready) {
+        done.get();
+        return true;
+    }
+    // A reader waiting in open lets a writer in without waiting; its close is the reader's end of
+    // file.
+    const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (writer >= 0) ::close(writer);
+    done.get();
+    return false;
 }
 
 double peakLevel(const std::string& path) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace engine::test {
@@ -55,6 +56,12 @@ public:
 private:
     double start_;
 };
+
+// Makes a FIFO at `path` (in place of anything there) and runs `call`, which is meant to refuse it
+// without waiting for a writer, on a thread of its own. True when the call returned within 20 s;
+// one still waiting by then is taken to be blocked opening or reading the FIFO: a writer opens and
+// closes its end, so that the call returns and the test ends red instead of hanging.
+bool returnsWithoutWaitingOnFifo(const std::string& path, const std::function<void()>& call);
 
 // The peak absolute sample (0 to 1) of a sound file; -1 when it cannot be decoded.
 double peakLevel(const std::string& path);

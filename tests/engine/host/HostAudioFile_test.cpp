@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,24 @@ TEST_F(HostAudioFileTest, TwentyFourBitAndForeignFilesAreRefusedWithAReason) {
     EXPECT_FALSE(CDReadWaveFile(text));
     EXPECT_FALSE(CDReadWaveFile(engine::test::soundScratchDir() + "/missing.wav"));
     EXPECT_EQ(messages.size(), 4u);
+}
+
+// An effect's file replaced by a FIFO: each reader refuses it at once, with one warning saying what
+// it is, instead of waiting for a writer that never comes (the game would hang loading its sounds).
+TEST_F(HostAudioFileTest, AFifoInPlaceOfASoundIsRefusedAtOnceWithOneWarning) {
+    // "wav" goes to our WAV reader, "mp3" to libsndfile.
+    for (const char* name : {"pipe.wav", "pipe.mp3"}) {
+        SCOPED_TRACE(name);
+        const std::string path = engine::test::soundScratchDir() + "/" + name;
+        log.clear();
+        std::optional<engine::host::PcmData> pcm;
+        EXPECT_TRUE(engine::test::returnsWithoutWaitingOnFifo(path, [&] { pcm = CDReadAudioFile(path); }));
+        EXPECT_FALSE(pcm);
+        ASSERT_EQ(messages.size(), 1u) << log.joined();
+        EXPECT_NE(messages[0].find(path), std::string::npos) << messages[0];
+        EXPECT_NE(messages[0].find("a FIFO"), std::string::npos) << messages[0];
+        std::remove(path.c_str());
+    }
 }
 
 TEST_F(HostAudioFileTest, ADataChunkClaimingMoreThanTheFileHoldsIsReadAsFarAsTheFileGoes) {

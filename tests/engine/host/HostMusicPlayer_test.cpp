@@ -4,16 +4,22 @@
 #include "HostAudioSession.h"
 #include "HostMainQueue.h"
 #include "HostOpenAL.h"
+#include "LogCapture.h"
 #include "SoundFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <future>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -109,6 +115,80 @@ std::string writeLongWav(const std::string& name, int seconds) {
     return written ? path : std::string();
 }
 
+// Holds every feeder's reads of its file, while it lives, as a disk that does not answer would:
+// the feeder waits in its read until the hold ends. Made after the players it holds, so that it
+// lets their feeders go before they are destroyed.
+class HeldFeederReads {
+public:
+    HeldFeederReads() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            held_ = true;
+            waiting_ = 0;
+        }
+        MusicPlayer::setFeederReadHookForTesting(&hold);
+    }
+    ~HeldFeederReads() {
+        release();
+        MusicPlayer::setFeederReadHookForTesting(nullptr);
+    }
+    HeldFeederReads(const HeldFeederReads&) = delete;
+    HeldFeederReads& operator=(const HeldFeederReads&) = delete;
+
+    // Until a feeder waits in a read; false after 20 s (a feeder that never reads again).
+    bool waitForAHeldRead() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(20), [] { return waiting_ > 0; });
+    }
+    void release() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            held_ = false;
+        }
+        changed_.notify_all();
+    }
+
+private:
+    // Process-wide, as the hook is: a feeder may still be in it while the object goes.
+    static inline std::mutex mutex_;
+    static inline std::condition_variable changed_;
+    static inline bool held_ = false;
+    static inline int waiting_ = 0;
+
+    static void hold() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (!held_) return;
+        ++waiting_;
+        changed_.notify_all();
+        changed_.wait(lock, [] { return !held_; });
+        --waiting_;
+    }
+};
+
+// Runs `calls` as the main thread would while the feeder's reads are held, naming each call in
+// `step` as it starts; true when they all returned within 20 s. When they did not, the failure
+// names the call that waited, and the reads are let go so that the calls end and the test ends red
+// instead of hanging.
+template <typename Calls>
+bool returnsPromptly(HeldFeederReads& held, std::atomic<const char*>& step, Calls calls) {
+    std::future<void> done = std::async(std::launch::async, calls);
+    const bool prompt = done.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    if (!prompt) ADD_FAILURE() << "the main thread waited in " << step.load() << " while the feeder read";
+    held.release();
+    done.get();
+    return prompt;
+}
+
+// A five-second track playing while its feeder's reads are held.
+struct PlayingOnAHeldDisk {
+    explicit PlayingOnAHeldDisk(const std::string& name) : player(MusicPlayer::create(tone(name, 5.0))) {}
+    // The voice plays what was read ahead; the feeder goes to read the next buffer and waits there.
+    bool start() { return player && player->play() && held.waitForAHeldRead(); }
+
+    std::unique_ptr<MusicPlayer> player;
+    HeldFeederReads held;  // after the player: the hold ends before the player goes
+};
+
 class HostMusicPlayerTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -133,6 +213,21 @@ TEST_F(HostMusicPlayerTest, OpensWavAndMp3AndRefusesWhatItCannotDecode) {
     EXPECT_NEAR(mp3->duration(), 0.5, 0.06);
     EXPECT_FALSE(MusicPlayer::create(engine::test::soundScratchDir() + "/none.mp3", &error));
     EXPECT_NE(error.find("none.mp3"), std::string::npos);
+}
+
+// A FIFO in place of the track: the player refuses it at once, saying what it is, instead of
+// waiting in the open for a writer; it logs nothing itself (its owner says it, once).
+TEST_F(HostMusicPlayerTest, AFifoInPlaceOfTheTrackIsRefusedAtOnce) {
+    const std::string path = engine::test::soundScratchDir() + "/pipe.mp3";
+    engine::test::LogCapture log;
+    std::unique_ptr<MusicPlayer> player;
+    std::string error;
+    EXPECT_TRUE(engine::test::returnsWithoutWaitingOnFifo(path, [&] { player = MusicPlayer::create(path, &error); }));
+    EXPECT_FALSE(player);
+    EXPECT_NE(error.find(path), std::string::npos) << error;
+    EXPECT_NE(error.find("a FIFO"), std::string::npos) << error;
+    EXPECT_TRUE(log.messages().empty()) << log.joined();
+    std::remove(path.c_str());
 }
 
 TEST_F(HostMusicPlayerTest, PauseAndStopKeepThePositionAndSettingTimeZeroRewinds) {
@@ -256,10 +351,11 @@ TEST_F(HostMusicPlayerTest, ATenMinuteTrackPlaysLoopsAndStopsInBoundedMemory) {
     EXPECT_LT(peak - before, 48) << "MiB resident beyond the " << before << " before";
 }
 
-// A header may claim far more than the file holds (here 128 GiB of samples in a 0.05 s FLAC): the
-// track plays what it holds, ends there, and its duration becomes what was decoded.
+// A header may claim far more than the file holds (here 128 GiB of samples in a 1.2 s FLAC): the
+// track plays what it holds, ends there, and its duration becomes what was decoded. The file is
+// longer than what the player reads ahead, so the claim stands until the track has played that far.
 TEST_F(HostMusicPlayerTest, AHeaderClaimingMoreThanTheFileHoldsPlaysWhatItHoldsAndEnds) {
-    const std::string path = engine::test::writeFlac("claims.flac", 0.05, 1, (uint64_t{1} << 36) - 1);
+    const std::string path = engine::test::writeFlac("claims.flac", 1.2, 1, (uint64_t{1} << 36) - 1);
     ASSERT_FALSE(path.empty()) << "sox is missing";
     auto player = MusicPlayer::create(path);
     ASSERT_TRUE(player);
@@ -270,9 +366,62 @@ TEST_F(HostMusicPlayerTest, AHeaderClaimingMoreThanTheFileHoldsPlaysWhatItHoldsA
     const MixClock mixed;
     ASSERT_TRUE(player->play());
     EXPECT_TRUE(runFramesUntil([&] { return delegate.finished == 1; }));
-    EXPECT_GE(mixed.elapsed(), 0.09);  // both passes of 0.05 s were mixed
-    EXPECT_NEAR(player->duration(), 0.05, 1e-6);
+    EXPECT_GE(mixed.elapsed(), 2.35);  // both passes of 1.2 s were mixed
+    EXPECT_NEAR(player->duration(), 1.2, 1e-6);
     EXPECT_FALSE(player->isPlaying());
+}
+
+// The feeder waits on a disk that does not answer: every call of the main thread still returns at
+// once, and the player keeps its state.
+TEST_F(HostMusicPlayerTest, MainThreadCallsReturnWhileTheFeederWaitsOnItsFile) {
+    PlayingOnAHeldDisk track("slow-disk.wav");
+    ASSERT_TRUE(track.start());
+    MusicPlayer* player = track.player.get();
+    std::atomic<const char*> step{""};
+    returnsPromptly(track.held, step, [&] {
+        step = "isPlaying";
+        EXPECT_TRUE(player->isPlaying());
+        step = "setVolume";
+        player->setVolume(0.5f);
+        EXPECT_FLOAT_EQ(player->volume(), 0.5f);
+        step = "currentTime";
+        EXPECT_LT(player->currentTime(), 5.0);
+        step = "duration";
+        EXPECT_NEAR(player->duration(), 5.0, 1e-6);
+        step = "setNumberOfLoops";
+        player->setNumberOfLoops(2);
+        step = "pause";
+        player->pause();
+        EXPECT_FALSE(player->isPlaying());
+        step = "play";
+        EXPECT_TRUE(player->play());
+        EXPECT_TRUE(player->isPlaying());
+        step = "stop";
+        player->stop();
+        EXPECT_FALSE(player->isPlaying());
+    });
+}
+
+// A seek while the feeder reads for the old place: what it was reading is dropped, and the track
+// plays on from the new place, never from where it was.
+TEST_F(HostMusicPlayerTest, ASeekWhileTheFeederReadsPlaysOnFromTheNewPlace) {
+    PlayingOnAHeldDisk track("seek-while-reading.wav");
+    ASSERT_TRUE(track.start());
+    MusicPlayer* player = track.player.get();
+    std::atomic<const char*> step{"setCurrentTime"};
+    EXPECT_TRUE(returnsPromptly(track.held, step, [&] { player->setCurrentTime(3.0); }));
+    // The hold ended above: the feeder goes on, at the new place.
+    double lowest = player->currentTime();
+    EXPECT_NEAR(lowest, 3.0, 0.01);
+    EXPECT_TRUE(runFramesUntil([&] {
+        const double now = player->currentTime();
+        lowest = std::min(lowest, now);
+        return now > 3.2;
+    })) << player->currentTime();
+    EXPECT_GE(lowest, 3.0);
+    EXPECT_LT(player->currentTime(), 4.5);
+    EXPECT_TRUE(player->isPlaying());
+    player->stop();
 }
 
 TEST_F(HostMusicPlayerTest, AnInterruptionPausesPlayingMusicAndTellsTheSessionDelegate) {
