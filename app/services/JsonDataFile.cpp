@@ -16,14 +16,91 @@
 namespace engine {
 namespace {
 
+// The number at `pos` in JSON's syntax: false when none starts there; otherwise `end` is one past
+// it and `inRange` says whether the library can hold it (an integer within 64 bits, a real within
+// the double range: it refuses the others as "too big" or as an overflow).
+bool numberToken(const std::string& text, size_t pos, size_t& end, bool& inRange) {
+    auto digit = [&text](size_t i) { return i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); };
+    size_t i = pos;
+    if (i < text.size() && text[i] == '-') ++i;
+    if (i < text.size() && text[i] == '0') {
+        if (digit(++i)) return false;
+    } else if (digit(i)) {
+        while (digit(i)) ++i;
+    } else {
+        return false;
+    }
+    const bool integer = i >= text.size() || (text[i] != '.' && text[i] != 'e' && text[i] != 'E');
+    if (!integer && text[i] == '.') {
+        if (!digit(++i)) return false;
+        while (digit(i)) ++i;
+    }
+    if (!integer && i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+        if (!digit(i)) return false;
+        while (digit(i)) ++i;
+    }
+    const std::string number = text.substr(pos, i - pos);
+    errno = 0;
+    if (integer) {
+        std::strtoll(number.c_str(), nullptr, 10);
+        inRange = errno != ERANGE;
+    } else {
+        const double real = std::strtod(number.c_str(), nullptr);
+        inRange = !(errno == ERANGE && (real == HUGE_VAL || real == -HUGE_VAL));
+    }
+    end = i;
+    return true;
+}
+
+// The text of the whole object from `at` to `end` as the library is handed it: each number it
+// refuses for its size becomes a string of its own text, so that the object still parses, no
+// digit of it is lost, and a reader that wants a number sees that this is none (the store then
+// renumbers its transaction, the notifications drop their entry). The NUL the library would
+// pass over after such a number goes with it, since it is no number any more.
+std::string refusedNumbersAsText(const std::string& text, size_t at, size_t end) {
+    std::string out;
+    out.reserve(end - at);
+    size_t i = at;
+    while (i < end) {
+        const char c = text[i];
+        if (c == '"') {
+            // Copied through its closing quote; an escaped character never ends it.
+            size_t close = i + 1;
+            while (close < end && text[close] != '"') close += text[close] == '\\' ? 2 : 1;
+            close = std::min(close + 1, end);
+            out.append(text, i, close - i);
+            i = close;
+            continue;
+        }
+        size_t tokenEnd = 0;
+        bool inRange = true;
+        if ((c == '-' || std::isdigit(static_cast<unsigned char>(c))) && numberToken(text, i, tokenEnd, inRange)) {
+            if (inRange) {
+                out.append(text, i, tokenEnd - i);
+            } else {
+                out.append("\"").append(text, i, tokenEnd - i).append("\"");
+                if (tokenEnd < end && text[tokenEnd] == '\0') ++tokenEnd;
+            }
+            i = tokenEnd;
+            continue;
+        }
+        out.push_back(c);
+        ++i;
+    }
+    return out;
+}
+
 // Finds, in damaged JSON text, the objects that still parse whole, starting from any '{' (the
 // damage may have left it inside a string or an unclosed container). Trying the parser from
 // every '{' costs the length of each attempt, which is quadratic in nested or unclosed text
 // ('{"a":{"a":...'). Instead each object is checked once: a check that meets, at a place where a
 // value may start, a '{' already checked takes its outcome and jumps over it, and a failed check
 // fails every object it was inside, since parsing from any of them reads the same tokens up to
-// the same fault. The check accepts exactly what the library's parser accepts, so an object it
-// passes is then parsed once, over its own bytes only.
+// the same fault. The check accepts exactly what the library's parser accepts, and numbers too
+// big for it, so an object it passes is then parsed once, over its own bytes only (those numbers
+// made text: an object is not lost for a number the library cannot hold).
 class ObjectFinder {
 public:
     ObjectFinder(const std::string& text, const char* key) : text_(text), key_(key), state_(text.size(), kUnknown) {}
@@ -240,42 +317,14 @@ private:
         }
     }
 
-    // A number as the library reads it; an integer past 64 bits or a real past the double range
-    // is refused, as the library refuses it.
+    // A number as the library reads it. One the library refuses for its size (an integer past 64
+    // bits, a real past the double range) is well formed all the same and counted as such: its
+    // object is handed over with it as text (see refusedNumbersAsText).
     bool scanNumber(size_t& pos) {
-        auto digit = [this](size_t i) {
-            return i < text_.size() && std::isdigit(static_cast<unsigned char>(text_[i]));
-        };
-        size_t i = pos;
-        if (text_[i] == '-') ++i;
-        if (i < text_.size() && text_[i] == '0') {
-            if (digit(++i)) return false;
-        } else if (digit(i)) {
-            while (digit(i)) ++i;
-        } else {
-            return false;
-        }
-        const bool integer = i >= text_.size() || (text_[i] != '.' && text_[i] != 'e' && text_[i] != 'E');
-        if (!integer && text_[i] == '.') {
-            if (!digit(++i)) return false;
-            while (digit(i)) ++i;
-        }
-        if (!integer && i < text_.size() && (text_[i] == 'e' || text_[i] == 'E')) {
-            ++i;
-            if (i < text_.size() && (text_[i] == '+' || text_[i] == '-')) ++i;
-            if (!digit(i)) return false;
-            while (digit(i)) ++i;
-        }
-        const std::string number = text_.substr(pos, i - pos);
-        errno = 0;
-        if (integer) {
-            std::strtoll(number.c_str(), nullptr, 10);
-            if (errno == ERANGE) return false;
-        } else {
-            const double real = std::strtod(number.c_str(), nullptr);
-            if (errno == ERANGE && (real == HUGE_VAL || real == -HUGE_VAL)) return false;
-        }
-        pos = passNulAfterToken(i);
+        size_t end = 0;
+        bool inRange = true;
+        if (!numberToken(text_, pos, end, inRange)) return false;
+        pos = passNulAfterToken(end);
         return true;
     }
 
@@ -310,8 +359,9 @@ std::vector<json_t*> salvageJsonObjects(const std::string& text, const char* key
         size_t end = 0;
         bool holdsKey = false;
         if (finder.objectAt(at, end, holdsKey) && holdsKey) {
+            const std::string whole = refusedNumbersAsText(text, at, end);
             json_error_t error;
-            json_t* object = json_loadb(text.data() + at, end - at, 0, &error);
+            json_t* object = json_loadb(whole.data(), whole.size(), 0, &error);
             if (json_is_object(object) && json_object_get(object, key) != nullptr) {
                 objects.push_back(object);
                 at = text.find('{', end);
@@ -324,8 +374,11 @@ std::vector<json_t*> salvageJsonObjects(const std::string& text, const char* key
     return objects;
 }
 
-// The first integer written as "name": <digits> in the text.
-bool salvageJsonInteger(const std::string& text, const char* name, json_int_t& value) {
+// The first number written as "name": <number> in the text, as a new reference: the integer its
+// digits start with, or, when the library refuses it for its size, its text, as in an object (a
+// number too big is no number, and the search does not go on to another "name" inside an item).
+// Null when there is none.
+json_t* salvageJsonNumber(const std::string& text, const char* name) {
     const std::string quoted = std::string("\"") + name + "\"";
     for (size_t at = text.find(quoted); at != std::string::npos; at = text.find(quoted, at + 1)) {
         size_t i = at + quoted.size();
@@ -333,15 +386,17 @@ bool salvageJsonInteger(const std::string& text, const char* name, json_int_t& v
         if (i >= text.size() || text[i] != ':') continue;
         ++i;
         while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+        size_t tokenEnd = 0;
+        bool inRange = true;
+        if (numberToken(text, i, tokenEnd, inRange) && !inRange) return json_stringn(text.data() + i, tokenEnd - i);
         const std::string rest = text.substr(i, 24);
         char* end = nullptr;
         errno = 0;
         const long long number = std::strtoll(rest.c_str(), &end, 10);
         if (end == rest.c_str() || errno != 0) continue;
-        value = static_cast<json_int_t>(number);
-        return true;
+        return json_integer(static_cast<json_int_t>(number));
     }
-    return false;
+    return nullptr;
 }
 
 }  // namespace
@@ -401,9 +456,8 @@ bool saveJsonDataFile(const std::string& path, const char* owner, json_t* root) 
 
 json_t* salvageJsonList(const std::string& text, const char* number, const char* list, const char* itemKey) {
     json_t* root = json_object();
-    json_int_t value = 0;
-    if (salvageJsonInteger(text, number, value)) {
-        json_object_set_new(root, number, json_integer(value));
+    if (json_t* value = salvageJsonNumber(text, number)) {
+        json_object_set_new(root, number, value);
     }
     json_t* items = json_array();
     for (json_t* item : salvageJsonObjects(text, itemKey)) {

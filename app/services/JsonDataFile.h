@@ -28,7 +28,10 @@ bool saveJsonDataFile(const std::string& path, const char* owner, json_t* root);
 
 // A salvage for the layout both services write, {"<number>": n, "<list>": [{"<itemKey>": ...}, ...]}
 // with the number first: the number when it can still be read (a file cut short keeps it), and
-// every item that still parses whole, in order. A new object.
+// every item that still parses whole, in order. A number the parser refuses for its size (an
+// integer past 64 bits, a real past the double range), as the number or anywhere in an item, is
+// read as a string of its own text: the item is kept, and its reader sees that it is no number.
+// A new object.
 json_t* salvageJsonList(const std::string& text, const char* number, const char* list, const char* itemKey);
 
 }  // namespace engine

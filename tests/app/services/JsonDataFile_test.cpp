@@ -9,7 +9,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -46,16 +48,37 @@ std::string compact(json_t* value) {
 }
 
 // The plain way to the same answer, for small texts: the library's parser tried from every '{',
-// an object taken whole when it holds the key, and the search going on past it.
+// an object taken whole when it holds the key, and the search going on past it. Where the parser
+// stops at a number too big for it, that number (ending where it stopped, with a NUL it would
+// pass over after a number) is made a string of its text and the parse from that '{' tried again.
 std::string recoveredByTryingEveryBrace(const std::string& text, const char* key) {
     json_t* items = json_array();
     size_t at = text.find('{');
     while (at != std::string::npos) {
+        std::string rest = text.substr(at);
+        size_t grown = 0;  // by the quotes around numbers made text, less the NULs dropped
         json_error_t error;
-        json_t* object = json_loadb(text.data() + at, text.size() - at, JSON_DISABLE_EOF_CHECK, &error);
+        json_t* object = nullptr;
+        for (;;) {
+            object = json_loadb(rest.data(), rest.size(), JSON_DISABLE_EOF_CHECK, &error);
+            const std::string why = error.text;
+            if (object != nullptr || (why.rfind("too big", 0) != 0 && why.rfind("real number overflow", 0) != 0)) {
+                break;
+            }
+            // The longest number ending there: the characters before it may be a number's too
+            // ("true1e400", "1-99999999999999999999" are two tokens each).
+            static const std::regex number("-?(0|[1-9][0-9]*)(\\.[0-9]+)?([eE][+-]?[0-9]+)?");
+            const size_t end = static_cast<size_t>(error.position);
+            size_t start = end;
+            while (start > 0 && rest[start - 1] != '\0' && std::strchr("0123456789+-.eE", rest[start - 1])) --start;
+            while (!std::regex_match(rest.begin() + start, rest.begin() + end, number)) ++start;
+            const size_t nul = end < rest.size() && rest[end] == '\0' ? 1 : 0;
+            rest.replace(start, end - start + nul, "\"" + rest.substr(start, end - start) + "\"");
+            grown += 2 - nul;
+        }
         if (json_is_object(object) && json_object_get(object, key) != nullptr) {
             json_array_append_new(items, object);
-            at = text.find('{', at + static_cast<size_t>(error.position));
+            at = text.find('{', at + static_cast<size_t>(error.position) - grown);
             continue;
         }
         json_decref(object);
@@ -77,7 +100,8 @@ std::string recoveredItems(const std::string& text) {
 
 // Each whole item is recovered exactly when the library can parse it, whatever surrounds it: an
 // item left inside a string by a cut, keys written with escapes, and items the library refuses
-// (numbers past its range, bad text, nesting past its depth), which are lost.
+// (bad text, nesting past its depth), which are lost. A number too big for the library loses
+// nothing: its item is kept with the number as a string of its text.
 TEST_F(JsonDataFileTest, TheRecoveryTakesEveryItemThatParsesWhole) {
     using namespace std::string_literals;
     const std::string deep = std::string(3000, '[') + std::string(3000, ']');
@@ -94,8 +118,20 @@ TEST_F(JsonDataFileTest, TheRecoveryTakesEveryItemThatParsesWhole) {
         {"an item nested in an item", R"(x{"transaction":{"transaction":1}})",
          R"([{"transaction":{"transaction":1}}])"},
         {"too big an integer", R"([{"transaction":"a","n":99999999999999999999},{"transaction":"b"}])",
-         R"([{"transaction":"b"}])"},
-        {"a real past the range", R"([{"transaction":1e999},{"transaction":-1.5e3}])", R"([{"transaction":-1500.0}])"},
+         R"([{"transaction":"a","n":"99999999999999999999"},{"transaction":"b"}])"},
+        {"integers just past 64 bits and just within",
+         R"([{"transaction":[9223372036854775808,-9223372036854775809,9223372036854775807,-9223372036854775808]}])",
+         R"([{"transaction":["9223372036854775808","-9223372036854775809",9223372036854775807,-9223372036854775808]}])"},
+        {"reals past the range", R"([{"transaction":1e999},{"transaction":-1.5e3},{"transaction":{"a":[-1E400]}}])",
+         R"([{"transaction":"1e999"},{"transaction":-1500.0},{"transaction":{"a":["-1E400"]}}])"},
+        {"a real too small is zero", R"([{"transaction":1e-400}])", R"([{"transaction":0.0}])"},
+        {"a too big number with a NUL after it, and beside its like in a string",
+         "[{\"transaction\":1e400\0,\"s\":\"1e400\\\"\",\"n\":-99999999999999999999}]"s,
+         R"([{"transaction":"1e400","s":"1e400\"","n":"-99999999999999999999"}])"},
+        {"a too big number in a broken item", R"([{"transaction":1e400,},{"transaction":99999999999999999999 1}])",
+         "[]"},
+        {"a too big number right after a value",
+         R"([{"transaction":1-99999999999999999999},{"transaction":true1e400}])", "[]"},
         {"a NUL escape", R"([{"transaction":"a\u0000"},{"transaction":"\ud83d\ude00"}])",
          "[{\"transaction\":\"\xF0\x9F\x98\x80\"}]"},
         {"an unpaired surrogate", R"([{"transaction":"\ud83d"},{"transaction":"\ude00"},{"transaction":2}])",
@@ -131,12 +167,15 @@ TEST_F(JsonDataFileTest, TheRecoveryTakesEveryItemThatParsesWhole) {
 }
 
 // Against the parser tried from every '{', over every single-byte damage and every cut of a real
-// file, and over texts made at random of JSON's pieces: the same items, in the same order.
+// file (with numbers too big for the parser in it), and over texts made at random of JSON's
+// pieces: the same items, in the same order.
 TEST_F(JsonDataFileTest, TheRecoveryFindsWhatTheParserFindsFromEveryBrace) {
     const std::string whole =
         "{\n  \"next\": 4,\n  \"transactions\": [\n    {\n      \"transaction\": \"t1\",\n      \"product\": "
-        "\"coins100\",\n      \"state\": 1,\n      \"receipt\": {\"id\": \"r\\\"1\", \"at\": 1.5e3}\n    },\n    {\n"
-        "      \"transaction\": \"t2\",\n      \"product\": \"\\u00e9t\\u00e9\",\n      \"state\": 2\n    },\n    {\n"
+        "\"coins100\",\n      \"state\": 1,\n"
+        "      \"receipt\": {\"id\": \"r\\\"1\", \"at\": 1.5e3, \"big\": -1e400}\n    },\n    {\n"
+        "      \"transaction\": \"t2\",\n      \"product\": \"\\u00e9t\\u00e9\",\n"
+        "      \"state\": 99999999999999999999\n    },\n    {\n"
         "      \"transaction\": \"t3\",\n      \"list\": [1, -2, true, null, {\"transaction\": \"inner\"}]\n    }\n"
         "  ]\n}\n";
     for (size_t at = 0; at < whole.size(); ++at) {
@@ -170,6 +209,7 @@ TEST_F(JsonDataFileTest, TheRecoveryFindsWhatTheParserFindsFromEveryBrace) {
                                              "2.5e3",
                                              "1e999",
                                              "99999999999999999999",
+                                             "-9223372036854775809",
                                              "true",
                                              "nul",
                                              "\"x",
@@ -196,6 +236,28 @@ TEST_F(JsonDataFileTest, TheRecoveryFindsWhatTheParserFindsFromEveryBrace) {
         recoveredAny += items != "[]";
     }
     EXPECT_GT(recoveredAny, 30) << "the random texts hold items often enough to compare";
+}
+
+// The file's own number, when too big for the library, is read as what it is: no number (kept as
+// its text), rather than as the digits it starts with or as a number of the same name further on,
+// inside an item.
+TEST_F(JsonDataFileTest, TheFileNumberTooBigForTheParserIsReadAsItsText) {
+    const struct {
+        const char* text;
+        const char* next;
+    } cases[] = {
+        {R"({"next": 99999999999999999999, "transactions": [{"transaction": 1, "payload": {"next": 900}}]})",
+         R"("99999999999999999999")"},
+        {R"({"next": 1e400, "transactions": [)", R"("1e400")"},
+        {R"({"next":-1E+400)", R"("-1E+400")"},
+        {R"({"next": 12, "transactions": [)", "12"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        json_t* root = salvageStore(c.text);
+        EXPECT_EQ(compact(json_object_get(root, "next")), c.next);
+        json_decref(root);
+    }
 }
 
 // A megabyte of damage starts about as fast as a healthy file of the same size: nested openings

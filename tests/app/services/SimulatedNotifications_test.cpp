@@ -90,7 +90,8 @@ TEST_F(SimulatedNotificationsTest, ADamagedFileGivesUpOnlyWhatIsDamaged) {
 }
 
 // A badge number past 32 bits is no badge, as a badge that is not a number is, for the icon and for
-// each notification; it is never cut to its low bits (4294967297 would show as 1).
+// each notification; it is never cut to its low bits (4294967297 would show as 1). One too big for
+// the JSON reader costs no notification, nor is it read as the digits it starts with.
 TEST_F(SimulatedNotificationsTest, ABadgeNumberPastAnIntIsNoBadge) {
     struct Case {
         const char* number;
@@ -100,6 +101,8 @@ TEST_F(SimulatedNotificationsTest, ABadgeNumberPastAnIntIsNoBadge) {
         {"4294967297", 0},
         {"2147483648", 0},
         {"-2147483649", 0},
+        {"99999999999999999999", 0},
+        {"1e400", 0},
         {"2147483647", 2147483647},
         {"-2147483648", std::numeric_limits<int>::min()},
         {"\"7\"", 0},

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -185,6 +186,8 @@ TEST_F(SimulatedStoreTest, AnUnreadableEntryIsSkippedAndTheRestRestored) {
 // old int limit or past the numbers' range is replaced by one past the highest kept; a kept
 // transaction whose number is out of range, not a number, or another one's with other contents
 // gets a new number and is handed over under it (a true copy of another is the same transaction).
+// Numbers too big for the JSON reader (past 64 bits, past the reals) are out of range like any
+// other, as the number, as `next` or in a payload: the file reads as damaged, yet nothing is lost.
 TEST_F(SimulatedStoreTest, NumbersOutOfRangeNeverCostAChargedTransaction) {
     const std::string limit = std::to_string(SimulatedStore::kMaxTransaction);
     const struct {
@@ -218,6 +221,28 @@ TEST_F(SimulatedStoreTest, NumbersOutOfRangeNeverCostAChargedTransaction) {
          {"2147483647 p-int o-int", "2 p2 o-2", "2147483648 p-zero -", "2147483649 p-negative -", "2147483650 p-past -",
           "2147483651 p-half -", "2147483652 p2-other o-other"},
          2147483653},
+        {"next too big for the reader, a payload naming a next of its own",
+         R"({"next": 99999999999999999999, "transactions": [
+              {"transaction": 4, "product": "p4", "payload": {"orderId": "o-4", "next": 900}}]})",
+         {"4 p4 o-4"},
+         5},
+        {"next past the reals",
+         R"({"next": 1e400, "transactions": [{"transaction": 4, "product": "p4", "payload": {}}]})",
+         {"4 p4 -"},
+         5},
+        {"next past the negative reals",
+         R"({"next": -1e400, "transactions": [{"transaction": 4, "product": "p4", "payload": {}}]})",
+         {"4 p4 -"},
+         5},
+        {"numbers too big for the reader, as numbers and in payloads",
+         R"({"next": 3, "transactions": [
+              {"transaction": 99999999999999999999, "product": "p-big", "payload": {"orderId": "o-big"}},
+              {"transaction": 2, "product": "p2", "payload": {"orderId": "o-2", "receipt": 99999999999999999999}},
+              {"transaction": 1e400, "product": "p-huge", "payload": {"orderId": "o-huge", "at": [1e400, -1e400]}},
+              {"transaction": -1e400, "product": "p-low", "payload": {"orderId": "o-low"}},
+              {"transaction": -99999999999999999999, "product": "p-small", "payload": {"orderId": "o-small"}}]})",
+         {"3 p-big o-big", "2 p2 o-2", "4 p-huge o-huge", "5 p-low o-low", "6 p-small o-small"},
+         7},
     };
     int round = 0;
     for (const auto& c : cases) {
@@ -245,6 +270,37 @@ TEST_F(SimulatedStoreTest, NumbersOutOfRangeNeverCostAChargedTransaction) {
         for (const std::string& entry : handed) store().finishTransaction(std::stoll(entry));
         EXPECT_EQ(store().unfinishedCount(), 0u);
     }
+}
+
+// A payload holding numbers too big for the JSON reader is handed over with each such number as
+// a string of its text, everything else in it as it was; the damaged file is kept aside, and the
+// file written in its place reads whole at the next start, with the same payload.
+TEST_F(SimulatedStoreTest, APayloadKeepsANumberTooBigForTheReaderAsItsText) {
+    const std::string kept = R"({"next": 8, "transactions": [{"transaction": 7, "product": "p7",
+        "payload": {"orderId": "o-7", "index": "3", "receipt": {"id": 99999999999999999999, "at": [1e400, 2]}}}]})";
+    ASSERT_TRUE(host::makeDirectories(host::userDataDirectory()));
+    ASSERT_TRUE(test::writeTextFile(SimulatedStore::filePath(), kept));
+    std::vector<std::string> payloads;
+    store().setRestorationHandler(
+        [&payloads](SimulatedStore::Transaction transaction, const std::string&, json_t* payload) {
+            char* text = json_dumps(payload, JSON_COMPACT | JSON_SORT_KEYS);
+            payloads.push_back(std::to_string(transaction) + " " + text);
+            std::free(text);
+        });
+    const std::string expected =
+        R"(7 {"index":"3","orderId":"o-7","receipt":{"at":["1e400",2],"id":"99999999999999999999"}})";
+    restart();
+    EXPECT_EQ(payloads, std::vector<std::string>{expected});
+    EXPECT_TRUE(logged("too big integer"));
+    EXPECT_EQ(test::readTextFile(SimulatedStore::filePath() + ".damaged-1"), kept);
+
+    messages.clear();
+    restart();
+    EXPECT_EQ(payloads, (std::vector<std::string>{expected, expected}));
+    EXPECT_FALSE(logged("is damaged"));
+    store().finishTransaction(7);
+    restart();
+    EXPECT_EQ(payloads.size(), 2u);
 }
 
 // A store that cannot keep the charge (full disk, read-only data folder) does not make it: the
