@@ -2,6 +2,7 @@
 #include "GameData.h"
 
 #include "CCFileUtils.h"
+#include "CCNotificationCenter.h"
 #include "EngineUserDefaults.h"
 #include "GameLog.h"
 #include "HostClock.h"
@@ -142,6 +143,12 @@ bool GameData::addCoinsAlongside(int n, std::vector<std::pair<std::string, int>>
     }
     alongside.emplace_back("coins", coins + n);
     store_->setIntegersForKeys(alongside);
+    // Without a centre nobody observes (the model alone, in the tools and their tests).
+    if (n != 0) {
+        if (engine::CCNotificationCenter* center = engine::detail::existingNotificationCenter()) {
+            center->postNotification(kCoinsChangedNotification, nullptr);
+        }
+    }
     return true;
 }
 

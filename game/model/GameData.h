@@ -63,13 +63,19 @@ public:
     // Credits one heart per full 1500 s since the refill clock started, carrying the remainder.
     void updateLifeCount();
 
+    // Posted through the engine's notification centre, with no object, after every change of the
+    // coins made here: whoever credits or spends them (a dialog, the offer wall, a pack the store
+    // hands over late), the screens that show the coins observe it and show the new count at once.
+    static constexpr const char* kCoinsChangedNotification = "game_coins_changed";
+
     // Coins, 0 to kMaxCoins.
     int getCoins();
     // Adds n (negative to spend). A change that would take the coins below 0 or past kMaxCoins is
     // refused whole with a log line and answers false; spenders check the balance first.
     bool addCoins(int n);
     // Adds n coins and stores `alongside` in the same single write, so a stop of the program
-    // keeps both changes or neither. Refused like addCoins, with nothing stored.
+    // keeps both changes or neither. Refused like addCoins, with nothing stored. A change posts
+    // kCoinsChangedNotification once it is stored.
     bool addCoinsAlongside(int n, std::vector<std::pair<std::string, int>> alongside);
     // Whether n more coins (negative: fewer) stay within 0 to kMaxCoins.
     bool canAddCoins(int64_t n);

@@ -36,6 +36,7 @@
 #include "HostAllocator.h"
 #include "NDKHelper.h"
 #include "SimpleAudioEngine.h"
+#include "screens/detail/CoinsObservation.h"
 
 #include <algorithm>
 #include <vector>
@@ -513,6 +514,9 @@ float GameScene::boardScale() const {
 
 void GameScene::onEnter() {
     CCLayer::onEnter();
+    screens::detail::observeCoins(this, static_cast<NotificationHandler>(&GameScene::onCoinsChanged));
+    // Coins that changed between the building of the board and now.
+    updateCoins();
     if (!m_model || !m_model->loaded || m_opened) {
         gameLog("onEnter");
         return;
@@ -528,8 +532,13 @@ void GameScene::onEnter() {
 }
 
 void GameScene::onExit() {
+    screens::detail::stopObservingCoins(this);
     CCLayer::onExit();
     gameLog("onExit");
+}
+
+void GameScene::onCoinsChanged(CCObject*) {
+    updateCoins();
 }
 
 void GameScene::ccTouchesBegan(CCSet* touches, CCEvent*) {

@@ -66,6 +66,7 @@ public:
     GameScene();
     ~GameScene() override;
 
+    // While the board is on the stage its coin count follows every change of the coins.
     void onEnter() override;
     void onExit() override;
     // Brings the target bar's counts up to date (see targetsChanged), then draws.
@@ -167,6 +168,8 @@ public:
     engine::CCPoint getSlotTarget(int slot) const;
 
 private:
+    // The coins changed (GameData::kCoinsChangedNotification).
+    void onCoinsChanged(engine::CCObject* unused);
     void buildLevel();
     void buildMap(const BoardMap& map);
     void placeLayers();

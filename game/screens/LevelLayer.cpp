@@ -37,6 +37,7 @@
 #include "screens/LevelLayerLoader.h"
 #include "screens/LsTouch.h"
 #include "screens/MainScene.h"
+#include "screens/detail/CoinsObservation.h"
 #include "screens/detail/ScreenDialogs.h"
 
 #include <algorithm>
@@ -466,6 +467,22 @@ void LevelLayer::onButtonClicked(CCObject* sender, unsigned int) {
         default:
             break;
     }
+}
+
+void LevelLayer::onEnter() {
+    CCLayer::onEnter();
+    screens::detail::observeCoins(this, static_cast<NotificationHandler>(&LevelLayer::onCoinsChanged));
+    // Coins that changed between the building of the map and now.
+    updateCoins();
+}
+
+void LevelLayer::onExit() {
+    screens::detail::stopObservingCoins(this);
+    CCLayer::onExit();
+}
+
+void LevelLayer::onCoinsChanged(CCObject*) {
+    updateCoins();
 }
 
 void LevelLayer::updateCoins() {

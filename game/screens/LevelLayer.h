@@ -56,6 +56,10 @@ public:
     // A new scene (autoreleased) holding createFromCcbi's screen; empty when it cannot be read.
     static engine::CCScene* scene();
 
+    // While the map is on the stage its coin count follows every change of the coins.
+    void onEnter() override;
+    void onExit() override;
+
     // Coins, heart count and heart countdown shown on the screen.
     void updateCoins();
     // The heart clock; scheduled every second while the screen runs.
@@ -115,6 +119,8 @@ private:
     // The screen button found by a path of tags from "layerButtons", or null (logged).
     engine::CCNode* findButton(std::initializer_list<int> tags, const char* what);
     void setLabel(engine::CCLabelTTF* label, const char* text);
+    // The coins changed (GameData::kCoinsChangedNotification).
+    void onCoinsChanged(engine::CCObject* unused);
     void removeToast(engine::CCNode* toast);
     // How far the finger has moved since the touch began, in design points, y upwards.
     engine::CCPoint fingerTravel(engine::CCTouch* touch) const;

@@ -2,6 +2,7 @@
 #include "GameData.h"
 
 #include "CCFileUtils.h"
+#include "CCNotificationCenter.h"
 #include "CCUserDefault.h"
 #include "EngineUserDefaults.h"
 #include "GameTestSupport.h"
@@ -16,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -87,6 +89,34 @@ TEST_F(GameDataTest, CoinChangesThatWouldLeaveTheRangeAreRefusedWhole) {
     data.addCoinsAlongside(1000, {{"purchase_order_x", 0}});
     EXPECT_EQ(data.getCoins(), 999'999'000);
     EXPECT_FALSE(store.hasKey("purchase_order_x"));
+}
+
+// Every change of the coins is posted once it is stored (the observer reads the new count), and
+// a change refused or of no coins posts nothing. With no notification centre nobody listens and
+// none is made.
+TEST_F(GameDataTest, EveryStoredChangeOfTheCoinsIsPosted) {
+    ASSERT_EQ(engine::detail::existingNotificationCenter(), nullptr);
+    data.addCoins(5);
+    EXPECT_EQ(engine::detail::existingNotificationCenter(), nullptr);
+
+    struct Counter : engine::CCObject {
+        void onCoins(engine::CCObject*) { seen.push_back(data->getCoins()); }
+        GameData* data = nullptr;
+        std::vector<int> seen;
+    } counter;
+    counter.data = &data;
+    engine::CCNotificationCenter* center = engine::CCNotificationCenter::sharedNotificationCenter();
+    center->addObserver(&counter, static_cast<engine::NotificationHandler>(&Counter::onCoins),
+                        GameData::kCoinsChangedNotification, nullptr);
+    store.setIntegerForKey("coins", 50);
+    data.addCoins(25);
+    data.addCoins(-100);                          // refused
+    data.addCoinsAlongside(0, {{"checkin", 1}});  // no coins
+    data.addCoinsAlongside(600, {{"purchase_order_x", 0}});
+    data.addCoins(-10);
+    EXPECT_EQ(counter.seen, (std::vector<int>{75, 675, 665}));
+    center->removeObserver(&counter, GameData::kCoinsChangedNotification);
+    engine::CCNotificationCenter::purgeNotificationCenter();
 }
 
 TEST_F(GameDataTest, HeartsAreClampedToZeroToFive) {
