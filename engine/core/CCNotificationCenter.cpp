@@ -5,7 +5,6 @@
 #include "ccMacros.h"
 
 #include <cstring>
-#include <vector>
 
 namespace engine {
 namespace {
@@ -71,32 +70,6 @@ void CCNotificationCenter::removeObserver(CCObject* pTarget, const char* pszName
             return;
         }
     }
-}
-
-void CCNotificationCenter::postNotification(const char* pszName, CCObject* pObject) {
-    // The centre and the observers of this posting are kept alive, and walked as a snapshot, so
-    // that a handler that adds or removes observers (or purges the centre) frees nothing walked.
-    retain();
-    std::vector<CCNotificationObserver*> called;
-    CCObject* pEntry = nullptr;
-    CCARRAY_FOREACH(m_pObservers, pEntry) {
-        auto* pObserver = static_cast<CCNotificationObserver*>(pEntry);
-        if (sameName(pObserver->getName(), pszName) &&
-            (pObserver->getObject() == nullptr || pObserver->getObject() == pObject)) {
-            pObserver->retain();
-            called.push_back(pObserver);
-        }
-    }
-    for (CCNotificationObserver* pObserver : called) {
-        // One removed by an earlier handler may have lost its target: it is not called.
-        CCObject* pTarget = pObserver->getTarget();
-        NotificationHandler pfnSelector = pObserver->getSelector();
-        if (pTarget != nullptr && pfnSelector != nullptr && m_pObservers->containsObject(pObserver)) {
-            (pTarget->*pfnSelector)(pObject);
-        }
-        pObserver->release();
-    }
-    release();
 }
 
 }  // namespace engine

@@ -1,5 +1,5 @@
-// A registry of observers waiting under notification names, and the posting that calls them. The
-// engine itself posts nothing; the game posts its own notifications (a change of the coins).
+// A registry of observers waiting under notification names. Nothing in this system posts a
+// notification, so the registry is only filled and emptied.
 #pragma once
 
 #include "CCNotificationObserver.h"
@@ -24,11 +24,6 @@ public:
     void addObserver(CCObject* pTarget, NotificationHandler pfnSelector, const char* pszName, CCObject* pObject);
     void removeObserver(CCObject* pTarget, const char* pszName);
     bool observerExisted(CCObject* pTarget, const char* pszName);
-    // Calls, in the order of registration, the selector of every observer of this name that waits
-    // for this object or for any (registered with a null object), with the object. A handler may
-    // add or remove observers: those added are called at the next posting, those removed before
-    // their turn are not called.
-    void postNotification(const char* pszName, CCObject* pObject);
 
     // The observers in order of registration.
     CCArray* getObservers() const { return m_pObservers; }

@@ -36,7 +36,6 @@
 #include "HostAllocator.h"
 #include "NDKHelper.h"
 #include "SimpleAudioEngine.h"
-#include "screens/detail/CoinsObservation.h"
 
 #include <algorithm>
 #include <vector>
@@ -514,7 +513,7 @@ float GameScene::boardScale() const {
 
 void GameScene::onEnter() {
     CCLayer::onEnter();
-    screens::detail::observeCoins(this, static_cast<NotificationHandler>(&GameScene::onCoinsChanged));
+    GameData::sharedGameData()->addCoinsListener(this, [this] { updateCoins(); });
     // Coins that changed between the building of the board and now.
     updateCoins();
     if (!m_model || !m_model->loaded || m_opened) {
@@ -532,13 +531,9 @@ void GameScene::onEnter() {
 }
 
 void GameScene::onExit() {
-    screens::detail::stopObservingCoins(this);
+    GameData::sharedGameData()->removeCoinsListener(this);
     CCLayer::onExit();
     gameLog("onExit");
-}
-
-void GameScene::onCoinsChanged(CCObject*) {
-    updateCoins();
 }
 
 void GameScene::ccTouchesBegan(CCSet* touches, CCEvent*) {

@@ -168,8 +168,6 @@ public:
     engine::CCPoint getSlotTarget(int slot) const;
 
 private:
-    // The coins changed (GameData::kCoinsChangedNotification).
-    void onCoinsChanged(engine::CCObject* unused);
     void buildLevel();
     void buildMap(const BoardMap& map);
     void placeLayers();

@@ -37,7 +37,6 @@
 #include "screens/LevelLayerLoader.h"
 #include "screens/LsTouch.h"
 #include "screens/MainScene.h"
-#include "screens/detail/CoinsObservation.h"
 #include "screens/detail/ScreenDialogs.h"
 
 #include <algorithm>
@@ -471,18 +470,14 @@ void LevelLayer::onButtonClicked(CCObject* sender, unsigned int) {
 
 void LevelLayer::onEnter() {
     CCLayer::onEnter();
-    screens::detail::observeCoins(this, static_cast<NotificationHandler>(&LevelLayer::onCoinsChanged));
+    GameData::sharedGameData()->addCoinsListener(this, [this] { updateCoins(); });
     // Coins that changed between the building of the map and now.
     updateCoins();
 }
 
 void LevelLayer::onExit() {
-    screens::detail::stopObservingCoins(this);
+    GameData::sharedGameData()->removeCoinsListener(this);
     CCLayer::onExit();
-}
-
-void LevelLayer::onCoinsChanged(CCObject*) {
-    updateCoins();
 }
 
 void LevelLayer::updateCoins() {

@@ -119,8 +119,6 @@ private:
     // The screen button found by a path of tags from "layerButtons", or null (logged).
     engine::CCNode* findButton(std::initializer_list<int> tags, const char* what);
     void setLabel(engine::CCLabelTTF* label, const char* text);
-    // The coins changed (GameData::kCoinsChangedNotification).
-    void onCoinsChanged(engine::CCObject* unused);
     void removeToast(engine::CCNode* toast);
     // How far the finger has moved since the touch began, in design points, y upwards.
     engine::CCPoint fingerTravel(engine::CCTouch* touch) const;

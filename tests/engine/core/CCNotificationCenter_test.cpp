@@ -1,14 +1,10 @@
-// The notification centre's registry of observers and its postings.
+// The notification centre's registry of observers.
 #include "CCNotificationCenter.h"
 
 #include "CCArray.h"
 #include "EngineWorld.h"
 
 #include <gtest/gtest.h>
-
-#include <functional>
-#include <string>
-#include <vector>
 
 namespace engine {
 namespace {
@@ -81,81 +77,6 @@ TEST_F(NotificationCenterTest, TwoNamesGiveTwoObserversRemovedOneByOne) {
     center->removeObserver(listener, "c");
     center->removeObserver(nullptr, "b");
     EXPECT_EQ(observerCount(), 2u);
-}
-
-// An observer that notes each call, and may act on the centre from inside its handler.
-class Recorder : public CCObject {
-public:
-    Recorder(std::vector<std::string>& calls, const char* name) : calls_(calls), name_(name) {}
-    void onPost(CCObject* object) {
-        calls_.push_back(name_ + (object != nullptr ? " with object" : ""));
-        if (during) during();
-    }
-    std::function<void()> during;
-
-private:
-    std::vector<std::string>& calls_;
-    std::string name_;
-};
-
-const NotificationHandler kPost = static_cast<NotificationHandler>(&Recorder::onPost);
-
-TEST_F(NotificationCenterTest, PostingCallsTheObserversOfTheNameAndObjectInOrder) {
-    std::vector<std::string> calls;
-    Recorder first(calls, "first");
-    Recorder second(calls, "second");
-    Recorder third(calls, "third");
-    center->addObserver(&first, kPost, "coins", nullptr);
-    center->addObserver(&second, kPost, "coins", listener);  // waits for this object only
-    center->addObserver(&third, kPost, "other", nullptr);
-    const struct {
-        const char* name;
-        CCObject* object;
-        std::vector<std::string> called;
-    } cases[] = {
-        {"coins", nullptr, {"first"}},
-        {"coins", listener, {"first with object", "second with object"}},
-        {"coins", other, {"first with object"}},
-        {"other", nullptr, {"third"}},
-        {"nobody", nullptr, {}},
-        {nullptr, nullptr, {}},
-    };
-    for (const auto& c : cases) {
-        calls.clear();
-        center->postNotification(c.name, c.object);
-        EXPECT_EQ(calls, c.called) << (c.name != nullptr ? c.name : "null");
-    }
-    center->removeObserver(&first, "coins");
-    center->removeObserver(&second, "coins");
-    center->removeObserver(&third, "other");
-}
-
-// A handler may change the observers while a posting goes on: one it removes is not called (its
-// target may be gone), one it adds is called from the next posting on, and removing its own
-// observer does not cut the posting short.
-TEST_F(NotificationCenterTest, AHandlerMayAddAndRemoveObserversDuringAPosting) {
-    std::vector<std::string> calls;
-    Recorder first(calls, "first");
-    Recorder* second = new Recorder(calls, "second");
-    Recorder third(calls, "third");
-    Recorder late(calls, "late");
-    first.during = [&] {
-        center->removeObserver(&first, "coins");
-        center->removeObserver(second, "coins");
-        second->release();
-        second = nullptr;
-        center->addObserver(&late, kPost, "coins", nullptr);
-    };
-    center->addObserver(&first, kPost, "coins", nullptr);
-    center->addObserver(second, kPost, "coins", nullptr);
-    center->addObserver(&third, kPost, "coins", nullptr);
-    center->postNotification("coins", nullptr);
-    EXPECT_EQ(calls, (std::vector<std::string>{"first", "third"}));
-    calls.clear();
-    center->postNotification("coins", nullptr);
-    EXPECT_EQ(calls, (std::vector<std::string>{"third", "late"}));
-    center->removeObserver(&third, "coins");
-    center->removeObserver(&late, "coins");
 }
 
 TEST_F(NotificationCenterTest, PurgeMakesAFreshCentre) {

@@ -2,7 +2,6 @@
 #include "GameData.h"
 
 #include "CCFileUtils.h"
-#include "CCNotificationCenter.h"
 #include "CCUserDefault.h"
 #include "EngineUserDefaults.h"
 #include "GameTestSupport.h"
@@ -17,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -91,32 +91,62 @@ TEST_F(GameDataTest, CoinChangesThatWouldLeaveTheRangeAreRefusedWhole) {
     EXPECT_FALSE(store.hasKey("purchase_order_x"));
 }
 
-// Every change of the coins is posted once it is stored (the observer reads the new count), and
-// a change refused or of no coins posts nothing. With no notification centre nobody listens and
-// none is made.
+// Every stored change of the coins calls the listeners in the order they were added, each reading
+// the new count and what was stored alongside; a change refused or of no coins calls nobody. A
+// second listener of the same owner is ignored, and a removed one is called no more.
 TEST_F(GameDataTest, EveryStoredChangeOfTheCoinsIsPosted) {
-    ASSERT_EQ(engine::detail::existingNotificationCenter(), nullptr);
-    data.addCoins(5);
-    EXPECT_EQ(engine::detail::existingNotificationCenter(), nullptr);
-
-    struct Counter : engine::CCObject {
-        void onCoins(engine::CCObject*) { seen.push_back(data->getCoins()); }
-        GameData* data = nullptr;
-        std::vector<int> seen;
-    } counter;
-    counter.data = &data;
-    engine::CCNotificationCenter* center = engine::CCNotificationCenter::sharedNotificationCenter();
-    center->addObserver(&counter, static_cast<engine::NotificationHandler>(&Counter::onCoins),
-                        GameData::kCoinsChangedNotification, nullptr);
-    store.setIntegerForKey("coins", 50);
+    std::vector<std::string> calls;
+    const int first = 0;
+    const int second = 0;
+    auto note = [&](const char* who) {
+        calls.push_back(std::string(who) + " " + std::to_string(data.getCoins()) + " " +
+                        std::to_string(store.getIntegerForKey("purchase_order_x", -1)));
+    };
+    data.addCoinsListener(&first, [&] { note("first"); });
+    data.addCoinsListener(&second, [&] { note("second"); });
+    data.addCoinsListener(&first, [&] { note("first again"); });
     data.addCoins(25);
     data.addCoins(-100);                          // refused
     data.addCoinsAlongside(0, {{"checkin", 1}});  // no coins
     data.addCoinsAlongside(600, {{"purchase_order_x", 0}});
+    data.removeCoinsListener(&first);
+    data.removeCoinsListener(&first);  // no longer listening: nothing
     data.addCoins(-10);
-    EXPECT_EQ(counter.seen, (std::vector<int>{75, 675, 665}));
-    center->removeObserver(&counter, GameData::kCoinsChangedNotification);
-    engine::CCNotificationCenter::purgeNotificationCenter();
+    data.removeCoinsListener(&second);
+    data.addCoins(1);
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"first 75 -1", "second 75 -1", "first 675 0", "second 675 0", "second 665 0"}));
+}
+
+// A listener's call may remove listeners and add them, itself included: the calls go on with the
+// others. One removed before its turn is not called, even when its owner was added again in the
+// same call (what the old call reaches is gone: here it is freed, so a call would be caught by the
+// address checks); one added is called from the next change on.
+TEST_F(GameDataTest, AListenerMayAddAndRemoveListenersFromItsCall) {
+    std::vector<std::string> calls;
+    const int first = 0;
+    const int second = 0;
+    const int third = 0;
+    const int late = 0;
+    auto* secondState = new std::string("second");
+    data.addCoinsListener(&first, [&, secondState]() mutable {
+        data.removeCoinsListener(&first);
+        data.removeCoinsListener(&second);
+        delete secondState;
+        secondState = nullptr;
+        data.addCoinsListener(&second, [&] { calls.push_back("second again"); });
+        data.addCoinsListener(&late, [&] { calls.push_back("late"); });
+        // Its own function has been removed from the list; what it captured is still there.
+        calls.push_back("first");
+    });
+    data.addCoinsListener(&second, [&calls, secondState] { calls.push_back(*secondState); });
+    data.addCoinsListener(&third, [&] { calls.push_back("third"); });
+    data.addCoins(1);
+    EXPECT_EQ(calls, (std::vector<std::string>{"first", "third"}));
+    calls.clear();
+    data.addCoins(1);
+    EXPECT_EQ(calls, (std::vector<std::string>{"third", "second again", "late"}));
+    for (const int* owner : {&second, &third, &late}) data.removeCoinsListener(owner);
 }
 
 TEST_F(GameDataTest, HeartsAreClampedToZeroToFive) {
