@@ -11,7 +11,8 @@ SIGKILL after a random delay (seeded, so the same seed gives the same delays) an
   disappears; coins, levels, scores and shown guides never go back), the state at the kill too,
   and the first states of the next run as well (start-up loses nothing);
 - no purchase credited twice: the coins never exceed the start-up 50 plus the coins of every
-  purchase the store approved, as the services journal records its answers;
+  purchase the store approved, as the services journal records its answers (all of them: the
+  journal is read as it grows, also once the game has moved it aside to FILE.1 past its limit);
 - no charged purchase lost: after the last kill one more run plays the script to its end, and then
   the coins must equal that sum exactly; coins charged but not credited at a kill may arrive in a
   later run, and the kill after which some never arrive is the one that lost them.
@@ -63,6 +64,7 @@ CREDITS = {
 FORWARD_KEYS = re.compile(r"^(coins|ml|score\d+|prop_intro_\d+)$")
 ORDER_KEY = re.compile(r"^purchase_order_")
 BUY_LINE = b'"service":"store","call":"buy"'
+ANSWER_LINE = b'"service":"store","call":"answer"'
 # Every file of the data folder written with an atomic replace, and the temporary files a write
 # of one leaves when it is cut short.
 DATA_FILES = (DEFAULTS_FILE, "store-transactions.json", "notifications.json")
@@ -178,28 +180,119 @@ def compare(before, after, when):
             raise Failure(f"{when}: '{key}' went back from {old!r} to {new!r}")
 
 
-def approved_credits(journal):
-    """The coins of every purchase the store charged so far, and how many there were.
-
-    A charge is an approved answer; the store numbers its transactions, and a transaction it hands
-    over again at a later start (one the game had not yet taken when the program stopped) is
-    journaled again under the same number, so each number counts once."""
+def open_or_none(path):
     try:
-        with open(journal, encoding="utf-8") as handle:
-            lines = handle.readlines()
+        return open(path, "rb")
     except FileNotFoundError:
-        return 0, 0
-    charged = {}
-    for number, line in enumerate(lines):
-        if '"service":"store"' not in line:
-            continue
-        approved = '"call":"answer"' in line and '"outcome":"approve"' in line
-        if not approved and '"call":"restore"' not in line:
-            continue
-        product = re.search(r'"product":"([^"]*)"', line).group(1)
-        transaction = re.search(r'"transaction":(\d+)', line)
-        charged[transaction.group(1) if transaction else f"line {number}"] = CREDITS[product]
-    return sum(charged.values()), len(charged)
+        return None
+
+
+def same_file(a, b):
+    return a is not None and b is not None and (a.st_dev, a.st_ino) == (b.st_dev, b.st_ino)
+
+
+class Journal:
+    """The services journal of every run, read as the game writes it, each line exactly once.
+
+    Past its size limit the game renames the journal to FILE.1 (replacing the one moved before)
+    and the next line starts a new FILE; what it has counted the reader keeps, since FILE.1 is
+    gone at the next move. It keeps the file it reads open: a file moved aside (even one replaced
+    since) is still read to its end from where the last read stopped, and, open, its inode cannot
+    be taken by a new file and mistaken for it. Between two reads it follows up to two moves (the
+    file moved first, then FILE.1 and FILE); a move takes the game megabytes of lines, and the
+    runner reads every few milliseconds while a program runs."""
+
+    def __init__(self, path):
+        self.path = path
+        self.reading = None  # the open file read up to its current position, or None
+        self.finished = None  # the open file last read to its end after it was moved aside
+        self.partial = b""  # the start of a line whose end is not written yet
+        self.lines = 0  # lines read
+        self.charged = {}  # transaction number (or line number) -> coins
+        self.buys = 0  # purchase requests to the store
+        self.answers = 0  # answers of the store, approved or not
+
+    def close(self):
+        for handle in (self.reading, self.finished):
+            if handle is not None:
+                handle.close()
+        self.reading = self.finished = None
+
+    def approved(self):
+        """The coins of every purchase the store charged so far, and how many there were, once
+        what is new in the journal is read.
+
+        A charge is an approved answer; the store numbers its transactions, and a transaction it
+        hands over again at a later start (one the game had not yet taken when the program stopped)
+        is journaled again under the same number, so each number counts once."""
+        self.update()
+        return sum(self.charged.values()), len(self.charged)
+
+    def update(self):
+        """Reads the lines written since the last read, in the order written."""
+        while True:
+            if self.reading is not None:
+                self.read_on(self.reading)
+                try:
+                    now = os.stat(self.path)
+                except FileNotFoundError:
+                    now = None
+                if same_file(now, os.fstat(self.reading.fileno())):
+                    return
+                # Moved aside: every line of it was written before the move, some perhaps after
+                # the read above.
+                self.finish(self.reading)
+                self.reading = None
+            earlier = open_or_none(self.path + ".1")
+            if earlier is not None:
+                # FILE.1 is new to the reader unless it is the file it finished last.
+                if self.finished is None or not same_file(os.fstat(earlier.fileno()),
+                                                          os.fstat(self.finished.fileno())):
+                    self.finish(earlier)
+                else:
+                    earlier.close()
+            self.reading = open_or_none(self.path)
+            if self.reading is None:
+                return  # moved aside and no line written since
+
+    def finish(self, handle):
+        """Reads a file that was moved aside to its end, and keeps it open as the one finished last.
+        A line it ends without its end was cut by a kill."""
+        self.read_on(handle)
+        if self.partial:
+            self.count(self.partial)
+            self.partial = b""
+        if self.finished is not None:
+            self.finished.close()
+        self.finished = handle
+
+    def read_on(self, handle):
+        # A file now shorter than what was read of it was emptied in place (the game could not move
+        # it aside): everything of it had been read, and it is read again from its start.
+        if os.fstat(handle.fileno()).st_size < handle.tell():
+            handle.seek(0)
+            self.partial = b""
+        data = handle.read()
+        if not data:
+            return
+        lines = (self.partial + data).split(b"\n")
+        self.partial = lines.pop()
+        for line in lines:
+            self.count(line)
+
+    def count(self, line):
+        self.lines += 1
+        if b'"service":"store"' not in line:
+            return
+        self.buys += BUY_LINE in line
+        self.answers += ANSWER_LINE in line
+        text = line.decode("utf-8", errors="replace")
+        approved = '"call":"answer"' in text and '"outcome":"approve"' in text
+        if not approved and '"call":"restore"' not in text:
+            return
+        product = re.search(r'"product":"([^"]*)"', text).group(1)
+        transaction = re.search(r'"transaction":(\d+)', text)
+        self.charged[transaction.group(1) if transaction else f"line {self.lines}"] = CREDITS[product]
 
 
 def pending_orders(state):
@@ -217,6 +310,7 @@ class Runner:
         self.data = os.path.join(self.work, "data")
         self.defaults = os.path.join(self.data, DEFAULTS_FILE)
         self.journal = os.path.join(self.work, "journal.jsonl")
+        self.journal_read = Journal(self.journal)  # what the runs wrote to it, read as they go
         self.output = os.path.join(self.work, "output.txt")
         self.last = None  # the last state read, from any run
         self.failures = []
@@ -252,7 +346,7 @@ class Runner:
 
     def check_credits(self, state, when):
         # The file is read before the journal: an answer is journaled before its coins are stored.
-        credits, _ = approved_credits(self.journal)
+        credits, _ = self.journal_read.approved()
         coins = state.get("coins", START_COINS)
         if coins > START_COINS + credits:
             raise Failure(f"{when}: {coins} coins, more than {START_COINS} + {credits} approved by the store "
@@ -263,31 +357,23 @@ class Runner:
         it plays on after its first purchase request."""
         folder = os.path.join(self.work, "calibration")
         os.makedirs(folder)
-        journal = os.path.join(folder, "journal.jsonl")
+        journal = Journal(os.path.join(folder, "journal.jsonl"))
         began = time.monotonic()
-        process = self.start(self.command(os.path.join(folder, "data"), journal, self.options.seed))
+        process = self.start(self.command(os.path.join(folder, "data"), journal.path, self.options.seed))
         first_buy = None
         while process.poll() is None:
-            if first_buy is None and self.buy_requested(journal, 0):
+            journal.update()
+            if first_buy is None and journal.buys > 0:
                 first_buy = time.monotonic()
             time.sleep(self.options.poll_ms / 1000.0)
         status = process.wait()
+        journal.close()
         ended = time.monotonic()
         if status != 0:
             sys.exit(f"kill_runner: the script does not play to its end (status {status}); see {self.output}")
         if first_buy is None:
             sys.exit("kill_runner: the script never asks the store for a purchase")
         return ended - began, ended - first_buy
-
-    @staticmethod
-    def buy_requested(journal, offset):
-        """Whether the journal, from byte `offset` on, records a purchase request to the store."""
-        try:
-            with open(journal, "rb") as handle:
-                handle.seek(offset)
-                return BUY_LINE in handle.read()
-        except FileNotFoundError:
-            return False
 
     def temporaries(self):
         if not os.path.isdir(self.data):
@@ -300,7 +386,8 @@ class Runner:
         `fill` is (condition, seconds after the first purchase request or None, seconds from the
         start): the moment the disk fills up or turns read-only. `second_at` (seconds, counted as
         the delay is) starts a second program on the same folder; it is killed with the first."""
-        journal_before = self.journal_size()
+        self.journal_read.update()
+        buys_before, answers_before = self.journal_read.buys, self.journal_read.answers
         temporaries_before = self.temporaries()
         disk_failing = self.disk is not None and self.disk.condition is not None
         process = self.start(self.command(self.data, self.journal, seed))
@@ -320,7 +407,8 @@ class Runner:
         try:
             while running() and (deadline is None or time.monotonic() < deadline):
                 self.observe(f"{when}, while playing")
-                if not bought and self.buy_requested(self.journal, journal_before):
+                self.journal_read.update()
+                if not bought and self.journal_read.buys > buys_before:
                     bought = True
                     if deadline is None:
                         deadline = time.monotonic() + delay
@@ -347,11 +435,9 @@ class Runner:
         if killed:
             process.send_signal(signal.SIGKILL)
             process.wait()
-            if self.journal_size() > journal_before:
-                with open(self.journal, "rb") as handle:
-                    handle.seek(journal_before)
-                    if b'"service":"store","call":"answer"' in handle.read():
-                        self.kills_after_answer += 1
+            self.journal_read.update()
+            if self.journal_read.answers > answers_before:
+                self.kills_after_answer += 1
         else:
             with open(self.output, "rb") as handle:
                 output = handle.read()
@@ -372,7 +458,7 @@ class Runner:
                   + (f", disk {self.disk.condition}" if self.disk is not None and self.disk.condition else "")
                   + (f", status {process.returncode}" if not killed else ""), flush=True)
         state = self.observe(f"{when}, after the kill at {moment}" if killed else f"{when}, at its end")
-        credits, _ = approved_credits(self.journal)
+        credits, _ = self.journal_read.approved()
         self.deficits.append((number, START_COINS + credits - (state or {}).get("coins", START_COINS)))
         leftovers = self.temporaries()
         # One write at a time: a kill cuts one short at most, and a write that fails removes its own.
@@ -419,12 +505,6 @@ class Runner:
             self.seconds["killed while starting"] += 1
         else:
             raise Failure(f"{when}: the second program exited with status {second.returncode} without saying why")
-
-    def journal_size(self):
-        try:
-            return os.path.getsize(self.journal)
-        except FileNotFoundError:
-            return 0
 
     def keep_output(self, name):
         shutil.copyfile(self.output, os.path.join(self.work, name))
@@ -511,7 +591,7 @@ class Runner:
             print(f"FAIL {failure}", flush=True)
         self.attribute_lost_charges()
         seconds = time.monotonic() - began
-        credits, approved = approved_credits(self.journal)
+        credits, approved = self.journal_read.approved()
         coins = (self.last or {}).get("coins", START_COINS)
         # Orders the game noted but the store never answered (killed in between) stay pending: no
         # charge, nothing lost.
@@ -546,7 +626,7 @@ class Runner:
             previous = floor
 
     def check_final(self):
-        _, approved = approved_credits(self.journal)
+        _, approved = self.journal_read.approved()
         if approved == 0:
             raise Failure("the store charged no purchase: the script never reached the shop")
 

@@ -142,8 +142,23 @@ FreeCoinsRewards::OfferWallCredit FreeCoinsRewards::creditOfferWallPoints(int64_
     // Both come from a server as ints: every difference fits in 64 bits whatever they are.
     const int64_t total = std::max<int64_t>(0, totalPoints);
     const int64_t consumed = std::max<int64_t>(0, consumedPoints);
+    const int64_t mark = data_.getStoredInteger(kOfferWallCreditedKey, 0, 0, INT_MAX);
     // The wall's consumed count grows only by what this game asked, so what it covers is credited.
-    int64_t covered = std::max(data_.getStoredInteger(kOfferWallCreditedKey, 0, 0, INT_MAX), consumed);
+    int64_t covered = std::max(mark, consumed);
+    // A wall whose account shows fewer points than these values have credited is not the account
+    // they were credited from (it started again, or the mark was edited): none of its points left
+    // was credited, so they are new points, credited before any of them is consumed. The mark
+    // follows that account at once, even when nothing can be credited now: left at the old one, an
+    // account that grows past it before its points fit would have them consumed uncredited.
+    const bool newAccount = total < mark;
+    if (newAccount) {
+        covered = consumed;
+        gameLog(
+            "offer wall: %lld points earned, fewer than the %lld credited: a new account, whose %lld points "
+            "left are credited before they are consumed",
+            static_cast<long long>(total), static_cast<long long>(mark),
+            static_cast<long long>(std::max<int64_t>(0, total - consumed)));
+    }
     const int64_t earned = total - covered;
     if (earned > 0) {
         if (data_.canAddCoins(earned) &&
@@ -155,6 +170,9 @@ FreeCoinsRewards::OfferWallCredit FreeCoinsRewards::creditOfferWallPoints(int64_
                     static_cast<long long>(earned), data_.getCoins(), GameData::kMaxCoins);
             result.refused = true;
         }
+    }
+    if (newAccount && result.credited == 0) {
+        data_.store().setIntegerForKey(kOfferWallCreditedKey, static_cast<int>(std::min(consumed, total)));
     }
     // Only points already credited are consumed, and no more than the wall has left.
     result.toConsume = static_cast<int>(std::max<int64_t>(0, std::min(covered, total) - consumed));

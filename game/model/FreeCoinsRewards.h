@@ -73,7 +73,9 @@ public:
     // already credited, and a consumption that fails (or a stop before it) leaves them to the next
     // balance to consume without crediting them again. New points (total past what is covered,
     // worked out in 64 bits so that no total wraps) are credited when the coins take them whole;
-    // otherwise they stay on the wall for a later balance (logged, and `refused`).
+    // otherwise they stay on the wall for a later balance (logged, and `refused`). A wall whose
+    // total is below the stored mark is an account these values never credited (the wall's account
+    // started again, or the mark was edited): its points left are new ones, and the mark follows it.
     OfferWallCredit creditOfferWallPoints(int64_t totalPoints, int64_t consumedPoints);
 
     // Settings of this host, read from the environment.

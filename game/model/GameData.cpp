@@ -142,7 +142,34 @@ bool GameData::addCoinsAlongside(int n, std::vector<std::pair<std::string, int>>
     }
     alongside.emplace_back("coins", coins + n);
     store_->setIntegersForKeys(alongside);
+    if (n != 0) callCoinsListeners();
     return true;
+}
+
+void GameData::addCoinsListener(const void* owner, std::function<void()> onChange) {
+    const bool listening = std::any_of(coinsListeners_.begin(), coinsListeners_.end(),
+                                       [owner](const CoinsListener& listener) { return listener.owner == owner; });
+    if (listening) return;
+    coinsListeners_.push_back({owner, ++lastListenerNumber_, std::move(onChange)});
+}
+
+void GameData::removeCoinsListener(const void* owner) {
+    coinsListeners_.erase(std::remove_if(coinsListeners_.begin(), coinsListeners_.end(),
+                                         [owner](const CoinsListener& listener) { return listener.owner == owner; }),
+                          coinsListeners_.end());
+}
+
+void GameData::callCoinsListeners() {
+    // A call may add or remove listeners (a screen that leaves the stage, one that removes
+    // another): the walk goes over a copy, so no call runs from a function the list has freed, and
+    // a listener removed by an earlier call is skipped, as what its call reaches may be gone.
+    const std::vector<CoinsListener> called = coinsListeners_;
+    for (const CoinsListener& listener : called) {
+        const bool stillListening =
+            std::any_of(coinsListeners_.begin(), coinsListeners_.end(),
+                        [&listener](const CoinsListener& current) { return current.number == listener.number; });
+        if (stillListening) listener.onChange();
+    }
 }
 
 int GameData::getLevel() {

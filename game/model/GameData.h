@@ -6,6 +6,7 @@
 #include "StageItem.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -69,8 +70,18 @@ public:
     // refused whole with a log line and answers false; spenders check the balance first.
     bool addCoins(int n);
     // Adds n coins and stores `alongside` in the same single write, so a stop of the program
-    // keeps both changes or neither. Refused like addCoins, with nothing stored.
+    // keeps both changes or neither. Refused like addCoins, with nothing stored. A change of the
+    // coins calls the coin listeners once it is stored.
     bool addCoinsAlongside(int n, std::vector<std::pair<std::string, int>> alongside);
+    // Listeners told of every stored change of the coins, whoever made it (a dialog, the offer
+    // wall, a pack the store hands over late), so a screen that shows the coins shows the new
+    // count at once. `owner` only names the listener: it is compared, never used. `onChange` is
+    // owned here until the listener is removed; the owner removes it before anything the call
+    // reaches dies. Adding for an owner that already listens changes nothing. A listener may add
+    // or remove listeners from its call: one removed before its turn is not called, one added is
+    // called from the next change on.
+    void addCoinsListener(const void* owner, std::function<void()> onChange);
+    void removeCoinsListener(const void* owner);
     // Whether n more coins (negative: fewer) stay within 0 to kMaxCoins.
     bool canAddCoins(int64_t n);
     int getLevel();
@@ -112,6 +123,16 @@ private:
     // Stores a value clamped into its range, logging a value that was outside.
     void setStoredInteger(const char* key, int64_t value, int64_t lowest, int64_t highest);
 
+    struct CoinsListener {
+        const void* owner;  // weak: only compared
+        uint64_t number;    // of its registration, so a listener removed and added again is a new one
+        std::function<void()> onChange;
+    };
+    void callCoinsListeners();
+
     std::unique_ptr<UserDefaultsStore> ownStore_;
     UserDefaultsStore* store_;  // weak unless it is ownStore_
+
+    std::vector<CoinsListener> coinsListeners_;  // in order of registration
+    uint64_t lastListenerNumber_ = 0;
 };

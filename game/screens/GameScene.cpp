@@ -513,6 +513,9 @@ float GameScene::boardScale() const {
 
 void GameScene::onEnter() {
     CCLayer::onEnter();
+    GameData::sharedGameData()->addCoinsListener(this, [this] { updateCoins(); });
+    // Coins that changed between the building of the board and now.
+    updateCoins();
     if (!m_model || !m_model->loaded || m_opened) {
         gameLog("onEnter");
         return;
@@ -528,6 +531,7 @@ void GameScene::onEnter() {
 }
 
 void GameScene::onExit() {
+    GameData::sharedGameData()->removeCoinsListener(this);
     CCLayer::onExit();
     gameLog("onExit");
 }

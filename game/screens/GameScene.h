@@ -66,6 +66,7 @@ public:
     GameScene();
     ~GameScene() override;
 
+    // While the board is on the stage its coin count follows every change of the coins.
     void onEnter() override;
     void onExit() override;
     // Brings the target bar's counts up to date (see targetsChanged), then draws.

@@ -468,6 +468,18 @@ void LevelLayer::onButtonClicked(CCObject* sender, unsigned int) {
     }
 }
 
+void LevelLayer::onEnter() {
+    CCLayer::onEnter();
+    GameData::sharedGameData()->addCoinsListener(this, [this] { updateCoins(); });
+    // Coins that changed between the building of the map and now.
+    updateCoins();
+}
+
+void LevelLayer::onExit() {
+    GameData::sharedGameData()->removeCoinsListener(this);
+    CCLayer::onExit();
+}
+
 void LevelLayer::updateCoins() {
     setLabel(lbCoins, formatted("%d", GameData::sharedGameData()->getCoins()).c_str());
 }

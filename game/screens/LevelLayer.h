@@ -56,6 +56,10 @@ public:
     // A new scene (autoreleased) holding createFromCcbi's screen; empty when it cannot be read.
     static engine::CCScene* scene();
 
+    // While the map is on the stage its coin count follows every change of the coins.
+    void onEnter() override;
+    void onExit() override;
+
     // Coins, heart count and heart countdown shown on the screen.
     void updateCoins();
     // The heart clock; scheduled every second while the screen runs.

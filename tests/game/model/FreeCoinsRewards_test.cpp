@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -34,6 +35,12 @@ protected:
         int n = 0;
         for (size_t at = 0; (at = text.find("\"onReward\"", at)) != std::string::npos; ++at) ++n;
         return n;
+    }
+
+    // Whether an offer-wall balance was logged as refused.
+    bool refusalLogged() const {
+        return std::any_of(log.lines.begin(), log.lines.end(),
+                           [](const std::string& line) { return line.find(" points refused: ") != std::string::npos; });
     }
 
     MemoryUserDefaults store;
@@ -187,7 +194,9 @@ TEST_F(FreeCoinsRewardsTest, CheckinPaysOnlyForADayAfterTheLastPaidDay) {
 // The offer wall's balance turns into coins only as a whole that fits, and before any point is
 // consumed: the difference is worked out without wrapping, points that would pass the most coins
 // stay on the wall unconsumed, and points credited but not yet consumed (a consumption that
-// failed, or a stop before it) are consumed at the next balance without being credited again.
+// failed, or a stop before it) are consumed at the next balance without being credited again. An
+// account with fewer points than the values have credited is a new one: what it has left is
+// credited before it is consumed.
 TEST_F(FreeCoinsRewardsTest, OfferWallPointsAreCreditedWholeBeforeTheyAreConsumed) {
     constexpr int kNone = -1;
     struct Case {
@@ -217,8 +226,18 @@ TEST_F(FreeCoinsRewardsTest, OfferWallPointsAreCreditedWholeBeforeTheyAreConsume
         {80, 130, 150, 100, 20, 50, false},
         // Consumed already (the answer was lost in a stop): nothing.
         {80, 130, 130, 130, 0, 0, false},
-        // A wall that lost points: only what it still has is consumed.
-        {80, 130, 110, 100, 0, 10, false},
+        // Accounts below what the values credited (the wall's account started again, or the
+        // stored mark was edited): what they have left is credited, then consumed.
+        {50, 130, 50, 0, 50, 50, false},
+        {50, 130, 50, 20, 30, 30, false},
+        {80, 130, 110, 100, 10, 10, false},
+        {50, 130, 50, 50, 0, 0, false},   // nothing left
+        {50, 130, 50, 80, 0, 0, false},   // more consumed than earned, below the mark
+        {50, 130, 50, 200, 0, 0, false},  // ... and past it
+        {50, 130, 0, 0, 0, 0, false},     // an empty account
+        {50, 2'147'483'647, 50, 0, 50, 50, false},
+        // ... and with coins that cannot take them: they stay on the wall, none consumed.
+        {999'999'990, 130, 50, 0, 0, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.total) + " - " + std::to_string(c.consumed) + ", covered " +
@@ -231,13 +250,59 @@ TEST_F(FreeCoinsRewardsTest, OfferWallPointsAreCreditedWholeBeforeTheyAreConsume
         EXPECT_EQ(credit.credited, c.credited);
         EXPECT_EQ(credit.toConsume, c.toConsume);
         EXPECT_EQ(credit.refused, c.refused);
-        EXPECT_EQ(log.hasPrefix("offer wall: "), c.refused);
+        EXPECT_EQ(refusalLogged(), c.refused);
         EXPECT_EQ(data.getCoins(), c.coins + c.credited);
         // The same balance again (nothing was consumed): nothing more is credited.
         const FreeCoinsRewards::OfferWallCredit again = rewards.creditOfferWallPoints(c.total, c.consumed);
         EXPECT_EQ(again.credited, 0);
         EXPECT_EQ(again.toConsume, c.toConsume);
         EXPECT_EQ(data.getCoins(), c.coins + c.credited);
+    }
+}
+
+// A new account on the wall (fewer points than the values have credited) across the steps of its
+// balances, with a stop at each point: after the credit (the same balance comes again), after the
+// consumption, and with coins too full to take its points until the account has grown past the
+// old mark. Each point is credited once and consumed only once credited.
+TEST_F(FreeCoinsRewardsTest, ANewOfferWallAccountIsCreditedOnceAcrossStops) {
+    struct Step {
+        int64_t total;
+        int64_t consumed;
+        int coinsBefore;  // set before the balance; -1 keeps the coins as they are
+        int credited;
+        int toConsume;
+        bool refused;
+    } steps[] = {
+        {50, 0, -1, 50, 50, false},   // the new account's 50 points, credited first
+        {50, 0, -1, 0, 50, false},    // stopped before the consumption: consumed, not credited again
+        {50, 50, -1, 0, 0, false},    // consumed
+        {80, 50, -1, 30, 30, false},  // the new account grows
+        {80, 80, -1, 0, 0, false},
+        // Started again with coins too full to take the points, then grown past the old mark
+        // while the player spends coins: every point of it is credited before it leaves.
+        {40, 0, 999'999'990, 0, 0, true},
+        {40, 0, -1, 0, 0, true},
+        {150, 0, 100, 150, 150, false},
+        {150, 150, -1, 0, 0, false},
+    };
+    store.setIntegerForKey("coins", 50);
+    store.setIntegerForKey("offerwall_credited", 130);
+    int expectedCoins = 50;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::to_string(step.total) + " - " + std::to_string(step.consumed));
+        if (step.coinsBefore >= 0) {
+            store.setIntegerForKey("coins", step.coinsBefore);
+            expectedCoins = step.coinsBefore;
+        }
+        // A new run at each balance: only the stored values carry over.
+        GameData run(&store);
+        const FreeCoinsRewards::OfferWallCredit credit =
+            FreeCoinsRewards(run).creditOfferWallPoints(step.total, step.consumed);
+        EXPECT_EQ(credit.credited, step.credited);
+        EXPECT_EQ(credit.toConsume, step.toConsume);
+        EXPECT_EQ(credit.refused, step.refused);
+        expectedCoins += step.credited;
+        EXPECT_EQ(run.getCoins(), expectedCoins);
     }
 }
 

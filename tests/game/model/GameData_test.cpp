@@ -16,6 +16,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -87,6 +89,64 @@ TEST_F(GameDataTest, CoinChangesThatWouldLeaveTheRangeAreRefusedWhole) {
     data.addCoinsAlongside(1000, {{"purchase_order_x", 0}});
     EXPECT_EQ(data.getCoins(), 999'999'000);
     EXPECT_FALSE(store.hasKey("purchase_order_x"));
+}
+
+// Every stored change of the coins calls the listeners in the order they were added, each reading
+// the new count and what was stored alongside; a change refused or of no coins calls nobody. A
+// second listener of the same owner is ignored, and a removed one is called no more.
+TEST_F(GameDataTest, EveryStoredChangeOfTheCoinsIsPosted) {
+    std::vector<std::string> calls;
+    const int first = 0;
+    const int second = 0;
+    auto note = [&](const char* who) {
+        calls.push_back(std::string(who) + " " + std::to_string(data.getCoins()) + " " +
+                        std::to_string(store.getIntegerForKey("purchase_order_x", -1)));
+    };
+    data.addCoinsListener(&first, [&] { note("first"); });
+    data.addCoinsListener(&second, [&] { note("second"); });
+    data.addCoinsListener(&first, [&] { note("first again"); });
+    data.addCoins(25);
+    data.addCoins(-100);                          // refused
+    data.addCoinsAlongside(0, {{"checkin", 1}});  // no coins
+    data.addCoinsAlongside(600, {{"purchase_order_x", 0}});
+    data.removeCoinsListener(&first);
+    data.removeCoinsListener(&first);  // no longer listening: nothing
+    data.addCoins(-10);
+    data.removeCoinsListener(&second);
+    data.addCoins(1);
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"first 75 -1", "second 75 -1", "first 675 0", "second 675 0", "second 665 0"}));
+}
+
+// A listener's call may remove listeners and add them, itself included: the calls go on with the
+// others. One removed before its turn is not called, even when its owner was added again in the
+// same call (what the old call reaches is gone: here it is freed, so a call would be caught by the
+// address checks); one added is called from the next change on.
+TEST_F(GameDataTest, AListenerMayAddAndRemoveListenersFromItsCall) {
+    std::vector<std::string> calls;
+    const int first = 0;
+    const int second = 0;
+    const int third = 0;
+    const int late = 0;
+    auto* secondState = new std::string("second");
+    data.addCoinsListener(&first, [&, secondState]() mutable {
+        data.removeCoinsListener(&first);
+        data.removeCoinsListener(&second);
+        delete secondState;
+        secondState = nullptr;
+        data.addCoinsListener(&second, [&] { calls.push_back("second again"); });
+        data.addCoinsListener(&late, [&] { calls.push_back("late"); });
+        // Its own function has been removed from the list; what it captured is still there.
+        calls.push_back("first");
+    });
+    data.addCoinsListener(&second, [&calls, secondState] { calls.push_back(*secondState); });
+    data.addCoinsListener(&third, [&] { calls.push_back("third"); });
+    data.addCoins(1);
+    EXPECT_EQ(calls, (std::vector<std::string>{"first", "third"}));
+    calls.clear();
+    data.addCoins(1);
+    EXPECT_EQ(calls, (std::vector<std::string>{"third", "second again", "late"}));
+    for (const int* owner : {&second, &third, &late}) data.removeCoinsListener(owner);
 }
 
 TEST_F(GameDataTest, HeartsAreClampedToZeroToFive) {

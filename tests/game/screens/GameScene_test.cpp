@@ -11,10 +11,12 @@
 #include "CCLabelAtlas.h"
 #include "CCLabelBMFont.h"
 #include "CCLabelTTF.h"
+#include "CCScene.h"
 #include "CCSprite.h"
 #include "CCSpriteFrameCache.h"
 #include "CCTMXTiledMap.h"
 #include "CCTexture2D.h"
+#include "FreeCoinsRewards.h"
 #include "GLTestEnvironment.h"
 #include "GameData.h"
 #include "HostFiles.h"
@@ -30,6 +32,7 @@
 #include "dialogs/PauseLayer.h"
 #include "screens/Candy.h"
 #include "screens/GuideLayer.h"
+#include "screens/LevelLayer.h"
 
 #include <algorithm>
 #include <array>
@@ -641,6 +644,32 @@ TEST_F(BoardScreenTest, BoostersAreBoughtUsedOrRefusedForWantOfCoins) {
     EXPECT_EQ(store.getIntegerForKey("coins", 50), 9);
     EXPECT_NE(childAt<NoCoinsLayout>(GAME_Z_DIALOG), nullptr);
     EXPECT_EQ(model.propMode, PROP_NONE);
+}
+
+// Coins credited while the board shows them (the offer wall's balance, with the coin shop open over
+// the board) show on its counter at once. A credit between the building of the next screen and its
+// entry shows when it enters; once the board has left the stage nothing calls it any more, and
+// the level map that took its place shows the next credit at once.
+TEST_F(BoardScreenTest, CoinsCreditedWhileTheBoardShowsThemAppearOnItsCounterAtOnce) {
+    ASSERT_NE(open(1), nullptr);
+    scene->showCoinShop();
+    ASSERT_NE(childAt<GetCoinsLayout>(GAME_Z_DIALOG), nullptr);
+    runFrames(1);
+    ASSERT_STREQ(scene->getCoinsLabel()->getString(), "50");
+    GameData* data = GameData::sharedGameData();
+    FreeCoinsRewards(*data).creditOfferWallPoints(130, 100);
+    EXPECT_STREQ(scene->getCoinsLabel()->getString(), "80");
+
+    CCScene* next = LevelLayer::scene();
+    auto* map = test::findNode<LevelLayer>(next, [](LevelLayer*) { return true; });
+    ASSERT_NE(map, nullptr);
+    FreeCoinsRewards(*data).rewardRating();
+    director->replaceScene(next);
+    scene = nullptr;
+    runFrames(2);  // the board is gone
+    EXPECT_STREQ(map->getCoinsLabel()->getString(), "105");
+    FreeCoinsRewards(*data).rewardSharing();
+    EXPECT_STREQ(map->getCoinsLabel()->getString(), "130");
 }
 
 TEST_F(BoardScreenTest, TheHintBlinksAfterFiveIdleSeconds) {

@@ -1,7 +1,8 @@
 // The level map read from its bundled scene file and driven by touches through the GL view at each
 // phone height: the page it opens on, paging and snapping, what a tap is, what a tap on a level
 // does with the stored state, the toast of the last button, the light on the newest level, the
-// heart clock, the stage table read once, and pictures of the first and last pages for review.
+// heart clock, the stage table read once, coins credited from outside shown at once, and pictures
+// of the first and last pages for review.
 #include "screens/LevelLayer.h"
 
 #include "CCArray.h"
@@ -12,11 +13,14 @@
 #include "CCScene.h"
 #include "CCScrollView.h"
 #include "CCSprite.h"
+#include "FreeCoinsRewards.h"
 #include "GLTestEnvironment.h"
 #include "GameData.h"
 #include "GameScreenWorld.h"
+#include "LinuxNDKHelper.h"
 #include "dialogs/AddHeartLayer.h"
 #include "dialogs/GetCoinsLayout.h"
+#include "dialogs/GetFreeCoinsLayout.h"
 #include "dialogs/LevelDetailLayer.h"
 #include "dialogs/PauseLayer.h"
 #include "screens/LsTouch.h"
@@ -24,6 +28,10 @@
 
 #include <gtest/gtest.h>
 
+#include <jansson.h>
+
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
@@ -481,6 +489,69 @@ TEST_F(LevelLayerTest, ScreenButtonsOpenTheirDialogsAndTheBackKeyGoesToTheTitle)
     map->keyBackClicked();
     runFrames(1);
     EXPECT_NE(game_test::findNode<MainScene>(director->getRunningScene()), nullptr);
+}
+
+// Coins that come in while the map shows them, from outside the dialog the player is looking at,
+// show on the map's counter at once, before the next frame and drawn in it: the offer wall's
+// balance and a reward given while the coin shop and the free coins are open over the map, and a
+// pack the store hands over late (its transaction kept from an earlier run), which reaches the
+// game through the bridge.
+TEST_F(LevelLayerTest, CoinsCreditedWhileTheMapShowsThemAppearOnItsCounterAtOnce) {
+    GameData* data = GameData::sharedGameData();
+    LevelLayer* map = open();
+    ASSERT_NE(map, nullptr);
+    GetCoinsLayout* shop = GetCoinsLayout::createFromCcbi();
+    GetFreeCoinsLayout* freeCoins = GetFreeCoinsLayout::createFromCcbi();
+    ASSERT_NE(shop, nullptr);
+    ASSERT_NE(freeCoins, nullptr);
+    map->addChildWithZOrder(shop, 50);
+    map->addChildWithZOrder(freeCoins, 200);
+    GetCoinsLayout::listenForPurchases();
+    runFrames(40);  // the dialogs have opened
+    CCLabelTTF* counter = map->getCoinsLabel();
+    ASSERT_NE(counter, nullptr);
+    ASSERT_STREQ(counter->getString(), "50");
+    // The counter's pixels on the surface.
+    auto drawn = [&] {
+        runFrames(1);
+        const CCSize size = counter->getContentSize();
+        const CCPoint low = counter->convertToWorldSpace(CCPoint(0, 0));
+        const CCPoint high = counter->convertToWorldSpace(CCPoint(size.width, size.height));
+        std::vector<std::array<uint8_t, 4>> pixels;
+        for (float y = low.y; y < high.y; y += 1) {
+            for (float x = low.x; x < high.x; x += 1) {
+                pixels.push_back(test::readPixel(static_cast<int>(x * 2), static_cast<int>(y * 2)));
+            }
+        }
+        return pixels;
+    };
+    const struct {
+        const char* way;
+        std::function<void()> credit;
+        int frames;  // the frames the credit takes to reach the game
+        const char* shown;
+    } ways[] = {
+        {"the offer wall's balance", [&] { FreeCoinsRewards(*data).creditOfferWallPoints(130, 100); }, 0, "80"},
+        {"the rating reward", [&] { FreeCoinsRewards(*data).rewardRating(); }, 0, "105"},
+        {"a pack handed over late",
+         [] {
+             json_t* answer = json_pack("{s:b, s:s, s:s, s:s}", "success", 1, "index", "2", "orderId",
+                                        "dev-7_1699990000_42", "transaction", "7");
+             LinuxNDKHelper::SendMessage("onBuyed", answer);
+             json_decref(answer);
+         },
+         2, "355"},
+    };
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.way);
+        const auto before = drawn();
+        w.credit();
+        if (w.frames > 0) runFrames(w.frames);
+        EXPECT_EQ(std::to_string(data->getCoins()), w.shown);
+        EXPECT_STREQ(counter->getString(), w.shown);
+        EXPECT_TRUE(drawn() != before) << "the counter is drawn with the new count";
+    }
+    GetCoinsLayout::stopListeningForPurchases();
 }
 
 TEST_F(LevelLayerTest, PicturesOfTheFirstAndLastPages) {

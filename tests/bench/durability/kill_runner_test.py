@@ -1,0 +1,209 @@
+#!/usr/bin/python3
+"""How the kill runner reads the services journal of a long run: the game moves its journal aside
+to "FILE.1" once it passes its size limit (replacing the one moved before) and starts a new one, so
+the runner must read both and keep what it has counted, each line exactly once, whenever it looks
+(before the journal has been moved aside a third time since it last looked).
+A small writer here moves the journal aside as the game does, at a limit of a few lines."""
+
+import argparse
+import importlib.util
+import json
+import os
+import tempfile
+import unittest
+
+RUNNER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "bench", "durability",
+                      "kill_runner.py")
+spec = importlib.util.spec_from_file_location("kill_runner", RUNNER)
+kill_runner = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(kill_runner)
+
+PRODUCTS = sorted(kill_runner.CREDITS)
+
+
+class GameJournal:
+    """Appends lines the way the game does: a whole line per call, and once the file has reached
+    `limit` bytes it is renamed to FILE.1 (replacing an older one); the next line starts a new file."""
+
+    def __init__(self, path, limit=600):
+        self.path = path
+        self.limit = limit
+        self.seq = 0
+        self.moves = 0
+        self.last = None  # the last entry recorded
+
+    def write_raw(self, data):
+        with open(self.path, "ab") as handle:
+            handle.write(data)
+            size = handle.tell()
+        if size >= self.limit:
+            os.replace(self.path, self.path + ".1")
+            self.moves += 1
+
+    def record(self, service, call, args):
+        self.seq += 1
+        self.last = {"seq": self.seq, "service": service, "call": call, "args": args}
+        line = json.dumps(self.last, separators=(",", ":"))
+        self.write_raw(line.encode() + b"\n")
+
+    def start(self):
+        """A new run of the program: its lines are numbered from 1 again."""
+        self.seq = 0
+        self.record("store", "start", {})
+
+    def buy(self, product):
+        self.record("store", "buy", {"product": product, "outcome": "approve", "delay": 1.0})
+
+    def approve(self, product, transaction):
+        self.record("store", "answer", {"product": product, "outcome": "approve", "transaction": transaction})
+
+    def cancel(self, product):
+        self.record("store", "answer", {"product": product, "outcome": "cancel"})
+
+    def restore(self, product, transaction):
+        self.record("store", "restore", {"product": product, "transaction": transaction})
+
+    def noise(self):
+        self.record("ads", "banner", {"show": "false"})
+
+
+def play(journal, rounds, on_line):
+    """Rounds of play, each a start, some noise, purchases (approved, cancelled, one handed over
+    again at the next start); `on_line` after every line written. Returns the coins charged, the
+    charges and the store's answers and purchase requests."""
+    charged = {}
+    answers = buys = 0
+    transaction = 0
+    kept = None
+    for round_number in range(rounds):
+        journal.start()
+        on_line()
+        if kept is not None:
+            journal.restore(*kept)  # the same transaction again: counted once
+            on_line()
+            kept = None
+        for i in range(3):
+            journal.noise()
+            on_line()
+            product = PRODUCTS[(round_number + i) % len(PRODUCTS)]
+            journal.buy(product)
+            buys += 1
+            on_line()
+            if i == 1:
+                journal.cancel(product)
+            else:
+                transaction += 1
+                journal.approve(product, transaction)
+                charged[transaction] = kill_runner.CREDITS[product]
+                kept = (product, transaction)
+            answers += 1
+            on_line()
+    return sum(charged.values()), len(charged), answers, buys
+
+
+class KillRunnerJournalTest(unittest.TestCase):
+    def setUp(self):
+        self.scratch = tempfile.TemporaryDirectory()
+        self.path = os.path.join(self.scratch.name, "journal.jsonl")
+
+    def tearDown(self):
+        self.scratch.cleanup()
+
+    def test_a_long_run_finds_no_purchase_credited_twice(self):
+        # The runner's own check, as it runs between the reads of the stored values: the coins the
+        # game credited against what the store charged, over a journal moved aside many times.
+        runner = kill_runner.Runner(argparse.Namespace(work=self.scratch.name))
+        self.addCleanup(lambda: runner.journal_read.close())
+        journal = GameJournal(runner.journal)
+        credited = {"coins": kill_runner.START_COINS}
+        charged_so_far = {}
+
+        def credit_and_check():
+            # The game credits every approved charge once, after the journal has it.
+            entry = journal.last
+            if entry["call"] == "answer" and entry["args"]["outcome"] == "approve":
+                charged_so_far[entry["args"]["transaction"]] = kill_runner.CREDITS[entry["args"]["product"]]
+            credited["coins"] = kill_runner.START_COINS + sum(charged_so_far.values())
+            runner.check_credits(credited, f"after line {journal.seq}, {journal.moves} moves")
+
+        credits, approved, _, _ = play(journal, 12, credit_and_check)
+        self.assertGreaterEqual(journal.moves, 5, "the journal was moved aside many times")
+        self.assertEqual(credited["coins"], kill_runner.START_COINS + credits)
+        runner.check_credits(credited, "at the end")
+        runner.check_credits({"coins": kill_runner.START_COINS + credits}, "read again")
+        with self.assertRaises(kill_runner.Failure):
+            runner.check_credits({"coins": kill_runner.START_COINS + credits + 1}, "one coin too many")
+
+    def test_each_line_is_counted_once_however_often_it_is_read(self):
+        # Reads after every line and after every few lines: a file of the writer holds 5 to 8
+        # lines, so up to two moves fall between two reads (the most the reader follows).
+        for every, most_moves in ((1, 1), (2, 1), (5, 1), (9, 2)):
+            with self.subTest(every=every):
+                for name in os.listdir(self.scratch.name):
+                    os.remove(os.path.join(self.scratch.name, name))
+                journal = GameJournal(self.path)
+                reader = kill_runner.Journal(self.path)
+                written = [0]
+                moves_between = set()
+                moves_at_read = [0]
+
+                def maybe_read():
+                    written[0] += 1
+                    if written[0] % every == 0:
+                        reader.update()
+                        moves_between.add(journal.moves - moves_at_read[0])
+                        moves_at_read[0] = journal.moves
+
+                credits, approved, answers, buys = play(journal, 10, maybe_read)
+                reader.update()
+                self.assertGreaterEqual(journal.moves, 5)
+                self.assertEqual(max(moves_between), most_moves)
+                self.assertEqual(reader.lines, written[0])
+                self.assertEqual(reader.approved(), (credits, approved))
+                self.assertEqual((reader.answers, reader.buys), (answers, buys))
+                reader.close()
+
+    def test_what_the_game_left_before_the_first_read_and_a_line_cut_by_a_kill(self):
+        journal = GameJournal(self.path)
+        journal.start()
+        journal.approve(PRODUCTS[0], 1)
+        while journal.moves == 0:
+            journal.noise()
+        journal.approve(PRODUCTS[1], 2)
+        # A kill in the middle of a line: the next run's first line follows it in the same file.
+        journal.write_raw(b'{"seq":9,"service":"ads","call":"ban')
+        reader = kill_runner.Journal(self.path)
+        reader.update()
+        self.assertEqual(reader.approved(), (kill_runner.CREDITS[PRODUCTS[0]] + kill_runner.CREDITS[PRODUCTS[1]], 2))
+        lines = reader.lines
+        journal.start()
+        journal.approve(PRODUCTS[2], 3)
+        reader.update()
+        self.assertEqual(reader.lines, lines + 2, "the cut line and the next run's first make one line")
+        self.assertEqual(reader.approved()[1], 3)
+        reader.close()
+
+    def test_a_journal_emptied_in_place_is_read_again_from_its_start(self):
+        # A game that cannot move its full journal aside empties it and goes on writing in it.
+        journal = GameJournal(self.path, limit=10**6)
+        journal.start()
+        journal.approve(PRODUCTS[0], 1)
+        reader = kill_runner.Journal(self.path)
+        reader.update()
+        os.truncate(self.path, 0)
+        journal.approve(PRODUCTS[3], 2)
+        reader.update()
+        self.assertEqual(reader.approved(), (kill_runner.CREDITS[PRODUCTS[0]] + kill_runner.CREDITS[PRODUCTS[3]], 2))
+        self.assertEqual(reader.lines, 3)
+        reader.close()
+
+    def test_no_journal_yet_counts_nothing(self):
+        reader = kill_runner.Journal(self.path)
+        reader.update()
+        self.assertEqual(reader.approved(), (0, 0))
+        self.assertEqual((reader.lines, reader.answers, reader.buys), (0, 0, 0))
+        reader.close()
+
+
+if __name__ == "__main__":
+    unittest.main()
