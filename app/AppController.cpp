@@ -39,7 +39,9 @@ namespace {
 AppController* s_pSharedController = nullptr;  // weak: the program owns the controller
 LinuxGLView* s_keptView = nullptr;             // owned, never deleted (see the destructor)
 
-const char* const kProductIds[] = {
+// The store's products, by the index of the game's pack.
+constexpr int kPackCount = 4;
+const char* const kProductIds[kPackCount] = {
     "org.kelvorin.three.brisolade.coins1",
     "org.kelvorin.three.brisolade.coins2",
     "org.kelvorin.three.brisolade.coins3",
@@ -47,8 +49,17 @@ const char* const kProductIds[] = {
 };
 // The pack a product of the store is, or -1.
 int packOfProduct(const std::string& productId) {
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < kPackCount; ++i) {
         if (productId == kProductIds[i]) {
+            return i;
+        }
+    }
+    return -1;
+}
+// The pack an index names as the game sends it ("0" to "3"), or -1.
+int packOfIndex(const std::string& index) {
+    for (int i = 0; i < kPackCount; ++i) {
+        if (index == std::to_string(i)) {
             return i;
         }
     }
@@ -458,12 +469,7 @@ void AppController::startBuy(json_t* params) {
     const std::string answerName = text(params, "to_be_called");
     const std::string index = text(params, "index");
     json_t* orderId = json_object_get(params, "orderId");
-    int product = -1;
-    for (int i = 0; i < 4; ++i) {
-        if (index == std::to_string(i)) {
-            product = i;
-        }
-    }
+    const int product = packOfIndex(index);
     Purchase purchase{static_cast<int>(m_purchases.size()) + 1,
                       answerName,
                       index,
@@ -558,11 +564,7 @@ void AppController::restorePurchase(SimulatedStore::Transaction transaction, con
     int pack = packOfProduct(productId);
     const std::string noted = text(payload, "index");
     if (pack < 0) {
-        for (int i = 0; i < 4; ++i) {
-            if (noted == std::to_string(i)) {
-                pack = i;
-            }
-        }
+        pack = packOfIndex(noted);
     }
     if (pack < 0) {
         host::hostLog("Restored purchase %lld: %s is no pack of the game; kept", static_cast<long long>(transaction),

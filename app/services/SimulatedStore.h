@@ -15,12 +15,14 @@
 // holds is recovered, numbering going on after the highest; a charge that cannot be written to
 // the file is not made (the purchase fails).
 //
-// Transaction numbers run from 1 to kMaxTransaction (2^53 - 1, so every number is exact in any
-// JSON reader). A kept `next` outside that range (damaged, or planted) is replaced by one past
+// Transaction numbers run from 1 to kMaxTransaction (host::kMaxStoreTransaction, the range the game
+// reads them back in). A kept `next` outside that range (damaged, or planted) is replaced by one past
 // the highest number kept, and a kept transaction whose number is outside it, or repeats another
 // one's with other contents, gets a new number: a charged transaction is never dropped for its
 // number.
 #pragma once
+
+#include "StoreTransaction.h"
 
 #include <jansson.h>
 
@@ -35,7 +37,7 @@ class SimulatedStore {
 public:
     // A transaction's number, 1 to kMaxTransaction.
     using Transaction = int64_t;
-    static constexpr Transaction kMaxTransaction = (int64_t{1} << 53) - 1;
+    static constexpr Transaction kMaxTransaction = host::kMaxStoreTransaction;
 
     using Completion = std::function<void(const std::string& productId, Transaction transaction)>;
     using Cancellation = std::function<void()>;

@@ -14,6 +14,7 @@
 #include "HostRandom.h"
 #include "NDKHelper.h"
 #include "PurchaseLedger.h"
+#include "StoreTransaction.h"
 #include "detail/ScreenCalls.h"
 
 #include <cstdio>
@@ -36,7 +37,6 @@ constexpr const char* kCannotSell = "无法保存进度，暂时不能购买";
 // every start, so it is credited in the first run in which it fits.
 constexpr const char* kCoinsFull = "金币已达上限，下次启动时补发";
 constexpr float kToastSeconds = 2.0f;
-constexpr long long kMaxStoreTransaction = (1LL << 53) - 1;
 
 PurchaseLedger ledger() {
     return PurchaseLedger(*GameData::sharedGameData(),
@@ -44,12 +44,12 @@ PurchaseLedger ledger() {
 }
 
 // Whether the answer carries the store's transaction ("transaction": its number as decimal text,
-// 1 to 2^53 - 1): the store's word that it charged the order.
+// one the store gives): the store's word that it charged the order.
 bool carriesStoreTransaction(CCDictionary* params) {
     const std::string text = params->valueForKey("transaction")->getCString();
     if (text.empty() || text.size() > 16 || text.find_first_not_of("0123456789") != std::string::npos) return false;
     const long long number = std::stoll(text);
-    return number > 0 && number <= kMaxStoreTransaction;
+    return number > 0 && number <= host::kMaxStoreTransaction;
 }
 
 // Settles one store answer through the ledger, reporting the charge when it was credited. Returns
