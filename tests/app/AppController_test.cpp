@@ -23,7 +23,6 @@
 #include <unistd.h>
 
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -160,15 +159,6 @@ struct KeptStart {
     std::string journal;
 };
 
-int linesWith(const std::string& text, const std::string& part) {
-    std::istringstream lines(text);
-    int found = 0;
-    for (std::string line; std::getline(lines, line);) {
-        if (line.find(part) != std::string::npos) ++found;
-    }
-    return found;
-}
-
 // Starts the game program for four frames with `kept` transactions in the store's file.
 KeptStart startWithKeptTransactions(const std::string& work, int kept) {
     KeptStart start;
@@ -240,8 +230,8 @@ TEST(AppControllerHandOver, ManyKeptTransactionsCostAStartOneWriteOfEachFile) {
         ASSERT_EQ(start.status, 0) << start.output;
         EXPECT_FALSE(start.writesLost);
         EXPECT_EQ(start.coins, 50 + 50 * kept) << "each credited once";
-        EXPECT_EQ(linesWith(start.journal, "\"call\":\"onChargeSuccess\""), kept);
-        EXPECT_EQ(linesWith(start.journal, "\"service\":\"store\",\"call\":\"finish\""), kept);
+        EXPECT_EQ(test::linesWith(start.journal, "\"call\":\"onChargeSuccess\""), kept);
+        EXPECT_EQ(test::linesWith(start.journal, "\"service\":\"store\",\"call\":\"finish\""), kept);
         EXPECT_EQ(start.stillKept, 0u) << "each finished";
     }
     std::map<std::string, int> writes = one.writes;

@@ -93,6 +93,15 @@ std::optional<std::string> readTextFile(const std::string& path) {
     return text.str();
 }
 
+int linesWith(const std::string& text, const std::string& part) {
+    std::istringstream lines(text);
+    int found = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find(part) != std::string::npos) ++found;
+    }
+    return found;
+}
+
 bool fileExists(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0;

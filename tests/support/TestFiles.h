@@ -77,6 +77,8 @@ private:
 };
 
 bool writeTextFile(const std::string& path, const std::string& contents);
+// How many lines of `text` hold `part` (a log, a journal).
+int linesWith(const std::string& text, const std::string& part);
 // The whole file, or nothing when it cannot be read.
 std::optional<std::string> readTextFile(const std::string& path);
 bool fileExists(const std::string& path);
