@@ -29,6 +29,7 @@
 #include "SimulatedURLOpener.h"
 
 #include <sys/stat.h>
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <functional>
@@ -39,7 +40,9 @@ namespace {
 AppController* s_pSharedController = nullptr;  // weak: the program owns the controller
 LinuxGLView* s_keptView = nullptr;             // owned, never deleted (see the destructor)
 
-const char* const kProductIds[] = {
+// The store's products, by the index of the game's pack.
+constexpr int kPackCount = 4;
+const char* const kProductIds[kPackCount] = {
     "org.kelvorin.three.brisolade.coins1",
     "org.kelvorin.three.brisolade.coins2",
     "org.kelvorin.three.brisolade.coins3",
@@ -47,8 +50,17 @@ const char* const kProductIds[] = {
 };
 // The pack a product of the store is, or -1.
 int packOfProduct(const std::string& productId) {
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < kPackCount; ++i) {
         if (productId == kProductIds[i]) {
+            return i;
+        }
+    }
+    return -1;
+}
+// The pack an index names as the game sends it ("0" to "3"), or -1.
+int packOfIndex(const std::string& index) {
+    for (int i = 0; i < kPackCount; ++i) {
+        if (index == std::to_string(i)) {
             return i;
         }
     }
@@ -263,7 +275,7 @@ bool AppController::didFinishLaunchingWithOptions(const LaunchOptions& options) 
     m_pOfferWallManager = std::make_unique<SimulatedOfferWallPoints>(kOfferWallPublisherId, "");
     m_pOfferWallManager->setDelegate(this);
 
-    SimulatedStore::sharedManager().setRestorationHandler(&AppController::restorePurchase);
+    SimulatedStore::sharedManager().setRestorationHandler(&AppController::restorePurchases);
     SimulatedStore::sharedManager().start();
     m_bActive = true;
 
@@ -458,12 +470,7 @@ void AppController::startBuy(json_t* params) {
     const std::string answerName = text(params, "to_be_called");
     const std::string index = text(params, "index");
     json_t* orderId = json_object_get(params, "orderId");
-    int product = -1;
-    for (int i = 0; i < 4; ++i) {
-        if (index == std::to_string(i)) {
-            product = i;
-        }
-    }
+    const int product = packOfIndex(index);
     Purchase purchase{static_cast<int>(m_purchases.size()) + 1,
                       answerName,
                       index,
@@ -506,22 +513,29 @@ void AppController::startBuy(json_t* params) {
     host::hostLog("ios startBuy end");
 }
 
-void AppController::finishIfStored(SimulatedStore::Transaction transaction, const std::string& orderId) {
-    // The game has taken the answer; the store may forget the transaction only once the values on
+void AppController::finishIfStored(const std::vector<Delivery>& deliveries) {
+    // The game has taken the answers; the store may forget a transaction only once the values on
     // disk show its order settled, or a refused credit or a stop would lose what was paid for.
     if (!CCUserDefault::sharedUserDefault()->flush()) {
-        host::hostLog("transaction %lld: the game's values cannot be saved; the store keeps it for the next start",
-                      static_cast<long long>(transaction));
+        for (const Delivery& delivery : deliveries) {
+            host::hostLog("transaction %lld: the game's values cannot be saved; the store keeps it for the next start",
+                          static_cast<long long>(delivery.transaction));
+        }
         return;
     }
-    if (!PurchaseLedger(*GameData::sharedGameData()).isSettled(orderId)) {
+    PurchaseLedger ledger(*GameData::sharedGameData());
+    std::vector<SimulatedStore::Transaction> settled;
+    for (const Delivery& delivery : deliveries) {
+        if (ledger.isSettled(delivery.orderId)) {
+            settled.push_back(delivery.transaction);
+            continue;
+        }
         host::hostLog(
             "transaction %lld: order %s is not settled in the game's values; the store keeps it for the "
             "next start",
-            static_cast<long long>(transaction), host::escapeLogText(orderId).c_str());
-        return;
+            static_cast<long long>(delivery.transaction), host::escapeLogText(delivery.orderId).c_str());
     }
-    SimulatedStore::sharedManager().finishTransaction(transaction);
+    SimulatedStore::sharedManager().finishTransactions(settled);
 }
 
 void AppController::answerPurchase(int id, bool success, const char*, SimulatedStore::Transaction transaction) {
@@ -540,7 +554,7 @@ void AppController::answerPurchase(int id, bool success, const char*, SimulatedS
     if (transaction != 0) {
         // The store's word that it charged: the game credits the order even when it has lost it.
         json_object_set_new(answer, "transaction", json_string(std::to_string(transaction).c_str()));
-        delivered = [transaction, orderId = purchase.orderId] { finishIfStored(transaction, orderId); };
+        delivered = [delivery = Delivery{transaction, purchase.orderId}] { finishIfStored({delivery}); };
     }
     LinuxNDKHelper::SendMessage(purchase.answerName, answer, std::move(delivered));
     json_decref(answer);
@@ -550,51 +564,69 @@ void AppController::answerPurchase(int id, bool success, const char*, SimulatedS
     }
 }
 
-void AppController::restorePurchase(SimulatedStore::Transaction transaction, const std::string& productId,
-                                    json_t* payload) {
-    host::hostLog("Restored purchase: %s (transaction %lld)", host::escapeLogText(productId).c_str(),
-                  static_cast<long long>(transaction));
-    // What was charged is the store's product; the payload is only the buyer's note of it.
-    int pack = packOfProduct(productId);
-    const std::string noted = text(payload, "index");
-    if (pack < 0) {
-        for (int i = 0; i < 4; ++i) {
-            if (noted == std::to_string(i)) {
-                pack = i;
+void AppController::restorePurchases(const std::vector<SimulatedStore::Restored>& transactions) {
+    // The answers for one name, sent together.
+    struct Message {
+        std::string name;
+        json_t* answers;  // owned
+        std::vector<Delivery> deliveries;
+    };
+    std::vector<Message> messages;
+    for (const SimulatedStore::Restored& restored : transactions) {
+        const SimulatedStore::Transaction transaction = restored.transaction;
+        host::hostLog("Restored purchase: %s (transaction %lld)", host::escapeLogText(restored.productId).c_str(),
+                      static_cast<long long>(transaction));
+        // What was charged is the store's product; the payload is only the buyer's note of it.
+        int pack = packOfProduct(restored.productId);
+        const std::string noted = text(restored.payload, "index");
+        if (pack < 0) {
+            pack = packOfIndex(noted);
+        }
+        if (pack < 0) {
+            host::hostLog("Restored purchase %lld: %s is no pack of the game; kept",
+                          static_cast<long long>(transaction), host::escapeLogText(restored.productId).c_str());
+            continue;
+        }
+        if (!noted.empty() && noted != std::to_string(pack)) {
+            host::hostLog("Restored purchase %lld: the payload names pack %s, the store charged pack %d",
+                          static_cast<long long>(transaction), host::escapeLogText(noted).c_str(), pack);
+        }
+        std::string answerName = text(restored.payload, "to_be_called");
+        if (answerName.empty()) {
+            answerName = "onBuyed";
+        }
+        // An id the ledger cannot keep (a damaged or planted payload) would leave the charge unknown
+        // for ever: the transaction's own number names the order instead.
+        std::string orderId = text(restored.payload, "orderId");
+        if (!PurchaseLedger::isKeepableOrderId(orderId)) {
+            orderId = "store_" + std::to_string(transaction);
+        }
+        json_t* answer = json_object();
+        json_object_set_new(answer, "success", json_true());
+        json_object_set_new(answer, "index", json_string(std::to_string(pack).c_str()));
+        json_object_set_new(answer, "orderId", json_string(orderId.c_str()));
+        json_object_set_new(answer, "transaction", json_string(std::to_string(transaction).c_str()));
+        auto message = std::find_if(messages.begin(), messages.end(),
+                                    [&answerName](const Message& m) { return m.name == answerName; });
+        if (message == messages.end()) {
+            message = messages.insert(messages.end(), Message{answerName, json_array(), {}});
+        }
+        json_array_append_new(message->answers, answer);
+        message->deliveries.push_back(Delivery{transaction, orderId});
+    }
+    for (Message& message : messages) {
+        json_t* params = json_pack("{s:o}", "answers", message.answers);
+        // Kept for the next start when nothing takes them now: only the game can tell they were
+        // credited.
+        const bool received = LinuxNDKHelper::SendMessage(
+            message.name, params, [deliveries = message.deliveries] { finishIfStored(deliveries); });
+        json_decref(params);
+        if (!received) {
+            for (const Delivery& delivery : message.deliveries) {
+                host::hostLog("Restored purchase %lld: the game does not listen for '%s'; kept for the next start",
+                              static_cast<long long>(delivery.transaction), host::escapeLogText(message.name).c_str());
             }
         }
-    }
-    if (pack < 0) {
-        host::hostLog("Restored purchase %lld: %s is no pack of the game; kept", static_cast<long long>(transaction),
-                      host::escapeLogText(productId).c_str());
-        return;
-    }
-    if (!noted.empty() && noted != std::to_string(pack)) {
-        host::hostLog("Restored purchase %lld: the payload names pack %s, the store charged pack %d",
-                      static_cast<long long>(transaction), host::escapeLogText(noted).c_str(), pack);
-    }
-    std::string answerName = text(payload, "to_be_called");
-    if (answerName.empty()) {
-        answerName = "onBuyed";
-    }
-    // An id the ledger cannot keep (a damaged or planted payload) would leave the charge unknown
-    // for ever: the transaction's own number names the order instead.
-    std::string orderId = text(payload, "orderId");
-    if (!PurchaseLedger::isKeepableOrderId(orderId)) {
-        orderId = "store_" + std::to_string(transaction);
-    }
-    json_t* answer = json_object();
-    json_object_set_new(answer, "success", json_true());
-    json_object_set_new(answer, "index", json_string(std::to_string(pack).c_str()));
-    json_object_set_new(answer, "orderId", json_string(orderId.c_str()));
-    json_object_set_new(answer, "transaction", json_string(std::to_string(transaction).c_str()));
-    // Kept for the next start when nothing takes it now: only the game can tell it was credited.
-    const bool received = LinuxNDKHelper::SendMessage(answerName, answer,
-                                                      [transaction, orderId] { finishIfStored(transaction, orderId); });
-    json_decref(answer);
-    if (!received) {
-        host::hostLog("Restored purchase %lld: the game does not listen for '%s'; kept for the next start",
-                      static_cast<long long>(transaction), host::escapeLogText(answerName).c_str());
     }
 }
 

@@ -133,17 +133,25 @@ private:
         std::string orderId;
         bool finished;
     };
+    // A store transaction whose answer went to the game, and the order it answers.
+    struct Delivery {
+        SimulatedStore::Transaction transaction;
+        std::string orderId;
+    };
     // Sends the purchase's answer; a charged purchase's answer carries its store transaction (not
     // 0), which is finished once the game has taken the answer and settled its order.
     void answerPurchase(int purchase, bool success, const char* productId, SimulatedStore::Transaction transaction = 0);
-    // Hands a transaction the store kept from an earlier run (or hands over again) to the game:
-    // the pack is the one the store charged (its product), the order the payload's, or one made
-    // from the transaction's number when the payload has none.
-    static void restorePurchase(SimulatedStore::Transaction transaction, const std::string& productId, json_t* payload);
-    // Finishes a store transaction whose answer the game has taken, once the game's values are on
-    // disk and show its order settled; otherwise (the credit refused, or not stored) the store
-    // keeps it, whole, and hands it over again at the next start.
-    static void finishIfStored(SimulatedStore::Transaction transaction, const std::string& orderId);
+    // Hands the transactions the store kept from an earlier run (or hands over again) to the game,
+    // together: one message for each name the game asked to be answered with, carrying their
+    // answers as a list under "answers", so that the game settles them in one write of its values
+    // and the store finishes them in one write of its file. Each answer's pack is the one the store
+    // charged (its product), its order the payload's, or one made from the transaction's number
+    // when the payload has none.
+    static void restorePurchases(const std::vector<SimulatedStore::Restored>& transactions);
+    // Finishes the store transactions whose answers the game has taken, once the game's values are
+    // on disk and show their orders settled; the others (a credit refused, or not stored) the store
+    // keeps, whole, and hands over again at the next start.
+    static void finishIfStored(const std::vector<Delivery>& deliveries);
     void updateWindowTitle(int badge);
 
     std::unique_ptr<LinuxGLView> m_pGLView;                         // owned: the window and its GL view

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <unordered_set>
 
 namespace engine {
 namespace {
@@ -152,53 +153,70 @@ bool SimulatedStore::save() const {
 void SimulatedStore::start() {
     journal("start", nullptr);
     load();
-    // Handed over on a later turn, once the application has finished launching and listens.
+    // Handed over together on a later turn, once the application has finished launching and listens.
+    std::vector<std::pair<Transaction, const char*>> kept;
     for (const Kept& transaction : m_unfinished) {
-        const Transaction number = transaction.number;
-        const bool redeliver = transaction.redeliver;
-        const unsigned generation = m_generation;
-        host::postToMainQueue([this, number, redeliver, generation] {
-            if (generation != m_generation) {
-                return;
-            }
-            handOver(number, "restore");
-            if (redeliver) {
-                handOver(number, "redeliver");
-            }
-        });
+        kept.emplace_back(transaction.number, "restore");
+        if (transaction.redeliver) {
+            kept.emplace_back(transaction.number, "redeliver");
+        }
     }
-}
-
-void SimulatedStore::handOver(Transaction number, const char* call) {
-    auto it =
-        std::find_if(m_unfinished.begin(), m_unfinished.end(), [number](const Kept& t) { return t.number == number; });
-    if (it == m_unfinished.end()) {
-        return;  // finished meanwhile
-    }
-    journal(call,
-            json_pack("{s:s, s:I}", "product", it->product.c_str(), "transaction", static_cast<json_int_t>(number)));
-    if (m_restoration) {
-        // A copy: the handler may finish the transaction, which frees the kept one.
-        const std::string product = it->product;
-        json_t* payload = json_incref(it->payload);
-        m_restoration(number, product, payload);
-        json_decref(payload);
-    } else {
-        host::hostLog("store: transaction %lld (%s) is kept, but nothing takes it", static_cast<long long>(number),
-                      host::escapeLogText(it->product).c_str());
-    }
-}
-
-void SimulatedStore::finishTransaction(Transaction transaction) {
-    auto it = std::find_if(m_unfinished.begin(), m_unfinished.end(),
-                           [transaction](const Kept& t) { return t.number == transaction; });
-    if (it == m_unfinished.end()) {
+    if (kept.empty()) {
         return;
     }
-    json_decref(it->payload);
-    m_unfinished.erase(it);
+    const unsigned generation = m_generation;
+    host::postToMainQueue([this, kept = std::move(kept), generation] {
+        if (generation == m_generation) {
+            handOver(kept);
+        }
+    });
+}
+
+void SimulatedStore::handOver(const std::vector<std::pair<Transaction, const char*>>& transactions) {
+    std::vector<Restored> handed;
+    for (const auto& [number, call] : transactions) {
+        auto it = std::find_if(m_unfinished.begin(), m_unfinished.end(),
+                               [number = number](const Kept& t) { return t.number == number; });
+        if (it == m_unfinished.end()) {
+            continue;  // finished meanwhile
+        }
+        journal(call, json_pack("{s:s, s:I}", "product", it->product.c_str(), "transaction",
+                                static_cast<json_int_t>(number)));
+        if (!m_restoration) {
+            host::hostLog("store: transaction %lld (%s) is kept, but nothing takes it", static_cast<long long>(number),
+                          host::escapeLogText(it->product).c_str());
+            continue;
+        }
+        // Copies: the handler may finish the transactions, which frees the kept ones.
+        handed.push_back(Restored{number, it->product, json_incref(it->payload)});
+    }
+    if (!handed.empty()) {
+        m_restoration(handed);
+    }
+    for (Restored& transaction : handed) {
+        json_decref(transaction.payload);
+    }
+}
+
+void SimulatedStore::finishTransactions(const std::vector<Transaction>& transactions) {
+    const std::unordered_set<Transaction> delivered(transactions.begin(), transactions.end());
+    std::vector<Transaction> finished;
+    for (Kept& transaction : m_unfinished) {
+        if (delivered.count(transaction.number) != 0) {
+            json_decref(transaction.payload);
+            finished.push_back(transaction.number);
+        }
+    }
+    if (finished.empty()) {
+        return;
+    }
+    m_unfinished.erase(std::remove_if(m_unfinished.begin(), m_unfinished.end(),
+                                      [&delivered](const Kept& t) { return delivered.count(t.number) != 0; }),
+                       m_unfinished.end());
     save();
-    journal("finish", json_pack("{s:I}", "transaction", static_cast<json_int_t>(transaction)));
+    for (Transaction transaction : finished) {
+        journal("finish", json_pack("{s:I}", "transaction", static_cast<json_int_t>(transaction)));
+    }
 }
 
 void SimulatedStore::buyProduct(const std::string& productId, json_t* payload, Completion onPurchased,
@@ -298,7 +316,7 @@ void SimulatedStore::finish(int id, std::string outcome) {
         const unsigned generation = m_generation;
         host::postToMainQueue([this, transaction, generation] {
             if (generation == m_generation) {
-                handOver(transaction, "redeliver");
+                handOver({{transaction, "redeliver"}});
             }
         });
     }

@@ -15,18 +15,21 @@
 // holds is recovered, numbering going on after the highest; a charge that cannot be written to
 // the file is not made (the purchase fails).
 //
-// Transaction numbers run from 1 to kMaxTransaction (2^53 - 1, so every number is exact in any
-// JSON reader). A kept `next` outside that range (damaged, or planted) is replaced by one past
+// Transaction numbers run from 1 to kMaxTransaction (host::kMaxStoreTransaction, the range the game
+// reads them back in). A kept `next` outside that range (damaged, or planted) is replaced by one past
 // the highest number kept, and a kept transaction whose number is outside it, or repeats another
 // one's with other contents, gets a new number: a charged transaction is never dropped for its
 // number.
 #pragma once
+
+#include "StoreTransaction.h"
 
 #include <jansson.h>
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -35,19 +38,27 @@ class SimulatedStore {
 public:
     // A transaction's number, 1 to kMaxTransaction.
     using Transaction = int64_t;
-    static constexpr Transaction kMaxTransaction = (int64_t{1} << 53) - 1;
+    static constexpr Transaction kMaxTransaction = host::kMaxStoreTransaction;
 
     using Completion = std::function<void(const std::string& productId, Transaction transaction)>;
     using Cancellation = std::function<void()>;
     // A transaction kept from an earlier run: its number, product and the buyer's payload
     // (borrowed; an empty object when there was none).
-    using Restoration = std::function<void(Transaction transaction, const std::string& productId, json_t* payload)>;
+    struct Restored {
+        Transaction transaction;
+        std::string productId;
+        json_t* payload;
+    };
+    // Takes kept transactions handed over together, in the order they are kept, so that the
+    // buyer can deliver them all at once and finish them with one write of the file.
+    using Restoration = std::function<void(const std::vector<Restored>& transactions)>;
 
     // The shared manager, made on first use.
     static SimulatedStore& sharedManager();
 
     // Starts observing the store's transactions: the transactions kept from earlier runs are read
-    // and each is handed, on the main queue, to the restoration handler (journaled "restore").
+    // and handed, together on one turn of the main queue, to the restoration handler (each
+    // journaled "restore").
     void start();
     // Who takes the transactions kept from earlier runs; set before start().
     void setRestorationHandler(Restoration handler) { m_restoration = std::move(handler); }
@@ -57,9 +68,10 @@ public:
     // `payload` (borrowed, may be null) is the buyer's own data, kept with the transaction and
     // handed back with it after a restart.
     void buyProduct(const std::string& productId, json_t* payload, Completion onPurchased, Cancellation onCancelled);
-    // The buyer has delivered what the transaction bought: it is no longer kept. Unknown numbers
-    // (finished already) do nothing.
-    void finishTransaction(Transaction transaction);
+    // The buyer has delivered what the transactions bought: they are no longer kept, and the file
+    // is written once for them all. Unknown numbers (finished already) do nothing.
+    void finishTransactions(const std::vector<Transaction>& transactions);
+    void finishTransaction(Transaction transaction) { finishTransactions({transaction}); }
     // Charged transactions not yet finished.
     size_t unfinishedCount() const { return m_unfinished.size(); }
     // The file of the kept transactions, in the data folder.
@@ -91,9 +103,9 @@ private:
     };
     // Ends a waiting purchase with an outcome; nothing when it has already ended.
     void finish(int id, std::string outcome);
-    // Hands a kept transaction to the restoration handler, journaled as `call`; nothing when it
-    // has been finished meanwhile.
-    void handOver(Transaction transaction, const char* call);
+    // Hands kept transactions to the restoration handler in one call, each journaled as its call
+    // ("restore", "redeliver"); those finished meanwhile are left out.
+    void handOver(const std::vector<std::pair<Transaction, const char*>>& transactions);
     void load();
     // The number of a new transaction: the next one, or past the limit the lowest one free.
     Transaction newTransactionNumber();

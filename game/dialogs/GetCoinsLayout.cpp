@@ -14,6 +14,8 @@
 #include "HostRandom.h"
 #include "NDKHelper.h"
 #include "PurchaseLedger.h"
+#include "StoreTransaction.h"
+#include "ccMacros.h"
 #include "detail/ScreenCalls.h"
 
 #include <cstdio>
@@ -36,7 +38,6 @@ constexpr const char* kCannotSell = "无法保存进度，暂时不能购买";
 // every start, so it is credited in the first run in which it fits.
 constexpr const char* kCoinsFull = "金币已达上限，下次启动时补发";
 constexpr float kToastSeconds = 2.0f;
-constexpr long long kMaxStoreTransaction = (1LL << 53) - 1;
 
 PurchaseLedger ledger() {
     return PurchaseLedger(*GameData::sharedGameData(),
@@ -44,39 +45,66 @@ PurchaseLedger ledger() {
 }
 
 // Whether the answer carries the store's transaction ("transaction": its number as decimal text,
-// 1 to 2^53 - 1): the store's word that it charged the order.
+// one the store gives): the store's word that it charged the order.
 bool carriesStoreTransaction(CCDictionary* params) {
     const std::string text = params->valueForKey("transaction")->getCString();
     if (text.empty() || text.size() > 16 || text.find_first_not_of("0123456789") != std::string::npos) return false;
     const long long number = std::stoll(text);
-    return number > 0 && number <= kMaxStoreTransaction;
+    return number > 0 && number <= host::kMaxStoreTransaction;
 }
 
-// Settles one store answer through the ledger, reporting the charge when it was credited. Returns
-// the coins added. When the credit was refused (the coins are at their most) or could not be
-// stored the player is told with a toast over `toastParent`; the store keeps the transaction
-// unfinished, so it comes back at the next start.
-int settleAnswer(CCDictionary* params, CCNode* toastParent) {
-    if (params == nullptr) return 0;
-    int index = params->valueForKey("index")->intValue();
-    bool success = params->valueForKey("success")->boolValue();
-    std::string orderId = params->valueForKey("orderId")->getCString();
-    gameLog("onBuyed index: %d, success: %d, orderId: %s.", index, success ? 1 : 0,
-            host::escapeLogText(orderId).c_str());
-    if (static_cast<unsigned>(index) >= static_cast<unsigned>(kPackCount)) return 0;
-    int credited = 0;
-    switch (ledger().settleOrder(orderId, index, success, &credited, carriesStoreTransaction(params))) {
-        case PurchaseLedger::Outcome::Credited:
-            GameAnalytics::shared()->onChargeSuccess(orderId);
-            break;
-        case PurchaseLedger::Outcome::Refused:
-            DialogLayer::showToastOn(toastParent, kCoinsFull, kToastSeconds);
-            return 0;
-        default:
-            break;
+// The answers a message of the store carries: the transactions it hands over together at a start
+// come as a list under "answers", each one an answer of its own; any other message is one answer.
+std::vector<CCDictionary*> answersIn(CCDictionary* params) {
+    std::vector<CCDictionary*> answers;
+    if (params == nullptr) return answers;
+    auto* list = dynamic_cast<CCArray*>(params->objectForKey("answers"));
+    if (list == nullptr) {
+        answers.push_back(params);
+        return answers;
     }
-    if (!GameData::sharedGameData()->flush()) {
-        gameLog("onBuyed order %s: the player's values cannot be saved", host::escapeLogText(orderId).c_str());
+    CCObject* item = nullptr;
+    CCARRAY_FOREACH(list, item) {
+        if (auto* answer = dynamic_cast<CCDictionary*>(item)) answers.push_back(answer);
+    }
+    return answers;
+}
+
+// Settles the store's answers through the ledger in one write of the player's values, reporting
+// each charge credited. Returns the coins added. When a credit was refused (the coins are at their
+// most) or the values could not be stored the player is told with a toast over `toastParent`; the
+// store keeps those transactions unfinished, so they come back at the next start.
+int settleAnswers(CCDictionary* params, CCNode* toastParent) {
+    std::vector<PurchaseLedger::Answer> answers;
+    for (CCDictionary* answer : answersIn(params)) {
+        int index = answer->valueForKey("index")->intValue();
+        bool success = answer->valueForKey("success")->boolValue();
+        std::string orderId = answer->valueForKey("orderId")->getCString();
+        gameLog("onBuyed index: %d, success: %d, orderId: %s.", index, success ? 1 : 0,
+                host::escapeLogText(orderId).c_str());
+        if (static_cast<unsigned>(index) >= static_cast<unsigned>(kPackCount)) continue;
+        answers.push_back({orderId, index, success, carriesStoreTransaction(answer)});
+    }
+    const std::vector<PurchaseLedger::Settlement> settled = ledger().settleOrders(answers);
+    int credited = 0;
+    bool refused = false;
+    std::vector<std::string> changed;  // the orders whose settling has to reach the disk
+    for (size_t i = 0; i < answers.size(); ++i) {
+        if (settled[i].outcome == PurchaseLedger::Outcome::Refused) {
+            refused = true;
+            continue;
+        }
+        if (settled[i].outcome == PurchaseLedger::Outcome::Credited) {
+            GameAnalytics::shared()->onChargeSuccess(answers[i].orderId);
+            credited += settled[i].credited;
+        }
+        changed.push_back(answers[i].orderId);
+    }
+    if (refused) DialogLayer::showToastOn(toastParent, kCoinsFull, kToastSeconds);
+    if (!changed.empty() && !GameData::sharedGameData()->flush()) {
+        for (const std::string& orderId : changed) {
+            gameLog("onBuyed order %s: the player's values cannot be saved", host::escapeLogText(orderId).c_str());
+        }
         DialogLayer::showToastOn(toastParent, DialogLayer::kCannotSaveText, kToastSeconds);
     }
     return credited;
@@ -100,7 +128,7 @@ public:
         NDKHelper::removeCallbacksInGroup(kListenerGroup);
         // The coins credited show on the level map or the board that is running now.
         CCScene* scene = CCDirector::sharedDirector()->getRunningScene();
-        if (settleAnswer(static_cast<CCDictionary*>(data), scene) > 0) dialogs_detail::updateRunningScreenCoins();
+        if (settleAnswers(static_cast<CCDictionary*>(data), scene) > 0) dialogs_detail::updateRunningScreenCoins();
         listen();
     }
     void listen() {
@@ -211,7 +239,7 @@ void GetCoinsLayout::buyPack(int index) {
 void GetCoinsLayout::onBuyed(CCNode*, void* data) {
     gameLog("game onBuyed");
     NDKHelper::removeCallbacksInGroup(kShopGroup);
-    settleAnswer(static_cast<CCDictionary*>(data), this);
+    settleAnswers(static_cast<CCDictionary*>(data), this);
     // Another order of this shop, or a transaction the store hands over again, must find a
     // callback too.
     NDKHelper::addCallback(kShopGroup, "onBuyed", callfuncND_selector(GetCoinsLayout::onBuyed), this);

@@ -41,7 +41,8 @@ public:
     // Gives the button titles their shop font and lists the buttons.
     void onNodeLoaded(engine::CCNode* pNode, engine::extension::CCNodeLoader* pNodeLoader) override;
 
-    // The store's answer ("index", "success", "orderId"), on a later frame; credits through the
+    // The store's answer ("index", "success", "orderId"), or the transactions it hands over
+    // together (a list of such answers under "answers"), on a later frame; credits through the
     // ledger and refreshes the coins of the screen below while the shop is open.
     void onBuyed(engine::CCNode* pNode, void* data);
 

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -36,6 +37,42 @@ int settledMark() {
 std::string orderKey(const std::string& orderId) {
     return kOrderKeyPrefix + orderId;
 }
+
+// The stored values with the changes of answers not yet written: reads see a staged integer
+// before the stored one, and every integer set stays staged until commit writes them all in one
+// change. Settling sets integers only (the orders, their count, the coins); a switch would go
+// straight to the stored values.
+class StagedValues final : public UserDefaultsStore {
+public:
+    explicit StagedValues(UserDefaultsStore& stored) : stored_(stored) {}
+
+    int getIntegerForKey(const char* key, int defaultValue) override {
+        const auto it = staged_.find(key);
+        return it != staged_.end() ? it->second : stored_.getIntegerForKey(key, defaultValue);
+    }
+    int64_t getInteger64ForKey(const char* key, int64_t defaultValue) override {
+        const auto it = staged_.find(key);
+        return it != staged_.end() ? it->second : stored_.getInteger64ForKey(key, defaultValue);
+    }
+    void setIntegerForKey(const char* key, int value) override { staged_[key] = value; }
+    void setIntegersForKeys(const std::vector<std::pair<std::string, int>>& values) override {
+        for (const auto& [key, value] : values) staged_[key] = value;
+    }
+    bool getBoolForKey(const char* key, bool defaultValue) override { return stored_.getBoolForKey(key, defaultValue); }
+    void setBoolForKey(const char* key, bool value) override { stored_.setBoolForKey(key, value); }
+    bool canWrite() override { return stored_.canWrite(); }
+
+    // Writes the staged integers to the stored values as one change; nothing when none was set.
+    void commit() {
+        if (staged_.empty()) return;
+        stored_.setIntegersForKeys(std::vector<std::pair<std::string, int>>(staged_.begin(), staged_.end()));
+        staged_.clear();
+    }
+
+private:
+    UserDefaultsStore& stored_;
+    std::map<std::string, int> staged_;
+};
 
 }  // namespace
 
@@ -120,6 +157,23 @@ PurchaseLedger::Outcome PurchaseLedger::settleOrder(const std::string& orderId, 
     }
     if (credited) *credited = coins;
     return Outcome::Credited;
+}
+
+std::vector<PurchaseLedger::Settlement> PurchaseLedger::settleOrders(const std::vector<Answer>& answers) {
+    // Each answer settled by the one rule, over values that already hold the answers before it.
+    StagedValues staged(data_.store());
+    GameData values(&staged);
+    PurchaseLedger ledger(values, packCredits_);
+    std::vector<Settlement> settled;
+    settled.reserve(answers.size());
+    for (const Answer& answer : answers) {
+        Settlement settlement{Outcome::Unknown, 0};
+        settlement.outcome = ledger.settleOrder(answer.orderId, answer.packIndex, answer.success, &settlement.credited,
+                                                answer.storeCharged);
+        settled.push_back(settlement);
+    }
+    staged.commit();
+    return settled;
 }
 
 bool PurchaseLedger::isPending(const std::string& orderId) {

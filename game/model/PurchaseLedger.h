@@ -49,6 +49,24 @@ public:
     Outcome settleOrder(const std::string& orderId, int packIndex, bool success, int* credited = nullptr,
                         bool storeCharged = false);
 
+    // One answer of the store, as settleOrder takes it.
+    struct Answer {
+        std::string orderId;
+        int packIndex;
+        bool success;
+        bool storeCharged;
+    };
+    // What settling one answer did, and the coins it added.
+    struct Settlement {
+        Outcome outcome;
+        int credited;
+    };
+    // Settles answers in their order, each as settleOrder would once those before it are settled,
+    // and stores every change they make in one write: the transactions the store hands over
+    // together at a start cost one write however many they are, and a stop keeps all their credits
+    // or none of them (the store then hands them all over again).
+    std::vector<Settlement> settleOrders(const std::vector<Answer>& answers);
+
     bool isPending(const std::string& orderId);
     // Whether the order's answer has been settled (credited or declined) and not yet forgotten.
     bool isSettled(const std::string& orderId);

@@ -111,16 +111,6 @@ std::optional<std::string> readRegularFile(const std::string& path) {
     return test::readTextFile(path);
 }
 
-// The lines of `text` that hold `part`.
-int linesWith(const std::string& text, const std::string& part) {
-    std::istringstream in(text);
-    int found = 0;
-    for (std::string line; std::getline(in, line);) {
-        if (line.find(part) != std::string::npos) ++found;
-    }
-    return found;
-}
-
 // A work folder: a bundle the program accepts (the stand-in opens no scene file), a data folder
 // holding the game's data files, and an outside file that nothing may change.
 class ProgramFiles : public ::testing::Test {
@@ -287,10 +277,10 @@ TEST_F(ProgramFiles, WhateverIsPlantedAtItsOwnFilesTheProgramStartsAndTouchesNoO
         EXPECT_EQ(run.status, 0) << describe(run);
         EXPECT_LT(run.seconds, kLongestRun / 2) << describe(run);
         expectUntouched(what);
-        const int warnings = linesWith(run.errors, "warning: ");
+        const int warnings = test::linesWith(run.errors, "warning: ");
         if (planted.warning != nullptr) {
             EXPECT_EQ(warnings, 1) << describe(run);
-            EXPECT_EQ(linesWith(run.errors, planted.warning), 1) << describe(run);
+            EXPECT_EQ(test::linesWith(run.errors, planted.warning), 1) << describe(run);
         } else {
             EXPECT_EQ(warnings, 0) << describe(run);
         }

@@ -15,8 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     engine::host::writeFileAtomically(engine::SimulatedStore::filePath(), data, size);
     engine::SimulatedStore& store = engine::SimulatedStore::sharedManager();
     std::vector<engine::SimulatedStore::Transaction> handed;
-    store.setRestorationHandler([&handed](engine::SimulatedStore::Transaction transaction, const std::string&,
-                                          json_t*) { handed.push_back(transaction); });
+    store.setRestorationHandler([&handed](const std::vector<engine::SimulatedStore::Restored>& transactions) {
+        for (const engine::SimulatedStore::Restored& t : transactions) handed.push_back(t.transaction);
+    });
     for (int start = 0; start < 2; ++start) {
         store.reset();
         handed.clear();

@@ -1,6 +1,7 @@
 // Temporary folders, environment overrides and whole-file helpers for tests.
 #include "TestFiles.h"
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,6 +54,29 @@ IsolatedUserFolders::IsolatedUserFolders()
     : data_("XDG_DATA_HOME", (root_.path() + "data").c_str()),
       cache_("XDG_CACHE_HOME", (root_.path() + "cache").c_str()) {}
 
+FileReplaceCounter::FileReplaceCounter(const std::string& folder) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (fd_ >= 0) watch_ = ::inotify_add_watch(fd_, folder.c_str(), IN_MOVED_TO);
+}
+
+FileReplaceCounter::~FileReplaceCounter() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::map<std::string, int> FileReplaceCounter::counts() {
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t size = fd_ >= 0 ? ::read(fd_, buffer, sizeof buffer) : -1;
+        if (size <= 0) break;
+        for (const char* at = buffer; at < buffer + size;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            if ((event->mask & IN_Q_OVERFLOW) != 0) overflowed_ = true;
+            if ((event->mask & IN_MOVED_TO) != 0 && event->len > 0) ++counts_[event->name];
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    return counts_;
+}
+
 bool writeTextFile(const std::string& path, const std::string& contents) {
     std::error_code ignored;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
@@ -67,6 +91,15 @@ std::optional<std::string> readTextFile(const std::string& path) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+int linesWith(const std::string& text, const std::string& part) {
+    std::istringstream lines(text);
+    int found = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find(part) != std::string::npos) ++found;
+    }
+    return found;
 }
 
 bool fileExists(const std::string& path) {

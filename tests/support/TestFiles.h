@@ -2,6 +2,7 @@
 // it, and small helpers to write and read whole files.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 
@@ -51,7 +52,33 @@ private:
     ScopedEnvironment cache_;
 };
 
+// Counts the writes of the files in one folder as they land: each new version a file gets by a
+// rename onto its name, which is how every atomic write of the data files ends. Counting starts
+// when it is made; the folder must exist.
+class FileReplaceCounter {
+public:
+    explicit FileReplaceCounter(const std::string& folder);
+    ~FileReplaceCounter();
+    FileReplaceCounter(const FileReplaceCounter&) = delete;
+    FileReplaceCounter& operator=(const FileReplaceCounter&) = delete;
+
+    // False when the folder cannot be watched (the counts then stay 0).
+    bool watching() const { return watch_ >= 0; }
+    // The files' writes so far, by name. Reading them never waits.
+    std::map<std::string, int> counts();
+    // Whether writes were lost to the count (more than the kernel queues between two reads).
+    bool overflowed() const { return overflowed_; }
+
+private:
+    int fd_;
+    int watch_ = -1;
+    bool overflowed_ = false;
+    std::map<std::string, int> counts_;
+};
+
 bool writeTextFile(const std::string& path, const std::string& contents);
+// How many lines of `text` hold `part` (a log, a journal).
+int linesWith(const std::string& text, const std::string& part);
 // The whole file, or nothing when it cannot be read.
 std::optional<std::string> readTextFile(const std::string& path);
 bool fileExists(const std::string& path);

@@ -21,6 +21,7 @@
 #include "HostLog.h"
 #include "NDKHelper.h"
 #include "StandInDelegate.h"
+#include "ccMacros.h"
 
 #include <functional>
 #include <memory>
@@ -131,8 +132,21 @@ public:
         m_editBoxImpl->openKeyboard();
     }
 
+    // One line for each answer: the message's own, or each of the kept transactions the store
+    // hands over together (a list under "answers").
     void onAnswer(CCNode*, void* data) {
-        auto* answer = static_cast<CCDictionary*>(data);
+        auto* message = static_cast<CCDictionary*>(data);
+        auto* list = message != nullptr ? dynamic_cast<CCArray*>(message->objectForKey("answers")) : nullptr;
+        if (list == nullptr) {
+            logAnswer(message);
+            return;
+        }
+        CCObject* answer = nullptr;
+        CCARRAY_FOREACH(list, answer) {
+            logAnswer(dynamic_cast<CCDictionary*>(answer));
+        }
+    }
+    static void logAnswer(CCDictionary* answer) {
         auto text = [answer](const char* key) {
             const CCString* value = answer != nullptr ? answer->valueForKey(key) : nullptr;
             return value != nullptr ? std::string(value->getCString()) : std::string("(none)");

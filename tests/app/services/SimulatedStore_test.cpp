@@ -41,11 +41,13 @@ protected:
         host::ServicesConfig::setPath(dir.path() + "services.json");
         host::ServicesConfig::reload();
         store().reset();
-        store().setRestorationHandler(
-            [this](SimulatedStore::Transaction transaction, const std::string& product, json_t* payload) {
-                const char* order = json_string_value(json_object_get(payload, "orderId"));
-                restored.push_back(std::to_string(transaction) + " " + product + " " + (order ? order : "-"));
-            });
+        store().setRestorationHandler([this](const std::vector<SimulatedStore::Restored>& transactions) {
+            ++handOvers;
+            for (const SimulatedStore::Restored& t : transactions) {
+                const char* order = json_string_value(json_object_get(t.payload, "orderId"));
+                restored.push_back(std::to_string(t.transaction) + " " + t.productId + " " + (order ? order : "-"));
+            }
+        });
     }
     void TearDown() override {
         store().reset();
@@ -96,6 +98,7 @@ protected:
 
     test::TemporaryDirectory dir;
     std::vector<std::string> restored;
+    int handOvers = 0;  // calls of the restoration handler
     static inline std::vector<std::string> messages;
 };
 
@@ -164,6 +167,35 @@ TEST_F(SimulatedStoreTest, ARedeliveringStoreHandsAnApprovalOverTwiceUntilFinish
     // Only an approval is handed over again.
     EXPECT_EQ(buy("org.kelvorin.three.brisolade.coins1", "o-3"), 0);
     EXPECT_EQ(restored.size(), 3u);
+}
+
+// Every transaction kept across a stop is handed over at the next start in one call of the
+// handler, in the order they were charged, so that the buyer can deliver them together; finishing
+// them together writes the file once, and numbers finished already or never given change nothing.
+TEST_F(SimulatedStoreTest, KeptTransactionsAreHandedOverTogetherAndFinishedInOneWrite) {
+    std::vector<std::string> charged;
+    for (const char* order : {"o-1", "o-2", "o-3", "o-4", "o-5"}) {
+        charged.push_back(std::to_string(buy(kCoins3, order)) + " " + kCoins3 + " " + order);
+    }
+    handOvers = 0;
+    restart();
+    EXPECT_EQ(handOvers, 1);
+    EXPECT_EQ(restored, charged);
+    EXPECT_EQ(journalLines("\"call\":\"restore\""), 5u);
+
+    test::FileReplaceCounter writes(host::userDataDirectory());
+    ASSERT_TRUE(writes.watching());
+    store().finishTransactions({1, 2, 3, 4, 99});
+    EXPECT_EQ(writes.counts()["store-transactions.json"], 1);
+    EXPECT_EQ(journalLines("\"call\":\"finish\""), 4u);
+    EXPECT_EQ(store().unfinishedCount(), 1u);
+    store().finishTransactions({1, 99});
+    store().finishTransactions({});
+    EXPECT_EQ(writes.counts()["store-transactions.json"], 1) << "nothing left to finish: no write";
+
+    restored.clear();
+    restart();
+    EXPECT_EQ(restored, std::vector<std::string>{charged.back()});
 }
 
 TEST_F(SimulatedStoreTest, CancelledPurchasesAreNotKept) {

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 
 using namespace engine;
@@ -181,6 +182,35 @@ TEST_F(GetCoinsLayoutTest, AChargeTheValuesLostIsCreditedOnceWhenTheStoreHandsIt
         reply("2", true, std::string("dev-7_1699990000_") + number, number);
     }
     EXPECT_EQ(data->getCoins(), 650);
+}
+
+// The transactions the store kept across a stop come at the next start together, their answers a
+// list under "answers": each is credited once, the same one handed over twice included, and one
+// whose coins do not fit stays unsettled (kept by the store) and is told once over the screen.
+TEST_F(GetCoinsLayoutTest, TransactionsHandedOverTogetherAreEachCreditedOnce) {
+    data->addCoins(GameData::kMaxCoins - 500 - 50);
+    GetCoinsLayout::listenForPurchases();
+    log.clear();
+    test::BridgeRecorder::answer("onBuyed", "{\"answers\": [" + answer("0", true, "dev-7_1699990000_1", "1") + ", " +
+                                                answer("1", true, "dev-7_1699990000_2", "2") + ", " +
+                                                answer("0", true, "dev-7_1699990000_1", "1") + ", " +
+                                                answer("3", true, "dev-7_1699990000_3", "3") + ", " +
+                                                answer("9", true, "no-pack", "4") + "]}");
+    runFrames(2);
+    EXPECT_EQ(data->getCoins(), GameData::kMaxCoins - 500 + 50 + 110);
+    EXPECT_EQ(analyticsCalls("onChargeSuccess"), 2);
+    PurchaseLedger ledger(*data, {50, 110, 250, 600});
+    EXPECT_TRUE(ledger.isSettled("dev-7_1699990000_1"));
+    EXPECT_TRUE(ledger.isSettled("dev-7_1699990000_2"));
+    EXPECT_FALSE(ledger.isSettled("dev-7_1699990000_3")) << "its coins do not fit: the store keeps it";
+    const auto& lines = log.messages();
+    const auto count = [&lines](const std::string& text) {
+        return std::count_if(lines.begin(), lines.end(),
+                             [&text](const std::string& line) { return line.find(text) != std::string::npos; });
+    };
+    EXPECT_EQ(count("onBuyed arrived with no shop open"), 1) << log.joined();
+    EXPECT_EQ(count("onBuyed index: "), 5) << "each answer logged";
+    EXPECT_EQ(count("toast: 金币已达上限，下次启动时补发"), 1) << log.joined();
 }
 
 // A charged pack whose coins would pass the most coins: nothing is credited, the player is told

@@ -369,4 +369,90 @@ TEST(PurchaseLedgerPrune, AnOrderWhoseTransactionTheStoreStillKeepsIsNotForgotte
     EXPECT_EQ(data.getCoins(), coins);
 }
 
+// Answers settled together settle as they would one by one, each over the values the ones before
+// it left, and cost one write for the lot: a pending order, an order the values lost (on the
+// store's word) handed over twice, a cancelled order, an answer for another pack, an order
+// settled already, a charge the coins refuse, and a smaller one after it that still fits.
+TEST(PurchaseLedgerTogether, AnswersSettledTogetherSettleAsOneByOneInOneWrite) {
+    const std::vector<PurchaseLedger::Answer> answers = {
+        {"pending", 2, true, true},     {"lost", 1, true, true},        {"lost", 1, true, true},
+        {"cancelled", 0, false, false}, {"other-pack", 3, true, false}, {"settled", 3, true, true},
+        {"too-much", 3, true, true},    {"fits", 0, true, true},
+    };
+    using Outcome = PurchaseLedger::Outcome;
+    const std::vector<Outcome> expected = {Outcome::Credited, Outcome::Credited, Outcome::Unknown, Outcome::Declined,
+                                           Outcome::Mismatch, Outcome::Unknown,  Outcome::Refused, Outcome::Credited};
+    constexpr int kStartCoins = GameData::kMaxCoins - 500;
+    auto plant = [](PurchaseLedger& ledger, GameData& data) {
+        ASSERT_TRUE(ledger.addOrder("pending", 2));
+        ASSERT_TRUE(ledger.addOrder("cancelled", 0));
+        ASSERT_TRUE(ledger.addOrder("other-pack", 0));
+        ASSERT_TRUE(ledger.addOrder("settled", 3));
+        ASSERT_EQ(ledger.settleOrder("settled", 3, true), Outcome::Credited);
+        ASSERT_TRUE(data.addCoins(kStartCoins - data.getCoins()));
+    };
+
+    KillableStore oneByOneDisk;
+    GameData oneByOneData(&oneByOneDisk);
+    PurchaseLedger oneByOne(oneByOneData, kCredits);
+    plant(oneByOne, oneByOneData);
+    std::vector<Outcome> oneByOneOutcomes;
+    for (const PurchaseLedger::Answer& a : answers) {
+        oneByOneOutcomes.push_back(oneByOne.settleOrder(a.orderId, a.packIndex, a.success, nullptr, a.storeCharged));
+    }
+    EXPECT_EQ(oneByOneOutcomes, expected);
+
+    KillableStore togetherDisk;
+    GameData togetherData(&togetherDisk);
+    PurchaseLedger together(togetherData, kCredits);
+    plant(together, togetherData);
+    const int writesBefore = togetherDisk.writes;
+    const std::vector<PurchaseLedger::Settlement> settled = together.settleOrders(answers);
+    EXPECT_EQ(togetherDisk.writes - writesBefore, 1) << "one write for the lot";
+    ASSERT_EQ(settled.size(), answers.size());
+    for (size_t i = 0; i < answers.size(); ++i) {
+        SCOPED_TRACE(answers[i].orderId + " #" + std::to_string(i));
+        EXPECT_EQ(settled[i].outcome, expected[i]);
+        EXPECT_EQ(settled[i].credited, expected[i] == Outcome::Credited ? kCredits[answers[i].packIndex] : 0);
+    }
+
+    EXPECT_EQ(togetherData.getCoins(), kStartCoins + 250 + 110 + 50);
+    EXPECT_EQ(togetherData.getCoins(), oneByOneData.getCoins());
+    EXPECT_EQ(together.pendingCount(), 1) << "the answer for another pack leaves its order pending";
+    EXPECT_EQ(together.pendingCount(), oneByOne.pendingCount());
+    for (const char* order : {"pending", "lost", "cancelled", "other-pack", "settled", "too-much", "fits"}) {
+        SCOPED_TRACE(order);
+        EXPECT_EQ(together.isSettled(order), oneByOne.isSettled(order));
+        EXPECT_EQ(together.isPending(order), oneByOne.isPending(order));
+    }
+    EXPECT_FALSE(together.isSettled("too-much")) << "a refused charge stays unsettled, its transaction kept";
+
+    // Nothing to settle writes nothing.
+    EXPECT_TRUE(together.settleOrders({}).empty());
+    EXPECT_EQ(togetherDisk.writes - writesBefore, 1);
+}
+
+// The answers settled together are one write: a stop before it keeps none of their credits and a
+// stop after it all of them, so the next hand-over credits each exactly once.
+TEST(PurchaseLedgerKill, AKillAtTheWriteOfAnswersSettledTogetherKeepsAllOrNone) {
+    const std::vector<PurchaseLedger::Answer> answers = {{"pending", 2, true, true}, {"lost", 1, true, true}};
+    for (int killAfter = 0; killAfter <= 1; ++killAfter) {
+        SCOPED_TRACE(killAfter);
+        KillableStore disk;
+        GameData data(&disk);
+        PurchaseLedger ledger(data, kCredits);
+        ASSERT_TRUE(ledger.addOrder("pending", 2));
+        disk.writesLeft = killAfter;
+        ledger.settleOrders(answers);
+        disk.writesLeft = -1;
+        EXPECT_EQ(ledger.isSettled("pending"), killAfter == 1);
+        EXPECT_EQ(ledger.isSettled("lost"), killAfter == 1);
+        EXPECT_EQ(data.getCoins(), killAfter == 1 ? 50 + 250 + 110 : 50);
+        // The next start: the store hands both over again.
+        ledger.settleOrders(answers);
+        EXPECT_EQ(data.getCoins(), 50 + 250 + 110);
+        EXPECT_EQ(ledger.pendingCount(), 0);
+    }
+}
+
 }  // namespace
