@@ -392,8 +392,8 @@ TEST_F(ProgramFiles, ABadOptionIsTheReasonAndAPointerToHelp) {
         EXPECT_EQ(run.status, 2) << describe(run);
         EXPECT_EQ(run.output, "") << describe(run);
         EXPECT_LE(std::count(run.errors.begin(), run.errors.end(), '\n'), 3) << describe(run);
-        EXPECT_EQ(linesWith(run.errors, c.reason), 1) << describe(run);
-        EXPECT_EQ(linesWith(run.errors, "--help"), 1) << describe(run);
+        EXPECT_EQ(test::linesWith(run.errors, c.reason), 1) << describe(run);
+        EXPECT_EQ(test::linesWith(run.errors, "--help"), 1) << describe(run);
         expectUntouched(c.reason);
     }
     const RunResult help = runProgram(work(), bundle(), data(), {"--help"});
