@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <thread>
@@ -26,18 +27,45 @@ using namespace engine;
 
 namespace {
 
-// A start that waits on nothing ends well within this even on a busy machine under the
-// sanitizers; one blocked on a FIFO never ends and is killed here.
-constexpr double kLongestRun = 30;
+// A start that waits on nothing ends in about a second on a quiet machine under the sanitizers,
+// and takes tens of seconds on one loaded to several times its cores (the program loads the GL
+// driver and compiles its shaders): no limit on its whole time fits both. So the limit restarts
+// whenever the program uses the processor: a busy machine slows a start, it does not stop it. A
+// start blocked for ever (a FIFO opened at one of its files' names) uses none, and is killed this
+// long after it last did; the margin covers a slow disk's waits.
+constexpr double kStalledSeconds = 20;
+// A start still working after this long never ends (it loops): three times the slowest start seen
+// beside a load of six times the cores.
+constexpr double kLongestStart = 180;
 
 struct RunResult {
-    bool ended = false;  // false: killed after kLongestRun seconds
+    bool ended = false;  // false: killed, for the reason in `killed`
+    std::string killed;
     int status = -1;
     double seconds = 0;
     long maxResidentKiB = 0;
     std::string output;
     std::string errors;
 };
+
+// The processor time a process has used so far, all its threads together, in clock ticks; -1 when
+// it cannot be read.
+long processorTicks(pid_t process) {
+    std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    // "pid (command) state ...": the command may hold spaces, so the fields are counted after the
+    // last ')'; user and system time are the 14th and 15th.
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(line.substr(close + 1));
+    std::string skipped;
+    for (int field = 3; field < 14; ++field) fields >> skipped;
+    long user = 0;
+    long system = 0;
+    if (!(fields >> user >> system)) return -1;
+    return user + system;
+}
 
 // Runs the program with the stand-in application object, headless on the virtual clock, for a
 // two-frame script, with its output and errors in files of `work`; as a player, it runs as a user
@@ -74,6 +102,8 @@ RunResult runProgram(const std::string& work, const std::string& bundle, const s
     }
     int status = 0;
     rusage usage{};
+    long lastTicks = -1;
+    double lastWork = 0;
     for (;;) {
         const pid_t done = ::wait4(child, &status, WNOHANG, &usage);
         result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -83,7 +113,16 @@ RunResult runProgram(const std::string& work, const std::string& bundle, const s
             result.maxResidentKiB = usage.ru_maxrss;
             break;
         }
-        if (result.seconds > kLongestRun) {
+        if (const long ticks = processorTicks(child); ticks != lastTicks) {
+            lastTicks = ticks;
+            lastWork = result.seconds;
+        }
+        if (result.seconds - lastWork > kStalledSeconds) {
+            result.killed = "it used no processor time for " + std::to_string(result.seconds - lastWork) + " s";
+        } else if (result.seconds > kLongestStart) {
+            result.killed = "it was still working";
+        }
+        if (!result.killed.empty()) {
             ::kill(child, SIGKILL);
             ::waitpid(child, &status, 0);
             break;
@@ -97,8 +136,8 @@ RunResult runProgram(const std::string& work, const std::string& bundle, const s
 
 std::string describe(const RunResult& run) {
     std::ostringstream text;
-    text << (run.ended ? "status " + std::to_string(run.status) : std::string("killed")) << " after " << run.seconds
-         << " s\n--- output:\n"
+    text << (run.ended ? "status " + std::to_string(run.status) : "killed (" + run.killed + ")") << " after "
+         << run.seconds << " s\n--- output:\n"
          << run.output << "--- errors:\n"
          << run.errors;
     return text.str();
@@ -275,7 +314,6 @@ TEST_F(ProgramFiles, WhateverIsPlantedAtItsOwnFilesTheProgramStartsAndTouchesNoO
         const RunResult run = runProgram(caseFolder, bundle(), data(), extra);
         ASSERT_TRUE(run.ended) << describe(run);
         EXPECT_EQ(run.status, 0) << describe(run);
-        EXPECT_LT(run.seconds, kLongestRun / 2) << describe(run);
         expectUntouched(what);
         const int warnings = test::linesWith(run.errors, "warning: ");
         if (planted.warning != nullptr) {
