@@ -313,14 +313,13 @@ TEST_F(SimulatedStoreTest, APayloadKeepsANumberTooBigForTheReaderAsItsText) {
     ASSERT_TRUE(host::makeDirectories(host::userDataDirectory()));
     ASSERT_TRUE(test::writeTextFile(SimulatedStore::filePath(), kept));
     std::vector<std::string> payloads;
-    store().setRestorationHandler(
-        [&payloads](const std::vector<SimulatedStore::Restored>& transactions) {
-            for (const SimulatedStore::Restored& t : transactions) {
-                char* text = json_dumps(t.payload, JSON_COMPACT | JSON_SORT_KEYS);
-                payloads.push_back(std::to_string(t.transaction) + " " + text);
-                std::free(text);
-            }
-        });
+    store().setRestorationHandler([&payloads](const std::vector<SimulatedStore::Restored>& transactions) {
+        for (const SimulatedStore::Restored& t : transactions) {
+            char* text = json_dumps(t.payload, JSON_COMPACT | JSON_SORT_KEYS);
+            payloads.push_back(std::to_string(t.transaction) + " " + text);
+            std::free(text);
+        }
+    });
     const std::string expected =
         R"(7 {"index":"3","orderId":"o-7","receipt":{"at":["1e400",2],"id":"99999999999999999999"}})";
     restart();
