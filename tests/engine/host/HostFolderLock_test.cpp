@@ -120,11 +120,25 @@ TEST(HostFolderLock, AProgramStartedByTheHolderDoesNotKeepTheFolderLocked) {
     const std::string folder = temp.path() + "data/";
     FolderLock lock;
     ASSERT_EQ(lock.lock(folder), FolderLock::Result::Taken) << lock.problem();
+    // The program says it runs once its own code runs: only then are the descriptors it must not
+    // inherit closed (the spawn returns as soon as the new program is mapped, before the kernel
+    // closes them), so the check cannot pass or fail on that race.
+    int running[2];
+    ASSERT_EQ(::pipe(running), 0);
+    posix_spawn_file_actions_t actions;
+    ASSERT_EQ(posix_spawn_file_actions_init(&actions), 0);
+    ASSERT_EQ(posix_spawn_file_actions_adddup2(&actions, running[1], STDOUT_FILENO), 0);
     pid_t child = 0;
-    char sleep[] = "sleep";
-    char seconds[] = "30";
-    char* arguments[] = {sleep, seconds, nullptr};
-    ASSERT_EQ(::posix_spawnp(&child, "sleep", nullptr, nullptr, arguments, environ), 0);
+    char shell[] = "sh";
+    char option[] = "-c";
+    char script[] = "echo running; exec sleep 30";
+    char* arguments[] = {shell, option, script, nullptr};
+    ASSERT_EQ(::posix_spawnp(&child, "sh", &actions, nullptr, arguments, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(running[1]);
+    char first = 0;
+    EXPECT_EQ(::read(running[0], &first, 1), 1);
+    ::close(running[0]);
     lock.release();
     FolderLock next;
     EXPECT_EQ(next.lock(folder), FolderLock::Result::Taken) << next.problem();
