@@ -121,7 +121,7 @@ void GameData::updateLifeCount() {
 }
 
 int GameData::getCoins() {
-    return static_cast<int>(getStoredInteger("coins", 50, 0, kMaxCoins));
+    return static_cast<int>(getStoredInteger(kCoinsKey, 50, 0, kMaxCoins));
 }
 
 bool GameData::canAddCoins(int64_t n) {
@@ -140,7 +140,7 @@ bool GameData::addCoinsAlongside(int n, std::vector<std::pair<std::string, int>>
         gameLog("addCoins %d refused: %d coins would leave 0 to %d; nothing is changed", n, coins, kMaxCoins);
         return false;
     }
-    alongside.emplace_back("coins", coins + n);
+    alongside.emplace_back(kCoinsKey, coins + n);
     store_->setIntegersForKeys(alongside);
     if (n != 0) callCoinsListeners();
     return true;

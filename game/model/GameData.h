@@ -64,6 +64,8 @@ public:
     // Credits one heart per full 1500 s since the refill clock started, carrying the remainder.
     void updateLifeCount();
 
+    // The stored value that holds the coins.
+    static constexpr const char* kCoinsKey = "coins";
     // Coins, 0 to kMaxCoins.
     int getCoins();
     // Adds n (negative to spend). A change that would take the coins below 0 or past kMaxCoins is

@@ -62,11 +62,19 @@ public:
     void setBoolForKey(const char* key, bool value) override { stored_.setBoolForKey(key, value); }
     bool canWrite() override { return stored_.canWrite(); }
 
-    // Writes the staged integers to the stored values as one change; nothing when none was set.
-    void commit() {
-        if (staged_.empty()) return;
-        stored_.setIntegersForKeys(std::vector<std::pair<std::string, int>>(staged_.begin(), staged_.end()));
+    // Writes the staged integers to `data`'s values as one change, nothing when none was set. The
+    // coins go through `data`'s own way of adding them, so that whoever shows them hears of it.
+    void commit(GameData& data) {
+        const auto coins = staged_.find(GameData::kCoinsKey);
+        const int gained = coins != staged_.end() ? coins->second - data.getCoins() : 0;
+        if (coins != staged_.end()) staged_.erase(coins);
+        std::vector<std::pair<std::string, int>> changes(staged_.begin(), staged_.end());
         staged_.clear();
+        if (gained != 0) {
+            data.addCoinsAlongside(gained, std::move(changes));
+        } else if (!changes.empty()) {
+            stored_.setIntegersForKeys(changes);
+        }
     }
 
 private:
@@ -172,7 +180,7 @@ std::vector<PurchaseLedger::Settlement> PurchaseLedger::settleOrders(const std::
                                                 answer.storeCharged);
         settled.push_back(settlement);
     }
-    staged.commit();
+    staged.commit(data_);
     return settled;
 }
 

@@ -406,9 +406,18 @@ TEST(PurchaseLedgerTogether, AnswersSettledTogetherSettleAsOneByOneInOneWrite) {
     GameData togetherData(&togetherDisk);
     PurchaseLedger together(togetherData, kCredits);
     plant(together, togetherData);
+    int calls = 0;
+    int heardCoins = 0;
+    togetherData.addCoinsListener(&calls, [&] {
+        ++calls;
+        heardCoins = togetherData.getCoins();
+    });
     const int writesBefore = togetherDisk.writes;
     const std::vector<PurchaseLedger::Settlement> settled = together.settleOrders(answers);
     EXPECT_EQ(togetherDisk.writes - writesBefore, 1) << "one write for the lot";
+    // A screen that shows the coins hears of the credits once, when they are stored.
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(heardCoins, kStartCoins + 250 + 110 + 50);
     ASSERT_EQ(settled.size(), answers.size());
     for (size_t i = 0; i < answers.size(); ++i) {
         SCOPED_TRACE(answers[i].orderId + " #" + std::to_string(i));
