@@ -228,7 +228,7 @@ def run(build, device, name, out, work):
                "--screenshots", str(folder / "shots"), "--script", str(script)] + args
     env = dict(os.environ, ENGINE_HEADLESS="1", ALSOFT_DRIVERS="null", SDL_AUDIODRIVER="dummy")
     # A sanitizer build reports the system libraries' own leaks at exit unless told which to ignore.
-    env["LSAN_OPTIONS"] = f"suppressions={SOURCE / 'tests' / 'lsan.supp'}:print_suppressions=0"
+    env["LSAN_OPTIONS"] = f"suppressions={HERE.parent.parent / 'tests' / 'lsan.supp'}:print_suppressions=0"
     with open(folder / "output.txt", "w") as output:
         status = subprocess.run(command, stdout=output, stderr=subprocess.STDOUT, env=env).returncode
     if status != 0:
