@@ -43,11 +43,14 @@ public:
     using Completion = std::function<void(const std::string& productId, Transaction transaction)>;
     using Cancellation = std::function<void()>;
     // A transaction kept from an earlier run: its number, product and the buyer's payload
-    // (borrowed; an empty object when there was none).
+    // (borrowed; an empty object when there was none). A kept transaction whose product cannot be
+    // read (none, not a text, under a damaged key) is a charge all the same: it comes with an
+    // empty productId and productUnreadable set, for the payload to say what was bought.
     struct Restored {
         Transaction transaction;
         std::string productId;
         json_t* payload;
+        bool productUnreadable = false;
     };
     // Takes kept transactions handed over together, in the order they are kept, so that the
     // buyer can deliver them all at once and finish them with one write of the file.
@@ -97,10 +100,18 @@ private:
     };
     struct Kept {
         Transaction number;
-        std::string product;
-        json_t* payload;  // owned
-        bool redeliver;   // handed over twice each time: with its answer and at every start
+        std::string product;  // empty when it cannot be read
+        json_t* payload;      // owned
+        bool redeliver;       // handed over twice each time: with its answer and at every start
+        // Owned: the file's entry as it was read, when its product cannot be read; it is written
+        // back as it was (under the transaction's number), so nothing of the charge is lost or
+        // rewritten as something else. Null for every other transaction.
+        json_t* asRead = nullptr;
     };
+    static void release(Kept& transaction);
+    // The product as the journal shows it: its text, or the file's value when it cannot be read
+    // (null when there was none). A new reference.
+    static json_t* journaledProduct(const Kept& transaction);
     // Ends a waiting purchase with an outcome; nothing when it has already ended.
     void finish(int id, std::string outcome);
     // Hands kept transactions to the restoration handler in one call, each journaled as its call
