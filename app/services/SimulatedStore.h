@@ -13,7 +13,10 @@
 // the data folder, so a purchase charged just before the program stopped is handed over again at
 // the next start instead of being lost. A damaged file is kept aside and every transaction it still
 // holds is recovered, numbering going on after the highest; a charge that cannot be written to
-// the file is not made (the purchase fails).
+// the file is not made (the purchase fails). A kept transaction whose product cannot be read is
+// still a charge: it is handed over (for the buyer's payload to say what was bought) and written
+// back as the file held it, never left out. A finish is journaled only once the file no longer
+// keeps the transaction; one that cannot be written leaves it kept.
 //
 // Transaction numbers run from 1 to kMaxTransaction (host::kMaxStoreTransaction, the range the game
 // reads them back in). A kept `next` outside that range (damaged, or planted) is replaced by one past
@@ -72,7 +75,8 @@ public:
     // handed back with it after a restart.
     void buyProduct(const std::string& productId, json_t* payload, Completion onPurchased, Cancellation onCancelled);
     // The buyer has delivered what the transactions bought: they are no longer kept, and the file
-    // is written once for them all. Unknown numbers (finished already) do nothing.
+    // is written once for them all. Unknown numbers (finished already) do nothing. When the file
+    // cannot be written they stay kept, and nothing journals them finished.
     void finishTransactions(const std::vector<Transaction>& transactions);
     void finishTransaction(Transaction transaction) { finishTransactions({transaction}); }
     // Charged transactions not yet finished.

@@ -59,7 +59,8 @@ std::string folderWriteProblem(const std::string& folder);
 int failedWrites();
 
 // Called with the path of each file that writeFileAtomically has replaced, once it is in place:
-// tests count the writes of this process by it. Null removes it. It runs on the writing thread.
+// tests and the script harness count the writes of this process by it. One at a time; null
+// removes it. It runs on the writing thread.
 void setAtomicWriteObserver(std::function<void(const std::string& path)> observer);
 
 // Removes the temporary files that writes of `path` killed between writing and renaming left
