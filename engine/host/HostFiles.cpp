@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "HostLog.h"
@@ -177,8 +178,32 @@ bool replaceFile(const std::string& path, const void* data, size_t size) {
 
 }  // namespace
 
+namespace {
+
+// The test hook told of each replaced file; copied out under the lock, so a test may swap it
+// while another thread writes.
+std::mutex g_observerMutex;
+std::function<void(const std::string&)> g_atomicWriteObserver;  // set by tests
+
+void reportAtomicWrite(const std::string& path) {
+    std::function<void(const std::string&)> observer;
+    {
+        std::lock_guard<std::mutex> lock(g_observerMutex);
+        observer = g_atomicWriteObserver;
+    }
+    if (observer) observer(path);
+}
+
+}  // namespace
+
+void setAtomicWriteObserver(std::function<void(const std::string& path)> observer) {
+    std::lock_guard<std::mutex> lock(g_observerMutex);
+    g_atomicWriteObserver = std::move(observer);
+}
+
 bool writeFileAtomically(const std::string& path, const void* data, size_t size) {
     if (replaceFile(path, data, size)) {
+        reportAtomicWrite(path);
         return true;
     }
     ++g_failedWrites;

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,11 @@ std::string folderWriteProblem(const std::string& folder);
 // How many calls of writeFileAtomically have failed since the program started: a scripted run
 // that could not save the player's state ends with a failure.
 int failedWrites();
+
+// Called with the path of each file that writeFileAtomically has replaced, once it is in place:
+// tests and the script harness count the writes of this process by it. One at a time; null
+// removes it. It runs on the writing thread.
+void setAtomicWriteObserver(std::function<void(const std::string& path)> observer);
 
 // Removes the temporary files that writes of `path` killed between writing and renaming left
 // behind: regular files named "<name>.XXXXXX" (six letters or digits) beside it, nothing else.
