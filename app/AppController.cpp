@@ -747,6 +747,8 @@ void AppController::offerWallDidFailCheckPoints(const std::string& error) {
 void AppController::offerWallDidFinishConsume(int statusCode, int totalPoints, int consumedPoints) {
     host::hostLog("offer wall: consumed, status %d, total points %d, consumed points %d", statusCode, totalPoints,
                   consumedPoints);
+    // The count the wall shows now: an account started again before the next balance shows fewer.
+    FreeCoinsRewards(*GameData::sharedGameData()).noteOfferWallConsumed(consumedPoints);
 }
 
 void AppController::offerWallDidFailConsume(const std::string& error) {

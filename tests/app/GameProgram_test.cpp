@@ -408,8 +408,8 @@ TEST_F(ProgramFiles, AHugeOldJournalCostsNothingAtStart) {
     EXPECT_EQ(test::readTextFile(hugeJournal).value_or("").find("{\"seq\":1,"), 0u);
 }
 
-// A bad option stops the program with status 2 and a short answer on standard error: the reason
-// and where the options are listed, not the whole usage, which would push the reason off the
+// A bad option stops the program with status 2 and an answer of two lines on standard error: the
+// reason and where the options are listed, not the whole usage, which would push the reason off the
 // screen. --help prints the whole usage on standard output.
 TEST_F(ProgramFiles, ABadOptionIsTheReasonAndAPointerToHelp) {
     const struct {
@@ -429,7 +429,9 @@ TEST_F(ProgramFiles, ABadOptionIsTheReasonAndAPointerToHelp) {
         ASSERT_TRUE(run.ended) << describe(run);
         EXPECT_EQ(run.status, 2) << describe(run);
         EXPECT_EQ(run.output, "") << describe(run);
-        EXPECT_LE(std::count(run.errors.begin(), run.errors.end(), '\n'), 3) << describe(run);
+        // Two whole lines: the reason, and where the options are listed.
+        EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 2) << describe(run);
+        EXPECT_EQ(run.errors.empty() ? '\0' : run.errors.back(), '\n') << describe(run);
         EXPECT_EQ(test::linesWith(run.errors, c.reason), 1) << describe(run);
         EXPECT_EQ(test::linesWith(run.errors, "--help"), 1) << describe(run);
         expectUntouched(c.reason);
