@@ -284,6 +284,15 @@ void setBundleDirectory(const std::string& directory) {
     g_bundleDirectory = withSlash(directory);
 }
 
+std::string unlockedDataFolderProblem(const std::string& path) {
+    std::string relative;
+    int root = -1;
+    std::string problem;
+    const Area area = areaOf(path, relative, root, problem);
+    if (root >= 0) ::close(root);
+    return area == Area::Unlocked ? problem : std::string();
+}
+
 bool makeDirectories(const std::string& directory) {
     std::string relative;
     int root = -1;

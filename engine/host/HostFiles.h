@@ -46,6 +46,11 @@ void setBundleDirectory(const std::string& directory);
 // Paths outside the folder keep their own rules. An empty `folder` ends the declaration.
 void declareDataFolder(const std::string& folder, int lockedFd, const std::string& problem = std::string());
 
+// Why nothing may be written at `path`: it lies in a data folder declared as one that could not be
+// locked (the text a refused write gives). Empty otherwise. For the program's own files that are
+// opened by their path (the services journal), which must not write there either.
+std::string unlockedDataFolderProblem(const std::string& path);
+
 // Creates the folder and every missing parent; true when it exists afterwards. In the declared
 // data folder: its missing subfolders are made through its descriptor, and nothing is made in one
 // that could not be locked (false).
