@@ -38,7 +38,7 @@ void setBundleDirectory(const std::string& directory);
 // removal of a file whose path lies in `folder` (as configured, the prefix of those paths) goes
 // through the folder's descriptor `lockedFd`, never by its path again, so the files stay in the
 // folder that was locked even when it is renamed, or its name or a link on the way to it comes to
-// lead elsewhere; a link at a file's name is replaced, and one at a subfolder's name is not
+// lead elsewhere; a write replaces a link at a file's name, and one at a subfolder's name is not
 // followed. The descriptor is not kept: the folder is opened anew through it, so the lock still
 // goes when its own descriptor is closed. A negative `lockedFd` declares a folder that could not be
 // locked (`problem` says why, "No such file or directory"): nothing is written into it, nor any of
