@@ -176,6 +176,7 @@ bool locate(const std::string& path, bool make, Located& where) {
     if (where.folder < 0) return false;
     if (where.name.empty() || where.name == "." || where.name == "..") {
         where.problem = "it names a folder, not a file";
+        errno = EISDIR;
         return false;
     }
     return true;
