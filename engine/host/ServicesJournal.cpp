@@ -215,8 +215,8 @@ void ServicesJournal::record(const char* service, const char* call, json_t* args
         return;
     }
     const std::string file = currentPath();
-    // The journal keeps its path, but a data folder this run could not lock is no place of its:
-    // a folder that appears there later holds another run's files.
+    // The journal keeps its path, but a data folder this run could not lock is no place of its: a
+    // folder that appears there later (a drive mounted during the run) holds files it never read.
     std::string problem = unlockedDataFolderProblem(file);
     if (!problem.empty()) {
         sayUnwritable(file, problem);
