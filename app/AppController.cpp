@@ -33,6 +33,7 @@
 #include <climits>
 #include <cstdlib>
 #include <functional>
+#include <set>
 
 namespace engine {
 namespace {
@@ -574,17 +575,23 @@ void AppController::restorePurchases(const std::vector<SimulatedStore::Restored>
     std::vector<Message> messages;
     for (const SimulatedStore::Restored& restored : transactions) {
         const SimulatedStore::Transaction transaction = restored.transaction;
-        host::hostLog("Restored purchase: %s (transaction %lld)", host::escapeLogText(restored.productId).c_str(),
-                      static_cast<long long>(transaction));
-        // What was charged is the store's product; the payload is only the buyer's note of it.
-        int pack = packOfProduct(restored.productId);
+        const std::string product = restored.productUnreadable ? std::string("a product that cannot be read")
+                                                               : host::escapeLogText(restored.productId);
+        host::hostLog("Restored purchase: %s (transaction %lld)", product.c_str(), static_cast<long long>(transaction));
+        // What was charged is the store's product; the payload is only the buyer's note of it, and
+        // names the pack of a product the game does not sell or the store cannot read.
+        int pack = restored.productUnreadable ? -1 : packOfProduct(restored.productId);
         const std::string noted = text(restored.payload, "index");
         if (pack < 0) {
             pack = packOfIndex(noted);
         }
         if (pack < 0) {
-            host::hostLog("Restored purchase %lld: %s is no pack of the game; kept",
-                          static_cast<long long>(transaction), host::escapeLogText(restored.productId).c_str());
+            // Said once a run, however often the store hands the transaction over.
+            static std::set<SimulatedStore::Transaction> keptWithoutPack;
+            if (keptWithoutPack.insert(transaction).second) {
+                host::hostLog("Restored purchase %lld: %s is no pack of the game, nor does its payload name one; kept",
+                              static_cast<long long>(transaction), product.c_str());
+            }
             continue;
         }
         if (!noted.empty() && noted != std::to_string(pack)) {
@@ -740,6 +747,8 @@ void AppController::offerWallDidFailCheckPoints(const std::string& error) {
 void AppController::offerWallDidFinishConsume(int statusCode, int totalPoints, int consumedPoints) {
     host::hostLog("offer wall: consumed, status %d, total points %d, consumed points %d", statusCode, totalPoints,
                   consumedPoints);
+    // The count the wall shows now: an account started again before the next balance shows fewer.
+    FreeCoinsRewards(*GameData::sharedGameData()).noteOfferWallConsumed(consumedPoints);
 }
 
 void AppController::offerWallDidFailConsume(const std::string& error) {

@@ -231,6 +231,9 @@ int GameProgram::run(const ProgramOptions& options, const GameScript* script, co
         };
         switch (dataLock->lock(folder)) {
             case host::FolderLock::Result::Taken:
+                // The folder's files are written through the locked folder from here on: renamed
+                // while held, it keeps them; whatever comes to be at its name is another folder.
+                host::declareDataFolder(folder, dataLock->folderDescriptor());
                 break;
             case host::FolderLock::Result::Held:
                 return refuse("the data folder '" + folder + "' is in use by another run of the game" +
@@ -247,6 +250,9 @@ int GameProgram::run(const ProgramOptions& options, const GameScript* script, co
                                   "), so a second run could not be kept out of it: let this user read and write "
                                   "it, or give another --data DIR");
                 }
+                // Nothing is written there for the whole run, even once a folder appears at its
+                // name (a drive mounted later): it would hold a save this run never read.
+                host::declareDataFolder(folder, -1, dataLock->problem());
                 break;
             }
         }

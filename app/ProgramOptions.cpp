@@ -1,6 +1,8 @@
 // Parsing the game program's options.
 #include "ProgramOptions.h"
 
+#include "HostFiles.h"
+
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -30,6 +32,20 @@ std::optional<uint32_t> parseSeed(const std::string& text) {
         return std::nullopt;
     }
     return static_cast<uint32_t>(value);
+}
+
+// The data folder a run without --data uses, the home folder written "~" as a shell takes it.
+std::string defaultDataFolder() {
+    std::string folder = host::userDataDirectory();
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/') {
+        std::string prefix = home;
+        while (prefix.size() > 1 && prefix.back() == '/') prefix.pop_back();
+        if (prefix.size() > 1 && folder.compare(0, prefix.size() + 1, prefix + "/") == 0) {
+            folder.replace(0, prefix.size(), "~");
+        }
+    }
+    return folder;
 }
 
 }  // namespace
@@ -199,28 +215,40 @@ ProgramOptionsParser::Result ProgramOptionsParser::parse(const std::vector<std::
 }
 
 std::string ProgramOptionsParser::usage(const std::string& programName) {
+    // Every line fits 80 columns: an option's words go on in lines indented under its first. The
+    // data folder's path has a line of its own, so only a path of more than 54 characters passes
+    // 80 (a path is never broken).
     return "usage: " + programName +
            " [options]\n"
-           "  --bundle DIR            the game's resources (default: bundle/ next to the program)\n"
-           "  --data DIR              where the player's state is kept (default: the XDG data folder)\n"
-           "  --device NAME           phone (320x480 at scale 2), phone-tall (320x568 at scale 2)\n"
-           "                          or pad (768x1024 at scale 1); default phone\n"
+           "  --bundle DIR            the game's resources (default: bundle/ next to the\n"
+           "                          program)\n"
+           "  --data DIR              where the player's state is kept; by default\n"
+           "                          " +
+           defaultDataFolder() +
+           "\n"
+           "  --device NAME           phone (320x480 at scale 2, the default), phone-tall\n"
+           "                          (320x568 at scale 2) or pad (768x1024 at scale 1)\n"
            "  --headless              draw offscreen even where there is a display\n"
-           "  --virtual-clock         time moves only with the frames drawn (and the script's jumps)\n"
+           "  --virtual-clock         time moves only with the frames drawn (and a\n"
+           "                          script's jumps)\n"
            "  --seed N                the board's random source (default: from the time)\n"
            "  --clock-start SECONDS   where the virtual clock starts, in seconds since 1970\n"
-           "  --script FILE           drive the run with a script (see tests/e2e/README.md)\n"
+           "  --script FILE           drive the run with a script (tests/e2e/README.md)\n"
            "  --screenshots DIR       where screenshots are written\n"
-           "  --draw-every-frame      a headless script run rasterises every frame; by default only the\n"
-           "                          frames it takes pictures of, the others go through the whole drawing\n"
-           "                          path into a viewport of one pixel\n"
-           "  --services-config FILE  the simulated services' answers (or ENGINE_SERVICES_CONFIG)\n"
-           "  --journal FILE          the journal of service calls (or ENGINE_SERVICES_JOURNAL;\n"
-           "                          default: services-journal.jsonl in the data folder); past 4 MB\n"
-           "                          it becomes FILE.1 and a new one begins\n"
-           "  --log FILE              where the whole log goes (default: game.log in the data folder);\n"
-           "                          the terminal shows warnings and errors only; the previous\n"
-           "                          run's log is kept as FILE.1; past 4 MB the log is emptied\n"
+           "  --draw-every-frame      a headless script run rasterises every frame; by\n"
+           "                          default only those it takes pictures of, the others\n"
+           "                          go through the whole drawing path into a viewport\n"
+           "                          of one pixel\n"
+           "  --services-config FILE  the simulated services' answers (or\n"
+           "                          ENGINE_SERVICES_CONFIG)\n"
+           "  --journal FILE          the journal of service calls (or\n"
+           "                          ENGINE_SERVICES_JOURNAL; default:\n"
+           "                          services-journal.jsonl in the data folder); past\n"
+           "                          4 MB it becomes FILE.1 and a new one begins\n"
+           "  --log FILE              where the whole log goes (default: game.log in the\n"
+           "                          data folder); the terminal shows warnings and errors\n"
+           "                          only; the previous run's log is kept as FILE.1;\n"
+           "                          past 4 MB the log is emptied\n"
            "  -v, --verbose           the whole log on the terminal (no log file)\n"
            "  --help                  this text\n";
 }

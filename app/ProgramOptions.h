@@ -47,7 +47,8 @@ public:
     const ProgramOptions& options() const { return m_options; }
     const std::string& error() const { return m_error; }
 
-    // The usage text printed with --help.
+    // The usage text printed with --help, in lines of at most 80 columns. It names the data folder
+    // a run without --data uses, as the environment gives it now.
     static std::string usage(const std::string& programName);
     // The profile of "phone", "phone-tall" or "pad"; nothing for another name.
     static std::optional<DeviceProfile> deviceProfile(const std::string& name);

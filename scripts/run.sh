@@ -5,19 +5,21 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${BUILD_DIR:-build/release}"
+# scripts/setup.sh says so itself when it installs anything.
+bash scripts/setup.sh
 if [ -x "$build/bin/game" ]; then
   echo "play: building what changed in $build, then starting the game"
 else
-  echo "play: installing what is missing, then building the game and its resources into $build;" \
+  echo "play: building the game and its resources into $build;" \
        "the first build takes about 5 minutes on 8 cores (longer on a busy machine), later ones only what changed"
 fi
-bash scripts/setup.sh
 mkdir -p "$build"
 # The configuration's own report is kept in the build folder (shown only when it fails).
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DENGINE_BUILD_TESTS=OFF -DENGINE_BUILD_BENCH=OFF \
   >"$build/configure.log" 2>&1 || { cat "$build/configure.log"; exit 1; }
-# JOBS=N builds with N jobs (default: one a core).
-cmake --build "$build" -j "${JOBS:-$(nproc)}" --target game bundle
+# JOBS=N builds with N jobs (default: one a core). The progress on one line, the build's output in
+# the build folder (shown in full when the build fails).
+bash scripts/quiet_build.sh play "$build/build.log" cmake --build "$build" -j "${JOBS:-$(nproc)}" --target game bundle
 
 # Without a display the game draws 60 frames offscreen and ends: its last frame is kept as a
 # picture in the build folder (the game names it).

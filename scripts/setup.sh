@@ -41,9 +41,18 @@ if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 
-echo "setup: installing ${missing[*]}"
+echo "setup: installing ${#missing[@]} package(s): ${missing[*]}"
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# apt-get and dpkg say several lines for every package: they go to a log, shown in full only when
+# the installation fails (sudo asks for a password on the terminal itself).
+log="$(mktemp "${TMPDIR:-/tmp}/setup-apt.XXXXXX.log")"
+if ! { $SUDO apt-get update -qq && $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"; } \
+  >"$log" 2>&1 </dev/null; then
+  cat "$log"
+  echo "setup: the installation failed; apt-get's output is above and in $log"
+  exit 1
+fi
+rm -f "$log"
+echo "setup: installed ${#missing[@]} package(s)"

@@ -11,9 +11,14 @@ rm -rf "$work"
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 flags=()
 cache="$build/CMakeCache.txt"
-# A sanitizer build's library needs the same flags in the program that links it.
+# A sanitizer build's library needs the same flags in the program that links it. The example is an
+# outside program: it does not take the build's own sanitizer options, so it runs with the same
+# ones given here (a value the caller set still wins).
 if grep -q '^ENGINE_SANITIZE:BOOL=ON' "$cache"; then
   flags+=(-DCMAKE_CXX_FLAGS=-fsanitize=address,undefined -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined)
+  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:${ASAN_OPTIONS:-}"
+  export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan.supp:print_suppressions=0:${LSAN_OPTIONS:-}"
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
 fi
 generator="$(sed -n 's/^CMAKE_GENERATOR:INTERNAL=//p' "$cache")"
 # ... and the same compiler (each brings its own sanitizer runtime).

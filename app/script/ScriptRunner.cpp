@@ -11,6 +11,8 @@
 #include "CCUserDefault.h"
 #include "GameProgram.h"
 #include "HostDefaultsStore.h"
+#include "HostFiles.h"
+#include "HostLog.h"
 #include "PlatformSimpleAudioEngine.h"
 #include "ServicesJournal.h"
 
@@ -100,9 +102,19 @@ ScriptRunner::ScriptRunner(GameProgram& program, const GameScript& script, std::
     if (!m_screenshots.empty() && m_screenshots.back() != '/') {
         m_screenshots.push_back('/');
     }
+    host::setAtomicWriteObserver([this](const std::string& path) {
+        const std::string folder = host::userDataDirectory();
+        if (path.compare(0, folder.size(), folder) != 0 || path.find('/', folder.size()) != std::string::npos) {
+            return;
+        }
+        std::lock_guard<std::mutex> lock(m_writesMutex);
+        ++m_writes[path.substr(folder.size())];
+    });
 }
 
-ScriptRunner::~ScriptRunner() = default;
+ScriptRunner::~ScriptRunner() {
+    host::setAtomicWriteObserver(nullptr);
+}
 
 int ScriptRunner::run() {
     for (const ScriptCommand& command : m_script.commands()) {
@@ -113,10 +125,23 @@ int ScriptRunner::run() {
             std::fprintf(stderr, "%s:%d: %s: %s\n", m_scriptName.c_str(), command.line, command.source.c_str(),
                          m_failure.c_str());
             std::fflush(stderr);
+            reportWrites();
             return 1;
         }
     }
+    reportWrites();
     return 0;
+}
+
+void ScriptRunner::reportWrites() {
+    std::string written;
+    {
+        std::lock_guard<std::mutex> lock(m_writesMutex);
+        for (const auto& [name, count] : m_writes) {
+            written += (written.empty() ? "" : ", ") + name + " " + std::to_string(count);
+        }
+    }
+    host::hostLog("script: data files written: %s", written.empty() ? "none" : written.c_str());
 }
 
 bool ScriptRunner::frames(int count) {

@@ -5,6 +5,8 @@
 
 #include "GameScript.h"
 
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,9 @@ public:
     ~ScriptRunner();
 
     // Runs every command; returns the exit status (0, or 1 after a failure, reported on stderr).
+    // Then logs how often each file of the data folder was written while the script ran
+    // ("script: data files written: UserDefaults.plist 2, ..." or "... none"), counted as the
+    // program writes them, so a test can tell one write from a hundred.
     int run();
 
     // The log lines the run has seen (messages of the engine log, without prefix).
@@ -41,6 +46,7 @@ private:
     template <typename Happened>
     bool awaitFrames(const ScriptCommand& command, const Happened& happened, const std::string& what);
     bool setValue(const ScriptCommand& command);
+    void reportWrites();
 
     GameProgram& m_program;
     const GameScript& m_script;
@@ -49,6 +55,8 @@ private:
     std::vector<std::string> m_log;
     std::string m_failure;
     bool m_quit = false;
+    std::mutex m_writesMutex;             // the writes' observer may run on another thread
+    std::map<std::string, int> m_writes;  // of each file of the data folder, by name
 };
 
 }  // namespace engine

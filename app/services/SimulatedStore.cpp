@@ -43,9 +43,24 @@ std::string SimulatedStore::filePath() {
     return host::userDataDirectory() + "store-transactions.json";
 }
 
+void SimulatedStore::release(Kept& transaction) {
+    json_decref(transaction.payload);
+    json_decref(transaction.asRead);
+    transaction.payload = nullptr;
+    transaction.asRead = nullptr;
+}
+
+json_t* SimulatedStore::journaledProduct(const Kept& transaction) {
+    if (transaction.asRead == nullptr) {
+        return json_string(transaction.product.c_str());
+    }
+    json_t* value = json_object_get(transaction.asRead, "product");
+    return value != nullptr ? json_incref(value) : json_null();
+}
+
 void SimulatedStore::clearUnfinished() {
     for (Kept& transaction : m_unfinished) {
-        json_decref(transaction.payload);
+        release(transaction);
     }
     m_unfinished.clear();
 }
@@ -60,33 +75,43 @@ void SimulatedStore::load() {
     if (root == nullptr) {
         return;  // nothing kept yet
     }
-    // Every transaction with a product is kept; those whose number cannot be used (not a number,
-    // out of range, or another transaction's) are numbered once the numbers in use are known.
+    // Every transaction is kept: it was charged. One whose product cannot be read is kept as the
+    // file holds it, and handed over for the buyer's payload to say what was bought. Those whose
+    // number cannot be used (not a number, out of range, or another transaction's) are numbered
+    // once the numbers in use are known.
     std::vector<size_t> renumbered;
     Transaction highest = 0;
     size_t i;
     json_t* item;
     json_array_foreach(json_object_get(root, "transactions"), i, item) {
-        const char* product = json_string_value(json_object_get(item, "product"));
-        if (product == nullptr) {
-            host::hostWarning("store: a kept transaction names no product and is skipped");
+        if (!json_is_object(item)) {
+            // No number, product or payload to hand over (the salvage recovers objects only).
+            host::hostWarning("store: a kept entry is no transaction (not an object) and is left out");
             continue;
         }
+        const char* product = json_string_value(json_object_get(item, "product"));
         json_t* payload = json_object_get(item, "payload");
-        Kept kept{0, product, json_is_object(payload) ? json_deep_copy(payload) : json_object(),
-                  json_is_true(json_object_get(item, "redeliver"))};
+        Kept kept{
+            0, product != nullptr ? product : "", json_is_object(payload) ? json_deep_copy(payload) : json_object(),
+            json_is_true(json_object_get(item, "redeliver")), product == nullptr ? json_deep_copy(item) : nullptr};
         json_t* number = json_object_get(item, "transaction");
         const json_int_t value = json_integer_value(number);
         const bool usable = json_is_integer(number) && value > 0 && value <= kMaxTransaction;
         auto same = std::find_if(m_unfinished.begin(), m_unfinished.end(),
                                  [value](const Kept& t) { return t.number == value; });
+        const auto sameContents = [&kept](const Kept& other) {
+            const bool bothRead = other.asRead == nullptr && kept.asRead == nullptr;
+            const bool bothUnread = other.asRead != nullptr && kept.asRead != nullptr;
+            return other.product == kept.product && other.redeliver == kept.redeliver &&
+                   json_equal(other.payload, kept.payload) &&
+                   (bothRead || (bothUnread && json_equal(other.asRead, kept.asRead)));
+        };
         if (usable && same == m_unfinished.end()) {
             kept.number = value;
             highest = std::max(highest, kept.number);
-        } else if (usable && same->product == kept.product && same->redeliver == kept.redeliver &&
-                   json_equal(same->payload, kept.payload)) {
+        } else if (usable && sameContents(*same)) {
             host::hostLog("store: transaction %lld is kept twice; the first is used", static_cast<long long>(value));
-            json_decref(kept.payload);
+            release(kept);
             continue;
         } else {
             renumbered.push_back(m_unfinished.size());
@@ -106,9 +131,20 @@ void SimulatedStore::load() {
     }
     for (size_t index : renumbered) {
         const Transaction number = newTransactionNumber();
-        host::hostLog("store: a kept transaction of %s has no usable number; it is transaction %lld now",
-                      host::escapeLogText(m_unfinished[index].product).c_str(), static_cast<long long>(number));
+        const Kept& kept = m_unfinished[index];
+        host::hostLog(
+            "store: a kept transaction of %s has no usable number; it is transaction %lld now",
+            kept.asRead != nullptr ? "a product that cannot be read" : host::escapeLogText(kept.product).c_str(),
+            static_cast<long long>(number));
         m_unfinished[index].number = number;
+    }
+    for (const Kept& kept : m_unfinished) {
+        if (kept.asRead != nullptr) {
+            host::hostLog(
+                "store: kept transaction %lld names no product that can be read; it is handed over for its "
+                "payload to say what was bought",
+                static_cast<long long>(kept.number));
+        }
     }
     json_decref(root);
     if (!renumbered.empty()) {
@@ -133,6 +169,13 @@ SimulatedStore::Transaction SimulatedStore::newTransactionNumber() {
 bool SimulatedStore::save() const {
     json_t* list = json_array();
     for (const Kept& transaction : m_unfinished) {
+        if (transaction.asRead != nullptr) {
+            // As the file held it: only its number may have changed.
+            json_t* entry = json_deep_copy(transaction.asRead);
+            json_object_set_new(entry, "transaction", json_integer(static_cast<json_int_t>(transaction.number)));
+            json_array_append_new(list, entry);
+            continue;
+        }
         json_t* entry = json_pack("{s:I, s:s, s:O}", "transaction", static_cast<json_int_t>(transaction.number),
                                   "product", transaction.product.c_str(), "payload", transaction.payload);
         if (transaction.redeliver) {
@@ -180,15 +223,16 @@ void SimulatedStore::handOver(const std::vector<std::pair<Transaction, const cha
         if (it == m_unfinished.end()) {
             continue;  // finished meanwhile
         }
-        journal(call, json_pack("{s:s, s:I}", "product", it->product.c_str(), "transaction",
+        journal(call, json_pack("{s:o, s:I}", "product", journaledProduct(*it), "transaction",
                                 static_cast<json_int_t>(number)));
         if (!m_restoration) {
-            host::hostLog("store: transaction %lld (%s) is kept, but nothing takes it", static_cast<long long>(number),
-                          host::escapeLogText(it->product).c_str());
+            host::hostLog(
+                "store: transaction %lld (%s) is kept, but nothing takes it", static_cast<long long>(number),
+                it->asRead != nullptr ? "a product that cannot be read" : host::escapeLogText(it->product).c_str());
             continue;
         }
         // Copies: the handler may finish the transactions, which frees the kept ones.
-        handed.push_back(Restored{number, it->product, json_incref(it->payload)});
+        handed.push_back(Restored{number, it->product, json_incref(it->payload), it->asRead != nullptr});
     }
     if (!handed.empty()) {
         m_restoration(handed);
@@ -200,22 +244,29 @@ void SimulatedStore::handOver(const std::vector<std::pair<Transaction, const cha
 
 void SimulatedStore::finishTransactions(const std::vector<Transaction>& transactions) {
     const std::unordered_set<Transaction> delivered(transactions.begin(), transactions.end());
-    std::vector<Transaction> finished;
+    std::vector<Kept> kept;
+    std::vector<Kept> finished;
     for (Kept& transaction : m_unfinished) {
-        if (delivered.count(transaction.number) != 0) {
-            json_decref(transaction.payload);
-            finished.push_back(transaction.number);
-        }
+        (delivered.count(transaction.number) != 0 ? finished : kept).push_back(transaction);
     }
     if (finished.empty()) {
         return;
     }
-    m_unfinished.erase(std::remove_if(m_unfinished.begin(), m_unfinished.end(),
-                                      [&delivered](const Kept& t) { return delivered.count(t.number) != 0; }),
-                       m_unfinished.end());
-    save();
-    for (Transaction transaction : finished) {
-        journal("finish", json_pack("{s:I}", "transaction", static_cast<json_int_t>(transaction)));
+    // Finished only once the file no longer keeps them: a file that cannot be written still hands
+    // them over at the next start, so they stay kept here too, and nothing says they were finished.
+    std::vector<Kept> before = std::move(m_unfinished);
+    m_unfinished = std::move(kept);
+    if (!save()) {
+        m_unfinished = std::move(before);
+        for (const Kept& transaction : finished) {
+            host::hostLog("store: transaction %lld is not finished: its file cannot be written; it stays kept",
+                          static_cast<long long>(transaction.number));
+        }
+        return;
+    }
+    for (Kept& transaction : finished) {
+        journal("finish", json_pack("{s:I}", "transaction", static_cast<json_int_t>(transaction.number)));
+        release(transaction);
     }
 }
 
@@ -283,7 +334,7 @@ void SimulatedStore::finish(int id, std::string outcome) {
         transaction = newTransactionNumber();
         m_unfinished.push_back(Kept{transaction, purchase.product, json_incref(purchase.payload), purchase.redeliver});
         if (!save()) {
-            json_decref(m_unfinished.back().payload);
+            release(m_unfinished.back());
             m_unfinished.pop_back();
             m_nextTransaction = next;
             transaction = 0;

@@ -13,7 +13,10 @@
 // the data folder, so a purchase charged just before the program stopped is handed over again at
 // the next start instead of being lost. A damaged file is kept aside and every transaction it still
 // holds is recovered, numbering going on after the highest; a charge that cannot be written to
-// the file is not made (the purchase fails).
+// the file is not made (the purchase fails). A kept transaction whose product cannot be read is
+// still a charge: it is handed over (for the buyer's payload to say what was bought) and written
+// back as the file held it, never left out. A finish is journaled only once the file no longer
+// keeps the transaction; one that cannot be written leaves it kept.
 //
 // Transaction numbers run from 1 to kMaxTransaction (host::kMaxStoreTransaction, the range the game
 // reads them back in). A kept `next` outside that range (damaged, or planted) is replaced by one past
@@ -43,11 +46,14 @@ public:
     using Completion = std::function<void(const std::string& productId, Transaction transaction)>;
     using Cancellation = std::function<void()>;
     // A transaction kept from an earlier run: its number, product and the buyer's payload
-    // (borrowed; an empty object when there was none).
+    // (borrowed; an empty object when there was none). A kept transaction whose product cannot be
+    // read (none, not a text, under a damaged key) is a charge all the same: it comes with an
+    // empty productId and productUnreadable set, for the payload to say what was bought.
     struct Restored {
         Transaction transaction;
         std::string productId;
         json_t* payload;
+        bool productUnreadable = false;
     };
     // Takes kept transactions handed over together, in the order they are kept, so that the
     // buyer can deliver them all at once and finish them with one write of the file.
@@ -69,7 +75,8 @@ public:
     // handed back with it after a restart.
     void buyProduct(const std::string& productId, json_t* payload, Completion onPurchased, Cancellation onCancelled);
     // The buyer has delivered what the transactions bought: they are no longer kept, and the file
-    // is written once for them all. Unknown numbers (finished already) do nothing.
+    // is written once for them all. Unknown numbers (finished already) do nothing. When the file
+    // cannot be written they stay kept, and nothing journals them finished.
     void finishTransactions(const std::vector<Transaction>& transactions);
     void finishTransaction(Transaction transaction) { finishTransactions({transaction}); }
     // Charged transactions not yet finished.
@@ -97,10 +104,18 @@ private:
     };
     struct Kept {
         Transaction number;
-        std::string product;
-        json_t* payload;  // owned
-        bool redeliver;   // handed over twice each time: with its answer and at every start
+        std::string product;  // empty when it cannot be read
+        json_t* payload;      // owned
+        bool redeliver;       // handed over twice each time: with its answer and at every start
+        // Owned: the file's entry as it was read, when its product cannot be read; it is written
+        // back as it was (under the transaction's number), so nothing of the charge is lost or
+        // rewritten as something else. Null for every other transaction.
+        json_t* asRead = nullptr;
     };
+    static void release(Kept& transaction);
+    // The product as the journal shows it: its text, or the file's value when it cannot be read
+    // (null when there was none). A new reference.
+    static json_t* journaledProduct(const Kept& transaction);
     // Ends a waiting purchase with an outcome; nothing when it has already ended.
     void finish(int id, std::string outcome);
     // Hands kept transactions to the restoration handler in one call, each journaled as its call

@@ -5,14 +5,17 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "HostLog.h"
@@ -51,7 +54,180 @@ std::string directoryOf(const std::string& path) {
     return path.substr(0, slash + 1);
 }
 
+std::mutex g_dataFolderMutex;
+std::string g_dataFolder;         // the declared data folder, ending in '/'; empty when none is
+int g_dataFolderFd = -1;          // owned: the declared folder, opened through its lock; -1 when unlocked
+std::string g_dataFolderProblem;  // why the declared folder could not be locked
+
+// Where a path lies with respect to the declared data folder.
+enum class Area {
+    Elsewhere,  // outside it (or none is declared): reached by its path
+    Inside,     // in it: reached through its descriptor
+    Unlocked,   // in it, but it could not be locked: not reached at all
+};
+
+// Which area `path` lies in; inside the folder, `relative` gets the part of the path below it and
+// `root` a descriptor of the folder that the caller owns (-1, with `problem`, when none could be
+// had); in an unlocked folder `problem` says why it is not written.
+Area areaOf(const std::string& path, std::string& relative, int& root, std::string& problem) {
+    std::lock_guard<std::mutex> lock(g_dataFolderMutex);
+    if (g_dataFolder.empty()) return Area::Elsewhere;
+    if (path.compare(0, g_dataFolder.size(), g_dataFolder) == 0) {
+        relative = path.substr(g_dataFolder.size());
+    } else if (path.size() + 1 == g_dataFolder.size() && g_dataFolder.compare(0, path.size(), path) == 0) {
+        relative.clear();  // the folder itself, named without its final slash
+    } else {
+        return Area::Elsewhere;
+    }
+    if (g_dataFolderFd < 0) {
+        problem = "the data folder could not be locked at start (" + g_dataFolderProblem +
+                  "), so this run writes nothing in it";
+        return Area::Unlocked;
+    }
+    // A descriptor of its own for each use: a new declaration may close the shared one meanwhile.
+    root = ::fcntl(g_dataFolderFd, F_DUPFD_CLOEXEC, 0);
+    if (root < 0) problem = std::strerror(errno);
+    return Area::Inside;
+}
+
+// Opens the folder `relative` (names parted by '/', may be empty) below the folder `root`, which it
+// takes over (closes); missing folders are made when `make` is set. A link at a folder's name is
+// not followed and ".." is refused, so what is reached stays inside `root`. -1 with `problem` and
+// errno when a folder cannot be reached.
+int openBelow(int root, const std::string& relative, bool make, std::string& problem) {
+    int current = root;
+    size_t start = 0;
+    while (current >= 0 && start < relative.size()) {
+        size_t end = relative.find('/', start);
+        if (end == std::string::npos) end = relative.size();
+        const std::string part = relative.substr(start, end - start);
+        start = end + 1;
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            ::close(current);
+            problem = "'..' would lead out of the data folder";
+            errno = EACCES;
+            return -1;
+        }
+        constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+        int next = ::openat(current, part.c_str(), kFolderFlags);
+        if (next < 0 && errno == ENOENT && make && (::mkdirat(current, part.c_str(), 0755) == 0 || errno == EEXIST)) {
+            next = ::openat(current, part.c_str(), kFolderFlags);
+        }
+        const int error = errno;
+        ::close(current);
+        current = next;
+        if (current < 0) {
+            // O_NOFOLLOW refuses a link with ELOOP; O_DIRECTORY refuses a file with ENOTDIR.
+            problem = error == ENOTDIR || error == ELOOP
+                          ? "a file or link named '" + part + "' is in the way of the folder"
+                          : std::string(std::strerror(error));
+            errno = error;
+        }
+    }
+    return current;
+}
+
+// A file as the functions below reach it: the folder it is in, opened, and its name there. Outside
+// the declared data folder the folder is opened by its path once; inside it, through the folder's
+// descriptor, so nothing done to the names on the way to it after the lock can move the file.
+struct Located {
+    Located() = default;
+    ~Located() {
+        if (folder >= 0) ::close(folder);
+    }
+    Located(const Located&) = delete;
+    Located& operator=(const Located&) = delete;
+
+    int folder = -1;        // owned: the folder holding the file
+    std::string name;       // the file's name in `folder`
+    std::string problem;    // why the file cannot be reached; empty when that was logged already
+    bool unlocked = false;  // in a data folder that could not be locked
+};
+
+bool makeDirectoriesByPath(const std::string& directory);
+
+// Reaches the folder of the file at `path`, making missing folders when `make` is set. False, with
+// `where.problem`, when it cannot be reached.
+bool locate(const std::string& path, bool make, Located& where) {
+    std::string relative;
+    int root = -1;
+    switch (areaOf(path, relative, root, where.problem)) {
+        case Area::Unlocked:
+            where.unlocked = true;
+            return false;
+        case Area::Inside: {
+            if (root < 0) return false;
+            const size_t slash = relative.find_last_of('/');
+            where.name = slash == std::string::npos ? relative : relative.substr(slash + 1);
+            where.folder = openBelow(root, slash == std::string::npos ? std::string() : relative.substr(0, slash), make,
+                                     where.problem);
+            break;
+        }
+        case Area::Elsewhere: {
+            const std::string folder = directoryOf(path);
+            if (make && !makeDirectoriesByPath(folder)) return false;  // said there
+            const size_t slash = path.find_last_of('/');
+            where.name = slash == std::string::npos ? path : path.substr(slash + 1);
+            where.folder = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (where.folder < 0) where.problem = std::strerror(errno);
+            break;
+        }
+    }
+    if (where.folder < 0) return false;
+    if (where.name.empty() || where.name == "." || where.name == "..") {
+        where.problem = "it names a folder, not a file";
+        errno = EISDIR;
+        return false;
+    }
+    return true;
+}
+
+// Makes a new file of a name no other has, "<name>.XXXXXX" with six letters or digits, in `folder`,
+// as mkstemp does by path: made exclusively (never an existing file, nor through a link), private
+// to the user. Its descriptor, with its name in `temporary`; -1 with errno otherwise.
+int makeTemporary(int folder, const std::string& name, std::string& temporary) {
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static std::atomic<uint64_t> s_counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        // splitmix64 of the time, the process and a counter: names differ between writes and
+        // processes; a taken one is skipped by the exclusive create.
+        uint64_t value = static_cast<uint64_t>(now.tv_nsec) ^ (static_cast<uint64_t>(now.tv_sec) << 30) ^
+                         (static_cast<uint64_t>(::getpid()) << 40) ^ (++s_counter * 0x9E3779B97F4A7C15ull);
+        value = (value ^ (value >> 30)) * 0xBF58476D1CE4E5B9ull;
+        value = (value ^ (value >> 27)) * 0x94D049BB133111EBull;
+        value ^= value >> 31;
+        temporary = name + ".";
+        for (int i = 0; i < 6; ++i) {
+            temporary.push_back(kLetters[value % (sizeof kLetters - 1)]);
+            value /= sizeof kLetters - 1;
+        }
+        const int fd = ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 }  // namespace
+
+void declareDataFolder(const std::string& folder, int lockedFd, const std::string& problem) {
+    int opened = -1;
+    std::string why = problem;
+    if (!folder.empty() && lockedFd >= 0) {
+        // A new open file of the same folder: the lock stays with the lock's own descriptor, and
+        // goes when that one is closed, whatever this one does.
+        opened = ::openat(lockedFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (opened < 0) why = std::strerror(errno);
+    }
+    std::lock_guard<std::mutex> lock(g_dataFolderMutex);
+    if (g_dataFolderFd >= 0) ::close(g_dataFolderFd);
+    g_dataFolderFd = opened;
+    g_dataFolder = withSlash(folder);
+    g_dataFolderProblem = why.empty() ? std::string("it was not locked") : why;
+}
 
 bool writeAll(int fd, const void* data, size_t size) {
     const auto* bytes = static_cast<const unsigned char*>(data);
@@ -110,7 +286,40 @@ void setBundleDirectory(const std::string& directory) {
     g_bundleDirectory = withSlash(directory);
 }
 
+std::string unlockedDataFolderProblem(const std::string& path) {
+    std::string relative;
+    int root = -1;
+    std::string problem;
+    const Area area = areaOf(path, relative, root, problem);
+    if (root >= 0) ::close(root);
+    return area == Area::Unlocked ? problem : std::string();
+}
+
 bool makeDirectories(const std::string& directory) {
+    std::string relative;
+    int root = -1;
+    std::string problem;
+    switch (areaOf(withSlash(directory), relative, root, problem)) {
+        case Area::Elsewhere:
+            return makeDirectoriesByPath(directory);
+        case Area::Unlocked:
+            hostWarning("cannot create the folder '%s': %s", directory.c_str(), problem.c_str());
+            return false;
+        case Area::Inside:
+            break;
+    }
+    const int folder = root < 0 ? -1 : openBelow(root, relative, true, problem);
+    if (folder < 0) {
+        hostWarning("cannot create the folder '%s': %s", directory.c_str(), problem.c_str());
+        return false;
+    }
+    ::close(folder);
+    return true;
+}
+
+namespace {
+
+bool makeDirectoriesByPath(const std::string& directory) {
     if (directory.empty()) return false;
     std::string partial;
     size_t position = 0;
@@ -133,52 +342,74 @@ bool makeDirectories(const std::string& directory) {
     return true;
 }
 
-namespace {
-
 std::atomic<int> g_failedWrites{0};
 
 bool replaceFile(const std::string& path, const void* data, size_t size) {
-    const std::string folder = directoryOf(path);
-    if (!makeDirectories(folder)) return false;
-
-    std::string temporary = path + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
+    Located where;
+    if (!locate(path, true, where)) {
+        if (!where.problem.empty()) hostWarning("cannot write '%s': %s", path.c_str(), where.problem.c_str());
+        return false;
+    }
+    // Every step names the file by the folder's descriptor and its name in it, so the temporary,
+    // the rename and the flush all happen in the one folder the file was found in.
+    std::string temporary;
+    const int fd = makeTemporary(where.folder, where.name, temporary);
     if (fd < 0) {
         hostWarning(
             "cannot write '%s': no temporary file beside it (%s); check the folder's permissions and free space",
             path.c_str(), std::strerror(errno));
         return false;
     }
-    // mkstemp makes the file private to the user; the data file is an ordinary file.
+    // The temporary is made private to the user; the data file is an ordinary file.
     ::fchmod(fd, 0644);
     const bool written = writeAll(fd, data, size) && ::fsync(fd) == 0;
     const int savedErrno = errno;
     ::close(fd);
     if (!written) {
-        ::unlink(temporary.c_str());
+        ::unlinkat(where.folder, temporary.c_str(), 0);
         hostWarning("cannot write '%s': %s; check the free space", path.c_str(), std::strerror(savedErrno));
         return false;
     }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+    if (::renameat(where.folder, temporary.c_str(), where.folder, where.name.c_str()) != 0) {
         const int renameErrno = errno;
-        ::unlink(temporary.c_str());
+        ::unlinkat(where.folder, temporary.c_str(), 0);
         hostWarning("cannot replace '%s': %s; check the folder's permissions", path.c_str(),
                     std::strerror(renameErrno));
         return false;
     }
     // The rename is durable only once the folder's entry is on disk.
-    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (folderFd >= 0) {
-        ::fsync(folderFd);
-        ::close(folderFd);
-    }
+    ::fsync(where.folder);
     return true;
 }
 
 }  // namespace
 
+namespace {
+
+// The test hook told of each replaced file; copied out under the lock, so a test may swap it
+// while another thread writes.
+std::mutex g_observerMutex;
+std::function<void(const std::string&)> g_atomicWriteObserver;  // set by tests
+
+void reportAtomicWrite(const std::string& path) {
+    std::function<void(const std::string&)> observer;
+    {
+        std::lock_guard<std::mutex> lock(g_observerMutex);
+        observer = g_atomicWriteObserver;
+    }
+    if (observer) observer(path);
+}
+
+}  // namespace
+
+void setAtomicWriteObserver(std::function<void(const std::string& path)> observer) {
+    std::lock_guard<std::mutex> lock(g_observerMutex);
+    g_atomicWriteObserver = std::move(observer);
+}
+
 bool writeFileAtomically(const std::string& path, const void* data, size_t size) {
     if (replaceFile(path, data, size)) {
+        reportAtomicWrite(path);
         return true;
     }
     ++g_failedWrites;
@@ -191,6 +422,30 @@ int failedWrites() {
 
 std::string folderWriteProblem(const std::string& folder) {
     const std::string withSlash = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+    std::string relative;
+    int root = -1;
+    std::string problem;
+    switch (areaOf(withSlash, relative, root, problem)) {
+        case Area::Elsewhere:
+            break;
+        case Area::Unlocked: {
+            std::lock_guard<std::mutex> lock(g_dataFolderMutex);
+            return g_dataFolderProblem;
+        }
+        case Area::Inside: {
+            const int opened = root < 0 ? -1 : openBelow(root, relative, true, problem);
+            if (opened < 0) return problem;
+            std::string probe;
+            const int fd = makeTemporary(opened, ".write-test", probe);
+            const std::string error = fd < 0 ? std::strerror(errno) : std::string();
+            if (fd >= 0) {
+                ::close(fd);
+                ::unlinkat(opened, probe.c_str(), 0);
+            }
+            ::close(opened);
+            return error;
+        }
+    }
     for (size_t slash = withSlash.find('/', 1); slash != std::string::npos; slash = withSlash.find('/', slash + 1)) {
         if (::mkdir(withSlash.substr(0, slash).c_str(), 0755) != 0 && errno != EEXIST) {
             return std::strerror(errno);
@@ -248,18 +503,25 @@ const char* kindOfFile(mode_t mode) {
 }
 
 void removeStaleTemporaries(const std::string& path) {
+    Located where;
+    if (!locate(path, false, where)) return;
+    const int listed = ::fcntl(where.folder, F_DUPFD_CLOEXEC, 0);
+    DIR* dir = listed < 0 ? nullptr : ::fdopendir(listed);
+    if (!dir) {
+        if (listed >= 0) ::close(listed);
+        return;
+    }
     const std::string folder = directoryOf(path);
-    const size_t slash = path.find_last_of('/');
-    const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return;
     while (const dirent* entry = ::readdir(dir)) {
-        if (!isOwnTemporaryName(entry->d_name, file)) continue;
-        const std::string stale = folder + entry->d_name;
+        if (!isOwnTemporaryName(entry->d_name, where.name)) continue;
         // Symbolic links and folders of a matching name are not ours and stay.
         struct stat info {};
-        if (::lstat(stale.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-        if (::unlink(stale.c_str()) == 0) hostLog("removed '%s', left by an interrupted write", stale.c_str());
+        if (::fstatat(where.folder, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) {
+            continue;
+        }
+        if (::unlinkat(where.folder, entry->d_name, 0) == 0) {
+            hostLog("removed '%s', left by an interrupted write", (folder + entry->d_name).c_str());
+        }
     }
     ::closedir(dir);
 }
@@ -267,7 +529,30 @@ void removeStaleTemporaries(const std::string& path) {
 int openRegularFile(const std::string& path, std::string& problem) {
     problem.clear();
     // Not blocking: opening a FIFO for reading would otherwise wait for a writer that never comes.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    int fd = -1;
+    std::string relative;
+    int root = -1;
+    switch (areaOf(path, relative, root, problem)) {
+        case Area::Elsewhere:
+            fd = ::open(path.c_str(), kFlags);
+            break;
+        case Area::Unlocked:
+            // Nothing of a folder this run could not lock is its own: it starts as if it were empty.
+            problem = std::strerror(ENOENT);
+            errno = ENOENT;
+            return -1;
+        case Area::Inside: {
+            if (root >= 0) ::close(root);
+            Located where;
+            if (!locate(path, false, where)) {
+                problem = where.problem;
+                return -1;
+            }
+            fd = ::openat(where.folder, where.name.c_str(), kFlags);
+            break;
+        }
+    }
     if (fd < 0) {
         problem = std::strerror(errno);
         return -1;
@@ -324,27 +609,37 @@ DataFileRead readDataFile(const std::string& path, std::string& contents) {
 }
 
 std::string keepDamagedCopy(const std::string& path) {
+    // The copies are names in the file's own folder, reached as its writes reach it.
+    Located where;
+    if (!locate(path, false, where)) {
+        hostWarning("cannot keep the damaged '%s' aside: %s", path.c_str(),
+                    where.problem.empty() ? "its folder cannot be reached" : where.problem.c_str());
+        return "";
+    }
+    const int dir = where.folder;
+    const std::string& file = where.name;
     struct stat damaged {};
-    const bool known = ::lstat(path.c_str(), &damaged) == 0;
+    const bool known = ::fstatat(dir, file.c_str(), &damaged, AT_SYMLINK_NOFOLLOW) == 0;
     std::string copy;
     for (int number = 1; number <= kMaxDamagedCopies; ++number) {
+        const std::string copyName = file + ".damaged-" + std::to_string(number);
         copy = path + ".damaged-" + std::to_string(number);
         // Kept already (a write that failed after the copy was made, then a restart).
         struct stat existing {};
-        if (known && ::lstat(copy.c_str(), &existing) == 0 && existing.st_ino == damaged.st_ino &&
-            existing.st_dev == damaged.st_dev) {
+        if (known && ::fstatat(dir, copyName.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 &&
+            existing.st_ino == damaged.st_ino && existing.st_dev == damaged.st_dev) {
             return copy;
         }
         // A second name for the same file: no space needed on a full disk, and link never
         // replaces an existing copy.
-        if (::link(path.c_str(), copy.c_str()) == 0) {
+        if (::linkat(dir, file.c_str(), dir, copyName.c_str(), 0) == 0) {
             hostWarning("the damaged '%s' is kept as '%s'", path.c_str(), copy.c_str());
             return copy;
         }
         if (errno != EEXIST) {
             // Hard links are refused (a folder in its place, or a file system without them): the
             // file is moved aside instead, and its owner's next write makes a new one.
-            if (::rename(path.c_str(), copy.c_str()) == 0) {
+            if (::renameat(dir, file.c_str(), dir, copyName.c_str()) == 0) {
                 hostWarning("the damaged '%s' was moved aside as '%s'", path.c_str(), copy.c_str());
                 return copy;
             }
@@ -356,20 +651,21 @@ std::string keepDamagedCopy(const std::string& path) {
     // cannot be replaced (a folder) passes the newest down to the one before it.
     int problem = 0;
     for (int number = kMaxDamagedCopies; number >= 1; --number) {
+        const std::string copyName = file + ".damaged-" + std::to_string(number);
         copy = path + ".damaged-" + std::to_string(number);
-        const std::string newest = copy + ".new";
-        ::unlink(newest.c_str());
-        if (::link(path.c_str(), newest.c_str()) != 0) {
+        const std::string newest = copyName + ".new";
+        ::unlinkat(dir, newest.c_str(), 0);
+        if (::linkat(dir, file.c_str(), dir, newest.c_str(), 0) != 0) {
             problem = errno;
             break;
         }
-        if (::rename(newest.c_str(), copy.c_str()) == 0) {
+        if (::renameat(dir, newest.c_str(), dir, copyName.c_str()) == 0) {
             hostWarning("the damaged '%s' is kept as '%s' (at most %d damaged copies are kept)", path.c_str(),
                         copy.c_str(), kMaxDamagedCopies);
             return copy;
         }
         problem = errno;
-        ::unlink(newest.c_str());
+        ::unlinkat(dir, newest.c_str(), 0);
     }
     // Said plainly: its owner replaces it next, and whatever could not be recovered from it is gone.
     hostWarning(

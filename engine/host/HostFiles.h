@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,14 +35,34 @@ std::string bundleDirectory();
 // Sets the bundle folder; an empty text restores the search described above.
 void setBundleDirectory(const std::string& directory);
 
-// Creates the folder and every missing parent; true when it exists afterwards.
+// The data folder this run locked, declared once by the program: every later write, read and
+// removal of a file whose path lies in `folder` (as configured, the prefix of those paths) goes
+// through the folder's descriptor `lockedFd`, never by its path again, so the files stay in the
+// folder that was locked even when it is renamed, or its name or a link on the way to it comes to
+// lead elsewhere; a write replaces a link at a file's name, and one at a subfolder's name is not
+// followed. The descriptor is not kept: the folder is opened anew through it, so the lock still
+// goes when its own descriptor is closed. A negative `lockedFd` declares a folder that could not be
+// locked (`problem` says why, "No such file or directory"): nothing is written into it, nor any of
+// its missing folders made, for as long as the declaration lasts, and its files read as missing.
+// Paths outside the folder keep their own rules. An empty `folder` ends the declaration.
+void declareDataFolder(const std::string& folder, int lockedFd, const std::string& problem = std::string());
+
+// Why nothing may be written at `path`: it lies in a data folder declared as one that could not be
+// locked (the text a refused write gives). Empty otherwise. For the program's own files that are
+// opened by their path (the services journal), which must not write there either.
+std::string unlockedDataFolderProblem(const std::string& path);
+
+// Creates the folder and every missing parent; true when it exists afterwards. In the declared
+// data folder: its missing subfolders are made through its descriptor, and nothing is made in one
+// that could not be locked (false).
 bool makeDirectories(const std::string& directory);
 
 // Replaces the file at path with the given bytes so that a reader, even after a crash or a power
 // loss, sees either the old contents or the new ones: a temporary file in the same folder is
 // written and flushed to disk, then renamed over path, and the folder is flushed. The folder is
-// created when missing. False, after logging why, when any step fails; the old file is then
-// untouched.
+// created when missing. In the declared data folder every step goes through its descriptor, and a
+// folder that could not be locked takes no write. False, after logging why, when any step fails;
+// the old file is then untouched.
 bool writeFileAtomically(const std::string& path, const void* data, size_t size);
 
 // Writes all `size` bytes to the open file `fd`, going on after a short write or a signal. False
@@ -50,12 +71,18 @@ bool writeAll(int fd, const void* data, size_t size);
 
 // Why nothing can be written in `folder`, or an empty text: its missing folders are made and a file
 // is made and removed in it, so a read-only disk or a file in the way shows before the first save.
+// For a data folder declared unlocked, the reason it could not be locked, with nothing tried.
 // Nothing is logged; the caller says it.
 std::string folderWriteProblem(const std::string& folder);
 
 // How many calls of writeFileAtomically have failed since the program started: a scripted run
 // that could not save the player's state ends with a failure.
 int failedWrites();
+
+// Called with the path of each file that writeFileAtomically has replaced, once it is in place:
+// tests and the script harness count the writes of this process by it. One at a time; null
+// removes it. It runs on the writing thread.
+void setAtomicWriteObserver(std::function<void(const std::string& path)> observer);
 
 // Removes the temporary files that writes of `path` killed between writing and renaming left
 // behind: regular files named "<name>.XXXXXX" (six letters or digits) beside it, nothing else.

@@ -4,6 +4,7 @@
 #include "HostFiles.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace engine::host {
 namespace {
@@ -38,7 +40,8 @@ int openLockFile(const std::string& path, int flags) {
     return fd;
 }
 
-// The process a holder wrote into the lock file; 0 when the file says none or is not one it wrote.
+// The process a holder wrote into the lock file, when a process of that number lives; 0 when the
+// file says none, is not one a holder wrote, or names a process that has ended.
 pid_t holderIn(const std::string& path) {
     const int fd = openLockFile(path, O_RDONLY);
     if (fd < 0) return 0;
@@ -46,7 +49,10 @@ pid_t holderIn(const std::string& path) {
     const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
     ::close(fd);
     const long holder = n > 0 ? std::strtol(text, nullptr, 10) : 0;
-    return holder > 0 ? static_cast<pid_t>(holder) : 0;
+    if (holder <= 0 || holder > std::numeric_limits<pid_t>::max()) return 0;
+    // Signal 0 only asks whether the process exists; EPERM says it does, as another user's.
+    const bool alive = ::kill(static_cast<pid_t>(holder), 0) == 0 || errno == EPERM;
+    return alive ? static_cast<pid_t>(holder) : 0;
 }
 
 }  // namespace

@@ -43,9 +43,14 @@ public:
     void release();
 
     bool isHeld() const { return m_folderFd >= 0; }
+    // The locked folder's descriptor while the lock is held (the object's own), else -1: the
+    // folder's files are reached through it, so they stay in the folder that was locked.
+    int folderDescriptor() const { return m_folderFd; }
     // The lock file's path, from the last lock().
     const std::string& path() const { return m_path; }
-    // The process that holds the folder, as it wrote itself into the lock file; 0 when unknown.
+    // The process that holds the folder, as it wrote itself into the lock file, while a process of
+    // that number is alive; 0 when unknown (a number left by a process that has ended says nothing
+    // of who holds the folder now).
     pid_t holderProcess() const { return m_holder; }
     // Why the last lock() did not take the folder, for a message ("Permission denied").
     const std::string& problem() const { return m_problem; }

@@ -37,6 +37,17 @@ void quietOpenALMessages() {
     setenv("ALSOFT_LOGLEVEL", "0", 0);
 }
 
+// The audio server's client library, which OpenAL-soft loads for its PulseAudio output, prints its
+// own errors on standard error: a user without a home folder gets "Failed to create secure
+// directory" at every try to open the device. Its errors cannot be turned off, only sent elsewhere:
+// to the system log, for this process (and what it starts), read when the library first logs.
+// Where the user chose the library's log level or its journal, it is left as chosen.
+void quietAudioServerMessages() {
+    if (std::getenv("PULSE_LOG") == nullptr && std::getenv("PULSE_LOG_JOURNAL") == nullptr) {
+        setenv("PULSE_LOG_SYSLOG", "1", 0);
+    }
+}
+
 // ALSA, which OpenAL-soft loads for its output, prints its own errors on standard error (nine
 // lines at every try on a machine without a sound card): they go to the log instead.
 void alsaError(const char* file, int line, const char* function, int error, const char* format, ...) {
@@ -82,10 +93,12 @@ ALCcontext* toAl(Context* context) {
 Device* acquireDevice() {
     std::lock_guard<std::mutex> lock(g_deviceMutex);
     if (!g_device) {
-        // The user's own ALSOFT_LOGLEVEL is kept (ALSOFT_LOGLEVEL=3 shows everything).
+        // The user's own ALSOFT_LOGLEVEL is kept (ALSOFT_LOGLEVEL=3 shows everything), and with it
+        // the messages of the libraries below OpenAL-soft.
         if (std::getenv("ALSOFT_LOGLEVEL") == nullptr) {
             quietOpenALMessages();
             routeAlsaMessages();
+            quietAudioServerMessages();
         }
         g_device = alcOpenDevice(nullptr);
         if (!g_device) {

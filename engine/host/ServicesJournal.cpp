@@ -215,7 +215,14 @@ void ServicesJournal::record(const char* service, const char* call, json_t* args
         return;
     }
     const std::string file = currentPath();
-    std::string problem;
+    // The journal keeps its path, but a data folder this run could not lock is no place of its: a
+    // folder that appears there later (a drive mounted during the run) holds files it never read.
+    std::string problem = unlockedDataFolderProblem(file);
+    if (!problem.empty()) {
+        sayUnwritable(file, problem);
+        std::free(text);
+        return;
+    }
     int fd = openOwnFile(file, O_RDWR | O_APPEND | O_CREAT, g_others, problem);
     if (fd < 0 && errno == ENOENT && g_unwritable != file) {
         // The data folder of a first run does not exist yet. A file found unwritable is not tried

@@ -7,7 +7,34 @@
 #include "ccContentScale.h"
 #include "ccMacros.h"
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
 namespace engine {
+namespace {
+
+// The largest float below 2^31, and int's least: every float between them converts to int.
+constexpr float kLargestBelowInt = 2147483520.f;
+constexpr float kLeastInt = -2147483648.f;
+
+// A font size within int, so that its whole pixels are always a number (not a number: 0); false in
+// `kept` when the size had to change.
+float fontSizeWithinInt(float size, bool* kept) {
+    const float within = std::isnan(size) ? 0.f : std::clamp(size, kLeastInt, kLargestBelowInt);
+    *kept = within == size;
+    return within;
+}
+
+// Whole pixels of a scaled size (truncated), at int's most or least past them.
+int wholePixels(float pixels) {
+    if (std::isnan(pixels)) return 0;
+    if (pixels >= 2147483648.f) return INT_MAX;
+    if (pixels <= kLeastInt) return INT_MIN;
+    return static_cast<int>(pixels);
+}
+
+}  // namespace
 
 CCLabelTTF::CCLabelTTF()
     : m_tDimensions(CCSizeZero),
@@ -64,7 +91,12 @@ bool CCLabelTTF::initWithString(const char* text, const char* fontName, float fo
     m_hAlignment = hAlignment;
     m_vAlignment = vAlignment;
     m_pFontName = fontName ? fontName : "";
-    m_fFontSize = fontSize;
+    bool kept = true;
+    m_fFontSize = fontSizeWithinInt(fontSize, &kept);
+    if (!kept) {
+        CC_WARN("a font size of %g points is past what a label holds; it takes %g", static_cast<double>(fontSize),
+                static_cast<double>(m_fFontSize));
+    }
     setString(text ? text : "");
     return true;
 }
@@ -100,8 +132,14 @@ void CCLabelTTF::setDimensions(const CCSize& dim) {
 }
 
 void CCLabelTTF::setFontSize(float fontSize) {
-    if (fontSize == m_fFontSize) return;
-    m_fFontSize = fontSize;
+    bool kept = true;
+    const float size = fontSizeWithinInt(fontSize, &kept);
+    if (!kept) {
+        CC_WARN("a font size of %g points is past what a label holds; it takes %g", static_cast<double>(fontSize),
+                static_cast<double>(size));
+    }
+    if (size == m_fFontSize) return;
+    m_fFontSize = size;
     if (!m_string.empty()) updateTexture();
 }
 
@@ -116,8 +154,9 @@ ccFontDefinition CCLabelTTF::prepareFontDefinition(bool adjustForResolution) con
     const float scale = adjustForResolution ? CC_CONTENT_SCALE_FACTOR() : 1.f;
     ccFontDefinition definition;
     definition.fontName = m_pFontName;
-    // Whole pixels: 12.5 points at scale 2 render at 25.
-    definition.fontSize = static_cast<int>(m_fFontSize * scale);
+    // Whole pixels: 12.5 points at scale 2 render at 25. A size near int's limits may pass them once
+    // scaled; it stays at the limit, a size no texture holds.
+    definition.fontSize = wholePixels(m_fFontSize * scale);
     definition.alignment = m_hAlignment;
     definition.vertAlignment = m_vAlignment;
     definition.dimensions = CCSize(m_tDimensions.width * scale, m_tDimensions.height * scale);

@@ -43,7 +43,8 @@ public:
     // Points; zero means as large as the text needs.
     void setDimensions(const CCSize& dim);
     const CCSize& getDimensions() const { return m_tDimensions; }
-    // Points.
+    // Points, kept within int (at int's most or least past it, 0 for a size that is not a number,
+    // logged), so that the size in whole pixels is always a number.
     void setFontSize(float fontSize);
     float getFontSize() const { return m_fFontSize; }
     void setFontName(const char* fontName);

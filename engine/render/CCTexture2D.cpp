@@ -306,6 +306,11 @@ bool CCTexture2D::initWithString(const char* text, const ccFontDefinition& textD
     CC_FAIL_IF(!(box.width < pastLargest) || !(box.height < pastLargest), false,
                "the text's box of %g x %g pixels does not fit GL's largest texture side, %d",
                static_cast<double>(box.width), static_cast<double>(box.height), maxTextureSize);
+    // A line of glyphs is at least as tall as the font size: past the largest side no texture holds
+    // one, and the font is never asked for glyphs that large.
+    CC_FAIL_IF(maxTextureSize > 0 && textDefinition.fontSize > maxTextureSize, false,
+               "the font size of %d pixels does not fit GL's largest texture side, %d", textDefinition.fontSize,
+               maxTextureSize);
     const int boxWidth = box.width > 0.f ? static_cast<int>(box.width) : 0;
     const int boxHeight = box.height > 0.f ? static_cast<int>(box.height) : 0;
 

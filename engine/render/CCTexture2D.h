@@ -64,7 +64,8 @@ public:
     bool initWithImage(CCImage* uiImage);
     // Repacks the image's 32-bit pixels into the chosen format and uploads them.
     bool initPremultipliedATextureWithImage(CCImage* image, unsigned int pixelsWide, unsigned int pixelsHigh);
-    // Renders the text with the system font the definition names.
+    // Renders the text with the system font the definition names. False (logged) for a box or a
+    // font size in pixels past GL's largest texture side.
     bool initWithString(const char* text, const ccFontDefinition& textDefinition);
     // Adopts the GL texture a PVR file (optionally ".ccz" or ".gz" wrapped) loads into.
     bool initWithPVRFile(const char* file);

@@ -21,6 +21,7 @@ constexpr const char* kDownloadKeyPrefix = "apk_reward_";
 constexpr size_t kMaxApkKeyLength = 100;
 constexpr size_t kMaxServerTimeDigits = 18;  // far past any plausible time, well inside 64 bits
 constexpr const char* kOfferWallCreditedKey = "offerwall_credited";
+constexpr const char* kOfferWallConsumedKey = "offerwall_consumed";
 
 bool isEmpty(const char* text) {
     return text == nullptr || text[0] == '\0';
@@ -143,26 +144,33 @@ FreeCoinsRewards::OfferWallCredit FreeCoinsRewards::creditOfferWallPoints(int64_
     const int64_t total = std::max<int64_t>(0, totalPoints);
     const int64_t consumed = std::max<int64_t>(0, consumedPoints);
     const int64_t mark = data_.getStoredInteger(kOfferWallCreditedKey, 0, 0, INT_MAX);
+    const int64_t lastConsumed = data_.getStoredInteger(kOfferWallConsumedKey, 0, 0, INT_MAX);
     // The wall's consumed count grows only by what this game asked, so what it covers is credited.
     int64_t covered = std::max(mark, consumed);
-    // A wall whose account shows fewer points than these values have credited is not the account
-    // they were credited from (it started again, or the mark was edited): none of its points left
-    // was credited, so they are new points, credited before any of them is consumed. The mark
-    // follows that account at once, even when nothing can be credited now: left at the old one, an
-    // account that grows past it before its points fit would have them consumed uncredited.
-    const bool newAccount = total < mark;
+    // An account is not the one these values were credited from (it started again, or a stored
+    // value was edited) when it shows fewer points than they have credited, or fewer consumed than
+    // they last saw: an account's consumed count never falls. None of its points left was
+    // credited, so they are new points, credited before any of them is consumed. The mark and the
+    // consumed count seen follow that account at once, even when nothing can be credited now: left
+    // at the old ones, an account that grows past them before its points fit would have them
+    // consumed uncredited.
+    const bool newAccount = total < mark || consumed < lastConsumed;
     if (newAccount) {
         covered = consumed;
         gameLog(
-            "offer wall: %lld points earned, fewer than the %lld credited: a new account, whose %lld points "
-            "left are credited before they are consumed",
-            static_cast<long long>(total), static_cast<long long>(mark),
-            static_cast<long long>(std::max<int64_t>(0, total - consumed)));
+            "offer wall: %lld points earned and %lld consumed, fewer than the %lld credited or the %lld consumed "
+            "before: a new account, whose %lld points left are credited before they are consumed",
+            static_cast<long long>(total), static_cast<long long>(consumed), static_cast<long long>(mark),
+            static_cast<long long>(lastConsumed), static_cast<long long>(std::max<int64_t>(0, total - consumed)));
     }
+    // Stored with the coins when they are credited, so a stop keeps the credit and what it saw
+    // together; a count above int is the wall's, never this game's, and is kept at int's most.
+    const int seenConsumed = static_cast<int>(std::min<int64_t>(consumed, INT_MAX));
     const int64_t earned = total - covered;
     if (earned > 0) {
         if (data_.canAddCoins(earned) &&
-            data_.addCoinsAlongside(static_cast<int>(earned), {{kOfferWallCreditedKey, static_cast<int>(total)}})) {
+            data_.addCoinsAlongside(static_cast<int>(earned), {{kOfferWallCreditedKey, static_cast<int>(total)},
+                                                               {kOfferWallConsumedKey, seenConsumed}})) {
             result.credited = static_cast<int>(earned);
             covered = total;
         } else {
@@ -171,12 +179,23 @@ FreeCoinsRewards::OfferWallCredit FreeCoinsRewards::creditOfferWallPoints(int64_
             result.refused = true;
         }
     }
-    if (newAccount && result.credited == 0) {
-        data_.store().setIntegerForKey(kOfferWallCreditedKey, static_cast<int>(std::min(consumed, total)));
+    if (result.credited == 0) {
+        if (newAccount) {
+            data_.store().setIntegerForKey(kOfferWallCreditedKey, static_cast<int>(std::min(consumed, total)));
+        }
+        if (seenConsumed != lastConsumed) data_.store().setIntegerForKey(kOfferWallConsumedKey, seenConsumed);
     }
     // Only points already credited are consumed, and no more than the wall has left.
     result.toConsume = static_cast<int>(std::max<int64_t>(0, std::min(covered, total) - consumed));
     return result;
+}
+
+void FreeCoinsRewards::noteOfferWallConsumed(int64_t consumedPoints) {
+    // Only a higher count is noted: a lower one is an account started again, which the next
+    // balance must still see as below the count seen before.
+    const int64_t lastConsumed = data_.getStoredInteger(kOfferWallConsumedKey, 0, 0, INT_MAX);
+    const int64_t consumed = std::min<int64_t>(consumedPoints, INT_MAX);
+    if (consumed > lastConsumed) data_.store().setIntegerForKey(kOfferWallConsumedKey, static_cast<int>(consumed));
 }
 
 std::string FreeCoinsRewards::checkinUrl() {

@@ -74,9 +74,14 @@ public:
     // balance to consume without crediting them again. New points (total past what is covered,
     // worked out in 64 bits so that no total wraps) are credited when the coins take them whole;
     // otherwise they stay on the wall for a later balance (logged, and `refused`). A wall whose
-    // total is below the stored mark is an account these values never credited (the wall's account
-    // started again, or the mark was edited): its points left are new ones, and the mark follows it.
+    // total is below the stored mark, or whose consumed count is below the one last seen (the stored
+    // "offerwall_consumed"), is an account these values never credited (the wall's account started
+    // again, or a stored value was edited): its points left are new ones, and the mark and the
+    // count seen follow it.
     OfferWallCredit creditOfferWallPoints(int64_t totalPoints, int64_t consumedPoints);
+    // Notes the consumed count the wall answered a consumption with, so that an account started
+    // again before the next balance is seen as new by it. Never lowers the count seen.
+    void noteOfferWallConsumed(int64_t consumedPoints);
 
     // Settings of this host, read from the environment.
     // GAME_CHECKIN_URL: the check-in service; by default an address that never resolves.

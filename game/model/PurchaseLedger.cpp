@@ -64,17 +64,21 @@ public:
 
     // Writes the staged integers to `data`'s values as one change, nothing when none was set. The
     // coins go through `data`'s own way of adding them, so that whoever shows them hears of it.
-    void commit(GameData& data) {
+    // False when the values refused the change (the coins they hold no longer take it): then
+    // nothing of it was stored.
+    bool commit(GameData& data) {
         const auto coins = staged_.find(GameData::kCoinsKey);
         const int gained = coins != staged_.end() ? coins->second - data.getCoins() : 0;
         if (coins != staged_.end()) staged_.erase(coins);
         std::vector<std::pair<std::string, int>> changes(staged_.begin(), staged_.end());
         staged_.clear();
         if (gained != 0) {
-            data.addCoinsAlongside(gained, std::move(changes));
-        } else if (!changes.empty()) {
+            return data.addCoinsAlongside(gained, std::move(changes));
+        }
+        if (!changes.empty()) {
             stored_.setIntegersForKeys(changes);
         }
+        return true;
     }
 
 private:
@@ -180,7 +184,19 @@ std::vector<PurchaseLedger::Settlement> PurchaseLedger::settleOrders(const std::
                                                 answer.storeCharged);
         settled.push_back(settlement);
     }
-    staged.commit(data_);
+    if (!staged.commit(data_)) {
+        // Nothing was stored: what each answer would have settled stays as it was, its
+        // transaction kept, and none is reported as done.
+        int undone = 0;
+        for (Settlement& settlement : settled) {
+            if (settlement.outcome == Outcome::Credited || settlement.outcome == Outcome::Declined) {
+                settlement = Settlement{Outcome::Refused, 0};
+                ++undone;
+            }
+        }
+        gameLog("PurchaseLedger::settleOrders the write of %d answers was refused: %d of them stay unsettled",
+                static_cast<int>(answers.size()), undone);
+    }
     return settled;
 }
 

@@ -25,7 +25,8 @@ public:
         Unknown,   // no such order pending (never sent, or already settled): nothing changes
         Mismatch,  // the order is pending for another pack: nothing changes, it stays pending
         Refused,   // a charged order whose coins would pass the most coins: nothing changes, it
-                   // stays pending (or unknown), so its next answer credits it once they fit
+                   // stays pending (or unknown), so its next answer credits it once they fit; also
+                   // any answer of settleOrders whose one write the values refused
     };
 
     // `data` (not owned) holds the ledger and receives the coins; `packCredits[i]` is what pack i
@@ -64,7 +65,9 @@ public:
     // Settles answers in their order, each as settleOrder would once those before it are settled,
     // and stores every change they make in one write: the transactions the store hands over
     // together at a start cost one write however many they are, and a stop keeps all their credits
-    // or none of them (the store then hands them all over again).
+    // or none of them (the store then hands them all over again). When the values refuse that
+    // write (their coins changed meanwhile and no longer take it), nothing is stored, and each
+    // answer that would have been credited or declined is reported Refused.
     std::vector<Settlement> settleOrders(const std::vector<Answer>& answers);
 
     bool isPending(const std::string& orderId);

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -369,6 +370,37 @@ TEST_F(ProgramFiles, AStartThatCannotLockItsDataFolderIsRefusedInOneLine) {
     EXPECT_TRUE(std::filesystem::is_empty(unreadable));
 }
 
+// Another program holds the folder, and data.lock names a process: the refusal names it only while
+// a process of that number lives (a number left by a run that has ended says nothing of the holder).
+TEST_F(ProgramFiles, ARefusalNamesTheProcessInTheLockFileOnlyWhileItLives) {
+    const int held = ::open(data().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    const pid_t ended = ::fork();
+    if (ended == 0) ::_exit(0);
+    ASSERT_GT(ended, 0);
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+
+    struct Case {
+        pid_t written;
+        std::string named;
+    };
+    const Case cases[] = {
+        {ended, ""},
+        {::getpid(), " (process " + std::to_string(::getpid()) + ")"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(test::writeTextFile(data() + "data.lock", std::to_string(c.written) + "\n"));
+        const RunResult run = runProgram(work(), bundle(), data(), {});
+        ASSERT_TRUE(run.ended) << describe(run);
+        EXPECT_EQ(run.status, 2) << describe(run);
+        EXPECT_EQ(run.errors, "game: the data folder '" + data() + "' is in use by another run of the game" + c.named +
+                                  ": close that one first, or give another --data DIR\n")
+            << describe(run);
+    }
+    ::close(held);
+}
+
 // A journal left from before it was bounded starts the program as fast and as small as an empty
 // one; its last part is kept as the earlier journal and the rest is gone.
 TEST_F(ProgramFiles, AHugeOldJournalCostsNothingAtStart) {
@@ -408,8 +440,8 @@ TEST_F(ProgramFiles, AHugeOldJournalCostsNothingAtStart) {
     EXPECT_EQ(test::readTextFile(hugeJournal).value_or("").find("{\"seq\":1,"), 0u);
 }
 
-// A bad option stops the program with status 2 and a short answer on standard error: the reason
-// and where the options are listed, not the whole usage, which would push the reason off the
+// A bad option stops the program with status 2 and an answer of two lines on standard error: the
+// reason and where the options are listed, not the whole usage, which would push the reason off the
 // screen. --help prints the whole usage on standard output.
 TEST_F(ProgramFiles, ABadOptionIsTheReasonAndAPointerToHelp) {
     const struct {
@@ -429,7 +461,9 @@ TEST_F(ProgramFiles, ABadOptionIsTheReasonAndAPointerToHelp) {
         ASSERT_TRUE(run.ended) << describe(run);
         EXPECT_EQ(run.status, 2) << describe(run);
         EXPECT_EQ(run.output, "") << describe(run);
-        EXPECT_LE(std::count(run.errors.begin(), run.errors.end(), '\n'), 3) << describe(run);
+        // Two whole lines: the reason, and where the options are listed.
+        EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 2) << describe(run);
+        EXPECT_EQ(run.errors.empty() ? '\0' : run.errors.back(), '\n') << describe(run);
         EXPECT_EQ(test::linesWith(run.errors, c.reason), 1) << describe(run);
         EXPECT_EQ(test::linesWith(run.errors, "--help"), 1) << describe(run);
         expectUntouched(c.reason);

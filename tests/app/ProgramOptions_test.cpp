@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <sstream>
+#include <string>
+
 namespace engine {
 namespace {
 
@@ -93,6 +97,49 @@ TEST(ProgramOptionsTest, ErrorsNameWhatIsWrong) {
         ProgramOptionsParser parser;
         EXPECT_EQ(parser.parse(c.arguments), Result::Error) << c.error;
         EXPECT_EQ(parser.error(), c.error);
+    }
+}
+
+// --help fits a terminal of 80 columns: each option starts a line of its own, its words go on in
+// indented lines, and no line is longer than 80. The data folder's default is the path a run
+// without --data uses (the home folder written "~"), shown whole on a line of its own; an
+// XDG_DATA_HOME that is not an absolute path does not count.
+TEST(ProgramOptionsTest, HelpFitsEightyColumnsAndNamesTheDefaultDataFolder) {
+    const struct {
+        const char* home;
+        const char* dataHome;  // XDG_DATA_HOME; null: unset
+        const char* shown;
+    } cases[] = {
+        {"/home/player", nullptr, "~/.local/share/match-three/"},
+        {"/home/player", "", "~/.local/share/match-three/"},
+        {"/home/player", "relative/share", "~/.local/share/match-three/"},
+        {"/home/player", "/srv/saves", "/srv/saves/match-three/"},
+        {"/home/player", "/home/player/saves/", "~/saves/match-three/"},
+        {"/home/player", "/home/playerx/share", "/home/playerx/share/match-three/"},
+    };
+    const char* options[] = {
+        "--bundle DIR",      "--data DIR",     "--device NAME", "--headless",        "--virtual-clock",
+        "--seed N",          "--clock-start",  "--script FILE", "--screenshots DIR", "--draw-every-frame",
+        "--services-config", "--journal FILE", "--log FILE",    "-v, --verbose",     "--help"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("XDG_DATA_HOME ") + (c.dataHome ? c.dataHome : "unset"));
+        test::ScopedEnvironment home("HOME", c.home);
+        test::ScopedEnvironment dataHome("XDG_DATA_HOME", c.dataHome);
+        const std::string usage = ProgramOptionsParser::usage("game");
+        ASSERT_FALSE(usage.empty());
+        EXPECT_EQ(usage.back(), '\n');
+        std::map<std::string, int> starts;  // lines that start with each option
+        int dataLines = 0;
+        std::istringstream lines(usage);
+        for (std::string line; std::getline(lines, line);) {
+            EXPECT_LE(line.size(), 80u) << line;
+            if (line == std::string(26, ' ') + c.shown) ++dataLines;
+            for (const char* option : options) {
+                if (line.rfind(std::string("  ") + option + " ", 0) == 0) ++starts[option];
+            }
+        }
+        EXPECT_EQ(dataLines, 1) << usage;
+        for (const char* option : options) EXPECT_EQ(starts[option], 1) << option << "\n" << usage;
     }
 }
 

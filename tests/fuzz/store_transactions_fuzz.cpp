@@ -1,6 +1,7 @@
 // The store's kept transactions ("store-transactions.json" in the data folder) read through the
-// store's own start: each one it can read is handed over, every other one is finished (the store
-// writes the file back), and a second start reads what the first one left.
+// store's own start: each one is handed over (one whose product cannot be read too), every other
+// one is finished (the store writes the file back), and a second start reads what the first one
+// left.
 #include "FuzzSupport.h"
 #include "HostFiles.h"
 #include "HostMainQueue.h"

@@ -1,7 +1,8 @@
 // Temporary folders, environment overrides and whole-file helpers for tests.
 #include "TestFiles.h"
 
-#include <sys/inotify.h>
+#include "HostFiles.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,27 +55,30 @@ IsolatedUserFolders::IsolatedUserFolders()
     : data_("XDG_DATA_HOME", (root_.path() + "data").c_str()),
       cache_("XDG_CACHE_HOME", (root_.path() + "cache").c_str()) {}
 
-FileReplaceCounter::FileReplaceCounter(const std::string& folder) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
-    if (fd_ >= 0) watch_ = ::inotify_add_watch(fd_, folder.c_str(), IN_MOVED_TO);
+AtomicWriteCounter::AtomicWriteCounter(const std::string& folder)
+    : folder_(!folder.empty() && folder.back() == '/' ? folder : folder + "/") {
+    host::setAtomicWriteObserver([this](const std::string& path) {
+        if (path.compare(0, folder_.size(), folder_) != 0) return;
+        const std::string name = path.substr(folder_.size());
+        if (name.empty() || name.find('/') != std::string::npos) return;
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++counts_[name];
+    });
 }
 
-FileReplaceCounter::~FileReplaceCounter() {
-    if (fd_ >= 0) ::close(fd_);
+AtomicWriteCounter::~AtomicWriteCounter() {
+    host::setAtomicWriteObserver(nullptr);
 }
 
-std::map<std::string, int> FileReplaceCounter::counts() {
-    alignas(inotify_event) char buffer[64 * 1024];
-    for (;;) {
-        const ssize_t size = fd_ >= 0 ? ::read(fd_, buffer, sizeof buffer) : -1;
-        if (size <= 0) break;
-        for (const char* at = buffer; at < buffer + size;) {
-            const auto* event = reinterpret_cast<const inotify_event*>(at);
-            if ((event->mask & IN_Q_OVERFLOW) != 0) overflowed_ = true;
-            if ((event->mask & IN_MOVED_TO) != 0 && event->len > 0) ++counts_[event->name];
-            at += sizeof(inotify_event) + event->len;
-        }
-    }
+std::map<std::string, int> AtomicWriteCounter::counts() const {
+    std::lock_guard<std::mutex> lock(mutex_);
     return counts_;
+}
+
+int AtomicWriteCounter::count(const std::string& name) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto it = counts_.find(name);
+    return it != counts_.end() ? it->second : 0;
 }
 
 bool writeTextFile(const std::string& path, const std::string& contents) {

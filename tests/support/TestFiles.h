@@ -1,8 +1,9 @@
 // Real files for tests: a private temporary folder per test, the user's XDG folders pointed into
-// it, and small helpers to write and read whole files.
+// it, small helpers to write and read whole files, and a count of the atomic writes of this process.
 #pragma once
 
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -52,27 +53,23 @@ private:
     ScopedEnvironment cache_;
 };
 
-// Counts the writes of the files in one folder as they land: each new version a file gets by a
-// rename onto its name, which is how every atomic write of the data files ends. Counting starts
-// when it is made; the folder must exist.
-class FileReplaceCounter {
+// Counts the atomic writes (host::writeFileAtomically) this process makes of the files in one
+// folder, by name, from when it is made until it is destroyed: every write counts, however close
+// together they come. One counter at a time: it takes the writes' observer for its life.
+class AtomicWriteCounter {
 public:
-    explicit FileReplaceCounter(const std::string& folder);
-    ~FileReplaceCounter();
-    FileReplaceCounter(const FileReplaceCounter&) = delete;
-    FileReplaceCounter& operator=(const FileReplaceCounter&) = delete;
+    explicit AtomicWriteCounter(const std::string& folder);
+    ~AtomicWriteCounter();
+    AtomicWriteCounter(const AtomicWriteCounter&) = delete;
+    AtomicWriteCounter& operator=(const AtomicWriteCounter&) = delete;
 
-    // False when the folder cannot be watched (the counts then stay 0).
-    bool watching() const { return watch_ >= 0; }
-    // The files' writes so far, by name. Reading them never waits.
-    std::map<std::string, int> counts();
-    // Whether writes were lost to the count (more than the kernel queues between two reads).
-    bool overflowed() const { return overflowed_; }
+    // The files' writes so far, by name.
+    std::map<std::string, int> counts() const;
+    int count(const std::string& name) const;
 
 private:
-    int fd_;
-    int watch_ = -1;
-    bool overflowed_ = false;
+    std::string folder_;  // ending in '/'
+    mutable std::mutex mutex_;
     std::map<std::string, int> counts_;
 };
 

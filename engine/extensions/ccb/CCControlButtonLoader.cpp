@@ -3,7 +3,10 @@
 
 #include "CCControlButton.h"
 #include "CCString.h"
+#include "ccMacros.h"
+#include "detail/TextureLimit.h"
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -80,6 +83,13 @@ void CCControlButtonLoader::handleScaledFloatProperty(CCNode* pNode, CCNode* pPa
                                                       float value, CCBReader* pCCBReader) {
     CCControlState state;
     if (stateOf(pPropertyName, "titleTTFSize", &state)) {
+        // The title is a label drawn into one texture, as tall as its size at least: a size no
+        // texture holds (see the label's loader) leaves the title's own.
+        const detail::TextureLimit limit = detail::TextureLimit::current();
+        CC_FAIL_IF_VOID(!limit.holds(std::fabs(value)),
+                        "the \"%s\" of %g points does not fit a texture (at most %d pixels a side, at %g pixels a "
+                        "point); the button keeps its title size",
+                        pPropertyName, static_cast<double>(value), limit.largestSide, static_cast<double>(limit.scale));
         static_cast<CCControlButton*>(pNode)->setTitleTTFSizeForState(value, state);
     } else {
         CCControlLoader::handleScaledFloatProperty(pNode, pParent, pPropertyName, value, pCCBReader);

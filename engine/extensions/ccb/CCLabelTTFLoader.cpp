@@ -1,11 +1,11 @@
 // The loader of system-font labels.
 #include "CCLabelTTFLoader.h"
 
-#include "CCConfiguration.h"
-#include "CCDirector.h"
 #include "CCLabelTTF.h"
 #include "ccMacros.h"
+#include "detail/TextureLimit.h"
 
+#include <cmath>
 #include <string>
 
 namespace engine::extension {
@@ -34,6 +34,14 @@ void CCLabelTTFLoader::handleFontNameProperty(CCNode* pNode, CCNode* pParent, co
 void CCLabelTTFLoader::handleScaledFloatProperty(CCNode* pNode, CCNode* pParent, const char* pPropertyName, float value,
                                                  CCBReader* pCCBReader) {
     if (std::string(pPropertyName) == "fontSize") {
+        // A line of glyphs is at least as tall as the size, in the label's one texture: a size past
+        // GL's largest side either way (or not a number, from a damaged or foreign file) is one no
+        // texture holds, so the label keeps its own.
+        const detail::TextureLimit limit = detail::TextureLimit::current();
+        CC_FAIL_IF_VOID(!limit.holds(std::fabs(value)),
+                        "the \"fontSize\" of %g points does not fit a texture (at most %d pixels a side, at %g "
+                        "pixels a point); the label keeps its font size",
+                        static_cast<double>(value), limit.largestSide, static_cast<double>(limit.scale));
         static_cast<CCLabelTTF*>(pNode)->setFontSize(value);
     } else {
         CCNodeLoader::handleScaledFloatProperty(pNode, pParent, pPropertyName, value, pCCBReader);
@@ -78,14 +86,12 @@ void CCLabelTTFLoader::handleSizeProperty(CCNode* pNode, CCNode* pParent, const 
         // texture (or not a number, from a damaged or foreign file) is a box no text can be drawn
         // in, so the label keeps its own. A side of zero or less bounds nothing, as ever. Before a
         // GL view exists the largest side is not known (0); the texture checks the box when drawn.
-        const float scale = CCDirector::sharedDirector()->getContentScaleFactor();
-        const int largest = CCConfiguration::sharedConfiguration()->getMaxTextureSize();
-        const float pastLargest = static_cast<float>(largest) + 1.f;
-        CC_FAIL_IF_VOID(largest > 0 && (!(size.width * scale < pastLargest) || !(size.height * scale < pastLargest)),
+        const detail::TextureLimit limit = detail::TextureLimit::current();
+        CC_FAIL_IF_VOID(!limit.holds(size.width) || !limit.holds(size.height),
                         "the \"dimensions\" %g x %g points do not fit a texture (at most %d pixels a side, at %g "
                         "pixels a point); the label keeps its dimensions",
-                        static_cast<double>(size.width), static_cast<double>(size.height), largest,
-                        static_cast<double>(scale));
+                        static_cast<double>(size.width), static_cast<double>(size.height), limit.largestSide,
+                        static_cast<double>(limit.scale));
         static_cast<CCLabelTTF*>(pNode)->setDimensions(size);
     } else {
         CCNodeLoader::handleSizeProperty(pNode, pParent, pPropertyName, size, pCCBReader);

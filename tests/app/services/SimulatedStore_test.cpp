@@ -18,6 +18,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,18 @@ namespace {
 
 const char* const kCoins2 = "org.kelvorin.three.brisolade.coins2";
 const char* const kCoins3 = "org.kelvorin.three.brisolade.coins3";
+
+struct Decref {
+    void operator()(json_t* value) const { json_decref(value); }
+};
+
+// A JSON value as one line, for a message.
+std::string compact(const json_t* value) {
+    char* text = json_dumps(value, JSON_COMPACT | JSON_ENCODE_ANY);
+    std::string line = text != nullptr ? text : "(none)";
+    std::free(text);
+    return line;
+}
 
 class SimulatedStoreTest : public ::testing::Test {
 protected:
@@ -183,15 +197,14 @@ TEST_F(SimulatedStoreTest, KeptTransactionsAreHandedOverTogetherAndFinishedInOne
     EXPECT_EQ(restored, charged);
     EXPECT_EQ(journalLines("\"call\":\"restore\""), 5u);
 
-    test::FileReplaceCounter writes(host::userDataDirectory());
-    ASSERT_TRUE(writes.watching());
+    test::AtomicWriteCounter writes(host::userDataDirectory());
     store().finishTransactions({1, 2, 3, 4, 99});
-    EXPECT_EQ(writes.counts()["store-transactions.json"], 1);
+    EXPECT_EQ(writes.count("store-transactions.json"), 1);
     EXPECT_EQ(journalLines("\"call\":\"finish\""), 4u);
     EXPECT_EQ(store().unfinishedCount(), 1u);
     store().finishTransactions({1, 99});
     store().finishTransactions({});
-    EXPECT_EQ(writes.counts()["store-transactions.json"], 1) << "nothing left to finish: no write";
+    EXPECT_EQ(writes.count("store-transactions.json"), 1) << "nothing left to finish: no write";
 
     restored.clear();
     restart();
@@ -205,13 +218,96 @@ TEST_F(SimulatedStoreTest, CancelledPurchasesAreNotKept) {
     EXPECT_TRUE(restored.empty());
 }
 
-TEST_F(SimulatedStoreTest, AnUnreadableEntryIsSkippedAndTheRestRestored) {
-    const std::string kept = R"({"next": 9, "transactions": [{"transaction": "x"},
-        {"transaction": 7, "product": "org.kelvorin.three.brisolade.coins3", "payload": {"orderId": "o-7"}}]})";
-    ASSERT_TRUE(host::writeFileAtomically(SimulatedStore::filePath(), kept.data(), kept.size()));
+// The store says it finished a transaction only once its file no longer keeps it. A finish that
+// cannot be written journals nothing and keeps the transaction, in memory as in the file, so the
+// next start hands it over again; a later finish that is written is journaled.
+TEST_F(SimulatedStoreTest, AFinishThatCannotBeWrittenIsNotJournaledAndTheTransactionStaysKept) {
+    ASSERT_EQ(buy(kCoins3, "o-1"), 1);
+    ASSERT_EQ(buy(kCoins3, "o-2"), 2);
+    ASSERT_TRUE(test::writeTextFile(dir.path() + "blocked", "a file where the data folder should be"));
+    host::setUserDataDirectory(dir.path() + "blocked/data");
+    store().finishTransactions({1});
+    EXPECT_EQ(journalLines("\"call\":\"finish\""), 0u);
+    EXPECT_EQ(store().unfinishedCount(), 2u);
+
+    host::setUserDataDirectory(dir.path() + "data");
     restart();
-    EXPECT_EQ(restored, (std::vector<std::string>{std::string("7 ") + kCoins3 + " o-7"}));
-    EXPECT_EQ(buy(kCoins3, "o-9"), 9);
+    EXPECT_EQ(restored,
+              (std::vector<std::string>{std::string("1 ") + kCoins3 + " o-1", std::string("2 ") + kCoins3 + " o-2"}));
+    store().finishTransactions({1});
+    EXPECT_EQ(journalLines(R"("call":"finish","args":{"transaction":1})"), 1u);
+    EXPECT_EQ(store().unfinishedCount(), 1u);
+    restored.clear();
+    restart();
+    EXPECT_EQ(restored, std::vector<std::string>{std::string("2 ") + kCoins3 + " o-2"});
+}
+
+// A kept transaction whose product cannot be read is a charge all the same: it is handed over
+// with no product (the buyer's payload then says what was bought) and stays in the file, its
+// product's value and every other field as the file held them, until it is finished. Without a
+// usable number either, it gets a new one.
+TEST_F(SimulatedStoreTest, AKeptTransactionWhoseProductCannotBeReadIsHandedOverAndKeptAsItWas) {
+    const struct {
+        const char* what;
+        const char* fields;  // of the transaction, but its number and payload
+    } cases[] = {
+        {"no product", ""},
+        {"a null product", R"("product": null, )"},
+        {"a number", R"("product": 600, )"},
+        {"an object", R"("product": {"id": "org.kelvorin.three.brisolade.coins4"}, )"},
+        {"a list", R"("product": ["org.kelvorin.three.brisolade.coins4"], )"},
+        {"a boolean", R"("product": true, )"},
+        {"a damaged key", R"("prodwct": "org.kelvorin.three.brisolade.coins4", )"},
+    };
+    const size_t unreadable = std::size(cases);
+    std::vector<std::string> planted;
+    std::vector<std::string> expected;
+    for (size_t i = 0; i < unreadable; ++i) {
+        const std::string number = std::to_string(i + 1);
+        planted.push_back(R"({"transaction": )" + number + ", " + cases[i].fields +
+                          R"("payload": {"index": "3", "orderId": "o-)" + number + "\"}}");
+        expected.push_back(number + "  o-" + number);
+    }
+    std::string file = R"({"next": 20, "transactions": [)";
+    for (const std::string& item : planted) file += item + ", ";
+    file += R"({"transaction": "x"}, )";
+    file +=
+        R"({"transaction": 10, "product": "org.kelvorin.three.brisolade.coins3", "payload": {"orderId": "o-10"}}]})";
+    expected.push_back("20  -");
+    expected.push_back(std::string("10 ") + kCoins3 + " o-10");
+    ASSERT_TRUE(host::makeDirectories(dir.path() + "data/"));
+    ASSERT_TRUE(test::writeTextFile(SimulatedStore::filePath(), file));
+    restart();
+    EXPECT_EQ(restored, expected);
+    EXPECT_EQ(journalLines("\"call\":\"restore\""), unreadable + 2);
+
+    // Written again by a charge and by a finish: the unreadable ones are still there, as they were.
+    EXPECT_EQ(buy(kCoins3, "o-21"), 21);
+    store().finishTransactions({10, 21});
+    json_error_t error;
+    const std::unique_ptr<json_t, Decref> written(json_load_file(SimulatedStore::filePath().c_str(), 0, &error));
+    ASSERT_NE(written, nullptr) << error.text;
+    json_t* list = json_object_get(written.get(), "transactions");
+    ASSERT_EQ(json_array_size(list), unreadable + 1);
+    for (size_t i = 0; i < unreadable; ++i) {
+        SCOPED_TRACE(cases[i].what);
+        json_t* item = json_loads(planted[i].c_str(), 0, &error);
+        EXPECT_TRUE(json_equal(json_array_get(list, i), item))
+            << compact(json_array_get(list, i)) << " was " << planted[i];
+        json_decref(item);
+    }
+
+    restored.clear();
+    restart();
+    expected.pop_back();
+    EXPECT_EQ(restored, expected);
+    std::vector<SimulatedStore::Transaction> all;
+    for (SimulatedStore::Transaction t = 1; t <= 20; ++t) all.push_back(t);
+    store().finishTransactions(all);
+    EXPECT_EQ(journalLines("\"call\":\"finish\""), unreadable + 3);
+    restored.clear();
+    restart();
+    EXPECT_TRUE(restored.empty());
 }
 
 // Numbers a file holds, damaged or planted, never cost a charged transaction: a `next` at the

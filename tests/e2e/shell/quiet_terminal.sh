@@ -91,6 +91,23 @@ if [ ! -e /dev/dsp ]; then
   grep -q "^AL lib: (EE)" "$work/nosound_asked.err" || fail "nosound_asked: ALSOFT_LOGLEVEL=1 shows no message of the library"
 fi
 
+# The audio server's client library stays off the terminal as well: for a user without a home
+# folder it says at every try that it cannot make its folders there. HOME (and the folders the
+# library would take in its place) is a file here, which no user, root included, can make a folder
+# in. A log level the user chose for that library keeps its messages where the user sees them.
+if PATH="$PATH:/sbin:/usr/sbin" ldconfig -p | grep -q "libpulse\.so\.0 "; then
+  HOME="$work/a-file" XDG_CONFIG_HOME="$work/a-file" XDG_RUNTIME_DIR="$work/a-file" ALSOFT_DRIVERS=pulse \
+    run nohome --data "$work/data7"
+  [ "$status" -eq 0 ] || fail "nohome: status $status"
+  grep -q "secure directory" "$work/nohome.err" && fail "nohome: the audio server's messages on the terminal"
+  quiet nohome
+  HOME="$work/a-file" XDG_CONFIG_HOME="$work/a-file" XDG_RUNTIME_DIR="$work/a-file" ALSOFT_DRIVERS=pulse PULSE_LOG=1 \
+    run nohome_asked --data "$work/data8"
+  grep -q "secure directory" "$work/nohome_asked.err" || fail "nohome_asked: PULSE_LOG=1 shows no message of the library"
+else
+  echo "--- nohome: skipped (the audio server's client library is not installed)"
+fi
+
 if [ "$failures" -ne 0 ]; then
   echo "quiet_terminal: $failures failure(s)"
   exit 1

@@ -4,8 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -33,6 +38,35 @@ std::vector<std::string> folderEntries(const std::string& folder) {
     }
     return names;
 }
+
+// Every entry below `folder` (files with their contents, folders and links as such), by relative name.
+std::map<std::string, std::string> tree(const std::string& folder) {
+    std::map<std::string, std::string> entries;
+    std::error_code ignored;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, ignored);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
+        const std::string name = std::filesystem::relative(it->path(), folder).string();
+        if (it->is_symlink()) {
+            entries[name] = "(link)";
+        } else if (it->is_directory()) {
+            entries[name] = "(folder)";
+        } else {
+            entries[name] = engine::test::readTextFile(it->path().string()).value_or("(unreadable)");
+        }
+    }
+    return entries;
+}
+
+// Declares a data folder for one test, and ends the declaration when it goes.
+class DeclaredDataFolder {
+public:
+    DeclaredDataFolder(const std::string& folder, int lockedFd, const std::string& problem = std::string()) {
+        engine::host::declareDataFolder(folder, lockedFd, problem);
+    }
+    ~DeclaredDataFolder() { engine::host::declareDataFolder("", -1); }
+    DeclaredDataFolder(const DeclaredDataFolder&) = delete;
+    DeclaredDataFolder& operator=(const DeclaredDataFolder&) = delete;
+};
 
 }  // namespace
 
@@ -152,4 +186,115 @@ TEST(HostFiles, ADamagedFileIsKeptBelowPlacesThatCannotBeReplacedOrSaidLost) {
     EXPECT_EQ(engine::test::readTextFile(path), "<plist>damaged again") << "left for its owner";
     const std::vector<std::string> entries = folderEntries(temp.path());
     EXPECT_EQ(entries.size(), 1u + engine::host::kMaxDamagedCopies) << "no stray file";
+}
+
+// The folder a run locked keeps every write, read and removal of its files when its name comes to
+// lead elsewhere: renamed with an empty folder or a copy put at its name, or the link it was named
+// through pointed at another folder. What is at the name afterwards is never touched.
+TEST(HostFiles, ALockedDataFolderKeepsItsFilesWhateverComesToBeAtItsName) {
+    enum class Change { EmptyFolderAtItsName, CopyAtItsName, LinkPointedElsewhere };
+    const Change changes[] = {Change::EmptyFolderAtItsName, Change::CopyAtItsName, Change::LinkPointedElsewhere};
+    for (const Change change : changes) {
+        SCOPED_TRACE(change == Change::EmptyFolderAtItsName ? "an empty folder at its name"
+                     : change == Change::CopyAtItsName      ? "a copy at its name"
+                                                            : "its link pointed at another folder");
+        TemporaryDirectory temp;
+        const std::string name = temp.path() + "data/";
+        const std::string held = change == Change::LinkPointedElsewhere ? temp.path() + "first/" : name;
+        ASSERT_EQ(::mkdir(held.c_str(), 0755), 0);
+        if (change == Change::LinkPointedElsewhere)
+            ASSERT_EQ(::symlink(held.c_str(), (temp.path() + "data").c_str()), 0);
+        const int fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        DeclaredDataFolder declared(name, fd);
+        ::close(fd);  // the declaration keeps a descriptor of its own
+        ASSERT_TRUE(engine::host::writeFileAtomically(name + "UserDefaults.plist", "before", 6));
+
+        std::string heldNow = held;
+        if (change == Change::LinkPointedElsewhere) {
+            ASSERT_TRUE(engine::test::writeTextFile(temp.path() + "second/UserDefaults.plist", "the second's"));
+            ASSERT_EQ(::symlink((temp.path() + "second").c_str(), (temp.path() + "data.new").c_str()), 0);
+            ASSERT_EQ(::rename((temp.path() + "data.new").c_str(), (temp.path() + "data").c_str()), 0);
+        } else {
+            heldNow = temp.path() + "moved/";
+            ASSERT_EQ(::rename(held.c_str(), heldNow.c_str()), 0);
+            ASSERT_EQ(::mkdir(name.c_str(), 0755), 0);
+            if (change == Change::CopyAtItsName) {
+                ASSERT_TRUE(engine::test::writeTextFile(name + "UserDefaults.plist", "before"));
+            }
+        }
+        // A temporary an interrupted write left, in each folder: only the held one's is removed.
+        ASSERT_TRUE(engine::test::writeTextFile(heldNow + "UserDefaults.plist.AbC123", "stale"));
+        ASSERT_TRUE(engine::test::writeTextFile(name + "UserDefaults.plist.AbC123", "not this run's"));
+        const auto atTheName = tree(name);
+
+        EXPECT_TRUE(engine::host::writeFileAtomically(name + "UserDefaults.plist", "after", 5));
+        EXPECT_TRUE(engine::host::writeFileAtomically(name + "sub/notes.json", "nested", 6));
+        std::string read;
+        EXPECT_EQ(engine::host::readDataFile(name + "UserDefaults.plist", read), engine::host::DataFileRead::Read);
+        EXPECT_EQ(read, "after");
+        EXPECT_EQ(engine::host::keepDamagedCopy(name + "UserDefaults.plist"), name + "UserDefaults.plist.damaged-1");
+        engine::host::removeStaleTemporaries(name + "UserDefaults.plist");
+        EXPECT_EQ(engine::host::folderWriteProblem(name), "");
+        EXPECT_TRUE(engine::host::makeDirectories(name + "made/deeper"));
+        // A path that would climb out of the folder is refused, not followed.
+        EXPECT_FALSE(engine::host::writeFileAtomically(name + "../escaped", "x", 1));
+
+        const std::map<std::string, std::string> expected = {
+            {"UserDefaults.plist", "after"},
+            {"UserDefaults.plist.damaged-1", "after"},
+            {"sub", "(folder)"},
+            {"sub/notes.json", "nested"},
+            {"made", "(folder)"},
+            {"made/deeper", "(folder)"},
+        };
+        EXPECT_EQ(tree(heldNow), expected);
+        EXPECT_EQ(tree(name), atTheName) << "what came to be at the folder's name is another folder";
+        EXPECT_FALSE(engine::test::fileExists(temp.path() + "escaped"));
+    }
+}
+
+// A data folder that could not be locked at start takes no write for as long as it is declared:
+// none of its missing folders is made, and a folder that appears at its name later (a drive
+// mounted during the run) is neither read nor written. Paths elsewhere are written as ever.
+TEST(HostFiles, AnUnlockedDataFolderIsNeitherMadeNorWrittenEvenOnceItAppears) {
+    TemporaryDirectory temp;
+    const std::string name = temp.path() + "data/";
+    const std::string drive = temp.path() + "drive/game/";
+    ASSERT_EQ(::symlink(drive.c_str(), (temp.path() + "data").c_str()), 0);
+    g_hostMessages.clear();
+    engine::host::setLogSink(captureHostLog);
+    {
+        DeclaredDataFolder declared(name, -1, "No such file or directory");
+        const int failedBefore = engine::host::failedWrites();
+        EXPECT_EQ(engine::host::folderWriteProblem(name), "No such file or directory");
+        EXPECT_FALSE(engine::host::makeDirectories(name));
+        EXPECT_FALSE(engine::host::writeFileAtomically(name + "UserDefaults.plist", "the run's", 9));
+        EXPECT_EQ(engine::host::failedWrites(), failedBefore + 1);
+        EXPECT_FALSE(engine::test::fileExists(temp.path() + "drive"));
+
+        // The player's save appears at the name.
+        ASSERT_TRUE(engine::test::writeTextFile(drive + "UserDefaults.plist", "the player's save"));
+        ASSERT_TRUE(engine::test::writeTextFile(drive + "UserDefaults.plist.AbC123", "a temporary"));
+        const auto planted = tree(temp.path() + "drive");
+        EXPECT_EQ(engine::host::folderWriteProblem(name), "No such file or directory");
+        EXPECT_FALSE(engine::host::writeFileAtomically(name + "UserDefaults.plist", "the run's", 9));
+        EXPECT_FALSE(engine::host::writeFileAtomically(name + "sub/notes.json", "x", 1));
+        EXPECT_FALSE(engine::host::makeDirectories(name + "sub/"));
+        std::string read;
+        EXPECT_EQ(engine::host::readDataFile(name + "UserDefaults.plist", read), engine::host::DataFileRead::Missing);
+        engine::host::removeStaleTemporaries(name + "UserDefaults.plist");
+        EXPECT_EQ(engine::host::keepDamagedCopy(name + "UserDefaults.plist"), "");
+        EXPECT_EQ(tree(temp.path() + "drive"), planted);
+
+        EXPECT_TRUE(engine::host::writeFileAtomically(temp.path() + "elsewhere/file", "x", 1));
+    }
+    engine::host::setLogSink(nullptr);
+    const std::string refusal = "cannot write '" + name +
+                                "UserDefaults.plist': the data folder could not be locked at start (No such file or "
+                                "directory), so this run writes nothing in it";
+    EXPECT_EQ(std::count(g_hostMessages.begin(), g_hostMessages.end(), refusal), 2) << "each refused write says why";
+    // Once the declaration ends, paths are written by name again.
+    EXPECT_TRUE(engine::host::writeFileAtomically(name + "UserDefaults.plist", "by name", 7));
+    EXPECT_EQ(engine::test::readTextFile(drive + "UserDefaults.plist"), "by name");
 }

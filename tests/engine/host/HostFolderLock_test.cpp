@@ -362,14 +362,14 @@ TEST(HostFolderLock, ARunThatLocksTheLockFileAloneKeepsTheFolder) {
     TemporaryDirectory temp;
     const std::string folder = temp.path() + "data/";
     ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
-    std::ofstream(folder + FolderLock::kFileName) << "4242\n";
+    std::ofstream(folder + FolderLock::kFileName) << ::getpid() << "\n";
     const int older = ::open((folder + FolderLock::kFileName).c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(older, 0);
     ASSERT_EQ(::flock(older, LOCK_EX | LOCK_NB), 0);
 
     FolderLock lock;
     EXPECT_EQ(lock.lock(folder), FolderLock::Result::Held);
-    EXPECT_EQ(lock.holderProcess(), 4242);
+    EXPECT_EQ(lock.holderProcess(), ::getpid());
     ::close(older);
     // The refused start left nothing locked behind.
     FolderLock next;
@@ -386,4 +386,36 @@ TEST(HostFolderLock, AFolderThatCannotBeMadeFailsWithItsReason) {
     EXPECT_EQ(lock.errorNumber(), ENOTDIR);
     EXPECT_EQ(lock.problem(), "Not a directory");
     EXPECT_FALSE(lock.isHeld());
+}
+
+// The lock file may name a process that has ended (a run killed long ago, whose number the file
+// kept) while another program holds the folder: a refusal names only a process that is alive.
+TEST(HostFolderLock, TheHolderIsNamedOnlyWhileThatProcessLives) {
+    TemporaryDirectory temp;
+    const std::string folder = temp.path() + "data/";
+    const pid_t holder = holdInChild(folder);
+    ASSERT_GT(holder, 0) << "the child could not take the lock";
+    const pid_t ended = ::fork();
+    if (ended == 0) ::_exit(0);
+    ASSERT_GT(ended, 0);
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+
+    struct Case {
+        pid_t written;
+        pid_t named;
+    };
+    const Case cases[] = {
+        {ended, 0},                // gone: not named
+        {::getpid(), ::getpid()},  // alive, though not the holder: its number is all the file says
+        {holder, holder},
+    };
+    for (const Case& c : cases) {
+        // Rewritten in place: the holder keeps its locks on the folder and on the file.
+        std::ofstream(folder + FolderLock::kFileName, std::ios::in | std::ios::out) << c.written << "\n";
+        FolderLock lock;
+        EXPECT_EQ(lock.lock(folder), FolderLock::Result::Held) << c.written;
+        EXPECT_EQ(lock.holderProcess(), c.named) << c.written;
+    }
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
 }

@@ -176,6 +176,29 @@ TEST(ServicesJournal, AnUnwritableJournalIsOneWarningNamingItsOrigin) {
     host::ServicesJournal::setPath("");
 }
 
+// The journal at its place in a data folder the run could not lock takes no line there, even once
+// a folder appears at that name (a drive mounted during the run): it says so once, and the folder
+// is left as it appeared.
+TEST(ServicesJournal, NoLineIsWrittenInADataFolderTheRunCouldNotLock) {
+    test::TemporaryDirectory dir;
+    const std::string data = dir.path() + "data/";
+    const std::string journal = data + "services-journal.jsonl";
+    host::ServicesJournal::setPath(journal, "--journal");
+    host::declareDataFolder(data, -1, "No such file or directory");
+    test::LogCapture log;
+    host::ServicesJournal::record("store", "buy", nullptr);
+    ASSERT_TRUE(test::writeTextFile(data + "UserDefaults.plist", "the player's save"));
+    host::ServicesJournal::record("store", "buy", nullptr);
+    host::declareDataFolder("", -1);
+    host::ServicesJournal::setPath("");
+
+    EXPECT_FALSE(test::fileExists(journal));
+    EXPECT_EQ(test::linesWith(log.joined(), "services journal: cannot append to '" + journal +
+                                                "' given with --journal (the data folder could not be locked"),
+              1)
+        << log.joined();
+}
+
 TEST(ServicesConfig, SectionsOfTheFile) {
     test::TemporaryDirectory dir;
     test::LogCapture log;

@@ -13,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 
 namespace engine {
@@ -123,6 +126,52 @@ TEST_F(LabelTTFTest, AnEmptyLabelRendersNothingUntilItGetsText) {
     label->setDimensions(CCSizeZero);
     label->setString("");
     EXPECT_TRUE(label->getContentSize().equals(CCSizeZero));
+}
+
+// A font size past int (a caller's, or a scene file's read before GL told its largest texture) is
+// kept within int by the label, with a log line, so the pixels handed to the texture are always a
+// whole number, saturated at the content scale. A size that large draws nothing (no texture holds
+// its glyphs); the label draws again once its size is one a texture can hold.
+TEST_F(LabelTTFTest, AFontSizePastIntIsKeptWithinInt) {
+    test::FakeTextRenderer fonts;
+    test::LogCapture log;
+    const float inf = std::numeric_limits<float>::infinity();
+    const float largestBelowInt = 2147483520.f;  // the largest float below 2^31
+    const float lowest = -2147483648.f;
+    struct Case {
+        float size;
+        float kept;
+        int pixels;  // the font size handed to the texture, at content scale 2
+    } cases[] = {
+        {1e10f, largestBelowInt, INT_MAX}, {-1e10f, lowest, INT_MIN},
+        {3e38f, largestBelowInt, INT_MAX}, {2147483648.f, largestBelowInt, INT_MAX},
+        {inf, largestBelowInt, INT_MAX},   {-inf, lowest, INT_MIN},
+        {std::nanf(""), 0.f, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size));
+        CCLabelTTF* label = CCLabelTTF::createWithString("ab", "Helvetica", 10);
+        ASSERT_NE(label, nullptr);
+        log.clear();
+        fonts.calls.drawn.clear();
+        label->setFontSize(c.size);
+        EXPECT_EQ(label->getFontSize(), c.kept);
+        EXPECT_EQ(label->prepareFontDefinition(true).fontSize, c.pixels);
+        EXPECT_EQ(label->prepareFontDefinition(false).fontSize, c.pixels == INT_MAX ? 2147483520 : c.pixels);
+        EXPECT_TRUE(log.contains("font size")) << log.joined();
+        if (c.pixels > 0) {
+            EXPECT_TRUE(fonts.calls.drawn.empty());
+            EXPECT_TRUE(label->getContentSize().equals(CCSizeZero));
+        }
+        label->setFontSize(10);
+        EXPECT_EQ(fonts.calls.drawn, "ab");
+        EXPECT_TRUE(label->getContentSize().equals(CCSize(10, 10)));
+
+        // The same size given at creation is kept the same way.
+        CCLabelTTF* created = CCLabelTTF::createWithString("ab", "Helvetica", c.size);
+        ASSERT_NE(created, nullptr);
+        EXPECT_EQ(created->getFontSize(), c.kept);
+    }
 }
 
 // The real font, drawn by the director: ink inside the label's box, background outside it, and a

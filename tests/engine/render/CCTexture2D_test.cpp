@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <limits>
 
@@ -296,6 +297,33 @@ TEST_F(TextureTest, TextBoxesLargerThanATextureFailAndNonPositiveSidesBoundNothi
             EXPECT_EQ(texture->getPixelsWide(), c.pixelsWide);
             EXPECT_EQ(fonts.calls.drawn, "ab");
         }
+        texture->release();
+    }
+}
+
+// Glyphs of a font size past GL's largest texture side fill no texture: such a size fails with a
+// log line before any font is asked for; the largest side itself is drawn.
+TEST_F(TextureTest, FontSizesLargerThanATextureFail) {
+    engine::test::FakeTextRenderer fonts;
+    engine::test::LogCapture log;
+    const int maxSize = engine::CCConfiguration::sharedConfiguration()->getMaxTextureSize();
+    ASSERT_GT(maxSize, 0);
+    struct Case {
+        int fontSize;
+        bool drawn;
+    } cases[] = {{INT_MAX, false}, {maxSize + 1, false}, {maxSize, true}, {20, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fontSize);
+        log.clear();
+        fonts.calls = {};
+        engine::ccFontDefinition definition;
+        definition.fontName = "Helvetica";
+        definition.fontSize = c.fontSize;
+        auto* texture = new CCTexture2D();
+        EXPECT_EQ(texture->initWithString("ab", definition), c.drawn) << log.joined();
+        EXPECT_EQ(fonts.calls.drawn, c.drawn ? "ab" : "");
+        EXPECT_EQ(fonts.calls.fontNames.empty(), !c.drawn);
+        EXPECT_EQ(log.contains("font size"), !c.drawn) << log.joined();
         texture->release();
     }
 }

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -303,6 +304,78 @@ TEST_F(FreeCoinsRewardsTest, ANewOfferWallAccountIsCreditedOnceAcrossStops) {
         EXPECT_EQ(credit.refused, step.refused);
         expectedCoins += step.credited;
         EXPECT_EQ(run.getCoins(), expectedCoins);
+    }
+}
+
+// The wall's account started again after its points were credited and consumed: its consumed
+// count falls below the one last seen (in a balance or in the answer to a consumption), while its
+// total may stay at or above what was credited. Each sequence is replayed with a new run at every
+// step (only the stored values carry over); at its end, every point the wall has consumed was
+// credited first, and none twice.
+TEST_F(FreeCoinsRewardsTest, NoOfferWallPointIsConsumedUncredited) {
+    enum Kind { Balance, ConsumeAnswer };
+    struct Step {
+        Kind kind;
+        int64_t total;
+        int64_t consumed;
+        int credited;   // for a balance: the coins it adds
+        int toConsume;  // for a balance: the points it asks the wall to consume
+    };
+    struct Sequence {
+        const char* name;
+        std::vector<Step> steps;
+    } sequences[] = {
+        {"started again at 200 after the consumption's answer",
+         {{Balance, 130, 0, 130, 130},
+          {ConsumeAnswer, 130, 130, 0, 0},
+          {Balance, 200, 0, 200, 200},
+          {ConsumeAnswer, 200, 200, 0, 0},
+          {Balance, 200, 200, 0, 0}}},
+        {"started again at the same 130",
+         {{Balance, 130, 0, 130, 130},
+          {ConsumeAnswer, 130, 130, 0, 0},
+          {Balance, 130, 0, 130, 130},
+          {ConsumeAnswer, 130, 130, 0, 0},
+          {Balance, 130, 130, 0, 0}}},
+        {"started again after a balance that showed the consumption",
+         {{Balance, 130, 0, 130, 130},
+          {Balance, 130, 130, 0, 0},
+          {Balance, 200, 0, 200, 200},
+          {Balance, 200, 200, 0, 0}}},
+        {"started again with some points consumed elsewhere",
+         {{Balance, 130, 100, 30, 30},
+          {ConsumeAnswer, 130, 130, 0, 0},
+          {Balance, 180, 20, 160, 160},
+          {Balance, 180, 20, 0, 160},  // stopped before the consumption: not credited again
+          {ConsumeAnswer, 180, 180, 0, 0},
+          {Balance, 180, 180, 0, 0}}},
+        // A consumption that failed leaves the consumed count where it was: the same account.
+        {"a failed consumption",
+         {{Balance, 130, 0, 130, 130}, {Balance, 130, 0, 0, 130}, {ConsumeAnswer, 130, 130, 0, 0}}},
+        // An answer lost in a stop: the next balance shows the consumption, nothing new.
+        {"a lost answer", {{Balance, 130, 0, 130, 130}, {Balance, 130, 130, 0, 0}, {Balance, 150, 130, 20, 20}}},
+    };
+    for (const Sequence& sequence : sequences) {
+        SCOPED_TRACE(sequence.name);
+        store.clear();
+        store.setIntegerForKey("coins", 50);
+        int expectedCoins = 50;
+        for (const Step& step : sequence.steps) {
+            SCOPED_TRACE(std::string(step.kind == Balance ? "balance " : "consumed ") + std::to_string(step.total) +
+                         " - " + std::to_string(step.consumed));
+            GameData run(&store);
+            if (step.kind == ConsumeAnswer) {
+                FreeCoinsRewards(run).noteOfferWallConsumed(step.consumed);
+                continue;
+            }
+            const FreeCoinsRewards::OfferWallCredit credit =
+                FreeCoinsRewards(run).creditOfferWallPoints(step.total, step.consumed);
+            EXPECT_EQ(credit.credited, step.credited);
+            EXPECT_EQ(credit.toConsume, step.toConsume);
+            EXPECT_FALSE(credit.refused);
+            expectedCoins += step.credited;
+            EXPECT_EQ(run.getCoins(), expectedCoins);
+        }
     }
 }
 

@@ -42,6 +42,33 @@ private:
     MemoryUserDefaults disk_;
 };
 
+// Stored values that another writer fills with coins while the ledger works: the coins read the
+// same until `readsBeforeFull` reads of them have been made, and at the most coins after that.
+class FillingStore final : public UserDefaultsStore {
+public:
+    int readsBeforeFull = -1;  // -1: never filled
+
+    int getIntegerForKey(const char* key, int defaultValue) override {
+        fillAtThisRead(key);
+        return values_.getIntegerForKey(key, defaultValue);
+    }
+    int64_t getInteger64ForKey(const char* key, int64_t defaultValue) override {
+        fillAtThisRead(key);
+        return values_.getInteger64ForKey(key, defaultValue);
+    }
+    void setIntegerForKey(const char* key, int value) override { values_.setIntegerForKey(key, value); }
+    void setInteger64ForKey(const char* key, int64_t value) override { values_.setInteger64ForKey(key, value); }
+    bool getBoolForKey(const char* key, bool defaultValue) override { return values_.getBoolForKey(key, defaultValue); }
+    void setBoolForKey(const char* key, bool value) override { values_.setBoolForKey(key, value); }
+
+private:
+    void fillAtThisRead(const char* key) {
+        if (std::string(key) != GameData::kCoinsKey || readsBeforeFull < 0) return;
+        if (readsBeforeFull-- == 0) values_.setIntegerForKey(key, GameData::kMaxCoins);
+    }
+    MemoryUserDefaults values_;
+};
+
 class PurchaseLedgerTest : public ::testing::Test {
 protected:
     MemoryUserDefaults store;
@@ -439,6 +466,30 @@ TEST(PurchaseLedgerTogether, AnswersSettledTogetherSettleAsOneByOneInOneWrite) {
     // Nothing to settle writes nothing.
     EXPECT_TRUE(together.settleOrders({}).empty());
     EXPECT_EQ(togetherDisk.writes - writesBefore, 1);
+}
+
+// Answers settled together report what their one write stored: when the coins fill up before it
+// (another writer), at whatever read of them, a charge whose coins no longer fit is refused and
+// stays unknown, its transaction kept, and is never reported credited; one reported credited is
+// settled in the values.
+TEST(PurchaseLedgerTogether, AnAnswerIsReportedCreditedOnlyWhenItsWriteStoredIt) {
+    int refusedAtTheWrite = 0;
+    for (int reads = 0; reads <= 12; ++reads) {
+        SCOPED_TRACE("coins full from read " + std::to_string(reads));
+        CapturedLog log;
+        FillingStore store;
+        GameData data(&store);
+        PurchaseLedger ledger(data, kCredits);
+        store.readsBeforeFull = reads;
+        const std::vector<PurchaseLedger::Settlement> settled = ledger.settleOrders({{"lost", 3, true, true}});
+        store.readsBeforeFull = -1;
+        ASSERT_EQ(settled.size(), 1u);
+        const bool stored = ledger.isSettled("lost");
+        EXPECT_EQ(settled[0].outcome, stored ? PurchaseLedger::Outcome::Credited : PurchaseLedger::Outcome::Refused);
+        EXPECT_EQ(settled[0].credited, stored ? 600 : 0);
+        if (log.hasPrefix("PurchaseLedger::settleOrders the write of 1 answers was refused")) ++refusedAtTheWrite;
+    }
+    EXPECT_GT(refusedAtTheWrite, 0) << "the coins filled between the staging and the write at some read";
 }
 
 // The answers settled together are one write: a stop before it keeps none of their credits and a

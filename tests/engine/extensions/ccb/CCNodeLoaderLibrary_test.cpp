@@ -371,6 +371,80 @@ TEST_F(EngineLoadersTest, SystemFontLabelRefusesDimensionsNoTextureHolds) {
     }
 }
 
+// A font size whose glyphs no texture can hold (a damaged or foreign file: pixels past GL's
+// largest side, of either sign, past int, infinite or not a number) is refused with a warning that
+// names it, for a label's size and a button's title size alike; the node keeps its own size and
+// still shows its text. The largest side itself is taken, and so is a small negative size (which
+// draws nothing, as ever).
+TEST_F(EngineLoadersTest, FontSizesNoTextureHoldsAreRefused) {
+    const int largest = CCConfiguration::sharedConfiguration()->getMaxTextureSize();
+    ASSERT_GT(largest, 0);
+    const float scale = CCDirector::sharedDirector()->getContentScaleFactor();
+    const float side = static_cast<float>(largest) / scale;  // the largest side, in points
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Node {
+        const char* type;
+        const char* sizeProperty;
+        Type textType;
+        const char* textProperty;
+        const char* keeps;
+        CCNode* (*create)();
+        float (*size)(CCNode*);
+        const char* (*text)(CCNode*);
+    } nodes[] = {
+        {"CCLabelTTF", "fontSize", Type::Text, "string", "the label keeps its font size",
+         []() -> CCNode* { return CCLabelTTF::create(); },
+         [](CCNode* node) { return static_cast<CCLabelTTF*>(node)->getFontSize(); },
+         [](CCNode* node) { return static_cast<CCLabelTTF*>(node)->getString(); }},
+        {"CCControlButton", "titleTTFSize|1", Type::String, "title|1", "the button keeps its title size",
+         []() -> CCNode* { return CCControlButton::create(); },
+         [](CCNode* node) {
+             return static_cast<CCControlButton*>(node)->getTitleTTFSizeForState(CCControlState::Normal);
+         },
+         [](CCNode* node) {
+             return static_cast<CCControlButton*>(node)->getTitleForState(CCControlState::Normal)->getCString();
+         }},
+    };
+    struct Case {
+        float size;
+        bool taken;
+        const char* text;  // none at the largest side: "Score" that large is a picture of gigabytes
+    } cases[] = {
+        {1e10f, false, "Score"},         {-1e10f, false, "Score"},
+        {3e38f, false, "Score"},         {2147483648.f, false, "Score"},
+        {inf, false, "Score"},           {-inf, false, "Score"},
+        {std::nanf(""), false, "Score"}, {side * 2.f, false, "Score"},
+        {-side * 2.f, false, "Score"},   {side, true, ""},
+        {24.f, true, "Score"},           {-5.f, true, "Score"},
+    };
+    for (const Node& n : nodes) {
+        const float ownSize = n.size(n.create());  // what a node made without a file has
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(n.sizeProperty) + " " + std::to_string(c.size));
+            log.clear();
+            SceneFileBuilder file;
+            file.noSequences().node(n.type).noTimelines().props(2);
+            file.prop(n.textType, n.textProperty).s(c.text);
+            file.prop(Type::ScaledFloat, n.sizeProperty).f(c.size).u(0);
+            file.children(0);
+            CCNode* node = read(file);
+            ASSERT_NE(node, nullptr);
+            EXPECT_STREQ(n.text(node), c.text);
+            const std::string warning = std::string("the \"") + n.sizeProperty + "\"";
+            if (c.taken) {
+                EXPECT_EQ(n.size(node), c.size);
+                EXPECT_FALSE(log.contains(warning)) << log.joined();
+                continue;
+            }
+            EXPECT_EQ(n.size(node), ownSize);
+            EXPECT_GT(node->getContentSize().width, 0);
+            ASSERT_EQ(log.messages().size(), 1u) << log.joined();
+            EXPECT_NE(log.messages()[0].find(warning), std::string::npos) << log.messages()[0];
+            EXPECT_NE(log.messages()[0].find(n.keeps), std::string::npos) << log.messages()[0];
+        }
+    }
+}
+
 TEST_F(EngineLoadersTest, NineSliceSpriteSizeComesFromThePreferredSizeOnly) {
     const std::string image = writeFile("panel.jpg", readFixture("opaque.jpg"));
     SceneFileBuilder file;
