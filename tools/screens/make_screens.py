@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Pictures of every screen and dialog of the game on one device, for review as a player sees them.
+"""Pictures of every screen and dialog of the game on each device, for review as a player sees them.
 
 Each journey below is one headless run of the game program on the virtual clock (a new player
 every time, seed 1 unless it says otherwise), written once in the points of the device it runs on:
@@ -8,10 +8,16 @@ banner strip at its bottom, and the board where the device lays it out. The pict
 OUT/<name>.png; docs/screens/README.md names them.
 
     tools/screens/make_screens.py --build build/test --device phone --out docs/screens/phone
+    tools/screens/make_screens.py --build build/test --device all --check
+
+--check draws into a temporary folder instead and compares each picture, pixel for pixel, with the
+one in docs/screens/DEVICE (or OUT): it names every picture that differs, is missing or is new, and
+exits 1 if any does.
 """
 
 import argparse
 import concurrent.futures
+import functools
 import os
 import pathlib
 import shutil
@@ -20,6 +26,7 @@ import sys
 import tempfile
 
 HERE = pathlib.Path(__file__).resolve().parent
+SOURCE = HERE.parent.parent
 
 # Design height of each device (320 points wide on all) and where its board stands: its corner and
 # scale as the board logs them ("layout: board X,Y scale S").
@@ -209,7 +216,7 @@ JOURNEYS = {
 
 def run(build, device, name, out, work):
     make, args = JOURNEYS[name]
-    folder = pathlib.Path(work) / name
+    folder = pathlib.Path(work) / device / name
     folder.mkdir(parents=True)
     script = folder / "run.script"
     script.write_text(make(Points(device)).lstrip())
@@ -226,36 +233,107 @@ def run(build, device, name, out, work):
         status = subprocess.run(command, stdout=output, stderr=subprocess.STDOUT, env=env).returncode
     if status != 0:
         tail = (folder / "output.txt").read_text(errors="replace").splitlines()[-5:]
-        return f"{name}: status {status} ({folder / 'output.txt'})\n  " + "\n  ".join(tail)
+        return f"{device} {name}: status {status} ({folder / 'output.txt'})\n  " + "\n  ".join(tail)
     for picture in sorted((folder / "shots").glob("*.png")):
         if picture.name != "last-frame.png":
             shutil.copyfile(picture, pathlib.Path(out) / picture.name)
     return None
 
 
+def pixel_difference(drawn, committed):
+    """How two pictures differ in their pixels, in words, or None when every pixel is the same."""
+    try:
+        from PIL import Image, ImageChops
+    except ImportError:
+        return "its bytes differ (python3-pil compares the pixels)"
+    with Image.open(drawn) as a, Image.open(committed) as b:
+        if a.size != b.size:
+            return f"drawn {a.size[0]} x {a.size[1]} pixels, committed {b.size[0]} x {b.size[1]}"
+        difference = ImageChops.difference(a.convert("RGBA"), b.convert("RGBA"))
+    # Each pixel's largest difference over its four channels (an RGBA picture's own box would
+    # look at its alpha alone).
+    largest = functools.reduce(ImageChops.lighter, difference.split())
+    box = largest.getbbox()
+    if box is None:
+        return None
+    pixels = largest.size[0] * largest.size[1] - largest.histogram()[0]
+    most = largest.getextrema()[1]
+    # The box in the picture's own pixels, rows counted from the top.
+    return (f"{pixels} pixel(s) differ, by up to {most} in a channel, within x {box[0]}-{box[2] - 1}, "
+            f"y {box[1]}-{box[3] - 1}")
+
+
+def compare(drawn, committed):
+    """The pictures of one folder drawn now against those committed in another: one line a fault."""
+    drawn_names = {p.name for p in pathlib.Path(drawn).glob("*.png")}
+    committed_names = {p.name for p in pathlib.Path(committed).glob("*.png")}
+    faults = [f"{name}: committed, but no journey draws it now" for name in sorted(committed_names - drawn_names)]
+    faults += [f"{name}: drawn, but not committed" for name in sorted(drawn_names - committed_names)]
+    for name in sorted(drawn_names & committed_names):
+        a, b = pathlib.Path(drawn) / name, pathlib.Path(committed) / name
+        if a.read_bytes() != b.read_bytes():
+            difference = pixel_difference(a, b)
+            if difference:
+                faults.append(f"{name}: {difference}")
+    return faults
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", default="build/test", help="the build folder (its bin/game and bundle)")
-    parser.add_argument("--device", choices=sorted(DEVICES), default="phone")
+    parser.add_argument("--device", action="append", choices=sorted(DEVICES) + ["all"],
+                        help="the device (default phone; repeat it for several, or 'all')")
     parser.add_argument("--out", help="where the pictures go (default docs/screens/DEVICE)")
+    parser.add_argument("--check", action="store_true",
+                        help="draw into a temporary folder and compare with the pictures in OUT; exit 1 on any difference")
     parser.add_argument("--only", action="append", choices=sorted(JOURNEYS), help="run only these journeys")
     parser.add_argument("--keep", help="keep each run's script, log and pictures in this folder")
     parser.add_argument("-j", "--jobs", type=int, default=2, help="runs at once (default 2)")
     options = parser.parse_args()
-    out = pathlib.Path(options.out or f"docs/screens/{options.device}")
-    out.mkdir(parents=True, exist_ok=True)
-    work = options.keep or tempfile.mkdtemp(prefix="screens-")
+    devices = options.device or ["phone"]
+    devices = sorted(DEVICES) if "all" in devices else list(dict.fromkeys(devices))
+    if options.out and len(devices) > 1:
+        parser.error("--out names one device's folder: give one --device with it")
+
+    def committed(device):
+        return pathlib.Path(options.out) if options.out else SOURCE / "docs" / "screens" / device
+
+    work = pathlib.Path(options.keep or tempfile.mkdtemp(prefix="screens-"))
     if options.keep:
         shutil.rmtree(work, ignore_errors=True)
-        pathlib.Path(work).mkdir(parents=True)
+        work.mkdir(parents=True)
+    # A check draws beside the runs' own folders and leaves the committed pictures alone.
+    outs = {d: work / d / "drawn" if options.check else committed(d) for d in devices}
+    for out in outs.values():
+        out.mkdir(parents=True, exist_ok=True)
     names = options.only or list(JOURNEYS)
+    runs = [(d, n) for d in devices for n in names]
     with concurrent.futures.ThreadPoolExecutor(options.jobs) as pool:
-        failures = [f for f in pool.map(lambda n: run(options.build, options.device, n, out, work), names) if f]
-    if not options.keep:
-        shutil.rmtree(work, ignore_errors=True)
+        failures = [f for f in pool.map(lambda r: run(options.build, r[0], r[1], outs[r[0]], work), runs) if f]
     for failure in failures:
         print(failure, file=sys.stderr)
-    return 1 if failures else 0
+    differences = 0
+    if options.check and not failures:
+        for device in devices:
+            faults = compare(outs[device], committed(device))
+            if options.only:
+                # Only these journeys' pictures were drawn: the others are not missing.
+                faults = [f for f in faults if not f.endswith("no journey draws it now")]
+            checked = len(list(outs[device].glob("*.png")))
+            if faults:
+                differences += len(faults)
+                print(f"{device}: {len(faults)} of {checked} picture(s) differ from {committed(device)}:", file=sys.stderr)
+                for fault in faults:
+                    print(f"  {fault}", file=sys.stderr)
+            else:
+                print(f"{device}: {checked} picture(s) the same as in {committed(device)}")
+        if differences:
+            command = " ".join(f"--device {d}" for d in devices)
+            print(f"Draw them again with: tools/screens/make_screens.py --build {options.build} {command}",
+                  file=sys.stderr)
+    if not options.keep:
+        shutil.rmtree(work, ignore_errors=True)
+    return 1 if failures or differences else 0
 
 
 if __name__ == "__main__":
