@@ -712,16 +712,35 @@ void AppController::offerWallDidFailLoad(const std::string& error) {
 
 void AppController::offerWallDidClose() {
     host::hostLog("offer wall: closed");
-    if (m_pOfferWallManager) {
-        m_pOfferWallManager->requestOnlinePointCheck();
+    askOfferWallBalance();
+}
+
+void AppController::askOfferWallBalance() {
+    if (!m_pOfferWallManager) {
+        return;
+    }
+    if (m_offerWallBusy) {
+        host::hostLog("offer wall: an answer is still on its way; the balance is asked after it");
+        m_offerWallAskAgain = true;
+        return;
+    }
+    m_offerWallBusy = true;
+    m_pOfferWallManager->requestOnlinePointCheck();
+}
+
+void AppController::offerWallRequestDone() {
+    m_offerWallBusy = false;
+    if (m_offerWallAskAgain) {
+        m_offerWallAskAgain = false;
+        askOfferWallBalance();
     }
 }
 
 void AppController::offerWallDidFinishCheckPoints(int totalPoints, int consumedPoints) {
     host::hostLog("offer wall: total points %d, consumed points %d", totalPoints, consumedPoints);
     GameData& data = *GameData::sharedGameData();
-    const FreeCoinsRewards::OfferWallCredit credit =
-        FreeCoinsRewards(data).creditOfferWallPoints(totalPoints, consumedPoints);
+    FreeCoinsRewards rewards(data);
+    const FreeCoinsRewards::OfferWallCredit credit = rewards.creditOfferWallPoints(totalPoints, consumedPoints);
     if (credit.credited > 0) {
         host::hostLog("offer wall: %d coins added", credit.credited);
     }
@@ -729,19 +748,27 @@ void AppController::offerWallDidFinishCheckPoints(int totalPoints, int consumedP
         SimulatedAlert::show("提示", kOfferWallCoinsFull, {"知道了"}, 0, [](int, int) {});
     }
     if (credit.toConsume <= 0 || !m_pOfferWallManager) {
+        offerWallRequestDone();
         return;
     }
-    // Points leave the wall only once their coins are on disk: a stop between the two then
-    // leaves credited points on the wall, which the next balance consumes without crediting.
+    // Points leave the wall only once their coins, and the count their consumption will reach,
+    // are on disk: a run stopped before the answer then leaves the count asked for, which an
+    // account started again shows fewer than.
     if (!data.flush()) {
         host::hostLog("offer wall: the coins cannot be saved; %d points stay on the wall", credit.toConsume);
+        // Never asked for: the wall stays at the balance's count, which the next balance shows.
+        rewards.noteOfferWallConsumeRefused(consumedPoints, credit.toConsume);
+        offerWallRequestDone();
         return;
     }
+    m_offerWallConsumedBefore = consumedPoints;
+    m_offerWallConsumeRequested = credit.toConsume;
     m_pOfferWallManager->requestOnlineConsumeWithPoint(credit.toConsume);
 }
 
 void AppController::offerWallDidFailCheckPoints(const std::string& error) {
     host::hostLog("offer wall: the balance failed: %s", error.c_str());
+    offerWallRequestDone();
 }
 
 void AppController::offerWallDidFinishConsume(int statusCode, int totalPoints, int consumedPoints) {
@@ -749,11 +776,16 @@ void AppController::offerWallDidFinishConsume(int statusCode, int totalPoints, i
                   consumedPoints);
     // The count the wall shows now: an account started again before the next balance shows fewer.
     FreeCoinsRewards(*GameData::sharedGameData()).noteOfferWallConsumed(consumedPoints);
+    offerWallRequestDone();
 }
 
 void AppController::offerWallDidFailConsume(const std::string& error) {
-    // The points were credited already; the next balance consumes them.
+    // The points were credited already; the next balance consumes them, as the wall still shows
+    // the count from before this consumption.
     host::hostLog("offer wall: the consumption failed: %s", error.c_str());
+    FreeCoinsRewards(*GameData::sharedGameData())
+        .noteOfferWallConsumeRefused(m_offerWallConsumedBefore, m_offerWallConsumeRequested);
+    offerWallRequestDone();
 }
 
 }  // namespace engine

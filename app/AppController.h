@@ -153,6 +153,10 @@ private:
     // keeps, whole, and hands over again at the next start.
     static void finishIfStored(const std::vector<Delivery>& deliveries);
     void updateWindowTitle(int badge);
+    // Asks the offer wall for its balance, or once the request on its way is answered.
+    void askOfferWallBalance();
+    // The offer wall's request on its way was answered (or will never be asked).
+    void offerWallRequestDone();
 
     std::unique_ptr<LinuxGLView> m_pGLView;                         // owned: the window and its GL view
     std::unique_ptr<RootViewController> m_pViewController;          // owned
@@ -160,7 +164,14 @@ private:
     std::unique_ptr<SimulatedBanner> m_pSharedAdView;               // owned
     std::unique_ptr<SimulatedOfferWall> m_pOfferWallController;     // owned; null after termination
     std::unique_ptr<SimulatedOfferWallPoints> m_pOfferWallManager;  // owned; likewise
-    std::vector<Purchase> m_purchases;                              // every purchase of the run; id n is at n - 1
+    // The offer wall is asked one thing at a time: a balance taken before a consumption on its way
+    // has reached the wall shows fewer consumed than the count stored for it, as an account
+    // started again does, and its points would be credited again.
+    bool m_offerWallBusy = false;         // a balance or a consumption asked and not yet answered
+    bool m_offerWallAskAgain = false;     // the wall closed meanwhile: its balance is asked next
+    int m_offerWallConsumedBefore = 0;    // the consumption on its way: the balance's consumed count
+    int m_offerWallConsumeRequested = 0;  // and the points it asks for
+    std::vector<Purchase> m_purchases;    // every purchase of the run; id n is at n - 1
     std::string m_title;
     bool m_bActive = false;
     bool m_bInBackground = false;

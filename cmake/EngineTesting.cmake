@@ -62,9 +62,9 @@ function(engine_add_command_test name)
     ENVIRONMENT "ENGINE_HEADLESS=1;ALSOFT_DRIVERS=null;SDL_AUDIODRIVER=dummy;${ENGINE_TEST_RASTERISER}")
 endfunction()
 
-# engine_add_e2e_test(<name> SCRIPT <file> [THEN <file>... [CLOSED_FOR <seconds>]]
-#                     [DEVICE phone|phone-tall|pad] [SERVICES_CONFIG <file>] [DATA <folder>]
-#                     [ARGS <extra program args>...])
+# engine_add_e2e_test(<name> SCRIPT <file> [THEN <file>... [CLOSED_FOR <seconds>]
+#                     [THEN_SERVICES_CONFIG <file>...]] [DEVICE phone|phone-tall|pad]
+#                     [SERVICES_CONFIG <file>] [DATA <folder>] [ARGS <extra program args>...])
 # One whole run of the game program driven by a script (see tests/e2e/README.md), labelled "e2e":
 # headless, on the virtual clock, with the seed 1 (a later --seed in ARGS wins), the bundle of this
 # build, and a fresh data folder, journal and screenshots folder under
@@ -72,13 +72,16 @@ endfunction()
 # THEN starts the program again once per further script, on the same data folder and journal (a
 # restart that keeps the player's state); each later run's clock goes on from where the previous
 # one ended, CLOSED_FOR seconds later (default 0: the program stayed closed for under a second).
+# THEN_SERVICES_CONFIG gives the later runs, one file each, services that answer otherwise than
+# at the first run's (an offer-wall account started again while the game was closed).
 # DATA plants the files of a folder in the fresh data folder before the first run: a player's
 # state left by an earlier version, or damaged, that no script can write.
 function(engine_add_e2e_test name)
   engine_add_program_e2e_test(${name} PROGRAM game ${ARGN})
 endfunction()
 
-# engine_add_program_e2e_test(<name> PROGRAM <target> SCRIPT <file> [THEN <file>... [CLOSED_FOR <s>]]
+# engine_add_program_e2e_test(<name> PROGRAM <target> SCRIPT <file> [THEN <file>... [CLOSED_FOR <s>]
+#                             [THEN_SERVICES_CONFIG <file>...]]
 #                             [DEVICE ...] [SERVICES_CONFIG ...] [DATA <folder>] [EXPECT_EXIT <status>]
 #                             [EXPECT_OUTPUT <regex>] [FIRST_LINE <regex>] [NO_STATE] [QUIET] [WINDOW]
 #                             [ARGS ...])
@@ -91,7 +94,7 @@ endfunction()
 # (labels "window" and "e2e"; skipped, and reported so, where xvfb-run is missing).
 function(engine_add_program_e2e_test name)
   cmake_parse_arguments(E "NO_STATE;WINDOW;QUIET" "PROGRAM;SCRIPT;DEVICE;SERVICES_CONFIG;DATA;EXPECT_EXIT;EXPECT_OUTPUT;FIRST_LINE;CLOSED_FOR"
-                        "ARGS;THEN" ${ARGN})
+                        "ARGS;THEN;THEN_SERVICES_CONFIG" ${ARGN})
   if(NOT E_PROGRAM)
     message(FATAL_ERROR "engine_add_program_e2e_test(${name}): PROGRAM is required")
   endif()
@@ -134,10 +137,21 @@ function(engine_add_program_e2e_test name)
   if(then_scripts AND NOT E_SCRIPT)
     message(FATAL_ERROR "engine_add_program_e2e_test(${name}): THEN needs a first SCRIPT")
   endif()
+  set(then_configs "")
+  foreach(later IN LISTS E_THEN_SERVICES_CONFIG)
+    get_filename_component(later "${later}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    list(APPEND then_configs "${later}")
+  endforeach()
+  list(LENGTH then_scripts then_count)
+  list(LENGTH then_configs then_config_count)
+  if(then_configs AND NOT then_config_count EQUAL then_count)
+    message(FATAL_ERROR "engine_add_program_e2e_test(${name}): THEN_SERVICES_CONFIG needs one file for each THEN script")
+  endif()
   if(NOT E_CLOSED_FOR)
     set(E_CLOSED_FOR 0)
   endif()
   string(JOIN "|" then_env ${then_scripts})
+  string(JOIN "|" then_configs_env ${then_configs})
   set(planted "")
   if(E_DATA)
     get_filename_component(planted "${E_DATA}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
@@ -157,5 +171,5 @@ function(engine_add_program_e2e_test name)
     LABELS "${labels}"
     TIMEOUT 900
     SKIP_RETURN_CODE 77
-    ENVIRONMENT "ENGINE_HEADLESS=${headless};ALSOFT_DRIVERS=null;SDL_AUDIODRIVER=dummy;${ENGINE_TEST_RASTERISER};E2E_THEN=${then_env};E2E_CLOSED_FOR=${E_CLOSED_FOR};E2E_FIRST_LINE=${E_FIRST_LINE};E2E_DATA=${planted}")
+    ENVIRONMENT "ENGINE_HEADLESS=${headless};ALSOFT_DRIVERS=null;SDL_AUDIODRIVER=dummy;${ENGINE_TEST_RASTERISER};E2E_THEN=${then_env};E2E_THEN_CONFIGS=${then_configs_env};E2E_CLOSED_FOR=${E_CLOSED_FOR};E2E_FIRST_LINE=${E_FIRST_LINE};E2E_DATA=${planted}")
 endfunction()

@@ -14,6 +14,9 @@
 # virtual clock starts at the next whole second after the previous run's clock ended, plus
 # E2E_CLOSED_FOR seconds (default 0): how long the program stayed closed. Every run but the last
 # must exit with status 0; the last must exit with the expected status.
+#
+# E2E_THEN_CONFIGS (files separated by '|', one for each script of E2E_THEN), when set, gives each
+# later run its own services configuration in place of the first run's.
 set -u
 work="$1"; expected="$2"; pattern="$3"; state="$4"; shift 4
 # The audio library's errors stay on (the program quiets the library when the level is unset), so
@@ -28,6 +31,7 @@ fi
 output="$work/output.txt"
 : >"$output"
 IFS='|' read -r -a later <<<"${E2E_THEN:-}"
+IFS='|' read -r -a later_configs <<<"${E2E_THEN_CONFIGS:-}"
 closed="${E2E_CLOSED_FOR:-0}"
 runs=$((1 + ${#later[@]}))
 
@@ -48,9 +52,15 @@ for script in "${later[@]}"; do
   fi
   run=$((run + 1))
   start=$((end + 1 + closed))
-  echo "e2e: run $run of $runs: $script, the clock starts at $start s" >>"$output"
+  config=()
+  services=""
+  if [ -n "${later_configs[$((run - 2))]:-}" ]; then
+    config=(--services-config "${later_configs[$((run - 2))]}")
+    services=", services of ${later_configs[$((run - 2))]}"
+  fi
+  echo "e2e: run $run of $runs: $script, the clock starts at $start s$services" >>"$output"
   run_output="$work/output-$run.txt"
-  "$@" --script "$script" --clock-start "$start" >"$run_output" 2>&1
+  "$@" --script "$script" --clock-start "$start" "${config[@]}" >"$run_output" 2>&1
   status=$?
   cat "$run_output" >>"$output"
 done

@@ -14,6 +14,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -138,22 +141,32 @@ FreeCoinsRewards::CheckinResult FreeCoinsRewards::checkin(int64_t serverTime) {
     return CheckinResult::Rewarded;
 }
 
+int64_t FreeCoinsRewards::storedOfferWallConsumed() {
+    // A save from before the count was stored may have had every credited point consumed (an
+    // answer lost in a stop): read as less, an account started again would have those points
+    // consumed uncredited.
+    const int64_t mark = data_.getStoredInteger(kOfferWallCreditedKey, 0, 0, INT_MAX);
+    return data_.getStoredInteger(kOfferWallConsumedKey, mark, 0, INT_MAX);
+}
+
 FreeCoinsRewards::OfferWallCredit FreeCoinsRewards::creditOfferWallPoints(int64_t totalPoints, int64_t consumedPoints) {
     OfferWallCredit result;
     // Both come from a server as ints: every difference fits in 64 bits whatever they are.
     const int64_t total = std::max<int64_t>(0, totalPoints);
     const int64_t consumed = std::max<int64_t>(0, consumedPoints);
     const int64_t mark = data_.getStoredInteger(kOfferWallCreditedKey, 0, 0, INT_MAX);
-    const int64_t lastConsumed = data_.getStoredInteger(kOfferWallConsumedKey, 0, 0, INT_MAX);
+    const int64_t lastConsumed = storedOfferWallConsumed();
     // The wall's consumed count grows only by what this game asked, so what it covers is credited.
     int64_t covered = std::max(mark, consumed);
     // An account is not the one these values were credited from (it started again, or a stored
     // value was edited) when it shows fewer points than they have credited, or fewer consumed than
-    // they last saw: an account's consumed count never falls. None of its points left was
-    // credited, so they are new points, credited before any of them is consumed. The mark and the
-    // consumed count seen follow that account at once, even when nothing can be credited now: left
-    // at the old ones, an account that grows past them before its points fit would have them
-    // consumed uncredited.
+    // the stored count: the one the last consumption asked for, or a higher one the wall showed.
+    // An account's consumed count never falls, so none of its points left was credited: they are
+    // new points, credited before any of them is consumed. The same account shows fewer only when
+    // that consumption never reached the wall; its points are then credited again, the game's
+    // loss rather than the player's. The mark and the count follow the new account at once, even
+    // when nothing can be credited now: left at the old ones, an account that grows past them
+    // before its points fit would have them consumed uncredited.
     const bool newAccount = total < mark || consumed < lastConsumed;
     if (newAccount) {
         covered = consumed;
@@ -163,39 +176,54 @@ FreeCoinsRewards::OfferWallCredit FreeCoinsRewards::creditOfferWallPoints(int64_
             static_cast<long long>(total), static_cast<long long>(consumed), static_cast<long long>(mark),
             static_cast<long long>(lastConsumed), static_cast<long long>(std::max<int64_t>(0, total - consumed)));
     }
-    // Stored with the coins when they are credited, so a stop keeps the credit and what it saw
-    // together; a count above int is the wall's, never this game's, and is kept at int's most.
-    const int seenConsumed = static_cast<int>(std::min<int64_t>(consumed, INT_MAX));
+    // What the balance stores, with or without the credit of its new points: the mark, and the
+    // count the wall reaches once the credited points left on it are consumed (only those, and no
+    // more than it has left). Stored before that consumption is asked for, so a stop before its
+    // answer leaves the count asked for; a count above int is the wall's, never this game's, and is
+    // kept at int's most.
+    std::vector<std::pair<std::string, int>> values;
+    const auto settle = [&](bool credit) {
+        const int64_t coveredNow = credit ? total : std::min(covered, total);
+        result.toConsume = static_cast<int>(std::max<int64_t>(0, coveredNow - consumed));
+        const int reached = static_cast<int>(std::min<int64_t>(consumed + result.toConsume, INT_MAX));
+        values.clear();
+        if (credit || newAccount) values.emplace_back(kOfferWallCreditedKey, static_cast<int>(coveredNow));
+        if (credit || newAccount || reached != lastConsumed) values.emplace_back(kOfferWallConsumedKey, reached);
+    };
     const int64_t earned = total - covered;
     if (earned > 0) {
-        if (data_.canAddCoins(earned) &&
-            data_.addCoinsAlongside(static_cast<int>(earned), {{kOfferWallCreditedKey, static_cast<int>(total)},
-                                                               {kOfferWallConsumedKey, seenConsumed}})) {
+        settle(true);
+        if (data_.canAddCoins(earned) && data_.addCoinsAlongside(static_cast<int>(earned), values)) {
             result.credited = static_cast<int>(earned);
-            covered = total;
-        } else {
-            gameLog("offer wall: %lld points refused: %d coins would pass %d; the points stay on the wall",
-                    static_cast<long long>(earned), data_.getCoins(), GameData::kMaxCoins);
-            result.refused = true;
+            return result;
         }
+        gameLog("offer wall: %lld points refused: %d coins would pass %d; the points stay on the wall",
+                static_cast<long long>(earned), data_.getCoins(), GameData::kMaxCoins);
+        result.refused = true;
     }
-    if (result.credited == 0) {
-        if (newAccount) {
-            data_.store().setIntegerForKey(kOfferWallCreditedKey, static_cast<int>(std::min(consumed, total)));
-        }
-        if (seenConsumed != lastConsumed) data_.store().setIntegerForKey(kOfferWallConsumedKey, seenConsumed);
-    }
-    // Only points already credited are consumed, and no more than the wall has left.
-    result.toConsume = static_cast<int>(std::max<int64_t>(0, std::min(covered, total) - consumed));
+    settle(false);
+    if (!values.empty()) data_.store().setIntegersForKeys(values);
     return result;
 }
 
 void FreeCoinsRewards::noteOfferWallConsumed(int64_t consumedPoints) {
     // Only a higher count is noted: a lower one is an account started again, which the next
-    // balance must still see as below the count seen before.
-    const int64_t lastConsumed = data_.getStoredInteger(kOfferWallConsumedKey, 0, 0, INT_MAX);
+    // balance must still see as below the count asked for.
     const int64_t consumed = std::min<int64_t>(consumedPoints, INT_MAX);
-    if (consumed > lastConsumed) data_.store().setIntegerForKey(kOfferWallConsumedKey, static_cast<int>(consumed));
+    if (consumed > storedOfferWallConsumed()) {
+        data_.store().setIntegerForKey(kOfferWallConsumedKey, static_cast<int>(consumed));
+    }
+}
+
+void FreeCoinsRewards::noteOfferWallConsumeRefused(int64_t consumedPoints, int points) {
+    if (points <= 0) return;
+    const int64_t consumed = std::clamp<int64_t>(consumedPoints, 0, INT_MAX);
+    // Only the count this consumption asked for is taken back: one stored since (a later balance,
+    // an answer showing more) stays.
+    if (storedOfferWallConsumed() != std::min<int64_t>(consumed + points, INT_MAX)) return;
+    gameLog("offer wall: %d points were not consumed; the wall stays at %lld consumed", points,
+            static_cast<long long>(consumed));
+    data_.store().setIntegerForKey(kOfferWallConsumedKey, static_cast<int>(consumed));
 }
 
 std::string FreeCoinsRewards::checkinUrl() {

@@ -68,20 +68,30 @@ public:
         bool refused = false;
     };
     // Turns the offer wall's balance into coins. Points are credited before they are consumed:
-    // the stored "offerwall_credited" notes, in the same write as the coins, how far the wall's
-    // consumed count is covered by coins already given. So the points to consume are only ones
-    // already credited, and a consumption that fails (or a stop before it) leaves them to the next
-    // balance to consume without crediting them again. New points (total past what is covered,
-    // worked out in 64 bits so that no total wraps) are credited when the coins take them whole;
-    // otherwise they stay on the wall for a later balance (logged, and `refused`). A wall whose
-    // total is below the stored mark, or whose consumed count is below the one last seen (the stored
-    // "offerwall_consumed"), is an account these values never credited (the wall's account started
-    // again, or a stored value was edited): its points left are new ones, and the mark and the
-    // count seen follow it.
+    // the stored "offerwall_credited" notes how far the wall's total is covered by coins already
+    // given, and "offerwall_consumed" the consumed count the wall will reach once the points to
+    // consume now are consumed. Both are stored before the consumption is asked for, in the same
+    // write as the coins, so a stop before its answer leaves the count that was asked for. New
+    // points (total past what is covered, worked out in 64 bits so that no total wraps) are
+    // credited when the coins take them whole; otherwise they stay on the wall for a later balance
+    // (logged, and `refused`). A wall whose total is below the mark, or whose consumed count is
+    // below the stored one, is an account these values never credited (the wall's account
+    // started again, or a stored value was edited): its points left are new ones, and the mark
+    // and the count follow it. A save without the stored count is read as if its count were the
+    // mark. Where the wall cannot tell the two apart (a consumption that never reached the wall
+    // leaves the same account below the count asked for), the points are credited again rather
+    // than consumed uncredited: only a consumption the wall refused (noteOfferWallConsumeRefused)
+    // leaves credited points for the next balance to consume without a credit.
     OfferWallCredit creditOfferWallPoints(int64_t totalPoints, int64_t consumedPoints);
-    // Notes the consumed count the wall answered a consumption with, so that an account started
-    // again before the next balance is seen as new by it. Never lowers the count seen.
+    // Notes the consumed count the wall answered a consumption with. Never lowers the stored
+    // count: a lower one is an account started again before the consumption reached it, which the
+    // next balance must still see as below the count asked for.
     void noteOfferWallConsumed(int64_t consumedPoints);
+    // The wall refused to consume the `points` asked for at a balance that showed `consumedPoints`
+    // consumed, or they were never asked for: the stored count goes back to that balance's, so a
+    // next balance that shows it again consumes the credited points without crediting them again.
+    // Nothing changes when the stored count is no longer the one that consumption was to reach.
+    void noteOfferWallConsumeRefused(int64_t consumedPoints, int points);
 
     // Settings of this host, read from the environment.
     // GAME_CHECKIN_URL: the check-in service; by default an address that never resolves.
@@ -93,6 +103,8 @@ public:
 
 private:
     bool rewardOnce(const char* key, int coins, const char* reason);
+    // The stored "offerwall_consumed", or the credited mark in a save without it.
+    int64_t storedOfferWallConsumed();
 
     GameData& data_;
 };

@@ -194,58 +194,75 @@ TEST_F(FreeCoinsRewardsTest, CheckinPaysOnlyForADayAfterTheLastPaidDay) {
 
 // The offer wall's balance turns into coins only as a whole that fits, and before any point is
 // consumed: the difference is worked out without wrapping, points that would pass the most coins
-// stay on the wall unconsumed, and points credited but not yet consumed (a consumption that
-// failed, or a stop before it) are consumed at the next balance without being credited again. An
-// account with fewer points than the values have credited is a new one: what it has left is
-// credited before it is consumed.
+// stay on the wall unconsumed, and points credited but left on the wall by a consumption the wall
+// refused are consumed at the next balance without being credited again. An account with fewer
+// points than the values have credited, or fewer consumed than the count stored, is a new one:
+// what it has left is credited before it is consumed. A save without the stored count reads it as
+// the credited mark.
 TEST_F(FreeCoinsRewardsTest, OfferWallPointsAreCreditedWholeBeforeTheyAreConsumed) {
     constexpr int kNone = -1;
     struct Case {
         int coins;
         int covered;  // the stored "offerwall_credited", or kNone
+        int seen;     // the stored "offerwall_consumed", or kNone
         int64_t total;
         int64_t consumed;
         int credited;
         int toConsume;
         bool refused;
     } cases[] = {
-        {50, kNone, 130, 100, 30, 30, false},
-        {50, kNone, 100, 100, 0, 0, false},
-        {50, kNone, 90, 100, 0, 0, false},  // more consumed than earned: nothing
-        {50, kNone, 2'147'483'647, 0, 0, 0, true},
-        {50, kNone, 2'147'483'647, -2'147'483'648LL, 0, 0, true},  // past int: no wrap to a negative balance
-        {50, kNone, -2'147'483'648LL, 2'147'483'647, 0, 0, false},
-        {999'999'900, kNone, 200, 100, 0, 0, true},  // 100 would pass the most coins by one
-        {999'999'899, kNone, 200, 100, 100, 100, false},
-        // Credited at the last balance, whose consumption failed: consumed now, not credited again.
-        {80, 130, 130, 100, 0, 30, false},
+        {50, kNone, kNone, 130, 100, 30, 30, false},
+        {50, kNone, kNone, 100, 100, 0, 0, false},
+        {50, kNone, kNone, 90, 100, 0, 0, false},  // more consumed than earned: nothing
+        {50, kNone, kNone, 2'147'483'647, 0, 0, 0, true},
+        {50, kNone, kNone, 2'147'483'647, -2'147'483'648LL, 0, 0, true},  // past int: no wrap to a negative balance
+        {50, kNone, kNone, -2'147'483'648LL, 2'147'483'647, 0, 0, false},
+        {999'999'900, kNone, kNone, 200, 100, 0, 0, true},  // 100 would pass the most coins by one
+        {999'999'899, kNone, kNone, 200, 100, 100, 100, false},
+        // Credited at the last balance, whose consumption the wall refused (the count went back
+        // to 100): consumed now, not credited again.
+        {80, 130, 100, 130, 100, 0, 30, false},
         // ... and with coins at their most: the credited points still leave the wall.
-        {999'999'990, 130, 130, 100, 0, 30, false},
+        {999'999'990, 130, 100, 130, 100, 0, 30, false},
         // ... with new points the coins cannot take: those stay.
-        {999'999'990, 130, 160, 100, 0, 30, true},
+        {999'999'990, 130, 100, 160, 100, 0, 30, true},
         // ... with new points that fit: both.
-        {80, 130, 150, 100, 20, 50, false},
+        {80, 130, 100, 150, 100, 20, 50, false},
         // Consumed already (the answer was lost in a stop): nothing.
-        {80, 130, 130, 130, 0, 0, false},
+        {80, 130, 130, 130, 130, 0, 0, false},
         // Accounts below what the values credited (the wall's account started again, or the
         // stored mark was edited): what they have left is credited, then consumed.
-        {50, 130, 50, 0, 50, 50, false},
-        {50, 130, 50, 20, 30, 30, false},
-        {80, 130, 110, 100, 10, 10, false},
-        {50, 130, 50, 50, 0, 0, false},   // nothing left
-        {50, 130, 50, 80, 0, 0, false},   // more consumed than earned, below the mark
-        {50, 130, 50, 200, 0, 0, false},  // ... and past it
-        {50, 130, 0, 0, 0, 0, false},     // an empty account
-        {50, 2'147'483'647, 50, 0, 50, 50, false},
+        {50, 130, kNone, 50, 0, 50, 50, false},
+        {50, 130, kNone, 50, 20, 30, 30, false},
+        {80, 130, kNone, 110, 100, 10, 10, false},
+        {50, 130, kNone, 50, 50, 0, 0, false},   // nothing left
+        {50, 130, kNone, 50, 80, 0, 0, false},   // more consumed than earned, below the mark
+        {50, 130, kNone, 50, 200, 0, 0, false},  // ... and past it
+        {50, 130, kNone, 0, 0, 0, 0, false},     // an empty account
+        {50, 2'147'483'647, kNone, 50, 0, 50, 50, false},
         // ... and with coins that cannot take them: they stay on the wall, none consumed.
-        {999'999'990, 130, 50, 0, 0, 0, true},
+        {999'999'990, 130, kNone, 50, 0, 0, 0, true},
+        // Accounts with fewer consumed than the count a consumption asked for (its answer lost in
+        // a stop), however many points they have: all they have left is credited, none consumed
+        // uncredited. The same account, if that consumption never reached the wall, has those
+        // points credited again.
+        {50, 130, 130, 200, 0, 200, 200, false},
+        {50, 130, 130, 130, 0, 130, 130, false},
+        {50, 130, 130, 150, 100, 50, 50, false},
+        // A save from before the count was stored reads it as the mark: the same.
+        {50, 130, kNone, 200, 0, 200, 200, false},
+        {50, 130, kNone, 130, 100, 30, 30, false},
+        {50, 130, kNone, 150, 130, 20, 20, false},
+        // A consumption the wall refused at 0, and the account grew: the new points only.
+        {50, 130, 0, 200, 0, 70, 200, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.total) + " - " + std::to_string(c.consumed) + ", covered " +
-                     std::to_string(c.covered));
+                     std::to_string(c.covered) + ", seen " + std::to_string(c.seen));
         store.clear();
         store.setIntegerForKey("coins", c.coins);
         if (c.covered != kNone) store.setIntegerForKey("offerwall_credited", c.covered);
+        if (c.seen != kNone) store.setIntegerForKey("offerwall_consumed", c.seen);
         log.lines.clear();
         const FreeCoinsRewards::OfferWallCredit credit = rewards.creditOfferWallPoints(c.total, c.consumed);
         EXPECT_EQ(credit.credited, c.credited);
@@ -253,7 +270,14 @@ TEST_F(FreeCoinsRewardsTest, OfferWallPointsAreCreditedWholeBeforeTheyAreConsume
         EXPECT_EQ(credit.refused, c.refused);
         EXPECT_EQ(refusalLogged(), c.refused);
         EXPECT_EQ(data.getCoins(), c.coins + c.credited);
-        // The same balance again (nothing was consumed): nothing more is credited.
+        // The consumed count the consumption will reach is stored before it is asked for.
+        if (credit.toConsume > 0) {
+            EXPECT_EQ(store.getIntegerForKey("offerwall_consumed", -1),
+                      std::max<int64_t>(0, c.consumed) + credit.toConsume);
+        }
+        // The wall refuses the consumption; the same balance again credits nothing more and asks
+        // for the same points.
+        rewards.noteOfferWallConsumeRefused(c.consumed, credit.toConsume);
         const FreeCoinsRewards::OfferWallCredit again = rewards.creditOfferWallPoints(c.total, c.consumed);
         EXPECT_EQ(again.credited, 0);
         EXPECT_EQ(again.toConsume, c.toConsume);
@@ -264,8 +288,10 @@ TEST_F(FreeCoinsRewardsTest, OfferWallPointsAreCreditedWholeBeforeTheyAreConsume
 // A new account on the wall (fewer points than the values have credited) across the steps of its
 // balances, with a stop at each point: after the credit (the same balance comes again), after the
 // consumption, and with coins too full to take its points until the account has grown past the
-// old mark. Each point is credited once and consumed only once credited.
-TEST_F(FreeCoinsRewardsTest, ANewOfferWallAccountIsCreditedOnceAcrossStops) {
+// old mark. Each point is credited before it leaves the wall. A stop before the consumption
+// reached the wall leaves the same account below the count asked for, which an account started
+// again also shows: its points are credited again, the game's loss rather than the player's.
+TEST_F(FreeCoinsRewardsTest, ANewOfferWallAccountIsCreditedBeforeItsPointsLeaveAcrossStops) {
     struct Step {
         int64_t total;
         int64_t consumed;
@@ -275,7 +301,7 @@ TEST_F(FreeCoinsRewardsTest, ANewOfferWallAccountIsCreditedOnceAcrossStops) {
         bool refused;
     } steps[] = {
         {50, 0, -1, 50, 50, false},   // the new account's 50 points, credited first
-        {50, 0, -1, 0, 50, false},    // stopped before the consumption: consumed, not credited again
+        {50, 0, -1, 50, 50, false},   // stopped before the consumption reached the wall: credited again
         {50, 50, -1, 0, 0, false},    // consumed
         {80, 50, -1, 30, 30, false},  // the new account grows
         {80, 80, -1, 0, 0, false},
@@ -307,13 +333,18 @@ TEST_F(FreeCoinsRewardsTest, ANewOfferWallAccountIsCreditedOnceAcrossStops) {
     }
 }
 
-// The wall's account started again after its points were credited and consumed: its consumed
-// count falls below the one last seen (in a balance or in the answer to a consumption), while its
-// total may stay at or above what was credited. Each sequence is replayed with a new run at every
-// step (only the stored values carry over); at its end, every point the wall has consumed was
-// credited first, and none twice.
+// The wall's account started again after its points were credited: its consumed count falls below
+// the one stored (the count a consumption asked for, or one a balance or an answer showed), while
+// its total may stay at or above what was credited, and the answer to a consumption may be lost in
+// a stop though the wall consumed. Each sequence is replayed with a new run at every step (only
+// the stored values carry over); at its end, every point the wall has consumed was credited first.
+// A point is credited twice only where the wall cannot tell a new account from the old one.
 TEST_F(FreeCoinsRewardsTest, NoOfferWallPointIsConsumedUncredited) {
-    enum Kind { Balance, ConsumeAnswer };
+    enum Kind {
+        Balance,
+        ConsumeAnswer,   // the wall consumed and answered with its counts
+        ConsumeRefused,  // the wall refused the consumption the last balance asked for
+    };
     struct Step {
         Kind kind;
         int64_t total;
@@ -342,32 +373,75 @@ TEST_F(FreeCoinsRewardsTest, NoOfferWallPointIsConsumedUncredited) {
           {Balance, 130, 130, 0, 0},
           {Balance, 200, 0, 200, 200},
           {Balance, 200, 200, 0, 0}}},
+        // The answer to the consumption of 130 lost in a stop, then the account started again
+        // with 200 points and then with 130: 460 consumed, 460 credited.
+        {"started again at 200 and at 130 after an answer lost in a stop",
+         {{Balance, 130, 0, 130, 130},
+          {Balance, 200, 0, 200, 200},
+          {ConsumeAnswer, 200, 200, 0, 0},
+          {Balance, 130, 0, 130, 130},
+          {ConsumeAnswer, 130, 130, 0, 0},
+          {Balance, 130, 130, 0, 0}}},
+        // Started again between a balance and its consumption, which the new account answers:
+        // its count (20) is below the one asked for (150) and does not lower it, so the next
+        // balance credits the new account's 180 points left.
+        {"started again before a consumption reached the wall",
+         {{Balance, 130, 0, 130, 130},
+          {ConsumeAnswer, 130, 130, 0, 0},
+          {Balance, 150, 130, 20, 20},
+          {ConsumeAnswer, 200, 20, 0, 0},
+          {Balance, 200, 20, 180, 180},
+          {ConsumeAnswer, 200, 200, 0, 0},
+          {Balance, 200, 200, 0, 0}}},
         {"started again with some points consumed elsewhere",
          {{Balance, 130, 100, 30, 30},
           {ConsumeAnswer, 130, 130, 0, 0},
           {Balance, 180, 20, 160, 160},
-          {Balance, 180, 20, 0, 160},  // stopped before the consumption: not credited again
+          {ConsumeRefused, 0, 0, 0, 0},
+          {Balance, 180, 20, 0, 160},  // the refused points consumed, not credited again
           {ConsumeAnswer, 180, 180, 0, 0},
           {Balance, 180, 180, 0, 0}}},
-        // A consumption that failed leaves the consumed count where it was: the same account.
-        {"a failed consumption",
-         {{Balance, 130, 0, 130, 130}, {Balance, 130, 0, 0, 130}, {ConsumeAnswer, 130, 130, 0, 0}}},
+        // A consumption the wall refused leaves its consumed count where it was: the same
+        // account, whose credited points the next balance consumes.
+        {"a refused consumption",
+         {{Balance, 130, 0, 130, 130},
+          {ConsumeRefused, 0, 0, 0, 0},
+          {Balance, 130, 0, 0, 130},
+          {ConsumeRefused, 0, 0, 0, 0},
+          {Balance, 150, 0, 20, 150},
+          {ConsumeAnswer, 150, 150, 0, 0},
+          {Balance, 150, 150, 0, 0}}},
         // An answer lost in a stop: the next balance shows the consumption, nothing new.
         {"a lost answer", {{Balance, 130, 0, 130, 130}, {Balance, 130, 130, 0, 0}, {Balance, 150, 130, 20, 20}}},
+        // Stopped before the consumption reached the wall: the same account shows fewer consumed
+        // than the count asked for, as one started again with 130 would. Its points are credited
+        // again: twice, the game's loss, where the other reading would consume them uncredited.
+        {"stopped before the consumption reached the wall",
+         {{Balance, 130, 0, 130, 130},
+          {Balance, 130, 0, 130, 130},
+          {ConsumeAnswer, 130, 130, 0, 0},
+          {Balance, 130, 130, 0, 0}}},
     };
     for (const Sequence& sequence : sequences) {
         SCOPED_TRACE(sequence.name);
         store.clear();
         store.setIntegerForKey("coins", 50);
         int expectedCoins = 50;
+        const Step* lastBalance = nullptr;
         for (const Step& step : sequence.steps) {
-            SCOPED_TRACE(std::string(step.kind == Balance ? "balance " : "consumed ") + std::to_string(step.total) +
-                         " - " + std::to_string(step.consumed));
+            const char* const kinds[] = {"balance ", "consumed ", "refused "};
+            SCOPED_TRACE(kinds[step.kind] + std::to_string(step.total) + " - " + std::to_string(step.consumed));
             GameData run(&store);
             if (step.kind == ConsumeAnswer) {
                 FreeCoinsRewards(run).noteOfferWallConsumed(step.consumed);
                 continue;
             }
+            if (step.kind == ConsumeRefused) {
+                ASSERT_NE(lastBalance, nullptr);
+                FreeCoinsRewards(run).noteOfferWallConsumeRefused(lastBalance->consumed, lastBalance->toConsume);
+                continue;
+            }
+            lastBalance = &step;
             const FreeCoinsRewards::OfferWallCredit credit =
                 FreeCoinsRewards(run).creditOfferWallPoints(step.total, step.consumed);
             EXPECT_EQ(credit.credited, step.credited);

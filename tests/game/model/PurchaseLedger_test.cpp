@@ -471,8 +471,9 @@ TEST(PurchaseLedgerTogether, AnswersSettledTogetherSettleAsOneByOneInOneWrite) {
 // Answers settled together report what their one write stored: when the coins fill up before it
 // (another writer), at whatever read of them, a charge whose coins no longer fit is refused and
 // stays unknown, its transaction kept, and is never reported credited; one reported credited is
-// settled in the values.
-TEST(PurchaseLedgerTogether, AnAnswerIsReportedCreditedOnlyWhenItsWriteStoredIt) {
+// settled in the values. A cancelled order settled in the same write is reported declined only
+// when the write stored it: refused with the charge, it stays pending and is reported refused.
+TEST(PurchaseLedgerTogether, AnAnswerIsReportedSettledOnlyWhenItsWriteStoredIt) {
     int refusedAtTheWrite = 0;
     for (int reads = 0; reads <= 12; ++reads) {
         SCOPED_TRACE("coins full from read " + std::to_string(reads));
@@ -480,14 +481,23 @@ TEST(PurchaseLedgerTogether, AnAnswerIsReportedCreditedOnlyWhenItsWriteStoredIt)
         FillingStore store;
         GameData data(&store);
         PurchaseLedger ledger(data, kCredits);
+        ASSERT_TRUE(ledger.addOrder("cancelled", 1));
         store.readsBeforeFull = reads;
-        const std::vector<PurchaseLedger::Settlement> settled = ledger.settleOrders({{"lost", 3, true, true}});
+        const std::vector<PurchaseLedger::Settlement> settled =
+            ledger.settleOrders({{"cancelled", 1, false, false}, {"lost", 3, true, true}});
         store.readsBeforeFull = -1;
-        ASSERT_EQ(settled.size(), 1u);
+        ASSERT_EQ(settled.size(), 2u);
+        const bool declined = ledger.isSettled("cancelled");
+        EXPECT_EQ(settled[0].outcome, declined ? PurchaseLedger::Outcome::Declined : PurchaseLedger::Outcome::Refused);
+        EXPECT_EQ(settled[0].credited, 0);
+        EXPECT_EQ(ledger.isPending("cancelled"), !declined);
         const bool stored = ledger.isSettled("lost");
-        EXPECT_EQ(settled[0].outcome, stored ? PurchaseLedger::Outcome::Credited : PurchaseLedger::Outcome::Refused);
-        EXPECT_EQ(settled[0].credited, stored ? 600 : 0);
-        if (log.hasPrefix("PurchaseLedger::settleOrders the write of 1 answers was refused")) ++refusedAtTheWrite;
+        EXPECT_EQ(settled[1].outcome, stored ? PurchaseLedger::Outcome::Credited : PurchaseLedger::Outcome::Refused);
+        EXPECT_EQ(settled[1].credited, stored ? 600 : 0);
+        if (log.hasPrefix("PurchaseLedger::settleOrders the write of 2 answers was refused")) {
+            ++refusedAtTheWrite;
+            EXPECT_FALSE(declined) << "nothing of the refused write was stored";
+        }
     }
     EXPECT_GT(refusedAtTheWrite, 0) << "the coins filled between the staging and the write at some read";
 }
