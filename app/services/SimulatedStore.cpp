@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace engine {
@@ -80,6 +81,8 @@ void SimulatedStore::load() {
     // number cannot be used (not a number, out of range, or another transaction's) are numbered
     // once the numbers in use are known.
     std::vector<size_t> renumbered;
+    // The first transaction kept under each usable number, for the "kept twice" rule.
+    std::unordered_map<Transaction, size_t> byNumber;
     Transaction highest = 0;
     size_t i;
     json_t* item;
@@ -97,8 +100,7 @@ void SimulatedStore::load() {
         json_t* number = json_object_get(item, "transaction");
         const json_int_t value = json_integer_value(number);
         const bool usable = json_is_integer(number) && value > 0 && value <= kMaxTransaction;
-        auto same = std::find_if(m_unfinished.begin(), m_unfinished.end(),
-                                 [value](const Kept& t) { return t.number == value; });
+        const auto same = usable ? byNumber.find(value) : byNumber.end();
         const auto sameContents = [&kept](const Kept& other) {
             const bool bothRead = other.asRead == nullptr && kept.asRead == nullptr;
             const bool bothUnread = other.asRead != nullptr && kept.asRead != nullptr;
@@ -106,10 +108,11 @@ void SimulatedStore::load() {
                    json_equal(other.payload, kept.payload) &&
                    (bothRead || (bothUnread && json_equal(other.asRead, kept.asRead)));
         };
-        if (usable && same == m_unfinished.end()) {
+        if (usable && same == byNumber.end()) {
             kept.number = value;
             highest = std::max(highest, kept.number);
-        } else if (usable && sameContents(*same)) {
+            byNumber.emplace(value, m_unfinished.size());
+        } else if (usable && sameContents(m_unfinished[same->second])) {
             host::hostLog("store: transaction %lld is kept twice; the first is used", static_cast<long long>(value));
             release(kept);
             continue;
@@ -129,8 +132,15 @@ void SimulatedStore::load() {
                           static_cast<long long>(m_nextTransaction));
         }
     }
+    NumbersInUse inUse;
+    if (!renumbered.empty()) {
+        inUse.held.reserve(byNumber.size() + renumbered.size());
+        for (const auto& entry : byNumber) {
+            inUse.held.insert(entry.first);
+        }
+    }
     for (size_t index : renumbered) {
-        const Transaction number = newTransactionNumber();
+        const Transaction number = newTransactionNumber(&inUse);
         const Kept& kept = m_unfinished[index];
         host::hostLog(
             "store: a kept transaction of %s has no usable number; it is transaction %lld now",
@@ -152,17 +162,29 @@ void SimulatedStore::load() {
     }
 }
 
-SimulatedStore::Transaction SimulatedStore::newTransactionNumber() {
+SimulatedStore::Transaction SimulatedStore::newTransactionNumber(NumbersInUse* inUse) {
     if (m_nextTransaction >= 1 && m_nextTransaction <= kMaxTransaction) {
-        return m_nextTransaction++;
+        const Transaction number = m_nextTransaction++;
+        if (inUse != nullptr) {
+            inUse->held.insert(number);
+        }
+        return number;
     }
     // Every number up to the limit has been given: the lowest one no kept transaction holds (the
     // kept ones are few, so there always is one).
-    Transaction number = 1;
-    while (
-        std::any_of(m_unfinished.begin(), m_unfinished.end(), [number](const Kept& t) { return t.number == number; })) {
-        ++number;
+    NumbersInUse own;
+    if (inUse == nullptr) {
+        own.held.reserve(m_unfinished.size());
+        for (const Kept& transaction : m_unfinished) {
+            own.held.insert(transaction.number);
+        }
+        inUse = &own;
     }
+    while (inUse->held.count(inUse->lowestFree) != 0) {
+        ++inUse->lowestFree;
+    }
+    const Transaction number = inUse->lowestFree;
+    inUse->held.insert(number);
     return number;
 }
 
@@ -217,12 +239,19 @@ void SimulatedStore::start() {
 
 void SimulatedStore::handOver(const std::vector<std::pair<Transaction, const char*>>& transactions) {
     std::vector<Restored> handed;
+    // Each number's kept transaction, looked up once for the whole hand-over: a start hands over
+    // every kept one, and going over the list for each would grow with the square of their number.
+    std::unordered_map<Transaction, const Kept*> kept;
+    kept.reserve(m_unfinished.size());
+    for (const Kept& transaction : m_unfinished) {
+        kept.emplace(transaction.number, &transaction);
+    }
     for (const auto& [number, call] : transactions) {
-        auto it = std::find_if(m_unfinished.begin(), m_unfinished.end(),
-                               [number = number](const Kept& t) { return t.number == number; });
-        if (it == m_unfinished.end()) {
+        const auto found = kept.find(number);
+        if (found == kept.end()) {
             continue;  // finished meanwhile
         }
+        const Kept* const it = found->second;
         journal(call, json_pack("{s:o, s:I}", "product", journaledProduct(*it), "transaction",
                                 static_cast<json_int_t>(number)));
         if (!m_restoration) {

@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -122,13 +123,22 @@ private:
     // ("restore", "redeliver"); those finished meanwhile are left out.
     void handOver(const std::vector<std::pair<Transaction, const char*>>& transactions);
     void load();
-    // The number of a new transaction: the next one, or past the limit the lowest one free.
-    Transaction newTransactionNumber();
+    // The numbers the kept transactions hold, and the lowest number that may still be free. While
+    // no number is freed the lowest free one only climbs, so numbering many transactions at once
+    // finds each new number without going over the kept ones again.
+    struct NumbersInUse {
+        std::unordered_set<Transaction> held;
+        Transaction lowestFree = 1;
+    };
+    // The number of a new transaction: the next one, or past the limit the lowest one no kept
+    // transaction holds. It is added to `inUse`, the numbers held while many are numbered at once;
+    // a single new number (null) finds the kept ones' numbers itself when it needs them.
+    Transaction newTransactionNumber(NumbersInUse* inUse = nullptr);
     bool save() const;
     void clearUnfinished();
 
-    std::vector<Purchase> m_pending;        // in the order they were asked for
-    std::vector<Kept> m_unfinished;         // charged, not yet delivered; mirrored in the file
+    std::vector<Purchase> m_pending;  // in the order they were asked for
+    std::vector<Kept> m_unfinished;   // charged, not yet delivered; mirrored in the file
     int m_nextId = 1;
     // Kept in the file, so numbers stay unique across runs; past kMaxTransaction the lowest free
     // number is given.

@@ -37,10 +37,22 @@ pack the store charged against the coins credited: each charged exactly once cre
 
 Nothing else may give or spend coins in the script. The figures (kills, failures, time) are printed
 at the end; the exit status is 0 only when every check held.
+
+With --store-start N[,N...] the runner kills nothing: it times the game's first start on crafted
+store files. For each N, one file keeps N + 1 charged packs numbered 1 to N and 2^53 - 1, the last
+number of the store's range, so none needs a new number; the other keeps the same packs where N of
+the numbers cannot be used (missing, 0, negative, past the range, a text, a fraction, or the last
+number again with other contents), so the start numbers each anew, and past the range's end each
+takes the lowest free number. The two files start alternately on fresh data folders
+(--store-rounds times each); it prints the medians of their wall and processor times and the
+renumbered start's time over the other's, against 1.5. Every start must credit each pack once:
+the coins exact, every transaction finished. The exit status says whether that held; the times
+are figures to read, not a check.
 """
 
 import argparse
 import errno
+import json
 import os
 import plistlib
 import random
@@ -631,11 +643,110 @@ class Runner:
             raise Failure("the store charged no purchase: the script never reached the shop")
 
 
+# The store's last transaction number: 2^53 - 1, so that every number is exact in a JSON reader.
+MAX_TRANSACTION = 2 ** 53 - 1
+# Numbers a kept transaction may hold that cannot be used, each as the file writes it (None: no
+# number at all); the last is the range's last number again, which another transaction holds.
+UNUSABLE_NUMBERS = (None, "0", "-{i}", str(MAX_TRANSACTION + 1), '"{i}"', "{i}.5", str(MAX_TRANSACTION))
+
+
+def kept_charges(count, renumbered):
+    """A store file keeping `count` + 1 charged packs, and the coins a new player has once they are
+    credited: the first numbered 2^53 - 1, the others 1 to `count`, or with numbers that cannot be
+    used when `renumbered`. The packs and their orders are the same either way."""
+    products = list(CREDITS)
+    entries = []
+    coins = START_COINS
+    for i in range(count + 1):
+        pack = i % len(products)
+        coins += CREDITS[products[pack]]
+        if i == 0:
+            number = str(MAX_TRANSACTION)
+        elif not renumbered:
+            number = str(i)
+        else:
+            number = UNUSABLE_NUMBERS[i % len(UNUSABLE_NUMBERS)]
+            number = number.format(i=i) if number is not None else None
+        payload = json.dumps({"to_be_called": "onBuyed", "index": str(pack),
+                              "orderId": f"linux-device_1699990000_{i}"})
+        entry = f'"product": "{products[pack]}", "payload": {payload}'
+        entries.append("{" + (f'"transaction": {number}, ' if number is not None else "") + entry + "}")
+    text = '{"next": ' + str(MAX_TRANSACTION + 1) + ', "transactions": [\n' + ",\n".join(entries) + "\n]}\n"
+    return text, coins
+
+
+def store_start(options):
+    """Times the first start on store files whose kept transactions need no new number and on ones
+    where all but one do (see the module's notes); 0 when every start credited each pack once."""
+    work = os.path.abspath(options.work)
+    if os.path.exists(work):
+        shutil.rmtree(work)
+    os.makedirs(work)
+    script = os.path.join(work, "start.script")
+    with open(script, "w") as handle:
+        handle.write("frames 4\n")
+    env = dict(os.environ, ENGINE_HEADLESS="1", ALSOFT_DRIVERS="null", SDL_AUDIODRIVER="dummy")
+    failures = 0
+
+    def start(folder, text, coins):
+        data = os.path.join(folder, "data")
+        os.makedirs(data)
+        with open(os.path.join(data, "store-transactions.json"), "w") as handle:
+            handle.write(text)
+        journal = os.path.join(folder, "journal.jsonl")
+        command = [options.game, "--headless", "--virtual-clock", "--seed", "1", "--bundle", options.bundle,
+                   "--data", data, "--journal", journal, "--log", os.path.join(folder, "game.log"),
+                   "--script", script, "--device", options.device]
+        with open(os.path.join(folder, "output.txt"), "wb") as output:
+            began = time.monotonic()
+            process = subprocess.Popen(command, stdout=output, stderr=subprocess.STDOUT, env=env)
+            _, status, usage = os.wait4(process.pid, 0)
+            wall = time.monotonic() - began
+        process.returncode = os.waitstatus_to_exitcode(status)
+        problems = []
+        if process.returncode != 0:
+            problems.append(f"status {process.returncode}")
+        state = read_state(os.path.join(data, DEFAULTS_FILE)) or {}
+        if state.get("coins") != coins:
+            problems.append(f"{state.get('coins')} coins, not {coins}")
+        with open(os.path.join(data, "store-transactions.json")) as handle:
+            left = len(json.load(handle).get("transactions", []))
+        if left:
+            problems.append(f"{left} transactions still kept")
+        return wall, usage.ru_utime + usage.ru_stime, problems
+
+    def median(values):
+        return sorted(values)[len(values) // 2]
+
+    for count in options.store_start:
+        files = {renumbered: kept_charges(count, renumbered) for renumbered in (False, True)}
+        times = {False: [], True: []}
+        for round_number in range(1, options.store_rounds + 1):
+            for renumbered in (False, True):
+                name = ("renumbered" if renumbered else "numbered") + f"-{round_number}"
+                folder = os.path.join(work, f"N{count}", name)
+                text, coins = files[renumbered]
+                wall, cpu, problems = start(folder, text, coins)
+                times[renumbered].append((wall, cpu))
+                if problems:
+                    failures += 1
+                    print(f"FAIL N = {count}, {name}: " + "; ".join(problems) + f" (see {folder})", flush=True)
+        numbered = [median([t[k] for t in times[False]]) for k in (0, 1)]
+        renumbered = [median([t[k] for t in times[True]]) for k in (0, 1)]
+        ratio = renumbered[0] / numbered[0]
+        print(f"store start, N = {count:,}: no new number {numbered[0]:.3f} s (CPU {numbered[1]:.3f} s), "
+              f"all renumbered {renumbered[0]:.3f} s (CPU {renumbered[1]:.3f} s); ratio {ratio:.2f} "
+              f"(CPU {renumbered[1] / numbered[1]:.2f}): {'within' if ratio <= 1.5 else 'NOT within'} 1.5; "
+              f"medians of {options.store_rounds}; {files[False][1]:,} coins after each start", flush=True)
+    print(f"kill_runner: store starts: {failures} failures")
+    return 1 if failures else 0
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--game", required=True, help="the game program")
     parser.add_argument("--bundle", required=True, help="the bundle folder")
-    parser.add_argument("--script", required=True, help="the script of play (buys coin packs)")
+    parser.add_argument("--script", help="the script of play (buys coin packs); needed but with --store-start")
     parser.add_argument("--services-config", default="", help="the simulated services' configuration")
     parser.add_argument("--device", default="phone")
     parser.add_argument("--work", required=True, help="folder for the data, journal and outputs (emptied first)")
@@ -658,7 +769,16 @@ def main():
     parser.add_argument("--fill-window", type=float, default=3.0,
                         help="the disk fails within this many seconds after a run's first purchase request")
     parser.add_argument("--disk-kb", type=int, default=1024, help="size of the data folder's tmpfs")
+    parser.add_argument("--store-start", type=lambda text: [int(n) for n in text.split(",")], default=None,
+                        metavar="N[,N...]",
+                        help="kills nothing: times the first start on store files of N kept charges that need no "
+                             "new number and on ones that all do")
+    parser.add_argument("--store-rounds", type=int, default=3, help="starts of each store file (--store-start)")
     options = parser.parse_args()
+    if options.store_start:
+        return store_start(options)
+    if not options.script:
+        parser.error("--script is needed to kill runs of the game")
     if options.fill_share <= 0:
         return Runner(options).run()
     if os.geteuid() != 0:

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string>
 
 namespace engine::host {
 namespace {
@@ -40,8 +41,23 @@ int openLockFile(const std::string& path, int flags) {
     return fd;
 }
 
-// The process a holder wrote into the lock file, when a process of that number lives; 0 when the
-// file says none, is not one a holder wrote, or names a process that has ended.
+// Whether `process` runs this very program: its executable is the same file as this process's
+// (the device and inode behind /proc/PID/exe). A copy elsewhere, another build, or a program
+// rebuilt since that process started is another file, and so not taken for this program: the file
+// that names the process proves nothing, and naming a stranger would send the player to close the
+// wrong program. An executable that cannot be looked at (EACCES: another user's process, which
+// this user may not trace) shows nothing either.
+bool runsThisProgram(pid_t process) {
+    struct stat self {};
+    struct stat other {};
+    return ::stat("/proc/self/exe", &self) == 0 &&
+           ::stat(("/proc/" + std::to_string(process) + "/exe").c_str(), &other) == 0 && self.st_dev == other.st_dev &&
+           self.st_ino == other.st_ino;
+}
+
+// The process a holder wrote into the lock file, when a process of that number lives and runs this
+// program; 0 when the file says none, is not one a holder wrote, or names a process that has ended
+// or is some other program (a number reused, or planted: 1 is always alive).
 pid_t holderIn(const std::string& path) {
     const int fd = openLockFile(path, O_RDONLY);
     if (fd < 0) return 0;
@@ -50,9 +66,13 @@ pid_t holderIn(const std::string& path) {
     ::close(fd);
     const long holder = n > 0 ? std::strtol(text, nullptr, 10) : 0;
     if (holder <= 0 || holder > std::numeric_limits<pid_t>::max()) return 0;
-    // Signal 0 only asks whether the process exists; EPERM says it does, as another user's.
-    const bool alive = ::kill(static_cast<pid_t>(holder), 0) == 0 || errno == EPERM;
-    return alive ? static_cast<pid_t>(holder) : 0;
+    const pid_t process = static_cast<pid_t>(holder);
+    // Signal 0 only asks whether the process exists. ESRCH: it has ended. EPERM: it lives, as
+    // another user's, and goes unnamed too: its executable cannot be looked at, and a run of this
+    // program writes its number only into a lock file of its own user, which this one is, so
+    // another user's process under that number is not the run that wrote it.
+    if (::kill(process, 0) != 0) return 0;
+    return runsThisProgram(process) ? process : 0;
 }
 
 }  // namespace

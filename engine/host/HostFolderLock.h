@@ -49,8 +49,11 @@ public:
     // The lock file's path, from the last lock().
     const std::string& path() const { return m_path; }
     // The process that holds the folder, as it wrote itself into the lock file, while a process of
-    // that number is alive; 0 when unknown (a number left by a process that has ended says nothing
-    // of who holds the folder now).
+    // that number is alive and runs this same program (its executable the same file as this
+    // process's); 0 when unknown. A number left by a process that has ended says nothing of who
+    // holds the folder now, and one that another program has now (a number reused, or 1 planted)
+    // would send the player to close a stranger. Another user's process is never named: this user
+    // cannot look at its executable, and a run writes its number only into its own user's file.
     pid_t holderProcess() const { return m_holder; }
     // Why the last lock() did not take the folder, for a message ("Permission denied").
     const std::string& problem() const { return m_problem; }

@@ -370,26 +370,57 @@ TEST_F(ProgramFiles, AStartThatCannotLockItsDataFolderIsRefusedInOneLine) {
     EXPECT_TRUE(std::filesystem::is_empty(unreadable));
 }
 
-// Another program holds the folder, and data.lock names a process: the refusal names it only while
-// a process of that number lives (a number left by a run that has ended says nothing of the holder).
-TEST_F(ProgramFiles, ARefusalNamesTheProcessInTheLockFileOnlyWhileItLives) {
-    const int held = ::open(data().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(held, 0);
-    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+// Another run of the game holds the folder, and data.lock names a process: the refusal names it
+// only while a process of that number lives and runs this same program. A number left by a run
+// that has ended, or one that another program has (this test, alive; process 1, always alive), says
+// nothing of who holds the folder, and naming it would send the player to close a stranger.
+TEST_F(ProgramFiles, ARefusalNamesTheProcessInTheLockFileOnlyWhileARunOfTheGameHasIt) {
+    // The holder: a run of the same program on the real clock, which waits without working.
+    const std::string script = work() + "hold.script";
+    ASSERT_TRUE(test::writeTextFile(script, "wait 600\n"));
+    std::vector<std::string> args = {STAND_IN_GAME, "--headless", "--seed", "1",        "--bundle",
+                                     bundle(),      "--data",     data(),   "--script", script};
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    const std::string holderOutput = work() + "holder.txt";
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        const int out = ::open(holderOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(out, 1);
+        ::dup2(out, 2);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ASSERT_GT(holder, 0);
+    // It holds the folder once its lock file names it (written right after the folder's lock).
+    const std::string self = std::to_string(holder) + "\n";
+    const auto start = std::chrono::steady_clock::now();
+    bool holding = false;
+    while (!holding && std::chrono::steady_clock::now() - start < std::chrono::duration<double>(kLongestStart) &&
+           ::waitpid(holder, nullptr, WNOHANG) == 0) {
+        holding = test::readTextFile(data() + "data.lock").value_or("") == self;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     const pid_t ended = ::fork();
     if (ended == 0) ::_exit(0);
     ASSERT_GT(ended, 0);
     ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
 
     struct Case {
+        const char* what;
         pid_t written;
         std::string named;
     };
     const Case cases[] = {
-        {ended, ""},
-        {::getpid(), " (process " + std::to_string(::getpid()) + ")"},
+        {"the holder, a run of the game", holder, " (process " + std::to_string(holder) + ")"},
+        {"a run that has ended", ended, ""},
+        {"another program, alive", ::getpid(), ""},
+        {"process 1", 1, ""},
     };
     for (const Case& c : cases) {
+        if (!holding) break;
+        SCOPED_TRACE(c.what);
         ASSERT_TRUE(test::writeTextFile(data() + "data.lock", std::to_string(c.written) + "\n"));
         const RunResult run = runProgram(work(), bundle(), data(), {});
         ASSERT_TRUE(run.ended) << describe(run);
@@ -398,7 +429,9 @@ TEST_F(ProgramFiles, ARefusalNamesTheProcessInTheLockFileOnlyWhileItLives) {
                                   ": close that one first, or give another --data DIR\n")
             << describe(run);
     }
-    ::close(held);
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    EXPECT_TRUE(holding) << "the holder never took the folder:\n" << test::readTextFile(holderOutput).value_or("");
 }
 
 // A journal left from before it was bounded starts the program as fast and as small as an empty

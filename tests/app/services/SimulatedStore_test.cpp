@@ -97,6 +97,13 @@ protected:
         drain();
         return charged;
     }
+    // The store's memory emptied, and its file, as given, in a fresh data folder `name`.
+    void plantInFolder(const std::string& name, const std::string& file) {
+        store().reset();
+        host::setUserDataDirectory(dir.path() + name + "/");
+        ASSERT_TRUE(host::makeDirectories(host::userDataDirectory()));
+        ASSERT_TRUE(test::writeTextFile(SimulatedStore::filePath(), file));
+    }
     size_t journalLines(const std::string& text) {
         size_t count = 0;
         for (const std::string& line : host::ServicesJournal::lines()) {
@@ -375,10 +382,7 @@ TEST_F(SimulatedStoreTest, NumbersOutOfRangeNeverCostAChargedTransaction) {
     int round = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        store().reset();
-        host::setUserDataDirectory(dir.path() + "numbers-" + std::to_string(++round) + "/");
-        ASSERT_TRUE(host::makeDirectories(host::userDataDirectory()));
-        ASSERT_TRUE(test::writeTextFile(SimulatedStore::filePath(), c.file));
+        ASSERT_NO_FATAL_FAILURE(plantInFolder("numbers-" + std::to_string(++round), c.file));
         host::ServicesJournal::clear();
         restored.clear();
         restart();
@@ -397,6 +401,98 @@ TEST_F(SimulatedStoreTest, NumbersOutOfRangeNeverCostAChargedTransaction) {
         EXPECT_EQ(restored, handed);
         for (const std::string& entry : handed) store().finishTransaction(std::stoll(entry));
         EXPECT_EQ(store().unfinishedCount(), 0u);
+    }
+}
+
+// At the top of the range, once the last number has been given, a transaction that needs a new
+// number takes the lowest one no kept transaction holds: those whose numbers cannot be used fill
+// the gaps below the kept ones in the order the file keeps them, a true copy of another is still
+// the same transaction, and a number that runs into the range's end while they are numbered goes
+// on at the lowest free one. The file is written once, with the new numbers, and a later start
+// hands them over under those numbers and writes nothing. Charges that follow take the lowest free
+// numbers too, one finished meanwhile included.
+TEST_F(SimulatedStoreTest, PastTheRangesEndNewNumbersFillTheLowestGaps) {
+    const SimulatedStore::Transaction top = SimulatedStore::kMaxTransaction;
+    const auto entry = [](const std::string& number, const char* product, const char* order) {
+        return R"({"transaction": )" + number + R"(, "product": ")" + product + R"(", "payload": {"orderId": ")" +
+               order + "\"}}";
+    };
+    const auto handedAs = [](SimulatedStore::Transaction number, const char* product, const char* order) {
+        return std::to_string(number) + " " + product + " " + order;
+    };
+    const struct {
+        const char* what;
+        SimulatedStore::Transaction next;
+        std::vector<std::string> entries;
+        std::vector<std::string> handed;
+        int renumbered;
+        bool keptTwice;                                      // a true copy of transaction 2
+        std::vector<SimulatedStore::Transaction> charges;    // the next two charges
+        std::vector<SimulatedStore::Transaction> finished;   // then finished
+        std::vector<SimulatedStore::Transaction> recharges;  // the charges after those
+    } cases[] = {
+        {"the range's last number kept, gaps below it",
+         top + 1,
+         {entry(std::to_string(top), "pmax", "o-max"), entry("1", "p1", "o-1"), entry("2", "p2", "o-2"),
+          entry("4", "p4", "o-4"), entry("7", "p7", "o-7"), entry("0", "p-zero", "o-zero"),
+          entry("\"5\"", "p-text", "o-text"), entry("2", "p2-other", "o-other"),
+          entry(std::to_string(top), "pmax-other", "o-max-other"), entry("2", "p2", "o-2"),
+          entry(std::to_string(top + 1), "p-past", "o-past"), entry("-3", "p-negative", "o-negative")},
+         {handedAs(top, "pmax", "o-max"), handedAs(1, "p1", "o-1"), handedAs(2, "p2", "o-2"), handedAs(4, "p4", "o-4"),
+          handedAs(7, "p7", "o-7"), handedAs(3, "p-zero", "o-zero"), handedAs(5, "p-text", "o-text"),
+          handedAs(6, "p2-other", "o-other"), handedAs(8, "pmax-other", "o-max-other"), handedAs(9, "p-past", "o-past"),
+          handedAs(10, "p-negative", "o-negative")},
+         6,
+         true,
+         {11, 12},
+         {4, 6, 11},
+         {4, 6, 11, 13}},
+        {"the next number runs into the range's end while they are numbered",
+         top - 1,
+         {entry(std::to_string(top - 2), "p-high", "o-high"), entry("0", "p-a", "o-a"), entry("-1", "p-b", "o-b"),
+          entry("\"x\"", "p-c", "o-c"), entry(std::to_string(top - 2), "p-d", "o-d")},
+         {handedAs(top - 2, "p-high", "o-high"), handedAs(top - 1, "p-a", "o-a"), handedAs(top, "p-b", "o-b"),
+          handedAs(1, "p-c", "o-c"), handedAs(2, "p-d", "o-d")},
+         4,
+         false,
+         {3, 4},
+         {1},
+         {1, 5}},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string file = R"({"next": )" + std::to_string(c.next) + R"(, "transactions": [)";
+        for (const std::string& item : c.entries) file += (item == c.entries.front() ? "" : ", ") + item;
+        ASSERT_NO_FATAL_FAILURE(plantInFolder("top-" + std::to_string(++round), file + "]}"));
+        messages.clear();
+        restored.clear();
+        {
+            test::AtomicWriteCounter writes(host::userDataDirectory());
+            restart();
+            EXPECT_EQ(writes.count("store-transactions.json"), 1) << "the new numbers, written once";
+        }
+        EXPECT_EQ(restored, c.handed);
+        EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                                [](const std::string& m) {
+                                    return m.find("has no usable number; it is transaction") != std::string::npos;
+                                }),
+                  c.renumbered);
+        EXPECT_EQ(logged("store: transaction 2 is kept twice; the first is used"), c.keptTwice);
+        {
+            test::AtomicWriteCounter writes(host::userDataDirectory());
+            restored.clear();
+            restart();
+            EXPECT_EQ(restored, c.handed) << "the numbers given are kept";
+            EXPECT_EQ(writes.count("store-transactions.json"), 0);
+        }
+        std::vector<SimulatedStore::Transaction> charged;
+        for (size_t i = 0; i < c.charges.size(); ++i) charged.push_back(buy(kCoins3, "o-new"));
+        EXPECT_EQ(charged, c.charges);
+        store().finishTransactions(c.finished);
+        charged.clear();
+        for (size_t i = 0; i < c.recharges.size(); ++i) charged.push_back(buy(kCoins3, "o-again"));
+        EXPECT_EQ(charged, c.recharges);
     }
 }
 

@@ -37,16 +37,19 @@ std::string contents(const std::string& path) {
     return text.str();
 }
 
-// A child process that takes the folder's lock and then waits to be killed. Its process id, once
-// it holds the lock (or -1 when it could not take it within ten seconds).
-pid_t holdInChild(const std::string& folder) {
+// A child process that takes the folder's lock and then waits to be killed; given a user, it
+// becomes that user first (root only). Its process id, once it holds the lock (or -1 when it could
+// not take it within ten seconds).
+pid_t holdInChild(const std::string& folder, uid_t user = static_cast<uid_t>(-1)) {
     int ready[2];
     if (::pipe(ready) != 0) return -1;
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(ready[0]);
+        const bool becameUser = user == static_cast<uid_t>(-1) ||
+                                (::setgroups(0, nullptr) == 0 && ::setgid(user) == 0 && ::setuid(user) == 0);
         FolderLock lock;
-        const char answer = lock.lock(folder) == FolderLock::Result::Taken ? 'y' : 'n';
+        const char answer = becameUser && lock.lock(folder) == FolderLock::Result::Taken ? 'y' : 'n';
         [[maybe_unused]] const ssize_t n = ::write(ready[1], &answer, 1);
         for (;;) ::pause();
     }
@@ -389,8 +392,10 @@ TEST(HostFolderLock, AFolderThatCannotBeMadeFailsWithItsReason) {
 }
 
 // The lock file may name a process that has ended (a run killed long ago, whose number the file
-// kept) while another program holds the folder: a refusal names only a process that is alive.
-TEST(HostFolderLock, TheHolderIsNamedOnlyWhileThatProcessLives) {
+// kept), or a number that another program has now (reused, or planted: 1 is always alive), while
+// another process holds the folder: a refusal names only a live process that runs this same
+// program, here this test's (its executable the same file).
+TEST(HostFolderLock, TheHolderIsNamedOnlyWhileThatProcessLivesAndRunsThisProgram) {
     TemporaryDirectory temp;
     const std::string folder = temp.path() + "data/";
     const pid_t holder = holdInChild(folder);
@@ -399,23 +404,79 @@ TEST(HostFolderLock, TheHolderIsNamedOnlyWhileThatProcessLives) {
     if (ended == 0) ::_exit(0);
     ASSERT_GT(ended, 0);
     ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+    // Another program, alive (the spawn returns once it is mapped: its executable is sleep's).
+    pid_t other = 0;
+    char program[] = "sleep";
+    char seconds[] = "60";
+    char* arguments[] = {program, seconds, nullptr};
+    ASSERT_EQ(::posix_spawnp(&other, "sleep", nullptr, nullptr, arguments, environ), 0);
 
     struct Case {
+        const char* what;
         pid_t written;
         pid_t named;
     };
     const Case cases[] = {
-        {ended, 0},                // gone: not named
-        {::getpid(), ::getpid()},  // alive, though not the holder: its number is all the file says
-        {holder, holder},
+        {"ended", ended, 0},
+        {"process 1", 1, 0},
+        {"another program", other, 0},
+        {"this program, alive, though not the holder", ::getpid(), ::getpid()},
+        {"the holder", holder, holder},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         // Rewritten in place: the holder keeps its locks on the folder and on the file.
-        std::ofstream(folder + FolderLock::kFileName, std::ios::in | std::ios::out) << c.written << "\n";
+        std::ofstream(folder + FolderLock::kFileName, std::ios::in | std::ios::out | std::ios::trunc)
+            << c.written << "\n";
         FolderLock lock;
-        EXPECT_EQ(lock.lock(folder), FolderLock::Result::Held) << c.written;
-        EXPECT_EQ(lock.holderProcess(), c.named) << c.written;
+        EXPECT_EQ(lock.lock(folder), FolderLock::Result::Held);
+        EXPECT_EQ(lock.holderProcess(), c.named) << "written: " << c.written;
     }
+    for (const pid_t process : {holder, other}) {
+        ::kill(process, SIGKILL);
+        ::waitpid(process, nullptr, 0);
+    }
+}
+
+// A live holder of another user: a child of this test, so a run of this very program, that has
+// become another user holds the folder, and the player's own lock file names it. To the player
+// (not root) that process answers signal 0 with EPERM and its executable cannot be looked at
+// (EACCES), so nothing shows it is a run of this program, and a run writes its number only into its
+// own user's lock file: the refusal names no process. Root, who may look, finds this same program.
+TEST(HostFolderLock, AnotherUsersLiveHolderGoesUnnamedToAPlayerWhoCannotLookAtIt) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root: a holder of another user beside the player cannot be made as " << ::geteuid();
+    }
+    constexpr uid_t kAnotherUser = 65533;  // not the player (nobody), not root
+    TemporaryDirectory temp;
+    ASSERT_EQ(::chmod(temp.path().c_str(), 0755), 0);
+    const std::string folder = temp.path() + "data/";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    const pid_t holder = holdInChild(folder, kAnotherUser);
+    ASSERT_GT(holder, 0) << "the child could not become another user and take the folder";
+    const std::string lockPath = folder + FolderLock::kFileName;
+    std::ofstream(lockPath) << holder << "\n";
+    ASSERT_EQ(::chown(lockPath.c_str(), playerUid(), static_cast<gid_t>(-1)), 0);
+
+    EXPECT_EQ(asPlayer(
+                  [](const std::string& at) {
+                      const pid_t named = static_cast<pid_t>(std::stol(contents(at + FolderLock::kFileName)));
+                      const bool perm = ::kill(named, 0) != 0 && errno == EPERM;
+                      struct stat info {};
+                      const std::string exe = "/proc/" + std::to_string(named) + "/exe";
+                      const bool hidden = ::stat(exe.c_str(), &info) != 0 && errno == EACCES;
+                      FolderLock lock;
+                      const std::string result = nameOf(lock.lock(at));
+                      return result + ", signal 0 EPERM " + std::to_string(perm) + ", executable EACCES " +
+                             std::to_string(hidden) + ", named " + std::to_string(lock.holderProcess());
+                  },
+                  folder),
+              "Held, signal 0 EPERM 1, executable EACCES 1, named 0");
+
+    ASSERT_EQ(::chown(lockPath.c_str(), 0, static_cast<gid_t>(-1)), 0);
+    FolderLock asRoot;
+    EXPECT_EQ(asRoot.lock(folder), FolderLock::Result::Held);
+    EXPECT_EQ(asRoot.holderProcess(), holder);
     ::kill(holder, SIGKILL);
     ::waitpid(holder, nullptr, 0);
 }
