@@ -13,9 +13,9 @@
 #include "HostFiles.h"
 #include "HostFolderLock.h"
 #include "HostLog.h"
+#include "HostLogRoute.h"
 #include "HostMainQueue.h"
 #include "LinuxGLView.h"
-#include "LogRoute.h"
 #include "PlatformSimpleAudioEngine.h"
 #include "ScriptRunner.h"
 #include "ServicesConfig.h"
@@ -109,7 +109,7 @@ bool isFile(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-LogRoute g_logRoute;
+host::LogRoute g_logRoute;
 
 // Whether a log message names, in quotes, a path in `folder` (which ends in '/') or one of the
 // folders above it.

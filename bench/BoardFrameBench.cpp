@@ -11,10 +11,6 @@
 //     vertex data drawn from client memory, and texture images.
 // Each round opens the level afresh on the same seed, so every round plays the same frames; a
 // first round warms the caches (textures, particle definitions) and is not counted.
-//
-// Usage: board_frame_bench [--bundle DIR] [--level N] [--seed S] [--moves X1,Y1,X2,Y2[;...]]
-//                          [--rounds N] [--quick] [--verbose] [--search FIRST-LAST [--seeds N]]
-//                          [--search-no-move FIRST-LAST [--seeds N]] [--no-backdrop-cache]
 // --no-backdrop-cache: the board's still bottom drawn every frame (CachedBackdrop::setCaching), for comparison.
 #include "BoardMapLoader.h"
 #include "BoardModel.h"
@@ -37,7 +33,9 @@
 #include "VirtualAnimator.h"
 #include "app/AppDelegate.h"
 #include "ccDrawCallCount.h"
+#include "detail/CommandLine.h"
 #include "detail/GameBenchSupport.h"
+#include "detail/QuietTerminal.h"
 #include "screens/CachedBackdrop.h"
 #include "screens/GameScene.h"
 
@@ -48,7 +46,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -107,6 +104,9 @@ constexpr double kCpuTargetMs = 2.0;
 constexpr double kFrameTargetMs = 1000.0 / 60.0;
 
 host::VirtualClock g_clock;
+
+// Where the figures go: the terminal's standard output (bench::QuietTerminal).
+std::FILE* g_out = stdout;
 
 double msBetween(Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double, std::milli>(b - a).count();
@@ -292,11 +292,11 @@ int search(int first, int last, int seeds) {
     }
     std::stable_sort(found.begin(), found.end(),
                      [](const Found& x, const Found& y) { return x.effects.score() > y.effects.score(); });
-    std::printf("%zu plays tried; the best by what their last swipe sets off:\n", found.size());
+    std::fprintf(g_out, "%zu plays tried; the best by what their last swipe sets off:\n", found.size());
     for (size_t i = 0; i < found.size() && i < 10; ++i) {
         const Found& f = found[i];
-        std::printf("  --level %d --seed %u --moves '%s': %d specials, %d candies removed, combo %d\n", f.level, f.seed,
-                    movesText(f.moves).c_str(), f.effects.specials, f.effects.bursts, f.effects.deepest);
+        std::fprintf(g_out, "  --level %d --seed %u --moves '%s': %d specials, %d candies removed, combo %d\n", f.level,
+                     f.seed, movesText(f.moves).c_str(), f.effects.specials, f.effects.bursts, f.effects.deepest);
     }
     return found.empty() ? 1 : 0;
 }
@@ -326,7 +326,7 @@ int searchNoMove(int first, int last, int seeds) {
             if (!start.loaded) continue;
             ++plays;
             if (shuffleTips(start.animator) > 0) {
-                std::printf("  --level %d --seed %u: the opening board has no move\n", level, seed);
+                std::fprintf(g_out, "  --level %d --seed %u: the opening board has no move\n", level, seed);
                 ++found;
                 continue;
             }
@@ -334,13 +334,13 @@ int searchNoMove(int first, int last, int seeds) {
                 ModelPlay one(*stage, map, seed);
                 ++plays;
                 if (!one.play(a) || shuffleTips(one.animator) == 0) continue;
-                std::printf("  --level %d --seed %u --moves '%s': no move left after it\n", level, seed,
-                            movesText({a}).c_str());
+                std::fprintf(g_out, "  --level %d --seed %u --moves '%s': no move left after it\n", level, seed,
+                             movesText({a}).c_str());
                 ++found;
             }
         }
     }
-    std::printf("%zu plays tried; %d leave the board without a move\n", plays, found);
+    std::fprintf(g_out, "%zu plays tried; %d leave the board without a move\n", plays, found);
     return found > 0 ? 0 : 1;
 }
 
@@ -477,7 +477,8 @@ Summary summarise(const std::vector<Frame>& frames) {
 }
 
 void printSummary(const char* label, const Summary& s, size_t frames) {
-    std::printf(
+    std::fprintf(
+        g_out,
         "%-10s %4zu frames  CPU update+visit median %6.3f p95 %6.3f worst %6.3f ms (wall %6.3f / %6.3f)  whole "
         "frame median %6.3f p95 %7.3f worst %7.3f ms  draws %3.0f / %3lu  bytes %7.0f / %7llu  particles %4d in %2d "
         "systems at most\n",
@@ -485,13 +486,30 @@ void printSummary(const char* label, const Summary& s, size_t frames) {
         s.wholeWorst, s.drawsMedian, s.drawsMax, s.bytesMedian, s.bytesMax, s.particlesMax, s.systemsMax);
 }
 
-int usage() {
-    std::fprintf(stderr,
-                 "usage: board_frame_bench [--bundle DIR] [--level N] [--seed S] [--moves X1,Y1,X2,Y2[;...]] "
-                 "[--rounds N] [--quick] [--verbose] [--search FIRST-LAST [--seeds N]] "
-                 "[--search-no-move FIRST-LAST [--seeds N]] [--no-backdrop-cache]\n");
-    return 2;
-}
+const char kUsage[] =
+    "usage: board_frame_bench [options]\n"
+    "The busiest board frame: the board screen (headless, on the virtual clock)\n"
+    "through a play whose last swipe sets off specials and a long cascade. Every\n"
+    "frame from that swipe on is measured: the CPU time of update and visit, the\n"
+    "whole frame to the end of its GPU work, its draw calls and bytes.\n"
+    "  --bundle DIR          the game's bundle (default: this build's)\n"
+    "  --level N             the level played (default 19)\n"
+    "  --seed S              the board's seed (default 4)\n"
+    "  --moves X1,Y1,X2,Y2[;...]\n"
+    "                        the swipes, cells as column,row from the bottom left\n"
+    "                        (default 4,2,4,3;3,0,4,0)\n"
+    "  --rounds N            rounds measured after a warm-up (default 5)\n"
+    "  --quick               one round, no warm-up: the figures mean nothing\n"
+    "  --verbose             a line for every frame\n"
+    "  --no-backdrop-cache   the board's still bottom drawn every frame\n"
+    "  --search A-B          instead, the plays of levels A to B whose last swipe\n"
+    "                        sets off the most (on the rules alone)\n"
+    "  --search-no-move A-B  instead, the plays of levels A to B that leave the\n"
+    "                        board without a move\n"
+    "  --seeds N             seeds of each level searched (default 5)\n"
+    "  -h, --help            print this help and exit\n"
+    "Figures are worth reading from a Release build without the sanitizers\n"
+    "(bench/README.md). Exit status: 0 done, 1 the run failed, 2 bad arguments.\n";
 
 }  // namespace
 
@@ -505,41 +523,46 @@ int main(int argc, char** argv) {
     bool verbose = false;
     int searchFirst = 0, searchLast = 0, searchSeeds = 5;
     bool searchNoMoves = false;
-    for (int i = 1; i < argc; ++i) {
-        const bool more = i + 1 < argc;
-        if (std::strcmp(argv[i], "--bundle") == 0 && more) {
-            bundle = argv[++i];
-        } else if (std::strcmp(argv[i], "--level") == 0 && more) {
-            level = std::atoi(argv[++i]);
-        } else if (std::strcmp(argv[i], "--seed") == 0 && more) {
-            seed = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
-        } else if (std::strcmp(argv[i], "--moves") == 0 && more) {
-            movesArg = argv[++i];
-        } else if (std::strcmp(argv[i], "--rounds") == 0 && more) {
-            rounds = std::max(1, std::atoi(argv[++i]));
-        } else if (std::strcmp(argv[i], "--no-backdrop-cache") == 0) {
+    bench::CommandLine line("board_frame_bench", kUsage, argc, argv);
+    while (line.next()) {
+        const char* value = nullptr;
+        if (line.option("--bundle", value)) {
+            bundle = value;
+        } else if (line.option("--level", value)) {
+            level = std::atoi(value);
+        } else if (line.option("--seed", value)) {
+            seed = static_cast<unsigned>(std::strtoul(value, nullptr, 10));
+        } else if (line.option("--moves", value)) {
+            movesArg = value;
+        } else if (line.option("--rounds", value)) {
+            rounds = std::max(1, std::atoi(value));
+        } else if (line.flag("--no-backdrop-cache")) {
             CachedBackdrop::setCaching(false);
-        } else if (std::strcmp(argv[i], "--quick") == 0) {
+        } else if (line.flag("--quick")) {
             quick = true;
-        } else if (std::strcmp(argv[i], "--verbose") == 0) {
+        } else if (line.flag("--verbose")) {
             verbose = true;
-        } else if ((std::strcmp(argv[i], "--search") == 0 || std::strcmp(argv[i], "--search-no-move") == 0) && more) {
-            searchNoMoves = std::strcmp(argv[i], "--search-no-move") == 0;
-            if (std::sscanf(argv[++i], "%d-%d", &searchFirst, &searchLast) != 2 || searchFirst < 1 ||
-                searchLast < searchFirst) {
-                return usage();
+        } else if (line.flag("--search") || line.flag("--search-no-move")) {
+            searchNoMoves = line.flag("--search-no-move");
+            if (line.option(searchNoMoves ? "--search-no-move" : "--search", value) &&
+                (std::sscanf(value, "%d-%d", &searchFirst, &searchLast) != 2 || searchFirst < 1 ||
+                 searchLast < searchFirst)) {
+                line.refuse("a search needs levels A-B with 1 <= A <= B, not '" + std::string(value) + "'");
             }
-        } else if (std::strcmp(argv[i], "--seeds") == 0 && more) {
-            searchSeeds = std::max(1, std::atoi(argv[++i]));
+        } else if (line.option("--seeds", value)) {
+            searchSeeds = std::max(1, std::atoi(value));
         } else {
-            return usage();
+            line.refuse();
         }
     }
+    if (line.ends()) return line.status();
     std::vector<BoardSwap> moves;
     if (searchFirst == 0 && (!parseMoves(movesArg, moves) || moves.empty())) {
         std::fprintf(stderr, "--moves: expected X1,Y1,X2,Y2 of neighbouring cells, ';' between swipes\n");
         return 2;
     }
+    bench::QuietTerminal terminal;
+    g_out = terminal.out();
     host::setBundleDirectory(bundle);
     host::setClock(&g_clock);
     CountingLog log;
@@ -568,8 +591,8 @@ int main(int argc, char** argv) {
                                : search(searchFirst, searchLast, searchSeeds);
     } else {
         const char* figuresNote = quick ? " (quick: the figures mean nothing)" : "";
-        std::printf("board frame: level %d, seed %u, swipes %s; the last one measured%s\n", level, seed,
-                    movesText(moves).c_str(), figuresNote);
+        std::fprintf(g_out, "board frame: level %d, seed %u, swipes %s; the last one measured%s\n", level, seed,
+                     movesText(moves).c_str(), figuresNote);
         // The same play on the rules alone: the screen must end on the same board, or the seed and
         // the swipes do not mean on the screen what the search found.
         const StageItem* stage = GameData::sharedGameData()->getStageItem(level);
@@ -588,8 +611,8 @@ int main(int argc, char** argv) {
                 return 1;
             }
         }
-        std::printf("the rules alone: the last swipe sets off %d specials, removes %d candies, combo %d\n",
-                    expected.effects.specials, expected.effects.bursts, expected.effects.deepest);
+        std::fprintf(g_out, "the rules alone: the last swipe sets off %d specials, removes %d candies, combo %d\n",
+                     expected.effects.specials, expected.effects.bursts, expected.effects.deepest);
         std::vector<Frame> all;
         const int warmup = quick ? 0 : 1;
         const int measured = quick ? 1 : rounds;
@@ -615,13 +638,13 @@ int main(int argc, char** argv) {
             if (verbose) {
                 for (size_t i = 0; i < round.frames.size(); ++i) {
                     const Frame& f = round.frames[i];
-                    std::printf(
-                        "  frame %3zu  cpu %6.3f  wall %6.3f  whole %7.3f  draws %3lu  buffers %6llu  "
-                        "client %5llu  textures %6llu  particles %4d in %2d  started %2d  faults %4ld  "
-                        "allocations %s\n",
-                        i, f.cpuMs, f.visitMs, f.wholeMs, f.draws, f.bufferBytes, f.clientBytes, f.textureBytes,
-                        f.particles, f.systems, f.started, f.faults,
-                        kAllocationsCounted ? std::to_string(f.allocations).c_str() : "-");
+                    std::fprintf(g_out,
+                                 "  frame %3zu  cpu %6.3f  wall %6.3f  whole %7.3f  draws %3lu  buffers %6llu  "
+                                 "client %5llu  textures %6llu  particles %4d in %2d  started %2d  faults %4ld  "
+                                 "allocations %s\n",
+                                 i, f.cpuMs, f.visitMs, f.wholeMs, f.draws, f.bufferBytes, f.clientBytes,
+                                 f.textureBytes, f.particles, f.systems, f.started, f.faults,
+                                 kAllocationsCounted ? std::to_string(f.allocations).c_str() : "-");
                 }
             }
             if (counted) all.insert(all.end(), round.frames.begin(), round.frames.end());
@@ -629,19 +652,22 @@ int main(int argc, char** argv) {
         if (status == 0) {
             const Summary s = summarise(all);
             printSummary("all", s, all.size());
-            std::printf("the measured swipe set off %d specials; at most %d particles in %d systems\n", specials,
-                        s.particlesMax, s.systemsMax);
-            std::printf("bytes a frame at most: %llu vertex buffers, %llu client vertex data, %llu texture images\n",
-                        s.bufferMax, s.clientMax, s.textureMax);
+            std::fprintf(g_out, "the measured swipe set off %d specials; at most %d particles in %d systems\n",
+                         specials, s.particlesMax, s.systemsMax);
+            std::fprintf(g_out,
+                         "bytes a frame at most: %llu vertex buffers, %llu client vertex data, %llu texture images\n",
+                         s.bufferMax, s.clientMax, s.textureMax);
             // On a shared machine a lone slow frame can be the machine's: how many frames reach the
             // target, and the 99th percentile, tell one outlier from a kind of frame.
-            std::printf("CPU update+visit: %zu of %zu frames at %.0f ms or more; 99th percentile %.3f ms\n",
-                        s.cpuOverTarget, all.size(), kCpuTargetMs, s.cpuP99);
+            std::fprintf(g_out, "CPU update+visit: %zu of %zu frames at %.0f ms or more; 99th percentile %.3f ms\n",
+                         s.cpuOverTarget, all.size(), kCpuTargetMs, s.cpuP99);
             // A frame that grows the heap into pages never touched pays a fault a page (a
             // driver's 1 MiB buffer is 256 of them): the frames' faults tell that apart.
-            std::printf("page faults of the main thread in the measured frames: %ld, at most %ld in one frame\n",
-                        s.faults, s.faultsMax);
-            std::printf(
+            std::fprintf(g_out,
+                         "page faults of the main thread in the measured frames: %ld, at most %ld in one frame\n",
+                         s.faults, s.faultsMax);
+            std::fprintf(
+                g_out,
                 "busiest board frame: CPU update+visit median %.3f ms, p95 %.3f ms, worst %.3f ms (target %.0f ms: "
                 "%s); whole frame median %.3f ms, p95 %.3f ms, worst %.3f ms (target %.1f ms: %s); draws median %.0f, "
                 "max %lu; bytes median %.0f, max %llu; %zu frames over %d rounds%s\n",
@@ -651,7 +677,7 @@ int main(int argc, char** argv) {
                 all.size(), measured, figuresNote);
         }
     }
-    std::fflush(stdout);
+    std::fflush(g_out);
     bench::shutDownGame();
     host::setClock(nullptr);
     return status;

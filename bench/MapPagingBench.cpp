@@ -3,8 +3,6 @@
 // frame is timed from the start of the director's frame to the end of its GPU work (glFinish), on
 // the virtual clock (1/60 s a frame), so the page animation is the same in every run. The frames
 // of the map at rest, drawn in the same run before the paging, are its peer.
-//
-// Usage: map_paging_bench [--bundle DIR] [--rest N] [--sweeps N] [--pages N]
 #include "CCApplication.h"
 #include "CCArray.h"
 #include "CCDirector.h"
@@ -13,7 +11,6 @@
 #include "CCScene.h"
 #include "GameData.h"
 #include "GameLog.h"
-#include "detail/GameBenchSupport.h"
 #include "HostClock.h"
 #include "HostFiles.h"
 #include "HostGLSurface.h"
@@ -22,6 +19,9 @@
 #include "PlatformSimpleAudioEngine.h"
 #include "PluginManager.h"
 #include "app/AppDelegate.h"
+#include "detail/CommandLine.h"
+#include "detail/GameBenchSupport.h"
+#include "detail/QuietTerminal.h"
 #include "screens/LevelLayer.h"
 
 #include <GLES2/gl2.h>
@@ -30,7 +30,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +39,18 @@ using namespace engine;
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+const char kUsage[] =
+    "usage: map_paging_bench [--bundle DIR] [--rest N] [--sweeps N] [--pages N]\n"
+    "The level map's frames (headless, to the end of their GPU work) while swipes\n"
+    "turn its pages one by one to the last and back, beside the map at rest.\n"
+    "  --bundle DIR   the game's bundle (default: this build's)\n"
+    "  --rest N       frames of the map at rest (default 120)\n"
+    "  --sweeps N     sweeps to the last page and back (default 2)\n"
+    "  --pages N      page turns each way in a sweep, 1 to 10 (default 10)\n"
+    "  -h, --help     print this help and exit\n"
+    "Figures are worth reading from a Release build without the sanitizers\n"
+    "(bench/README.md). Exit status: 0 done, 1 the run failed, 2 bad arguments.\n";
 
 host::VirtualClock g_clock;
 constexpr double kFramePeriod = 1.0 / 60.0;
@@ -88,20 +99,23 @@ int main(int argc, char** argv) {
     int restFrames = 120;
     int sweeps = 2;
     int pages = 10;  // page turns each way in a sweep: the map has 11 pages
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--bundle") == 0 && i + 1 < argc) {
-            bundle = argv[++i];
-        } else if (std::strcmp(argv[i], "--rest") == 0 && i + 1 < argc) {
-            restFrames = std::max(1, std::atoi(argv[++i]));
-        } else if (std::strcmp(argv[i], "--sweeps") == 0 && i + 1 < argc) {
-            sweeps = std::max(1, std::atoi(argv[++i]));
-        } else if (std::strcmp(argv[i], "--pages") == 0 && i + 1 < argc) {
-            pages = std::clamp(std::atoi(argv[++i]), 1, 10);
+    bench::CommandLine line("map_paging_bench", kUsage, argc, argv);
+    while (line.next()) {
+        const char* value = nullptr;
+        if (line.option("--bundle", value)) {
+            bundle = value;
+        } else if (line.option("--rest", value)) {
+            restFrames = std::max(1, std::atoi(value));
+        } else if (line.option("--sweeps", value)) {
+            sweeps = std::max(1, std::atoi(value));
+        } else if (line.option("--pages", value)) {
+            pages = std::clamp(std::atoi(value), 1, 10);
         } else {
-            std::fprintf(stderr, "usage: map_paging_bench [--bundle DIR] [--rest N] [--sweeps N] [--pages N]\n");
-            return 2;
+            line.refuse();
         }
     }
+    if (line.ends()) return line.status();
+    bench::QuietTerminal terminal;
     host::setBundleDirectory(bundle);
     host::setClock(&g_clock);
     bench::QuietLog quiet;
@@ -151,11 +165,12 @@ int main(int argc, char** argv) {
     }
     const Figures r = figures(rest);
     const Figures p = figures(paging);
-    std::printf("level map at rest: %zu frames, median %.3f ms, p95 %.3f ms, max %.3f ms\n", rest.size(), r.median,
-                r.p95, r.max);
-    std::printf("level map paging: %zu frames over %d page turns, median %.3f ms, p95 %.3f ms, max %.3f ms\n",
-                paging.size(), turns, p.median, p.p95, p.max);
-    std::fflush(stdout);
+    std::fprintf(terminal.out(), "level map at rest: %zu frames, median %.3f ms, p95 %.3f ms, max %.3f ms\n",
+                 rest.size(), r.median, r.p95, r.max);
+    std::fprintf(terminal.out(),
+                 "level map paging: %zu frames over %d page turns, median %.3f ms, p95 %.3f ms, max %.3f ms\n",
+                 paging.size(), turns, p.median, p.p95, p.max);
+    std::fflush(terminal.out());
 
     bench::shutDownGame();
     host::setClock(nullptr);

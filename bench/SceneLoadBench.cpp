@@ -3,8 +3,6 @@
 // surface after the game's launch. For each file: a cold read after the director's caches were
 // purged (its sprite sheets and textures are loaded again) and the median of warm reads; the bytes
 // of the file read alone are the floor.
-//
-// Usage: scene_load_bench [--bundle DIR] [--runs N]
 #include "CCApplication.h"
 #include "CCDirector.h"
 #include "CCFileUtils.h"
@@ -13,7 +11,6 @@
 #include "FinishInfo.h"
 #include "GameData.h"
 #include "GameLog.h"
-#include "detail/GameBenchSupport.h"
 #include "HostFiles.h"
 #include "HostGLSurface.h"
 #include "LinuxGLView.h"
@@ -21,6 +18,9 @@
 #include "PlatformSimpleAudioEngine.h"
 #include "PluginManager.h"
 #include "app/AppDelegate.h"
+#include "detail/CommandLine.h"
+#include "detail/GameBenchSupport.h"
+#include "detail/QuietTerminal.h"
 #include "dialogs/AddHeartLayer.h"
 #include "dialogs/GameBackLayer.h"
 #include "dialogs/GameFailLayer.h"
@@ -41,7 +41,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <set>
@@ -51,6 +50,17 @@
 using namespace engine;
 
 namespace {
+
+const char kUsage[] =
+    "usage: scene_load_bench [--bundle DIR] [--runs N]\n"
+    "Every scene file of the bundle read through the game's own factory for it\n"
+    "(headless, after the game's launch): once cold, with the caches purged, and\n"
+    "then warm, beside the file's bytes read alone.\n"
+    "  --bundle DIR   the game's bundle (default: this build's)\n"
+    "  --runs N       warm reads of each file (default 10)\n"
+    "  -h, --help     print this help and exit\n"
+    "Figures are worth reading from a Release build without the sanitizers\n"
+    "(bench/README.md). Exit status: 0 done, 1 a file not read, 2 bad arguments.\n";
 
 using Clock = std::chrono::steady_clock;
 
@@ -127,16 +137,20 @@ std::set<std::string> bundleSceneFiles(const std::string& bundle) {
 int main(int argc, char** argv) {
     std::string bundle = SCENE_LOAD_BENCH_BUNDLE;
     int runs = 10;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--bundle") == 0 && i + 1 < argc) {
-            bundle = argv[++i];
-        } else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
-            runs = std::max(1, std::atoi(argv[++i]));
+    bench::CommandLine line("scene_load_bench", kUsage, argc, argv);
+    while (line.next()) {
+        const char* value = nullptr;
+        if (line.option("--bundle", value)) {
+            bundle = value;
+        } else if (line.option("--runs", value)) {
+            runs = std::max(1, std::atoi(value));
         } else {
-            std::fprintf(stderr, "usage: scene_load_bench [--bundle DIR] [--runs N]\n");
-            return 2;
+            line.refuse();
         }
     }
+    if (line.ends()) return line.status();
+    bench::QuietTerminal terminal;
+    std::FILE* out = terminal.out();
     host::setBundleDirectory(bundle);
     bench::QuietLog quiet;
     setGameLog(&quiet);
@@ -168,18 +182,18 @@ int main(int argc, char** argv) {
         std::vector<double> floor;
         for (int i = 0; i < runs; ++i) floor.push_back(fileReadMs(scene.file));
         if (cold < 0 || std::any_of(warm.begin(), warm.end(), [](double ms) { return ms < 0; })) {
-            std::printf("scene file %s: not read\n", scene.file);
+            std::fprintf(out, "scene file %s: not read\n", scene.file);
             status = 1;
             continue;
         }
-        std::printf("scene file %s: cold %.3f ms, warm median %.3f ms over %d, file read alone %.3f ms\n", scene.file,
-                    cold, median(warm), runs, median(floor));
+        std::fprintf(out, "scene file %s: cold %.3f ms, warm median %.3f ms over %d, file read alone %.3f ms\n",
+                     scene.file, cold, median(warm), runs, median(floor));
     }
     for (const std::string& name : unread) {
-        std::printf("scene file %s: no factory in this benchmark\n", name.c_str());
+        std::fprintf(out, "scene file %s: no factory in this benchmark\n", name.c_str());
         status = 1;
     }
-    std::fflush(stdout);
+    std::fflush(out);
 
     bench::shutDownGame();
     return status;

@@ -48,6 +48,8 @@
 #include "LinuxGLView.h"
 #include "ccDrawCallCount.h"
 #include "ccMacros.h"
+#include "detail/CommandLine.h"
+#include "detail/QuietTerminal.h"
 
 #include <GLES2/gl2.h>
 #include <unistd.h>
@@ -75,6 +77,9 @@ constexpr int kTextureSide = 256;
 constexpr int kCell = 16;  // each sprite shows one 16 x 16 cell of the texture
 constexpr int kCellsPerRow = kTextureSide / kCell;
 constexpr int kMaxQuads = 16384;  // what 16-bit indices reach
+
+// Where the figures go: the terminal's standard output (bench::QuietTerminal).
+std::FILE* g_out = stdout;
 constexpr int kSplitQuads = 170;  // quads per draw of the split floor
 constexpr double kTargetRatio = 1.05;
 constexpr double kWideSpread = 0.10;
@@ -598,20 +603,21 @@ int runChild(const std::string& sceneName, const std::string& afterName, int n, 
 
     if (sameSurface) {
         const std::pair<double, double> ms = runSameSurface(glView, texture, n, warmup, frames);
-        std::printf("same surface, N=%d: all moving batched %.3f ms, the floor in a frame of its own (one clear of "
-                    "colour, depth and stencil, one draw) %.3f ms: %.3fx\n",
-                    n, ms.first, ms.second, ms.first / ms.second);
+        std::fprintf(g_out,
+                     "same surface, N=%d: all moving batched %.3f ms, the floor in a frame of its own (one clear of "
+                     "colour, depth and stencil, one draw) %.3f ms: %.3fx\n",
+                     n, ms.first, ms.second, ms.first / ms.second);
     } else if (interleaved) {
-        std::printf("interleaved");
-        for (const double ms : runInterleaved(texture, n, warmup, frames)) std::printf(" %.4f", ms);
-        std::printf("\n");
+        std::fprintf(g_out, "interleaved");
+        for (const double ms : runInterleaved(texture, n, warmup, frames)) std::fprintf(g_out, " %.4f", ms);
+        std::fprintf(g_out, "\n");
     } else {
         if (after != nullptr) runScene(*after, texture, n, warmup, frames);
         const Measured m = runScene(*spec, texture, n, warmup, frames);
-        std::printf("result %.4f %.4f %.2f %.1f %.3f %.3f\n", m.medianMs, m.p95Ms, m.draws, m.bytes, m.cpuNsPerSprite,
-                    m.cpuMinNsPerSprite);
+        std::fprintf(g_out, "result %.4f %.4f %.2f %.1f %.3f %.3f\n", m.medianMs, m.p95Ms, m.draws, m.bytes,
+                     m.cpuNsPerSprite, m.cpuMinNsPerSprite);
     }
-    std::fflush(stdout);
+    std::fflush(g_out);
 
     director->end();
     director->mainLoop();
@@ -718,11 +724,11 @@ bool runAll(const Options& o, bool* allMet) {
     const char* threads = std::getenv("LP_NUM_THREADS");
     char line[512];
     std::string summary = std::string("LP_NUM_THREADS=") + (threads != nullptr ? threads : "(default)") + ":";
-    std::printf("\n== LP_NUM_THREADS=%s, load average %.1f at start ==\n", threads != nullptr ? threads : "(default)",
-                loadAverage());
-    std::printf("each measurement in a fresh process: %d warm-up frames, %d measured, %d rounds\n", o.warmup, o.frames,
-                o.rounds);
-    std::fflush(stdout);
+    std::fprintf(g_out, "\n== LP_NUM_THREADS=%s, load average %.1f at start ==\n",
+                 threads != nullptr ? threads : "(default)", loadAverage());
+    std::fprintf(g_out, "each measurement in a fresh process: %d warm-up frames, %d measured, %d rounds\n", o.warmup,
+                 o.frames, o.rounds);
+    std::fflush(g_out);
 
     // The penalty measurement uses 10,000 sprites when measured, else the largest N.
     const int penaltyN = std::find(o.sizes.begin(), o.sizes.end(), 10000) != o.sizes.end() ? 10000 : o.sizes.back();
@@ -748,7 +754,7 @@ bool runAll(const Options& o, bool* allMet) {
                 const SceneSpec& s = kScenes[(k + static_cast<std::size_t>(round)) % sceneCount];
                 Measured m;
                 if (!measureInChild(s.name, "", n, o, false, &m)) {
-                    std::printf("a child process failed: scene %s, N %d\n", s.name, n);
+                    std::fprintf(g_out, "a child process failed: scene %s, N %d\n", s.name, n);
                     return false;
                 }
                 Series& ser = series[{s.name, n}];
@@ -756,39 +762,42 @@ bool runAll(const Options& o, bool* allMet) {
                 ser.cpu.push_back(m.cpuNsPerSprite);
                 ser.last = m;
                 if (s.nullDraw) {
-                    std::printf("  round %d  %-24s %6d  %8.2f ns a sprite\n", round + 1, s.label, n, m.cpuNsPerSprite);
+                    std::fprintf(g_out, "  round %d  %-24s %6d  %8.2f ns a sprite\n", round + 1, s.label, n,
+                                 m.cpuNsPerSprite);
                 } else {
-                    std::printf("  round %d  %-24s %6d  %8.3f ms  p95 %8.3f  draws %6.0f  bytes/frame %9.0f\n",
-                                round + 1, s.label, n, m.medianMs, m.p95Ms, m.draws, m.bytes);
+                    std::fprintf(g_out, "  round %d  %-24s %6d  %8.3f ms  p95 %8.3f  draws %6.0f  bytes/frame %9.0f\n",
+                                 round + 1, s.label, n, m.medianMs, m.p95Ms, m.draws, m.bytes);
                 }
-                std::fflush(stdout);
+                std::fflush(g_out);
             }
         }
         std::vector<double> turns;
         if (!measureInterleaved(penaltyN, o, &turns)) {
-            std::printf("a child process failed: interleaved, N %d\n", penaltyN);
+            std::fprintf(g_out, "a child process failed: interleaved, N %d\n", penaltyN);
             return false;
         }
         interleaved.push_back(turns);
-        std::printf("  round %d  interleaved in one process %6d ", round + 1, penaltyN);
-        for (std::size_t k = 0; k < kInterleavedCount; ++k) std::printf(" %s %.3f ms", kInterleaved[k], turns[k]);
-        std::printf("\n");
-        std::fflush(stdout);
+        std::fprintf(g_out, "  round %d  interleaved in one process %6d ", round + 1, penaltyN);
+        for (std::size_t k = 0; k < kInterleavedCount; ++k)
+            std::fprintf(g_out, " %s %.3f ms", kInterleaved[k], turns[k]);
+        std::fprintf(g_out, "\n");
+        std::fflush(g_out);
         for (std::size_t k = 0; k < 4; ++k) {
             const PenaltyCase& p = penalties[(k + static_cast<std::size_t>(round)) % 4];
             Measured m;
             if (!measureInChild("all-moving", p.after, penaltyN, o, p.defaultAllocator, &m)) {
-                std::printf("a child process failed: all moving, %s\n", p.label);
+                std::fprintf(g_out, "a child process failed: all moving, %s\n", p.label);
                 return false;
             }
             penalty[p.label].ms.push_back(m.medianMs);
-            std::printf("  round %d  all moving %-28s %6d  %8.3f ms\n", round + 1, p.label, penaltyN, m.medianMs);
-            std::fflush(stdout);
+            std::fprintf(g_out, "  round %d  all moving %-28s %6d  %8.3f ms\n", round + 1, p.label, penaltyN,
+                         m.medianMs);
+            std::fflush(g_out);
         }
     }
 
-    std::printf("\n%-26s %6s %10s %8s %8s %6s %12s %9s\n", "scene", "N", "median ms", "spread", "middle", "draws",
-                "bytes/frame", "vs floor");
+    std::fprintf(g_out, "\n%-26s %6s %10s %8s %8s %6s %12s %9s\n", "scene", "N", "median ms", "spread", "middle",
+                 "draws", "bytes/frame", "vs floor");
     bool met = true;
     bool conclusive = true;
     double previousFloor = 0;
@@ -807,13 +816,13 @@ bool runAll(const Options& o, bool* allMet) {
         for (const SceneSpec& s : kScenes) {
             const Series& ser = series[{s.name, n}];
             if (s.nullDraw) {
-                std::printf("%-26s %6d %7.2f ns %7.0f%% %7.0f%% a sprite (CPU only)\n", s.label, n, median(ser.cpu),
-                            100 * spread(ser.cpu), 100 * middleSpread(ser.cpu));
+                std::fprintf(g_out, "%-26s %6d %7.2f ns %7.0f%% %7.0f%% a sprite (CPU only)\n", s.label, n,
+                             median(ser.cpu), 100 * spread(ser.cpu), 100 * middleSpread(ser.cpu));
                 continue;
             }
             const double ms = median(ser.ms);
-            std::printf("%-26s %6d %10.3f %7.0f%% %7.0f%% %6.0f %12.0f %8.2fx\n", s.label, n, ms, 100 * spread(ser.ms),
-                        100 * middleSpread(ser.ms), ser.last.draws, ser.last.bytes, ms / bestMs);
+            std::fprintf(g_out, "%-26s %6d %10.3f %7.0f%% %7.0f%% %6.0f %12.0f %8.2fx\n", s.label, n, ms,
+                         100 * spread(ser.ms), 100 * middleSpread(ser.ms), ser.last.draws, ser.last.bytes, ms / bestMs);
         }
         const Series& all = series[{"all-moving", n}];
         const Series& bestSeries = series[{best->name, n}];
@@ -821,7 +830,7 @@ bool runAll(const Options& o, bool* allMet) {
         const bool monotonic = bestMs > previousFloor;
         previousFloor = bestMs;
         const Series& one = series[{"one-moving", n}];
-        std::printf("  N=%d: best floor \"%s\"; all moving / best floor = %.3f", n, best->label, ratio);
+        std::fprintf(g_out, "  N=%d: best floor \"%s\"; all moving / best floor = %.3f", n, best->label, ratio);
         if (n == 10000) {
             // Separate processes: the ratio within each round (the two measured a few seconds apart),
             // its median over the rounds, and the middle spreads of both scenes.
@@ -873,14 +882,14 @@ bool runAll(const Options& o, bool* allMet) {
                       : monotonic   ? ": spread over 10%"
                                     : ": floor not increasing in N";
             }
-            std::printf(" (%.3f within rounds, middle spreads %.0f%% and %.0f%%)\n", separate,
-                        100 * middleSpread(all.ms), 100 * middleSpread(bestSeries.ms));
-            std::printf(
-                "  N=%d interleaved in one process: best floor \"%s\"; all moving / best floor = %.3f "
-                "(median of %zu processes, middle spread %.0f%%); target %.2f: %s%s\n",
-                n, findScene(kInterleaved[bestTurn])->label, alternate, turnRatios.size(), 100 * alternateSpread,
-                kTargetRatio, verdict, why);
-            std::printf("  N=%d", n);
+            std::fprintf(g_out, " (%.3f within rounds, middle spreads %.0f%% and %.0f%%)\n", separate,
+                         100 * middleSpread(all.ms), 100 * middleSpread(bestSeries.ms));
+            std::fprintf(g_out,
+                         "  N=%d interleaved in one process: best floor \"%s\"; all moving / best floor = %.3f "
+                         "(median of %zu processes, middle spread %.0f%%); target %.2f: %s%s\n",
+                         n, findScene(kInterleaved[bestTurn])->label, alternate, turnRatios.size(),
+                         100 * alternateSpread, kTargetRatio, verdict, why);
+            std::fprintf(g_out, "  N=%d", n);
             met = met && ratioMet;
             conclusive = conclusive && std::string(verdict) != "inconclusive";
             std::snprintf(line, sizeof(line),
@@ -889,50 +898,61 @@ bool runAll(const Options& o, bool* allMet) {
                           alternate, 100 * alternateSpread, separate, verdict, why, one.last.bytes);
             summary += line;
         }
-        std::printf("; one moving uploads %.0f bytes a frame (%s one quad of %zu)\n", one.last.bytes,
-                    one.last.bytes == kQuadBytes ? "=" : "NOT", kQuadBytes);
+        std::fprintf(g_out, "; one moving uploads %.0f bytes a frame (%s one quad of %zu)\n", one.last.bytes,
+                     one.last.bytes == kQuadBytes ? "=" : "NOT", kQuadBytes);
         const double cpu = median(series[{"cpu-engine", n}].cpu);
-        std::printf("  engine CPU a moving batched sprite %.1f ns (hand loop %.1f ns) (target %.0f ns: %s)\n", cpu,
-                    median(series[{"cpu-floor", n}].cpu), kTargetCpuNs, cpu < kTargetCpuNs ? "met" : "NOT met");
+        std::fprintf(g_out, "  engine CPU a moving batched sprite %.1f ns (hand loop %.1f ns) (target %.0f ns: %s)\n",
+                     cpu, median(series[{"cpu-floor", n}].cpu), kTargetCpuNs, cpu < kTargetCpuNs ? "met" : "NOT met");
         std::snprintf(line, sizeof(line), " engine CPU %.1f ns at N=%d%s;", cpu, n,
                       cpu < kTargetCpuNs ? "" : " (NOT met)");
         summary += line;
         met = met && one.last.bytes == kQuadBytes && cpu < kTargetCpuNs;
-        std::fflush(stdout);
+        std::fflush(g_out);
     }
 
     const double alone = median(penalty["alone, allocator set"].ms);
     const double afterFloor = median(penalty["after floor, allocator set"].ms);
     const double aloneDefault = median(penalty["alone, C defaults"].ms);
     const double afterDefault = median(penalty["after floor, C defaults"].ms);
-    std::printf("\nfirst-scene penalty, all moving at N=%d (median of %d rounds):\n", penaltyN, o.rounds);
-    std::printf("  allocator set:  alone %.3f ms (spread %.0f%%), after the floor %.3f ms (spread %.0f%%): %.2fx%s\n",
-                alone, 100 * spread(penalty["alone, allocator set"].ms), afterFloor,
-                100 * spread(penalty["after floor, allocator set"].ms), alone / afterFloor,
-                alone / afterFloor <= kPenaltyLimit ? " (within 10%)" : " (NOT within 10%)");
-    std::printf("  C defaults:     alone %.3f ms (spread %.0f%%), after the floor %.3f ms (spread %.0f%%): %.2fx\n",
-                aloneDefault, 100 * spread(penalty["alone, C defaults"].ms), afterDefault,
-                100 * spread(penalty["after floor, C defaults"].ms), aloneDefault / afterDefault);
+    std::fprintf(g_out, "\nfirst-scene penalty, all moving at N=%d (median of %d rounds):\n", penaltyN, o.rounds);
+    std::fprintf(g_out,
+                 "  allocator set:  alone %.3f ms (spread %.0f%%), after the floor %.3f ms (spread %.0f%%): %.2fx%s\n",
+                 alone, 100 * spread(penalty["alone, allocator set"].ms), afterFloor,
+                 100 * spread(penalty["after floor, allocator set"].ms), alone / afterFloor,
+                 alone / afterFloor <= kPenaltyLimit ? " (within 10%)" : " (NOT within 10%)");
+    std::fprintf(g_out,
+                 "  C defaults:     alone %.3f ms (spread %.0f%%), after the floor %.3f ms (spread %.0f%%): %.2fx\n",
+                 aloneDefault, 100 * spread(penalty["alone, C defaults"].ms), afterDefault,
+                 100 * spread(penalty["after floor, C defaults"].ms), aloneDefault / afterDefault);
     met = met && alone / afterFloor <= kPenaltyLimit;
     std::snprintf(line, sizeof(line), " first-scene penalty %.2fx (C defaults %.2fx); load average %.1f at the end",
                   alone / afterFloor, aloneDefault / afterDefault, loadAverage());
     summary += line;
     g_summary.push_back(summary);
-    std::printf("load average %.1f at the end\n", loadAverage());
-    std::fflush(stdout);
+    std::fprintf(g_out, "load average %.1f at the end\n", loadAverage());
+    std::fflush(g_out);
     *allMet = *allMet && met && conclusive;
     if (!conclusive) *allMet = false;
     return true;
 }
 
-int usage(const char* program) {
-    std::fprintf(
-        stderr,
-        "usage: %s [--sizes 1000,10000,16000] [--rounds 5] [--frames 40] [--warmup 10] [--threads 8,2]\n"
-        "       %s --run SCENE|interleaved|same-surface --n N [--frames F] [--warmup W] [--after SCENE] [--default-allocator]\n",
-        program, program);
-    return 2;
-}
+const char kUsage[] =
+    "usage: sprite_batch_bench [--sizes N,...] [--rounds N] [--frames N]\n"
+    "                          [--warmup N] [--threads T,...]\n"
+    "Sprites of one texture on the headless 640x960 surface, drawn through the\n"
+    "director's frame loop: the engine's batch node (no sprite moving, all moving,\n"
+    "one moving), the same sprites unbatched, and hand-written GL floors. Each\n"
+    "measurement runs in a fresh process; the scenes are interleaved over rounds.\n"
+    "  --sizes N,...     sprite counts (default 1000,10000,16000)\n"
+    "  --rounds N        rounds (default 5)\n"
+    "  --frames N        frames measured in each process (default 40)\n"
+    "  --warmup N        frames drawn before them (default 10)\n"
+    "  --threads T,...   the whole run again at each LP_NUM_THREADS (default: as set)\n"
+    "  -h, --help        print this help and exit\n"
+    "Each measurement's process is this program with --run SCENE --n N (and\n"
+    "--frames, --warmup, --after SCENE, --default-allocator). Figures are worth\n"
+    "reading from a Release build without the sanitizers (bench/README.md).\n"
+    "Exit status: 0 done, 1 a run failed, 2 bad arguments.\n";
 
 }  // namespace
 
@@ -942,54 +962,59 @@ int main(int argc, char** argv) {
     std::string after;
     int n = 1000;
     bool defaultAllocator = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (arg == "--frames" && hasValue) {
-            o.frames = std::max(1, std::atoi(argv[++i]));
-        } else if (arg == "--warmup" && hasValue) {
-            o.warmup = std::max(0, std::atoi(argv[++i]));
-        } else if (arg == "--rounds" && hasValue) {
-            o.rounds = std::max(1, std::atoi(argv[++i]));
-        } else if (arg == "--sizes" && hasValue) {
-            o.sizes = parseSizes(argv[++i]);
-        } else if (arg == "--threads" && hasValue) {
-            o.threads = parseList(argv[++i]);
-        } else if (arg == "--run" && hasValue) {
-            run = argv[++i];
-        } else if (arg == "--after" && hasValue) {
-            after = argv[++i];
-        } else if (arg == "--n" && hasValue) {
-            n = std::min(kMaxQuads, std::max(1, std::atoi(argv[++i])));
-        } else if (arg == "--default-allocator") {
+    bench::CommandLine line("sprite_batch_bench", kUsage, argc, argv);
+    while (line.next()) {
+        const char* value = nullptr;
+        if (line.option("--frames", value)) {
+            o.frames = std::max(1, std::atoi(value));
+        } else if (line.option("--warmup", value)) {
+            o.warmup = std::max(0, std::atoi(value));
+        } else if (line.option("--rounds", value)) {
+            o.rounds = std::max(1, std::atoi(value));
+        } else if (line.option("--sizes", value)) {
+            o.sizes = parseSizes(value);
+            if (o.sizes.empty()) line.refuse("--sizes needs sprite counts, not '" + std::string(value) + "'");
+        } else if (line.option("--threads", value)) {
+            o.threads = parseList(value);
+        } else if (line.option("--run", value)) {
+            run = value;
+        } else if (line.option("--after", value)) {
+            after = value;
+        } else if (line.option("--n", value)) {
+            n = std::min(kMaxQuads, std::max(1, std::atoi(value)));
+        } else if (line.flag("--default-allocator")) {
             defaultAllocator = true;
         } else {
-            return usage(argv[0]);
+            line.refuse();
         }
     }
+    if (line.ends()) return line.status();
+    bench::QuietTerminal terminal;
+    g_out = terminal.out();
     if (!run.empty()) return runChild(run, after, n, o.warmup, o.frames, defaultAllocator);
-    if (o.sizes.empty()) return usage(argv[0]);
 
     char self[4096];
     const ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
     g_self = length > 0 ? std::string(self, static_cast<std::size_t>(length)) : std::string(argv[0]);
 
 #ifndef NDEBUG
-    std::printf("note: a debug build; build with -DCMAKE_BUILD_TYPE=Release -DENGINE_SANITIZE=OFF for real numbers\n");
+    std::fprintf(g_out,
+                 "note: a debug build; build with -DCMAKE_BUILD_TYPE=Release -DENGINE_SANITIZE=OFF for real numbers\n");
 #endif
-    std::printf("surface %dx%d headless, texture %dx%d, sprites of %dx%d pixels, frames drawn by the director's loop\n",
-                kWidth, kHeight, kTextureSide, kTextureSide, kCell, kCell);
+    std::fprintf(
+        g_out, "surface %dx%d headless, texture %dx%d, sprites of %dx%d pixels, frames drawn by the director's loop\n",
+        kWidth, kHeight, kTextureSide, kTextureSide, kCell, kCell);
     bool allMet = true;
     if (o.threads.empty()) o.threads.push_back("");
     for (const std::string& t : o.threads) {
         if (!t.empty()) setenv("LP_NUM_THREADS", t.c_str(), 1);
         if (!runAll(o, &allMet)) return 1;
     }
-    std::printf(
-        "\nsummary (targets: all moving within %.2f of the best floor at N=10000, one quad uploaded with one\n"
-        "sprite moving, first-scene penalty within 10%%, engine CPU under %.0f ns a sprite at every N):\n",
-        kTargetRatio, kTargetCpuNs);
-    for (const std::string& line : g_summary) std::printf("  %s\n", line.c_str());
-    std::printf("\ntargets %s\n", allMet ? "met" : "NOT met (or inconclusive)");
+    std::fprintf(g_out,
+                 "\nsummary (targets: all moving within %.2f of the best floor at N=10000, one quad uploaded with one\n"
+                 "sprite moving, first-scene penalty within 10%%, engine CPU under %.0f ns a sprite at every N):\n",
+                 kTargetRatio, kTargetCpuNs);
+    for (const std::string& line : g_summary) std::fprintf(g_out, "  %s\n", line.c_str());
+    std::fprintf(g_out, "\ntargets %s\n", allMet ? "met" : "NOT met (or inconclusive)");
     return 0;
 }

@@ -4,8 +4,6 @@
 // stage table and sheets still to load and then warm, each run a number of times. Reports the wall
 // times, the process's CPU time (all its threads: on a loaded machine the wall time also holds the
 // waits for a core) and its peak resident memory after each phase.
-//
-// Usage: startup_bench [--bundle DIR] [--runs N] [--music-off]
 #include "CCApplication.h"
 #include "CCArray.h"
 #include "CCDirector.h"
@@ -13,7 +11,6 @@
 #include "CCScene.h"
 #include "GameData.h"
 #include "GameLog.h"
-#include "detail/GameBenchSupport.h"
 #include "HostFiles.h"
 #include "HostGLSurface.h"
 #include "LinuxGLView.h"
@@ -21,6 +18,9 @@
 #include "PlatformSimpleAudioEngine.h"
 #include "PluginManager.h"
 #include "app/AppDelegate.h"
+#include "detail/CommandLine.h"
+#include "detail/GameBenchSupport.h"
+#include "detail/QuietTerminal.h"
 #include "screens/LevelLayer.h"
 
 #include <GLES2/gl2.h>
@@ -30,7 +30,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <memory>
@@ -42,6 +41,18 @@ using namespace engine;
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+const char kUsage[] =
+    "usage: startup_bench [--bundle DIR] [--runs N] [--music-off]\n"
+    "The game's cold start to the first drawn frame of its title screen (headless),\n"
+    "then the level map built cold and warm: the wall and CPU times, page faults\n"
+    "and peak memory of each phase.\n"
+    "  --bundle DIR   the game's bundle (default: this build's)\n"
+    "  --runs N       warm builds of the level map (default 20)\n"
+    "  --music-off    no title music decoded at launch\n"
+    "  -h, --help     print this help and exit\n"
+    "Figures are worth reading from a Release build without the sanitizers\n"
+    "(bench/README.md). Exit status: 0 done, 1 the run failed, 2 bad arguments.\n";
 
 double millisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -83,15 +94,22 @@ int main(int argc, char** argv) {
     std::string bundle = STARTUP_BENCH_BUNDLE;
     int runs = 20;
     bool music = true;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--bundle") == 0 && i + 1 < argc) {
-            bundle = argv[++i];
-        } else if (std::strcmp(argv[i], "--music-off") == 0) {
+    bench::CommandLine line("startup_bench", kUsage, argc, argv);
+    while (line.next()) {
+        const char* value = nullptr;
+        if (line.option("--bundle", value)) {
+            bundle = value;
+        } else if (line.flag("--music-off")) {
             music = false;
-        } else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
-            runs = std::max(1, std::atoi(argv[++i]));
+        } else if (line.option("--runs", value)) {
+            runs = std::max(1, std::atoi(value));
+        } else {
+            line.refuse();
         }
     }
+    if (line.ends()) return line.status();
+    bench::QuietTerminal terminal;
+    std::FILE* out = terminal.out();
     host::setBundleDirectory(bundle);
     bench::QuietLog quiet;
     setGameLog(&quiet);
@@ -153,21 +171,24 @@ int main(int argc, char** argv) {
     }
     const double mapPeak = peakMiB();
 
-    std::printf(
+    std::fprintf(
+        out,
         "cold start to the first drawn frame of the title screen: %.1f ms, CPU %.1f ms, %ld page faults (peak RSS "
         "%.1f MiB)\n",
         coldStartMs, coldCpu, coldFaults, coldPeak);
-    std::printf(
+    std::fprintf(
+        out,
         "  of which: GL surface %.1f ms (CPU %.1f, %ld faults), launch and title screen read %.1f ms (CPU %.1f, "
         "%ld faults), first frame %.1f ms (CPU %.1f, %ld faults)\n",
         surfaceMs, surfaceCpu, surfaceFaults, launchedMs - surfaceMs, launchedCpu - surfaceCpu,
         launchedFaults - surfaceFaults, coldStartMs - launchedMs, coldCpu - launchedCpu, coldFaults - launchedFaults);
-    std::printf(
+    std::fprintf(
+        out,
         "level map, first build: %.2f ms (CPU %.2f ms, %ld faults); warm builds: median %.2f ms, max %.2f ms over %d "
         "(peak RSS %.1f MiB)\n",
         firstMapMs, firstMapCpu, firstMapFaults, median(warm), *std::max_element(warm.begin(), warm.end()), runs,
         mapPeak);
-    std::fflush(stdout);
+    std::fflush(out);
 
     bench::shutDownGame();
     return 0;

@@ -13,11 +13,7 @@
 // frames a second (frames over the summed frame times), the median and the worst frame, against
 // 60 frames a second with no frame over 16.7 ms. The rasteriser's threads are the caller's
 // (LP_NUM_THREADS); `--egl` makes the window's context through EGL instead of GLX, for comparison.
-//
-// Usage: xvfb-run -a -s "-screen 0 800x1100x24" window_frame_bench [--bundle DIR] [--rounds N]
-//                                                                  [--egl] [--no-draw-shortcuts]
-//                                                                  [--no-backdrop-cache] [--check-pixels] [--quick]
-//                                                                  [--verbose]
+// Run it under xvfb-run -a -s "-screen 0 800x1100x24" where there is no display.
 // --no-draw-shortcuts: sprites drawn without their shortcuts (CCSprite::setDrawShortcuts), for comparison.
 // --no-backdrop-cache: the board's still bottom drawn every frame (CachedBackdrop::setCaching), for comparison.
 // --check-pixels: at the board's rest, mid-cascade and in the win dialog, the window's pixels with the
@@ -40,7 +36,9 @@
 #include "LinuxGLView.h"
 #include "MemoryUserDefaults.h"
 #include "app/AppDelegate.h"
+#include "detail/CommandLine.h"
 #include "detail/GameBenchSupport.h"
+#include "detail/QuietTerminal.h"
 #include "dialogs/GameWinLayer.h"
 #include "screens/CachedBackdrop.h"
 #include "screens/GameScene.h"
@@ -49,7 +47,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -74,6 +71,8 @@ constexpr double kFrameTargetMs = 1000.0 / 60.0;
 constexpr int kDialogFrames = 120;  // two seconds of the win dialog
 
 host::VirtualClock g_clock;
+// Where the figures go: the terminal's standard output (bench::QuietTerminal).
+std::FILE* g_out = stdout;
 bench::MarkedSurface* g_surface = nullptr;  // weak: owned by the GL view, which lives for the process
 
 double msBetween(Clock::time_point a, Clock::time_point b) {
@@ -155,8 +154,8 @@ void checkPixels(const char* when) {
     const char copiedVisit = backdropVisit();
     const int a = differingPixels(filled, drawn);
     const int b = differingPixels(copied, drawn);
-    std::printf("pixels %s: the frame that filled the texture (%c) differs in %d, the copy (%c) in %d of %zu\n",
-                when, filledVisit, a, copiedVisit, b, drawn.size() / 4);
+    std::fprintf(g_out, "pixels %s: the frame that filled the texture (%c) differs in %d, the copy (%c) in %d of %zu\n",
+                 when, filledVisit, a, copiedVisit, b, drawn.size() / 4);
     if (a != 0 || b != 0 || filledVisit != 'f' || copiedVisit != 'c') ++g_pixelMismatches;
 }
 
@@ -253,18 +252,32 @@ Summary summarise(const std::vector<Frame>& frames) {
 }
 
 void printSummary(const char* label, const Summary& s) {
-    std::printf("%-16s %5zu frames  %6.1f fps  frame median %6.2f p95 %6.2f worst %7.2f ms  over %.1f ms: %zu  "
-                "GPU median %6.2f  present median %5.2f worst %6.2f ms  bottom copied %zu filled %zu drawn %zu\n",
-                label, s.frames, s.fps, s.medianMs, s.p95Ms, s.worstMs, kFrameTargetMs, s.overTarget, s.gpuMedianMs,
-                s.presentMedianMs, s.presentWorstMs, s.copied, s.filled, s.drawn);
+    std::fprintf(g_out,
+                 "%-16s %5zu frames  %6.1f fps  frame median %6.2f p95 %6.2f worst %7.2f ms  over %.1f ms: %zu  "
+                 "GPU median %6.2f  present median %5.2f worst %6.2f ms  bottom copied %zu filled %zu drawn %zu\n",
+                 label, s.frames, s.fps, s.medianMs, s.p95Ms, s.worstMs, kFrameTargetMs, s.overTarget, s.gpuMedianMs,
+                 s.presentMedianMs, s.presentWorstMs, s.copied, s.filled, s.drawn);
 }
 
-int usage() {
-    std::fprintf(stderr,
-                 "usage: window_frame_bench [--bundle DIR] [--rounds N] [--egl] [--no-draw-shortcuts] "
-                 "[--no-backdrop-cache] [--check-pixels] [--quick] [--verbose]\n");
-    return 2;
-}
+const char kUsage[] =
+    "usage: window_frame_bench [options]\n"
+    "The game in a real 640x960 window, drawn unpaced on a virtual clock: a level's\n"
+    "opening, a cascade of specials and two seconds of the win dialog. Frames a\n"
+    "second and the worst frame, against 60 a second with none over 16.7 ms.\n"
+    "It needs a display: run it under xvfb-run -a -s \"-screen 0 800x1100x24\".\n"
+    "  --bundle DIR          the game's bundle (default: this build's)\n"
+    "  --rounds N            rounds measured after a warm-up (default 2)\n"
+    "  --egl                 the window's context through EGL instead of GLX\n"
+    "  --no-draw-shortcuts   sprites drawn without their shortcuts\n"
+    "  --no-backdrop-cache   the board's still bottom drawn every frame\n"
+    "  --check-pixels        the copied still bottom against the drawn one, pixel\n"
+    "                        for pixel (exit 1 when any differs)\n"
+    "  --quick               one round, no warm-up: the figures mean nothing\n"
+    "  --verbose             a line for every frame\n"
+    "  -h, --help            print this help and exit\n"
+    "The rasteriser's threads are LP_NUM_THREADS's. Figures are worth reading from\n"
+    "a Release build without the sanitizers (bench/README.md). Exit status: 0 done,\n"
+    "1 the run failed, 2 bad arguments or no display.\n";
 
 }  // namespace
 
@@ -273,33 +286,37 @@ int main(int argc, char** argv) {
     int rounds = 2;
     bool quick = false;
     bool verbose = false;
-    for (int i = 1; i < argc; ++i) {
-        const bool more = i + 1 < argc;
-        if (std::strcmp(argv[i], "--bundle") == 0 && more) {
-            bundle = argv[++i];
-        } else if (std::strcmp(argv[i], "--rounds") == 0 && more) {
-            rounds = std::max(1, std::atoi(argv[++i]));
-        } else if (std::strcmp(argv[i], "--egl") == 0) {
+    bench::CommandLine line("window_frame_bench", kUsage, argc, argv);
+    while (line.next()) {
+        const char* value = nullptr;
+        if (line.option("--bundle", value)) {
+            bundle = value;
+        } else if (line.option("--rounds", value)) {
+            rounds = std::max(1, std::atoi(value));
+        } else if (line.flag("--egl")) {
             // The environment's choice wins over the surface's own hint.
             setenv("SDL_OPENGL_ES_DRIVER", "1", 1);
-        } else if (std::strcmp(argv[i], "--no-draw-shortcuts") == 0) {
+        } else if (line.flag("--no-draw-shortcuts")) {
             CCSprite::setDrawShortcuts(false);
-        } else if (std::strcmp(argv[i], "--no-backdrop-cache") == 0) {
+        } else if (line.flag("--no-backdrop-cache")) {
             CachedBackdrop::setCaching(false);
-        } else if (std::strcmp(argv[i], "--check-pixels") == 0) {
+        } else if (line.flag("--check-pixels")) {
             g_checkPixels = true;
-        } else if (std::strcmp(argv[i], "--quick") == 0) {
+        } else if (line.flag("--quick")) {
             quick = true;
-        } else if (std::strcmp(argv[i], "--verbose") == 0) {
+        } else if (line.flag("--verbose")) {
             verbose = true;
         } else {
-            return usage();
+            line.refuse();
         }
     }
+    if (line.ends()) return line.status();
     if (host::HostGLSurface::headlessRequested()) {
         std::fprintf(stderr, "window_frame_bench needs a display (run it under xvfb-run) and ENGINE_HEADLESS unset\n");
         return 2;
     }
+    bench::QuietTerminal terminal;
+    g_out = terminal.out();
     host::setBundleDirectory(bundle);
     host::setClock(&g_clock);
     bench::QuietLog log;
@@ -329,10 +346,11 @@ int main(int argc, char** argv) {
     GameData::sharedGameData()->loadStageItems("share/stage.xml");
 
     const char* threads = std::getenv("LP_NUM_THREADS");
-    std::printf("window frame: %dx%d window, context through %s, LP_NUM_THREADS=%s; level %d seed %u, two swipes "
-                "(the last one wins the level), the win dialog\n",
-                view->getWidth(), view->getHeight(), g_surface->contextPath(), threads ? threads : "(unset)", kLevel,
-                kSeed);
+    std::fprintf(g_out,
+                 "window frame: %dx%d window, context through %s, LP_NUM_THREADS=%s; level %d seed %u, two swipes "
+                 "(the last one wins the level), the win dialog\n",
+                 view->getWidth(), view->getHeight(), g_surface->contextPath(), threads ? threads : "(unset)", kLevel,
+                 kSeed);
     int status = 0;
     std::vector<Frame> all[kPhases];
     const int warmup = quick ? 0 : 1;
@@ -350,9 +368,9 @@ int main(int argc, char** argv) {
             printSummary(label, summarise(phases[p]));
             if (verbose) {
                 for (size_t i = 0; i < phases[p].size(); ++i) {
-                    std::printf("  frame %4zu  whole %7.2f  GPU %7.2f  present %6.2f  backdrop %c\n", i,
-                                phases[p][i].wholeMs, phases[p][i].gpuMs, phases[p][i].presentMs,
-                                phases[p][i].backdrop);
+                    std::fprintf(g_out, "  frame %4zu  whole %7.2f  GPU %7.2f  present %6.2f  backdrop %c\n", i,
+                                 phases[p][i].wholeMs, phases[p][i].gpuMs, phases[p][i].presentMs,
+                                 phases[p][i].backdrop);
                 }
             }
             if (r > 0) all[p].insert(all[p].end(), phases[p].begin(), phases[p].end());
@@ -367,18 +385,21 @@ int main(int argc, char** argv) {
         const Summary s = summarise(every);
         printSummary("all", s);
         const bool met = s.fps >= 60.0 && s.worstMs <= kFrameTargetMs;
-        std::printf("window frames: %s, LP_NUM_THREADS=%s: %.1f fps, frame median %.2f ms, p95 %.2f ms, worst %.2f ms, "
-                    "%zu of %zu over %.1f ms; GPU median %.2f ms; present median %.2f ms, worst %.2f ms (target 60 fps, no frame over "
-                    "%.1f ms: %s); %d rounds%s\n",
-                    g_surface->contextPath(), threads ? threads : "(unset)", s.fps, s.medianMs, s.p95Ms, s.worstMs,
-                    s.overTarget, s.frames, kFrameTargetMs, s.gpuMedianMs, s.presentMedianMs, s.presentWorstMs, kFrameTargetMs,
-                    met ? "met" : "NOT met", rounds, quick ? " (quick: the figures mean nothing)" : "");
+        std::fprintf(
+            g_out,
+            "window frames: %s, LP_NUM_THREADS=%s: %.1f fps, frame median %.2f ms, p95 %.2f ms, worst %.2f ms, "
+            "%zu of %zu over %.1f ms; GPU median %.2f ms; present median %.2f ms, worst %.2f ms (target 60 fps, no "
+            "frame over "
+            "%.1f ms: %s); %d rounds%s\n",
+            g_surface->contextPath(), threads ? threads : "(unset)", s.fps, s.medianMs, s.p95Ms, s.worstMs,
+            s.overTarget, s.frames, kFrameTargetMs, s.gpuMedianMs, s.presentMedianMs, s.presentWorstMs, kFrameTargetMs,
+            met ? "met" : "NOT met", rounds, quick ? " (quick: the figures mean nothing)" : "");
     }
     if (g_pixelMismatches > 0) {
-        std::printf("pixels: %d checks found the copied bottom unlike the drawn one\n", g_pixelMismatches);
+        std::fprintf(g_out, "pixels: %d checks found the copied bottom unlike the drawn one\n", g_pixelMismatches);
         status = 1;
     }
-    std::fflush(stdout);
+    std::fflush(g_out);
     bench::shutDownGame();
     host::setClock(nullptr);
     return status;

@@ -10,8 +10,9 @@ the sprite benchmark. Numbers are worth reading only from a Release build withou
 
 A sanitizer build is refused (its figures mean nothing, and its leak check at exit fails runs),
 with the commands that make the right build. A row that fails says why; a program that is not
-built is named with the command that builds it. Exit status: 0 every row measured, 1 a row
-failed or was not built, 2 a folder that is no build or a sanitizer build.
+built is named with the commands that build it (in a build configured without the benchmarks, as
+the play command's is, first the setting that turns them on). Exit status: 0 every row measured,
+1 a row failed or was not built, 2 a folder that is no build or a sanitizer build.
 """
 
 import argparse
@@ -47,9 +48,20 @@ def load_average():
         return handle.read().split()[0]
 
 
-# Every program the table runs, as the build names its target.
-PROGRAMS = ("board_frame_bench", "window_frame_bench", "map_paging_bench", "scene_load_bench", "startup_bench",
-            "levels", "sprite_batch_bench")
+# Every program the table runs, as the build names its target, with the configure settings a build
+# has it under (CMakeLists.txt): the benchmarks come with ENGINE_BUILD_BENCH, those that run the
+# game and the level tools with ENGINE_BUILD_GAME. The play command's build leaves the benchmarks
+# out.
+PROGRAMS = {
+    "board_frame_bench": ("ENGINE_BUILD_BENCH", "ENGINE_BUILD_GAME"),
+    "window_frame_bench": ("ENGINE_BUILD_BENCH", "ENGINE_BUILD_GAME"),
+    "map_paging_bench": ("ENGINE_BUILD_BENCH", "ENGINE_BUILD_GAME"),
+    "scene_load_bench": ("ENGINE_BUILD_BENCH", "ENGINE_BUILD_GAME"),
+    "startup_bench": ("ENGINE_BUILD_BENCH", "ENGINE_BUILD_GAME"),
+    "levels": ("ENGINE_BUILD_GAME",),
+    "sprite_batch_bench": ("ENGINE_BUILD_BENCH",),
+}
+SETTINGS = ("ENGINE_BUILD_BENCH", "ENGINE_BUILD_GAME")
 RIGHT_BUILD = ("cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DENGINE_SANITIZE=OFF\n"
                "  cmake --build build/bench --target " + " ".join(PROGRAMS) + "\n"
                "  bench/perf_table.py --build build/bench")
@@ -61,12 +73,18 @@ def build_cache(build):
     try:
         with open(os.path.join(build, "CMakeCache.txt")) as handle:
             for line in handle:
-                match = re.match(r"^(CMAKE_BUILD_TYPE|ENGINE_SANITIZE):\w+=(.*)$", line.strip())
+                match = re.match(r"^(CMAKE_BUILD_TYPE|ENGINE_SANITIZE|ENGINE_BUILD_BENCH|ENGINE_BUILD_GAME):\w+=(.*)$",
+                                 line.strip())
                 if match:
                     cache[match.group(1)] = match.group(2)
     except (FileNotFoundError, NotADirectoryError):
         return None
     return cache
+
+
+def is_on(value):
+    """Whether a CMake boolean is true."""
+    return value.upper() in ("ON", "1", "TRUE", "YES", "Y")
 
 
 def build_kind(build):
@@ -270,7 +288,7 @@ class Runner:
         cache = build_cache(self.build)
         if cache is None:
             return (f"{self.build} is not a build folder (no CMakeCache.txt); make one with:\n  {RIGHT_BUILD}")
-        if cache.get("ENGINE_SANITIZE", "OFF").upper() in ("ON", "1", "TRUE", "YES") and not self.tiny:
+        if is_on(cache.get("ENGINE_SANITIZE", "OFF")) and not self.tiny:
             return (f"{self.build} is a sanitizer build (ENGINE_SANITIZE={cache['ENGINE_SANITIZE']}): its figures "
                     f"mean nothing and its leak check fails the runs; make a Release build without them:\n"
                     f"  {RIGHT_BUILD}")
@@ -295,9 +313,22 @@ class Runner:
         if self.failed:
             print(f"failed: {', '.join(self.failed)}")
         if self.missing:
-            print(f"not built: {', '.join(self.missing)}; build them with:\n"
-                  f"  cmake --build {self.build} --target {' '.join(self.missing)}")
+            print(f"not built: {', '.join(self.missing)}; {self.how_to_build()}")
         return 1 if self.failed or self.missing else 0
+
+    def how_to_build(self):
+        """The commands that build the missing programs: a build configured without them has no
+        targets for them until the settings that leave them out are turned on."""
+        cache = build_cache(self.build) or {}
+        # A setting the cache does not hold has its default, on.
+        off = [setting for setting in SETTINGS if not is_on(cache.get(setting, "ON")) and
+               any(setting in PROGRAMS.get(name, ()) for name in self.missing)]
+        build = f"  cmake --build {self.build} --target {' '.join(self.missing)}"
+        if not off:
+            return "build them with:\n" + build
+        return (f"the build was configured without them ({', '.join(setting + '=OFF' for setting in off)}); "
+                f"turn them on and build them with:\n"
+                f"  cmake {' '.join('-D' + setting + '=ON' for setting in off)} {self.build}\n" + build)
 
 
 def main():

@@ -743,13 +743,16 @@ def store_start(options):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--game", required=True, help="the game program")
-    parser.add_argument("--bundle", required=True, help="the bundle folder")
-    parser.add_argument("--script", help="the script of play (buys coin packs); needed but with --store-start")
+    # The usage names the options every run needs; --help lists the rest.
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0],
+                                     usage="%(prog)s --game FILE --bundle DIR --script FILE --work DIR [...]")
+    parser.add_argument("--game", required=True, metavar="FILE", help="the game program")
+    parser.add_argument("--bundle", required=True, metavar="DIR", help="the bundle folder")
+    parser.add_argument("--script", metavar="FILE",
+                        help="the script of play (buys coin packs); needed but with --store-start")
     parser.add_argument("--services-config", default="", help="the simulated services' configuration")
     parser.add_argument("--device", default="phone")
-    parser.add_argument("--work", required=True, help="folder for the data, journal and outputs (emptied first)")
+    parser.add_argument("--work", required=True, metavar="DIR", help="folder for the data, journal and outputs (emptied first)")
     parser.add_argument("--kills", type=int, default=20)
     parser.add_argument("--seed", type=int, default=1, help="seeds the kill delays and the program's runs")
     parser.add_argument("--max-delay", type=float, default=0.0,

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """The performance table's answers about the build it is given: a sanitizer build or a folder that
 is no build is refused with the commands that make the right one, a program that is not built is
-named with the command that builds it, and a benchmark that fails says why. Fake build folders
+named with the commands that build it (first the setting that turns it on, for a build configured
+without it), and a benchmark that fails says why. Fake build folders
 (a CMakeCache.txt and small scripts in place of the programs) keep it quick."""
 
 import os
@@ -14,10 +15,11 @@ import unittest
 TABLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "bench", "perf_table.py")
 
 
-def fake_build(root, build_type="Release", sanitize="OFF"):
+def fake_build(root, build_type="Release", sanitize="OFF", **settings):
     os.makedirs(root, exist_ok=True)
     with open(os.path.join(root, "CMakeCache.txt"), "w") as handle:
         handle.write(f"CMAKE_BUILD_TYPE:STRING={build_type}\nENGINE_SANITIZE:BOOL={sanitize}\n")
+        handle.writelines(f"{name}:BOOL={value}\n" for name, value in settings.items())
     return root
 
 
@@ -70,6 +72,40 @@ class PerfTableTest(unittest.TestCase):
             self.assertEqual(line.count(name), 1, line)
         self.assertTrue(line.endswith("; build them with:"), line)
         self.assertIn(f"  cmake --build {build} --target board_frame_bench ", result.stdout)
+
+    def test_a_build_without_the_benchmarks_is_told_the_setting_that_turns_them_on(self):
+        # The play command's build has no benchmark targets: building them needs the setting first.
+        game_benches = ["board_frame_bench", "map_paging_bench", "scene_load_bench", "startup_bench"]
+        cases = [
+            ({"ENGINE_BUILD_BENCH": "OFF", "ENGINE_BUILD_TESTS": "OFF"}, "ENGINE_BUILD_BENCH=OFF",
+             "-DENGINE_BUILD_BENCH=ON"),
+            ({"ENGINE_BUILD_GAME": "OFF"}, "ENGINE_BUILD_GAME=OFF", "-DENGINE_BUILD_GAME=ON"),
+            ({"ENGINE_BUILD_BENCH": "OFF", "ENGINE_BUILD_GAME": "OFF"}, "ENGINE_BUILD_BENCH=OFF, ENGINE_BUILD_GAME=OFF",
+             "-DENGINE_BUILD_BENCH=ON -DENGINE_BUILD_GAME=ON"),
+        ]
+        for settings, said, turned_on in cases:
+            with self.subTest(settings=settings):
+                build = fake_build(os.path.join(self.root, "release"), **settings)
+                result = run("--build", build)
+                self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+                lines = result.stdout.splitlines()
+                at = next(i for i, l in enumerate(lines) if l.startswith("not built: "))
+                self.assertTrue(lines[at].endswith(f"; the build was configured without them ({said}); turn them on "
+                                                   f"and build them with:"), lines[at])
+                # The setting first, then the build of every missing program: no target is named
+                # before the build has it.
+                self.assertEqual(lines[at + 1], f"  cmake {turned_on} {build}")
+                self.assertTrue(lines[at + 2].startswith(f"  cmake --build {build} --target "), lines[at + 2])
+                for name in game_benches + ["levels", "sprite_batch_bench"]:
+                    self.assertIn(f" {name}", lines[at + 2])
+                self.assertEqual(result.stdout.count("--target"), 1, result.stdout)
+
+        # The settings on and one program missing: its target is there, it is only to be built.
+        build = fake_build(os.path.join(self.root, "bench"), ENGINE_BUILD_BENCH="ON", ENGINE_BUILD_GAME="ON")
+        result = run("--build", build, "--only", "sprites")
+        self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+        self.assertIn(f"not built: sprite_batch_bench; build them with:\n  cmake --build {build} --target "
+                      f"sprite_batch_bench\n", result.stdout)
 
     def test_a_failed_row_says_why(self):
         build = fake_build(os.path.join(self.root, "release"))

@@ -30,16 +30,20 @@ const char kHelp[] =
     "Scene files from JSON descriptions and back (the schema is in tools/README.md).\n"
     "\n"
     "commands:\n"
-    "  write IN.json OUT.ccbi   encode a JSON description as a scene file (written whole or not at all)\n"
+    "  write IN.json OUT.ccbi   encode a JSON description as a scene file (written\n"
+    "                           whole or not at all)\n"
     "  dump IN.ccbi             print a scene file as JSON in the schema write reads\n"
-    "  lint [options] IN        report what the engine's reader would refuse or drop in IN (.json or .ccbi)\n"
+    "  lint [options] IN        report what the engine's reader would refuse or drop\n"
+    "                           in IN (.json or .ccbi)\n"
     "\n"
     "options:\n"
-    "  --layer-class NAME       lint: NAME is a layer class the game registers (repeatable); without it,\n"
-    "                           the class that screens.json beside IN names for it, else IN's root class\n"
+    "  --layer-class NAME       lint: NAME is a layer class the game registers\n"
+    "                           (repeatable); without it, the class that screens.json\n"
+    "                           beside IN names for it, else IN's root class\n"
     "  -h, --help               print this help and exit\n"
     "\n"
-    "exit status: 0 done (lint: nothing found), 1 lint findings, 2 bad arguments or unreadable input\n";
+    "exit status: 0 done (lint: nothing found), 1 lint findings, 2 bad arguments\n"
+    "or unreadable input\n";
 
 // One line on what is wrong with the command line, and the usage error status.
 int usage(const std::string& problem) {

@@ -4,7 +4,7 @@
 //   levels bot DIR [--policy P] [--seeds N] [--first-seed S] [--levels A-B] [--threads T]
 //                  [--table FILE] [--timings FILE] [--check-bands]   play the levels and report
 //   levels speed                                       the board model's speed in moves a second
-//   levels --help                                      every command and option, one line each
+//   levels --help                                      every command and option
 #include "BoardMapLoader.h"
 #include "GameData.h"
 #include "GameLog.h"
@@ -51,13 +51,16 @@ struct Options {
 
 const char kHelp[] =
     "usage: levels COMMAND [DIR] [options]\n"
-    "The level tools: DIR holds stage.xml and map/N.tmx (the game's are in content/levels).\n"
+    "The level tools: DIR holds stage.xml and map/N.tmx (the game's are in\n"
+    "content/levels).\n"
     "\n"
     "commands:\n"
-    "  generate DIR   lay out and calibrate the 120 levels into DIR (levels already there are kept\n"
-    "                 when their board is their own; a board that repeats an earlier one is replaced)\n"
+    "  generate DIR   lay out and calibrate the 120 levels into DIR (levels already\n"
+    "                 there are kept when their board is their own; a board that\n"
+    "                 repeats an earlier one is replaced)\n"
     "  validate DIR   check every level of DIR; exit 1 on any problem\n"
-    "  bot DIR        play the levels of DIR with the bot and report win rates and soft-locks\n"
+    "  bot DIR        play the levels of DIR with the bot and report win rates and\n"
+    "                 soft-locks\n"
     "  speed          the board model's speed in simulated moves a second\n"
     "\n"
     "options:\n"
@@ -65,10 +68,14 @@ const char kHelp[] =
     "  --first-seed S     bot: the first seed played (default 1)\n"
     "  --levels A-B       bot: only levels A to B (or one level A)\n"
     "  --threads T        generate, bot: threads to play on (default 1)\n"
-    "  --policy P[,P]     bot: the players, among random, greedy and rollout (default greedy)\n"
-    "  --check-bands      bot: count a greedy win rate outside its level's band as a problem\n"
-    "  --table FILE       bot: write the results table (Markdown) to FILE, results only, and beside it\n"
-    "                     FILE.png: the greedy win rate per level (green in its band, red out) over the bands\n"
+    "  --policy P[,P]     bot: the players, among random, greedy and rollout\n"
+    "                     (default greedy)\n"
+    "  --check-bands      bot: count a greedy win rate outside its level's band as\n"
+    "                     a problem\n"
+    "  --table FILE       bot: write the results table (Markdown) to FILE, results\n"
+    "                     only, and beside it a picture of the greedy win rate per\n"
+    "                     level (green in its band, red out) over the bands, named\n"
+    "                     as FILE with .png for its extension (bands.md: bands.png)\n"
     "  --timings FILE     bot: also write the run's timing line to FILE\n"
     "  -h, --help         print this help and exit\n"
     "\n"

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Plants one fault at a time in a C++ source file, rebuilds the test programs that use it and runs
-them; lists the faults that no test caught (the survivors), with file and line.
+"""Plants one fault at a time in a C++ source file, rebuilds the test programs
+that use it and runs them; lists the faults that no test caught (the
+survivors), with file and line.
 
 The source tree is never written: each fault is compiled from a copy of the file in a work folder,
 with the build's own compile command, and linked into private copies of the test programs (the
@@ -693,9 +694,9 @@ def main(argv=None):
     ap.add_argument("-f", "--function", action="append",
                     help="only in these functions (glob on Class::name or name), repeatable")
     ap.add_argument("-l", "--lines", help="only on lines A-B (or one line A)")
-    ap.add_argument("-k", "--kind", action="append",
-                    choices=["compare", "logic", "arith", "const", "cond", "branch"],
-                    help="only faults of these kinds, repeatable")
+    kinds = ["compare", "logic", "arith", "const", "cond", "branch"]
+    ap.add_argument("-k", "--kind", action="append", choices=kinds, metavar="KIND",
+                    help="only faults of this kind, repeatable: " + ", ".join(kinds))
     ap.add_argument("-n", "--sample", type=int, help="try a random sample of N faults")
     ap.add_argument("--seed", type=int, default=1, help="seed of the sample (default 1)")
     ap.add_argument("--budget", type=float, help="stop starting faults after this many minutes")

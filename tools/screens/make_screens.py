@@ -1,18 +1,21 @@
 #!/usr/bin/env python3
-"""Pictures of every screen and dialog of the game on each device, for review as a player sees them.
+"""Pictures of every screen and dialog of the game on each device, for review as a
+player sees them.
 
-Each journey below is one headless run of the game program on the virtual clock (a new player
-every time, seed 1 unless it says otherwise), written once in the points of the device it runs on:
-dialogs and the map's page stand at the screen's centre, the header at its top, the footer and the
-banner strip at its bottom, and the board where the device lays it out. The pictures land in
+Each journey below is one headless run of the game program on the virtual clock
+(a new player every time, seed 1 unless it says otherwise), written once in the
+points of the device it runs on: dialogs and the map's page stand at the
+screen's centre, the header at its top, the footer and the banner strip at its
+bottom, and the board where the device lays it out. The pictures land in
 OUT/<name>.png; docs/screens/README.md names them.
 
-    tools/screens/make_screens.py --build build/test --device phone --out docs/screens/phone
+    tools/screens/make_screens.py --build build/test --device phone \\
+        --out docs/screens/phone
     tools/screens/make_screens.py --build build/test --device all --check
 
---check draws into a temporary folder instead and compares each picture, pixel for pixel, with the
-one in docs/screens/DEVICE (or OUT): it names every picture that differs, is missing or is new, and
-exits 1 if any does.
+--check draws into a temporary folder instead and compares each picture, pixel
+for pixel, with the one in docs/screens/DEVICE (or OUT): it names every picture
+that differs, is missing or is new, and exits 1 if any does.
 """
 
 import argparse
@@ -286,7 +289,8 @@ def main():
     parser.add_argument("--out", help="where the pictures go (default docs/screens/DEVICE)")
     parser.add_argument("--check", action="store_true",
                         help="draw into a temporary folder and compare with the pictures in OUT; exit 1 on any difference")
-    parser.add_argument("--only", action="append", choices=sorted(JOURNEYS), help="run only these journeys")
+    parser.add_argument("--only", action="append", choices=sorted(JOURNEYS), metavar="JOURNEY",
+                        help="run only this journey, repeatable: " + ", ".join(sorted(JOURNEYS)))
     parser.add_argument("--keep", help="keep each run's script, log and pictures in this folder")
     parser.add_argument("-j", "--jobs", type=int, default=2, help="runs at once (default 2)")
     options = parser.parse_args()

@@ -1,6 +1,7 @@
 // The soak runner: the whole game, headless on the virtual clock, played by a bot for a stretch of
 // virtual time with random life-cycle events; it prints what it saw (see README.md).
 #include "GameProgram.h"
+#include "ProgramOptions.h"
 #include "SoakPlayer.h"
 #include "app/AppDelegate.h"
 
@@ -13,15 +14,25 @@
 namespace {
 
 const char* const kUsage =
-    "usage: soak [--minutes M] [--bot-seed N] [--events-every S] [--trace FILE] [game options]\n"
+    "usage: soak [--minutes M] [--bot-seed N] [--events-every S] [--trace FILE]\n"
+    "            [game options]\n"
     "  --minutes M        virtual minutes to play (default 60)\n"
-    "  --bot-seed N       the bot's own choices (default 1); the board's is the game's --seed\n"
+    "  --bot-seed N       the bot's own choices (default 1); the board's is the\n"
+    "                     game's --seed\n"
     "  --events-every S   mean virtual seconds between life-cycle events (default 40)\n"
     "  --trace FILE       write the bot's actions as a script of the game's harness\n"
-    "  game options       --seed, --device, --bundle, --data, --services-config, --journal\n"
-    "                     (default: --seed 1, the build's bundle, a new folder under /tmp)\n"
-    "Runs headless on the virtual clock. Exit status 0 after the whole run, 1 when the game\n"
-    "ended early, 2 for bad options.\n";
+    "  game options       --seed, --device, --bundle, --data, --services-config,\n"
+    "                     --journal (default: --seed 1, the build's bundle, a new\n"
+    "                     folder under /tmp)\n"
+    "  -h, --help         print this help and exit\n"
+    "Runs headless on the virtual clock. Exit status 0 after the whole run, 1 when\n"
+    "the game ended early, 2 for bad options.\n";
+
+// One line on what is wrong with the command line; the bad options' status.
+int refuse(const std::string& problem) {
+    std::fprintf(stderr, "soak: %s ('soak --help' lists the options)\n", problem.c_str());
+    return 2;
+}
 
 bool parseNumber(const char* text, double* value) {
     char* end = nullptr;
@@ -48,16 +59,14 @@ int main(int argc, char** argv) {
                                 arg == "--trace";
         if (takesValue) {
             if (i + 1 >= argc) {
-                std::fprintf(stderr, "soak: %s needs a value\n%s", arg.c_str(), kUsage);
-                return 2;
+                return refuse(arg + " needs a value");
             }
             const char* value = argv[++i];
             double number = 0;
             if (arg == "--trace") {
                 options.tracePath = value;
             } else if (!parseNumber(value, &number) || (arg == "--events-every" && number <= 0)) {
-                std::fprintf(stderr, "soak: %s takes a positive number, not '%s'\n%s", arg.c_str(), value, kUsage);
-                return 2;
+                return refuse(arg + " takes a positive number, not '" + value + "'");
             } else if (arg == "--minutes") {
                 options.minutes = number;
             } else if (arg == "--bot-seed") {
@@ -68,14 +77,19 @@ int main(int argc, char** argv) {
             continue;
         }
         if (arg == "--script" || arg == "--screenshots") {
-            std::fprintf(stderr, "soak: %s is not an option of the soak (the bot plays)\n%s", arg.c_str(), kUsage);
-            return 2;
+            return refuse(arg + " is not an option of the soak (the bot plays)");
         }
         hasSeed = hasSeed || arg == "--seed";
         hasBundle = hasBundle || arg == "--bundle";
         hasData = hasData || arg == "--data";
         hasJournal = hasJournal || arg == "--journal";
         gameArguments.push_back(arg);
+    }
+    // The game's options are read before anything is made: a bad one leaves no folder behind.
+    engine::ProgramOptionsParser parser;
+    if (parser.parse(std::vector<std::string>(gameArguments.begin() + 1, gameArguments.end())) ==
+        engine::ProgramOptionsParser::Result::Error) {
+        return refuse(parser.error());
     }
     if (!hasSeed) {
         gameArguments.insert(gameArguments.end(), {"--seed", "1"});

@@ -1,17 +1,21 @@
 // The log file of a run: the previous run's log is kept beside it, and a long run's log stays
-// within its bound, keeping its latest lines.
-#include "LogRoute.h"
+// within its bound, keeping its latest lines. A log that is not kept leaves the terminal to the
+// program's own output.
+#include "HostLogRoute.h"
 
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
 
 using namespace engine;
+using host::LogRoute;
 
 namespace {
 
@@ -48,6 +52,42 @@ TEST(LogRoute, ThePreviousRunsLogIsKeptAndALongRunsLogStaysWithinItsBound) {
     EXPECT_EQ(log.find("Engine: map: page 0 of the run"), std::string::npos);
     EXPECT_EQ(log.substr(log.size() - std::string("headless: drew 2000 frames\n").size()),
               "headless: drew 2000 frames\n");
+}
+
+// A log nobody reads (a benchmark's): it goes nowhere, and what the program writes on the
+// terminal alone (its figures) still reaches the terminal's standard output, before and after
+// the log's lines.
+TEST(LogRoute, ALogDiscardedLeavesTheTerminalToTheProgramsOwnLines) {
+    test::TemporaryDirectory dir;
+    const std::string terminal = dir.path() + "terminal.txt";
+    // A file stands in for the terminal: the test's standard output points at it until the end.
+    std::fflush(stdout);
+    const int saved = ::dup(STDOUT_FILENO);
+    const int file = ::open(terminal.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(saved, 0);
+    ASSERT_GE(file, 0);
+    ASSERT_GE(::dup2(file, STDOUT_FILENO), 0);
+    ::close(file);
+    bool discarded = false;
+    bool apart = false;
+    {
+        LogRoute route;
+        std::fprintf(route.terminal(), "figure: before the route\n");
+        discarded = route.discard();
+        apart = route.terminal() != stdout;
+        std::printf("Engine: a line of the log\n");
+        std::fflush(stdout);
+        std::fprintf(route.terminal(), "figure: 1.5 ms\n");
+        route.close();
+        std::printf("figure: after the route\n");
+    }
+    std::fflush(stdout);
+    ::dup2(saved, STDOUT_FILENO);
+    ::close(saved);
+    ASSERT_TRUE(discarded);
+    EXPECT_TRUE(apart);
+    EXPECT_EQ(test::readTextFile(terminal).value_or("(missing)"),
+              "figure: before the route\nfigure: 1.5 ms\nfigure: after the route\n");
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
-// Where the program's log goes. A player's terminal shows warnings and errors (on standard error)
+// Where a program's log goes. A player's terminal shows warnings and errors (on standard error)
 // and the program's own lines; the whole log, which the engine writes to standard output, goes to
-// a file (nowhere when no file can be written): standard output is pointed at the file, and the
-// terminal's standard output is kept apart. The log file is one of the program's own files, held
-// as its data files are: a link in its place is not followed, anything but a regular file is
-// refused at once, and so is one of the game's other files. The previous run's log is kept beside
-// it, and one run's log stays bounded.
+// a file (nowhere when no file can be written, or for a program whose log nobody reads, as a
+// benchmark's): standard output is pointed at the file, and the terminal's standard output is kept
+// apart. The log file is one of the program's own files, held as its data files are: a link in its
+// place is not followed, anything but a regular file is refused at once, and so is one of the
+// game's other files. The previous run's log is kept beside it, and one run's log stays bounded.
 #pragma once
 
 #include <sys/types.h>
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace engine {
+namespace engine::host {
 
 class LogRoute {
 public:
@@ -49,6 +49,10 @@ public:
     // A line of the program's own: on the terminal, and in the log.
     void say(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+    // The terminal's standard output while the log goes elsewhere (standard output otherwise), for
+    // what the program writes there alone, as a benchmark's figures: not owned.
+    std::FILE* terminal() const { return m_terminal != nullptr ? m_terminal : stdout; }
+
 private:
     // Keeps the terminal's standard output apart (once), then points standard output at `fd`.
     bool pointOutputAt(int fd);
@@ -58,4 +62,4 @@ private:
     int m_cuts = 0;              // times the log was emptied in this run
 };
 
-}  // namespace engine
+}  // namespace engine::host

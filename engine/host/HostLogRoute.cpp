@@ -1,5 +1,5 @@
 // The log file of a run: kept apart from the terminal, the previous run's kept, bounded in size.
-#include "LogRoute.h"
+#include "HostLogRoute.h"
 
 #include "HostFiles.h"
 
@@ -11,15 +11,15 @@
 #include <cstdarg>
 #include <cstring>
 
-namespace engine {
+namespace engine::host {
 
 std::string LogRoute::open(const std::string& file, const std::vector<std::string>& others) {
     std::string problem;
-    const int previous = host::openOwnFile(file, O_RDONLY, others, problem);
+    const int previous = openOwnFile(file, O_RDONLY, others, problem);
     if (previous >= 0) {
         ::close(previous);
         const std::string earlier = file + ".1";
-        if (host::namesOneOf(earlier, others)) {
+        if (namesOneOf(earlier, others)) {
             return "the previous log's name '" + earlier + "' is one of the game's files";
         }
         if (::rename(file.c_str(), earlier.c_str()) != 0) {
@@ -28,7 +28,7 @@ std::string LogRoute::open(const std::string& file, const std::vector<std::strin
     } else if (errno != ENOENT) {
         return problem;
     }
-    const int fd = host::openOwnFile(file, O_WRONLY | O_APPEND | O_CREAT | O_EXCL, others, problem);
+    const int fd = openOwnFile(file, O_WRONLY | O_APPEND | O_CREAT | O_EXCL, others, problem);
     if (fd < 0) {
         return problem;
     }
@@ -105,4 +105,4 @@ void LogRoute::say(const char* format, ...) {
     }
 }
 
-}  // namespace engine
+}  // namespace engine::host

@@ -1,0 +1,181 @@
+#!/usr/bin/env python3
+"""Every program a person runs answers --help the same way: a usage of lines within 80 columns on
+standard output, status 0, and nothing else done (nothing on standard error, no file written, no GL
+display or sound device opened: Mesa's EGL and OpenAL are asked to say so on standard error when
+they start). A bad option gets a short answer on standard error, status 2, and nothing else done.
+
+The programs are found, not only listed: every program of the build's bin/, bench/ and tools/
+folders, and every Python tool of the sources' bench/ and tools/ folders (executable, or reading a
+command line with argparse). One found but missing from the table below fails the check, so a new
+program cannot be left out.
+
+Usage: check_help.py BUILD SOURCE   (exits non-zero on a failure)
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+# Every program: its path in the build (C++) or in the sources (Python), and the name its usage
+# gives it.
+BUILD_PROGRAMS = {
+    "bin/game": "game",
+    "bench/board_frame_bench": "board_frame_bench",
+    "bench/map_paging_bench": "map_paging_bench",
+    "bench/scene_load_bench": "scene_load_bench",
+    "bench/sprite_batch_bench": "sprite_batch_bench",
+    "bench/startup_bench": "startup_bench",
+    "bench/window_frame_bench": "window_frame_bench",
+    "tools/ccbtool/ccbtool": "ccbtool",
+    "tools/levels/levels": "levels",
+    "tools/soak/soak": "soak",
+}
+PYTHON_TOOLS = {
+    "bench/perf_table.py": "perf_table.py",
+    "bench/durability/kill_runner.py": "kill_runner.py",
+    "bench/fill_trace/fill_summary.py": "fill_summary.py",
+    "tools/screens/make_screens.py": "make_screens.py",
+    "tools/mutate/mutate.py": "mutate.py",
+}
+
+WIDTH = 80
+BAD_OPTION = "--no-such-option"
+# Lines of the answer to a bad option: the reason and where the help is (argparse adds its usage).
+# Its width is not checked: the programs name themselves by the path they were started with.
+SHORT = 8
+
+
+def build_programs(build):
+    """The programs of the build's bin/, bench/ and tools/ folders, as paths relative to the build."""
+    found = []
+    for top in ("bin", "bench", "tools"):
+        for folder, subfolders, files in os.walk(os.path.join(build, top)):
+            subfolders[:] = sorted(d for d in subfolders if d != "CMakeFiles")
+            for name in sorted(files):
+                path = os.path.join(folder, name)
+                # Shared libraries carry the executable bit too; they are loaded, not run.
+                if re.search(r"\.so(\.|$)", name) or not os.path.isfile(path) or not os.access(path, os.X_OK):
+                    continue
+                found.append(os.path.relpath(path, build))
+    return found
+
+
+def python_tools(source):
+    """The Python tools of the sources' bench/ and tools/ folders: executable, or reading a command line."""
+    found = []
+    for top in ("bench", "tools"):
+        for folder, subfolders, files in os.walk(os.path.join(source, top)):
+            subfolders.sort()
+            for name in sorted(files):
+                path = os.path.join(folder, name)
+                if not name.endswith(".py"):
+                    continue
+                with open(path, encoding="utf-8") as handle:
+                    reads_options = re.search(r"^import argparse", handle.read(), re.M) is not None
+                if reads_options or os.access(path, os.X_OK):
+                    found.append(os.path.relpath(path, source))
+    return found
+
+
+def written(root):
+    """Every file and folder made under root's folders (the run's home, data, cache, temporary and
+    current folders)."""
+    found = []
+    for folder, subfolders, files in os.walk(root):
+        if folder != root:
+            found += [os.path.relpath(os.path.join(folder, name), root) for name in subfolders + files]
+    return sorted(found)
+
+
+class Run:
+    def __init__(self, command, scratch):
+        # A folder of its own for everything a program could write: home, the XDG folders, the
+        # temporary folder and the current folder. No display: nothing may open a window.
+        if os.path.exists(scratch):
+            shutil.rmtree(scratch)
+        folders = {name: os.path.join(scratch, name) for name in ("home", "data", "config", "cache", "state", "tmp",
+                                                                    "cwd")}
+        for path in folders.values():
+            os.makedirs(path)
+        env = {key: value for key, value in os.environ.items()
+               if not key.startswith(("ENGINE_", "XDG_", "DISPLAY", "WAYLAND_", "ALSOFT_", "EGL_"))}
+        env.update(HOME=folders["home"], XDG_DATA_HOME=folders["data"], XDG_CONFIG_HOME=folders["config"],
+                   XDG_CACHE_HOME=folders["cache"], XDG_STATE_HOME=folders["state"], TMPDIR=folders["tmp"],
+                   COLUMNS=str(WIDTH),
+                   # A GL display or a sound device opened would say so on standard error.
+                   EGL_LOG_LEVEL="debug", ALSOFT_LOGLEVEL="3")
+        result = subprocess.run(command, cwd=folders["cwd"], env=env, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, timeout=120)
+        self.status = result.returncode
+        self.out = result.stdout.decode("utf-8", "replace")
+        self.err = result.stderr.decode("utf-8", "replace")
+        self.written = written(scratch)
+
+
+def wide_lines(text):
+    return [f"{len(line)} columns: {line}" for line in text.splitlines() if len(line) > WIDTH]
+
+
+def check(shown, name, command, scratch):
+    """What is wrong with the answers of the program `shown` (its path in the table), one line each."""
+    problems = []
+    help_run = Run(command + ["--help"], scratch)
+    said = f"\n--- standard output:\n{help_run.out[:2000]}--- standard error:\n{help_run.err[:2000]}"
+    if help_run.status != 0:
+        problems.append(f"{shown} --help: status {help_run.status}, not 0{said}")
+    if not re.match(r"usage: \S*\b" + re.escape(name) + r"\b", help_run.out):
+        problems.append(f"{shown} --help: standard output does not begin with 'usage: {name}'{said}")
+    problems += [f"{shown} --help: {line}" for line in wide_lines(help_run.out)]
+    if help_run.err:
+        problems.append(f"{shown} --help: wrote on standard error (it ran something){said}")
+    if help_run.written:
+        problems.append(f"{shown} --help: wrote {', '.join(help_run.written[:10])}")
+
+    bad_run = Run(command + [BAD_OPTION], scratch)
+    said = f"\n--- standard output:\n{bad_run.out[:2000]}--- standard error:\n{bad_run.err[:2000]}"
+    if bad_run.status != 2:
+        problems.append(f"{shown} {BAD_OPTION}: status {bad_run.status}, not 2{said}")
+    if bad_run.out:
+        problems.append(f"{shown} {BAD_OPTION}: wrote on standard output (it ran something){said}")
+    lines = bad_run.err.splitlines()
+    if not lines or len(lines) > SHORT:
+        problems.append(f"{shown} {BAD_OPTION}: not a short answer ({len(lines)} lines on standard error, at "
+                        f"most {SHORT}){said}")
+    if bad_run.written:
+        problems.append(f"{shown} {BAD_OPTION}: wrote {', '.join(bad_run.written[:10])}")
+    return problems
+
+
+def main():
+    if len(sys.argv) != 3:
+        print(__doc__.rsplit("\n\n", 1)[-1], file=sys.stderr)
+        return 2
+    build, source = (os.path.abspath(path) for path in sys.argv[1:])
+    problems = []
+    runs = []
+    for path in build_programs(build):
+        if path not in BUILD_PROGRAMS:
+            problems.append(f"{path}: a program of the build that {os.path.basename(__file__)} does not know; add it "
+                            f"to BUILD_PROGRAMS")
+        else:
+            runs.append((path, BUILD_PROGRAMS[path], [os.path.join(build, path)]))
+    for path in python_tools(source):
+        if path not in PYTHON_TOOLS:
+            problems.append(f"{path}: a Python tool that {os.path.basename(__file__)} does not know; add it to "
+                            f"PYTHON_TOOLS")
+        else:
+            runs.append((path, PYTHON_TOOLS[path], [sys.executable, os.path.join(source, path)]))
+    with tempfile.TemporaryDirectory() as scratch:
+        for shown, name, command in runs:
+            problems += check(shown, name, command, os.path.join(scratch, name))
+            print(f"checked {shown}", flush=True)
+    for problem in problems:
+        print(f"FAILED: {problem}")
+    print(f"{len(runs)} programs, {len(problems)} problems")
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
