@@ -21,6 +21,8 @@ PACKAGES=(
   libsdl2-dev libopenal-dev libopenal1 libsndfile1-dev
   # display for window tests, content tools
   xvfb xauth librsvg2-bin lame sox
+  # the kill runner kills the game at chosen system calls through strace
+  strace
   # content tools run on the system Python with these modules and fonts
   python3-pil python3-numpy fonts-comfortaa fonts-dejavu-core
 )

@@ -18,8 +18,19 @@ SIGKILL after a random delay (seeded, so the same seed gives the same delays) an
   later run, and the kill after which some never arrive is the one that lost them.
 
 - no temporary file of any data file outlives the next start: at a kill at most one write can be
-  cut short, and what it left must be gone once the next run has started its services;
-- no damaged copy of a data file appears (an atomic write never leaves a damaged file).
+  cut short (or one start killed between making and removing its write-test probe), and what it
+  left must be gone once the next run has started its services;
+- no damaged copy of a data file appears (an atomic write never leaves a damaged file);
+- the player's own files in the data folder (copies and notes whose names look like the game's
+  temporaries without its mark) stay byte for byte, and after the last whole run nothing is left in
+  the folder but the game's files and the player's: no temporary, no probe.
+
+With --fsync-kills, instead of the moments above, the runner first counts the fsync calls of one
+whole play under strace, then for each one in turn starts on a folder of its own, kills the game at
+that fsync (strace delivers SIGKILL as it enters the call: at the first fsync of a write its
+temporary is written, at the second it is in place), and then plays the script whole on the same
+folder; one more folder has its start killed right after it made its probe (at its first
+unlinkat). Each whole play must credit every charge and leave no temporary and no probe.
 
 With --fill-share, the data folder is a small tmpfs mounted by the runner (root only; without root
 the run is skipped with status 77) and in that share of the rounds the disk fills up, keeps one
@@ -77,10 +88,24 @@ FORWARD_KEYS = re.compile(r"^(coins|ml|score\d+|prop_intro_\d+)$")
 ORDER_KEY = re.compile(r"^purchase_order_")
 BUY_LINE = b'"service":"store","call":"buy"'
 ANSWER_LINE = b'"service":"store","call":"answer"'
-# Every file of the data folder written with an atomic replace, and the temporary files a write
-# of one leaves when it is cut short.
+# Every file of the data folder written with an atomic replace; the temporary file a write of one
+# leaves when it is cut short, and the probe a start leaves when it is killed between making and
+# removing it, both in the game's own form ".<name>.match-three-temporary-XXXXXX".
 DATA_FILES = (DEFAULTS_FILE, "store-transactions.json", "notifications.json")
-TEMPORARY = re.compile("^(" + "|".join(re.escape(name) for name in DATA_FILES) + r")\.[A-Za-z0-9]{6}$")
+PROBE = "write-test"
+TEMPORARY = re.compile(r"^\.(" + "|".join(re.escape(name) for name in DATA_FILES + (PROBE,))
+                       + r")\.match-three-temporary-[A-Za-z0-9]{6}$")
+# The other files the game keeps in its data folder (the log, the log moved aside, the lock).
+GAME_FILES = DATA_FILES + ("game.log", "game.log.1", "data.lock")
+# The player's own files, put in the data folder before the first run: names that look like the
+# game's temporaries, or like an older version's ("<name>.XXXXXX"), but carry no mark of the game.
+PLAYERS_FILES = {
+    "UserDefaults.plist.backup": b"<plist>the player's copy of the save</plist>\n",
+    "store-transactions.json.backup": b'{"the": "player\'s copy"}\n',
+    "notifications.json.backup": b"the player's notes\n",
+    "UserDefaults.plist.Ab12Cd": b"named as an older version named its temporaries\n",
+    "game.log.old": b"an old log the player kept\n",
+}
 DAMAGED = re.compile(r"\.damaged-\d+")
 FILLER = "filler"
 SKIPPED = 77
@@ -92,6 +117,13 @@ CRASH = re.compile(rb"ERROR: AddressSanitizer|ERROR: LeakSanitizer|runtime error
 
 class Failure(Exception):
     pass
+
+
+def traced(syscall, output):
+    """strace for the game and its threads, its trace of `syscall` to `output`. (With --seccomp-bpf
+    strace 6.1 injects nothing, so every call of the game stops in strace: about as slow as a
+    sanitizer build.)"""
+    return ["strace", "-f", "-qq", "-o", output, "-e", f"trace={syscall}"]
 
 
 class Disk:
@@ -333,7 +365,9 @@ class Runner:
         # ended), killed before they had got as far as the folder's lock.
         self.seconds = {"refused": 0, "played": 0, "killed while starting": 0}
 
-    def command(self, data, journal, seed):
+    def command(self, data, journal, seed, inject=None):
+        """The game's command; with `inject` (a system call and its number, counted from 1, in the
+        game's main thread) it runs under strace, which kills it with SIGKILL as it enters that call."""
         o = self.options
         command = [o.game, "--headless", "--virtual-clock", "--seed", str(seed), "--bundle", o.bundle,
                    "--data", data, "--journal", journal, "--script", o.script, "--device", o.device,
@@ -341,10 +375,16 @@ class Runner:
                    "-v"]
         if o.services_config:
             command += ["--services-config", o.services_config]
+        if inject is not None:
+            syscall, number = inject
+            command = traced(syscall, os.devnull) + ["-e", f"inject={syscall}:signal=KILL:when={number}"] + command
         return command
 
     def start(self, command, output_path=None):
         env = dict(os.environ, ENGINE_HEADLESS="1", ALSOFT_DRIVERS="null", SDL_AUDIODRIVER="dummy")
+        if command[0] == "strace":
+            # The leak check stops the program's threads with ptrace, which a traced program refuses.
+            env["ASAN_OPTIONS"] = (env.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
         with open(output_path or self.output, "wb") as output:
             return subprocess.Popen(command, stdout=output, stderr=subprocess.STDOUT, env=env)
 
@@ -392,17 +432,33 @@ class Runner:
             return set()
         return {name for name in os.listdir(self.data) if TEMPORARY.match(name)}
 
-    def round(self, number, delay, seed, after_buy=False, fill=None, second_at=None):
+    def plant_players_files(self):
+        os.makedirs(self.data, exist_ok=True)
+        for name, contents in PLAYERS_FILES.items():
+            with open(os.path.join(self.data, name), "wb") as handle:
+                handle.write(contents)
+
+    def check_players_files(self, when):
+        for name, contents in PLAYERS_FILES.items():
+            path = os.path.join(self.data, name)
+            if not os.path.exists(path):
+                raise Failure(f"{when}: the player's file '{name}' is gone")
+            with open(path, "rb") as handle:
+                if handle.read() != contents:
+                    raise Failure(f"{when}: the player's file '{name}' was changed")
+
+    def round(self, number, delay, seed, after_buy=False, fill=None, second_at=None, inject=None):
         """One run killed after `delay` seconds (or played to its end when it finishes first); with
         `after_buy` the delay counts from the run's first purchase request instead of its start.
         `fill` is (condition, seconds after the first purchase request or None, seconds from the
         start): the moment the disk fills up or turns read-only. `second_at` (seconds, counted as
-        the delay is) starts a second program on the same folder; it is killed with the first."""
+        the delay is) starts a second program on the same folder; it is killed with the first.
+        `inject` (a system call and its number) has strace kill the run as it enters that call."""
         self.journal_read.update()
         buys_before, answers_before = self.journal_read.buys, self.journal_read.answers
         temporaries_before = self.temporaries()
         disk_failing = self.disk is not None and self.disk.condition is not None
-        process = self.start(self.command(self.data, self.journal, seed))
+        process = self.start(self.command(self.data, self.journal, seed, inject))
         began = time.monotonic()
         deadline = None if after_buy else began + delay
         fill_at = None
@@ -443,7 +499,7 @@ class Runner:
                     program.kill()
                     program.wait()
             raise
-        killed = process.poll() is None
+        killed = process.poll() is None or (inject is not None and process.returncode == -signal.SIGKILL)
         if killed:
             process.send_signal(signal.SIGKILL)
             process.wait()
@@ -465,6 +521,8 @@ class Runner:
         if second is not None:
             self.check_second(when, second, killed)
         moment = f"{delay * 1000:.0f} ms" + (" after its first purchase request" if after_buy else "")
+        if inject is not None:
+            moment = f"its {inject[0]} number {inject[1]}"
         if self.options.verbose:
             print(f"  run {number}: {'killed at ' + moment if killed else 'ended'}"
                   + (f", disk {self.disk.condition}" if self.disk is not None and self.disk.condition else "")
@@ -473,9 +531,11 @@ class Runner:
         credits, _ = self.journal_read.approved()
         self.deficits.append((number, START_COINS + credits - (state or {}).get("coins", START_COINS)))
         leftovers = self.temporaries()
-        # One write at a time: a kill cuts one short at most, and a write that fails removes its own.
-        if len(leftovers) > 1 or (leftovers and not killed):
+        # One write at a time: a kill cuts one short at most (or a start its probe), and a write
+        # that fails removes its own; a run that ends leaves none, of its own or from before.
+        if len(leftovers - temporaries_before) > 1 or (leftovers and not killed):
             raise Failure(f"{when}: temporary files of the data files left: {sorted(leftovers)}")
+        self.check_players_files(when)
         # Once the run has reached the shop, every service has started and removed what the kills
         # before it left.
         stale = leftovers & temporaries_before if bought else set()
@@ -529,6 +589,7 @@ class Runner:
             shutil.rmtree(self.work)  # with a disk, emptied before it was mounted inside
         os.makedirs(self.work, exist_ok=True)
         began = time.monotonic()
+        self.plant_players_files()
         if self.disk is not None:
             # A player with a best result on every level: the values file then needs more than one
             # page of the disk, and the store's file less, so a disk with one free page takes a
@@ -620,6 +681,47 @@ class Runner:
                   f"{self.refusals} runs told the player that progress cannot be saved")
         return 1 if self.failures else 0
 
+    def count_calls(self, syscall):
+        """Plays the script once whole on a folder of its own under strace: how many times the game
+        calls `syscall`. strace counts the calls it kills at per thread: one thread must make them all."""
+        folder = os.path.join(self.work, f"{syscall}-count")
+        os.makedirs(folder)
+        trace = os.path.join(folder, "trace.txt")
+        command = traced(syscall, trace) + self.command(os.path.join(folder, "data"),
+                                                        os.path.join(folder, "journal.jsonl"), self.options.seed)
+        status = self.start(command).wait()
+        if status != 0:
+            sys.exit(f"kill_runner: the script does not play to its end under strace (status {status}); "
+                     f"see {self.output}")
+        with open(trace, encoding="utf-8", errors="replace") as handle:
+            calls = re.findall(rf"^(\d+) +{syscall}\(", handle.read(), re.MULTILINE)
+        if len(set(calls)) > 1:
+            sys.exit(f"kill_runner: {len(set(calls))} threads call {syscall}; a kill at each one cannot be counted")
+        return len(calls)
+
+    def killed_then_whole(self, inject):
+        """On a data folder of its own (with the player's files): one run killed by strace as it
+        enters `inject` (a system call and its number), then a whole play, then the final checks.
+        Returns what the kill left of temporaries and probes; failures are kept as in run()."""
+        os.makedirs(self.work, exist_ok=True)
+        self.plant_players_files()
+        left = set()
+        try:
+            if not self.round(1, 1e9, self.options.seed, inject=inject):
+                raise Failure(f"run 1 ended before its {inject[0]} number {inject[1]}: the play changed")
+            left = self.temporaries()
+            if inject[0] == "unlinkat" and not any(name.startswith(f".{PROBE}.") for name in left):
+                raise Failure(f"run 1, killed at its first removal, left no probe of its start: {sorted(left)}")
+            if self.round(2, 1e9, self.options.seed):
+                raise Failure("the whole play did not end")
+            self.check_final()
+        except Failure as failure:
+            self.failures.append(str(failure))
+            self.keep_output(f"failure-{len(self.failures)}.txt")
+            print(f"FAIL {inject[0]} {inject[1]}: {failure}", flush=True)
+        self.attribute_lost_charges()
+        return left
+
     def attribute_lost_charges(self):
         """Names the runs whose kill lost charged coins for good: the coins charged and not credited
         at a kill may still arrive later; those that never do are lost by the kill after which the
@@ -641,6 +743,46 @@ class Runner:
         _, approved = self.journal_read.approved()
         if approved == 0:
             raise Failure("the store charged no purchase: the script never reached the shop")
+        # Whatever form a temporary or a probe had, after a whole run nothing but the game's files
+        # and the player's is left.
+        strays = sorted(set(os.listdir(self.data)) - set(GAME_FILES) - set(PLAYERS_FILES) - {FILLER})
+        if strays:
+            raise Failure(f"after the last whole run the data folder holds files of no one's: {strays}")
+
+
+def fsync_kills(options):
+    """Kills the game at each fsync of a whole play in turn, and once right after its start made its
+    probe, each time on a folder of its own that a whole play then finishes."""
+    work = os.path.abspath(options.work)
+    if os.path.exists(work):
+        shutil.rmtree(work)
+    os.makedirs(work)
+    if shutil.which("strace") is None:
+        print("kill_runner: SKIPPED: the kills at each fsync need strace (scripts/setup.sh installs it)")
+        return SKIPPED
+    began = time.monotonic()
+    fsyncs = Runner(options).count_calls("fsync")
+    if fsyncs == 0:
+        sys.exit("kill_runner: the play writes nothing")
+    print(f"kill_runner: a whole play calls fsync {fsyncs} times; a kill at each, and one after the start's "
+          f"probe, each followed by a whole play", flush=True)
+    failures = []
+    left_a_temporary = 0
+    cases = [("fsync", number) for number in range(1, fsyncs + 1)] + [("unlinkat", 1)]
+    for syscall, number in cases:
+        runner = Runner(argparse.Namespace(**dict(vars(options), work=os.path.join(work, f"{syscall}-{number}"))))
+        left = runner.killed_then_whole((syscall, number))
+        left_a_temporary += syscall == "fsync" and any(not name.startswith(f".{PROBE}.") for name in left)
+        failures += runner.failures
+        if options.verbose:
+            print(f"  killed at {syscall} {number}: left {sorted(left) or 'nothing'}", flush=True)
+    # A kill at the first fsync of a write leaves its temporary: none left means the kills missed them.
+    if left_a_temporary == 0:
+        failures.append("no kill at an fsync left a temporary file: the kills did not cut a write short")
+        print(f"FAIL {failures[-1]}", flush=True)
+    print(f"kill_runner: {len(cases)} kills ({left_a_temporary} left a temporary file, one the start's probe), "
+          f"{len(failures)} failures, {time.monotonic() - began:.0f} s", flush=True)
+    return 1 if failures else 0
 
 
 # The store's last transaction number: 2^53 - 1, so that every number is exact in a JSON reader.
@@ -777,11 +919,17 @@ def main():
                         help="kills nothing: times the first start on store files of N kept charges that need no "
                              "new number and on ones that all do")
     parser.add_argument("--store-rounds", type=int, default=3, help="starts of each store file (--store-start)")
+    parser.add_argument("--fsync-kills", action="store_true",
+                        help="kills the game at each fsync of a whole play in turn, and once right after its start "
+                             "made its probe, each on a folder of its own that a whole play then finishes (needs "
+                             "strace); --kills and the options of the random kills are not used")
     options = parser.parse_args()
     if options.store_start:
         return store_start(options)
     if not options.script:
         parser.error("--script is needed to kill runs of the game")
+    if options.fsync_kills:
+        return fsync_kills(options)
     if options.fill_share <= 0:
         return Runner(options).run()
     if os.geteuid() != 0:

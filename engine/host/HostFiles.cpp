@@ -183,9 +183,33 @@ bool locate(const std::string& path, bool make, Located& where) {
     return true;
 }
 
-// Makes a new file of a name no other has, "<name>.XXXXXX" with six letters or digits, in `folder`,
-// as mkstemp does by path: made exclusively (never an existing file, nor through a link), private
-// to the user. Its descriptor, with its name in `temporary`; -1 with errno otherwise.
+// The mark of the program's own temporary files, as HostFiles.h describes it: ".<name>" + the mark +
+// six letters or digits.
+constexpr char kTemporaryMark[] = ".match-three-temporary-";
+constexpr size_t kTemporaryLetters = 6;
+// The name whose temporary is a folder's write-test probe.
+constexpr char kProbeName[] = "write-test";
+
+// What every temporary of the file `name` begins with.
+std::string temporaryStem(const std::string& name) {
+    return "." + name + kTemporaryMark;
+}
+
+// Whether a folder entry has the exact form of a temporary of `file`: its stem and six letters or
+// digits, nothing more. Any other name is the player's, whatever it looks like.
+bool isOwnTemporaryName(const std::string& entry, const std::string& file) {
+    const std::string stem = temporaryStem(file);
+    if (entry.size() != stem.size() + kTemporaryLetters || entry.compare(0, stem.size(), stem) != 0) return false;
+    for (size_t i = stem.size(); i < entry.size(); ++i) {
+        const char c = entry[i];
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+    }
+    return true;
+}
+
+// Makes a new temporary of `name`, of a name no other file has, in `folder`, as mkstemp does by
+// path: made exclusively (never an existing file, nor through a link), private to the user. Its
+// descriptor, with its name in `temporary`; -1 with errno otherwise.
 int makeTemporary(int folder, const std::string& name, std::string& temporary) {
     static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     static std::atomic<uint64_t> s_counter{0};
@@ -199,8 +223,8 @@ int makeTemporary(int folder, const std::string& name, std::string& temporary) {
         value = (value ^ (value >> 30)) * 0xBF58476D1CE4E5B9ull;
         value = (value ^ (value >> 27)) * 0x94D049BB133111EBull;
         value ^= value >> 31;
-        temporary = name + ".";
-        for (int i = 0; i < 6; ++i) {
+        temporary = temporaryStem(name);
+        for (size_t i = 0; i < kTemporaryLetters; ++i) {
             temporary.push_back(kLetters[value % (sizeof kLetters - 1)]);
             value /= sizeof kLetters - 1;
         }
@@ -209,6 +233,33 @@ int makeTemporary(int folder, const std::string& name, std::string& temporary) {
     }
     errno = EEXIST;
     return -1;
+}
+
+// Removes from the open folder `folder` (named `folderPath` in the log) what killed writes of `name`
+// left: entries of the exact temporary form that are regular files of this user. A link, a folder
+// or another user's file of that form is not ours and stays. `say` logs each one removed.
+void removeOwnTemporaries(int folder, const std::string& name, const std::string& folderPath, bool say) {
+    // A listing of its own, opened anew: copies of one descriptor share one read position, and a
+    // listing through a copy would start where the last one ended, at the end.
+    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = listed < 0 ? nullptr : ::fdopendir(listed);
+    if (!dir) {
+        if (listed >= 0) ::close(listed);
+        return;
+    }
+    const uid_t user = ::geteuid();
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!isOwnTemporaryName(entry->d_name, name)) continue;
+        struct stat info {};
+        if (::fstatat(folder, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode) ||
+            info.st_uid != user) {
+            continue;
+        }
+        if (::unlinkat(folder, entry->d_name, 0) == 0 && say) {
+            hostLog("removed '%s', left by an interrupted write", (folderPath + entry->d_name).c_str());
+        }
+    }
+    ::closedir(dir);
 }
 
 }  // namespace
@@ -355,9 +406,18 @@ bool replaceFile(const std::string& path, const void* data, size_t size) {
     std::string temporary;
     const int fd = makeTemporary(where.folder, where.name, temporary);
     if (fd < 0) {
-        hostWarning(
-            "cannot write '%s': no temporary file beside it (%s); check the folder's permissions and free space",
-            path.c_str(), std::strerror(errno));
+        if (errno == ENOENT) {
+            // A plain name cannot be missing on the way: the open folder itself was deleted, and
+            // no file can be made in it any more.
+            hostWarning(
+                "cannot write '%s': its folder was deleted while the game was running, so nothing more can be "
+                "saved in this run; start the game again to save in a new folder",
+                path.c_str());
+        } else {
+            hostWarning(
+                "cannot write '%s': no temporary file beside it (%s); check the folder's permissions and free space",
+                path.c_str(), std::strerror(errno));
+        }
         return false;
     }
     // The temporary is made private to the user; the data file is an ordinary file.
@@ -425,58 +485,41 @@ std::string folderWriteProblem(const std::string& folder) {
     std::string relative;
     int root = -1;
     std::string problem;
+    int opened = -1;
     switch (areaOf(withSlash, relative, root, problem)) {
         case Area::Elsewhere:
+            for (size_t slash = withSlash.find('/', 1); slash != std::string::npos;
+                 slash = withSlash.find('/', slash + 1)) {
+                if (::mkdir(withSlash.substr(0, slash).c_str(), 0755) != 0 && errno != EEXIST) {
+                    return std::strerror(errno);
+                }
+            }
+            opened = ::open(withSlash.empty() ? "." : withSlash.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (opened < 0) return std::strerror(errno);
             break;
         case Area::Unlocked: {
             std::lock_guard<std::mutex> lock(g_dataFolderMutex);
             return g_dataFolderProblem;
         }
-        case Area::Inside: {
-            const int opened = root < 0 ? -1 : openBelow(root, relative, true, problem);
+        case Area::Inside:
+            opened = root < 0 ? -1 : openBelow(root, relative, true, problem);
             if (opened < 0) return problem;
-            std::string probe;
-            const int fd = makeTemporary(opened, ".write-test", probe);
-            const std::string error = fd < 0 ? std::strerror(errno) : std::string();
-            if (fd >= 0) {
-                ::close(fd);
-                ::unlinkat(opened, probe.c_str(), 0);
-            }
-            ::close(opened);
-            return error;
-        }
+            break;
     }
-    for (size_t slash = withSlash.find('/', 1); slash != std::string::npos; slash = withSlash.find('/', slash + 1)) {
-        if (::mkdir(withSlash.substr(0, slash).c_str(), 0755) != 0 && errno != EEXIST) {
-            return std::strerror(errno);
-        }
+    // What a start killed between making its probe and removing it left goes first.
+    removeOwnTemporaries(opened, kProbeName, withSlash, false);
+    std::string probe;
+    const int fd = makeTemporary(opened, kProbeName, probe);
+    const std::string error = fd < 0 ? std::strerror(errno) : std::string();
+    if (fd >= 0) {
+        ::close(fd);
+        ::unlinkat(opened, probe.c_str(), 0);
     }
-    std::string probe = withSlash + ".write-test-XXXXXX";
-    const int fd = ::mkstemp(probe.data());
-    if (fd < 0) {
-        return std::strerror(errno);
-    }
-    ::close(fd);
-    ::unlink(probe.c_str());
-    return std::string();
+    ::close(opened);
+    return error;
 }
 
 namespace {
-
-// Whether a folder entry is one of the temporary files an atomic write of `file` makes: the file's
-// own name, a dot, and the six letters or digits the temporary-name function puts in.
-bool isOwnTemporaryName(const std::string& entry, const std::string& file) {
-    constexpr size_t kSuffix = 6;
-    if (entry.size() != file.size() + 1 + kSuffix || entry.compare(0, file.size(), file) != 0 ||
-        entry[file.size()] != '.') {
-        return false;
-    }
-    for (size_t i = file.size() + 1; i < entry.size(); ++i) {
-        const char c = entry[i];
-        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
-    }
-    return true;
-}
 
 // Whether `file` is, by device and inode, one of the files named in `others`.
 bool isOneOf(const struct stat& file, const std::vector<std::string>& others, std::string* which = nullptr) {
@@ -505,25 +548,13 @@ const char* kindOfFile(mode_t mode) {
 void removeStaleTemporaries(const std::string& path) {
     Located where;
     if (!locate(path, false, where)) return;
-    const int listed = ::fcntl(where.folder, F_DUPFD_CLOEXEC, 0);
-    DIR* dir = listed < 0 ? nullptr : ::fdopendir(listed);
-    if (!dir) {
-        if (listed >= 0) ::close(listed);
-        return;
-    }
-    const std::string folder = directoryOf(path);
-    while (const dirent* entry = ::readdir(dir)) {
-        if (!isOwnTemporaryName(entry->d_name, where.name)) continue;
-        // Symbolic links and folders of a matching name are not ours and stay.
-        struct stat info {};
-        if (::fstatat(where.folder, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) {
-            continue;
-        }
-        if (::unlinkat(where.folder, entry->d_name, 0) == 0) {
-            hostLog("removed '%s', left by an interrupted write", (folder + entry->d_name).c_str());
-        }
-    }
-    ::closedir(dir);
+    removeOwnTemporaries(where.folder, where.name, directoryOf(path), true);
+}
+
+std::string temporaryTemplate(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    return directoryOf(path) + temporaryStem(name) + std::string(kTemporaryLetters, 'X');
 }
 
 int openRegularFile(const std::string& path, std::string& problem) {

@@ -57,6 +57,14 @@ std::string unlockedDataFolderProblem(const std::string& path);
 // that could not be locked (false).
 bool makeDirectories(const std::string& directory);
 
+// The program's own temporary files carry a mark that no name a person would choose has: the
+// temporary of a file "<name>" is ".<name>.match-three-temporary-XXXXXX" beside it (a leading dot,
+// the file's name, the fixed word, then six letters or digits), and a folder's write-test probe is
+// the temporary of the name "write-test" in it, ".write-test.match-three-temporary-XXXXXX". Only
+// regular files of this user of exactly that form are ever removed as left-overs. Any other name is
+// the player's and stays as it is: "notifications.json.backup", "game.log.old", and the
+// "<name>.XXXXXX" temporaries of older versions alike.
+
 // Replaces the file at path with the given bytes so that a reader, even after a crash or a power
 // loss, sees either the old contents or the new ones: a temporary file in the same folder is
 // written and flushed to disk, then renamed over path, and the folder is flushed. The folder is
@@ -70,9 +78,10 @@ bool writeFileAtomically(const std::string& path, const void* data, size_t size)
 bool writeAll(int fd, const void* data, size_t size);
 
 // Why nothing can be written in `folder`, or an empty text: its missing folders are made and a file
-// is made and removed in it, so a read-only disk or a file in the way shows before the first save.
-// For a data folder declared unlocked, the reason it could not be locked, with nothing tried.
-// Nothing is logged; the caller says it.
+// (the probe) is made and removed in it, so a read-only disk or a file in the way shows before the
+// first save. Probes that a process killed in between left there are removed first. For a data
+// folder declared unlocked, the reason it could not be locked, with nothing tried. Nothing is
+// logged; the caller says it.
 std::string folderWriteProblem(const std::string& folder);
 
 // How many calls of writeFileAtomically have failed since the program started: a scripted run
@@ -85,9 +94,14 @@ int failedWrites();
 void setAtomicWriteObserver(std::function<void(const std::string& path)> observer);
 
 // Removes the temporary files that writes of `path` killed between writing and renaming left
-// behind: regular files named "<name>.XXXXXX" (six letters or digits) beside it, nothing else.
-// Every owner of an atomically written file calls it once at start.
+// behind: this user's regular files of the temporary form above beside it, nothing else (each one
+// is logged). Every owner of an atomically written file calls it once at start.
 void removeStaleTemporaries(const std::string& path);
+
+// The mkstemp template of a temporary of `path` in the form above, for a file replaced by its path
+// elsewhere ("<folder>/.<name>.match-three-temporary-XXXXXX"): removeStaleTemporaries(path) then
+// finds what a killed replacement left.
+std::string temporaryTemplate(const std::string& path);
 
 // Opens an existing file for reading without waiting on it: the open itself never blocks (a FIFO
 // would wait for a writer for ever), and anything but a regular file is refused at once. The

@@ -47,7 +47,8 @@ std::string currentPath() {
 // first whole line among them, copied to a new file that then replaces `earlier`. Read a block at
 // a time, so the cost is that of the part kept whatever the journal's size.
 bool keepTail(int fd, off_t size, size_t keep, const std::string& earlier) {
-    std::string temporary = earlier + ".XXXXXX";
+    // The program's own temporary form: the next start removes it when a kill leaves it.
+    std::string temporary = temporaryTemplate(earlier);
     const int out = ::mkstemp(temporary.data());
     if (out < 0) return false;
     ::fchmod(out, 0644);

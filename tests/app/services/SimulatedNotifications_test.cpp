@@ -154,10 +154,14 @@ TEST_F(SimulatedNotificationsTest, AMegabyteOfDamageLoadsAboutAsFastAsAHealthyFi
 
 TEST_F(SimulatedNotificationsTest, AStartRemovesTheTemporaryFilesOfKilledWritesAndRefusesAFifo) {
     schedule(3000, "a");
-    const std::string stale = file() + ".k1Ll3d";
+    const std::string stale = dir.path() + "data/.notifications.json.match-three-temporary-k1Ll3d";
     ASSERT_TRUE(test::writeTextFile(stale, "{\"badge\": 0, \"sche"));
+    // Names without the program's mark are the player's (the second is an older version's form).
+    const std::string players[] = {file() + ".backup", file() + ".k1Ll3d"};
+    for (const std::string& name : players) ASSERT_TRUE(test::writeTextFile(name, "the player's"));
     EXPECT_EQ(restart(), (std::vector<std::string>{"3000 a"}));
     EXPECT_FALSE(test::fileExists(stale));
+    for (const std::string& name : players) EXPECT_EQ(test::readTextFile(name), "the player's") << name;
 
     ASSERT_EQ(std::remove(file().c_str()), 0);
     ASSERT_EQ(::mkfifo(file().c_str(), 0600), 0);

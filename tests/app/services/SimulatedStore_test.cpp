@@ -607,10 +607,15 @@ TEST_F(SimulatedStoreTest, AFifoInPlaceOfTheFileIsRefusedAtOnce) {
 // purchase payloads); the next start removes it.
 TEST_F(SimulatedStoreTest, AStartRemovesTheTemporaryFilesOfKilledWrites) {
     ASSERT_EQ(buy(kCoins3, "o-1"), 1);
-    const std::string stale = SimulatedStore::filePath() + ".Xy12Z9";
+    const std::string folder = host::userDataDirectory();
+    const std::string stale = folder + ".store-transactions.json.match-three-temporary-Xy12Z9";
     ASSERT_TRUE(test::writeTextFile(stale, R"({"next": 2, "transactions": [)"));
+    // Names without the program's mark are the player's (the second is an older version's form).
+    const std::string players[] = {SimulatedStore::filePath() + ".backup", SimulatedStore::filePath() + ".Xy12Z9"};
+    for (const std::string& name : players) ASSERT_TRUE(test::writeTextFile(name, "the player's"));
     restart();
     EXPECT_FALSE(test::fileExists(stale));
+    for (const std::string& name : players) EXPECT_EQ(test::readTextFile(name), "the player's") << name;
     EXPECT_EQ(restored.size(), 1u);
 }
 

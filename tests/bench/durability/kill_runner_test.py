@@ -3,7 +3,9 @@
 to "FILE.1" once it passes its size limit (replacing the one moved before) and starts a new one, so
 the runner must read both and keep what it has counted, each line exactly once, whenever it looks
 (before the journal has been moved aside a third time since it last looked).
-A small writer here moves the journal aside as the game does, at a limit of a few lines."""
+A small writer here moves the journal aside as the game does, at a limit of a few lines.
+And what the runner takes for the game's temporaries and probes in the data folder (names of the
+game's mark only), for the player's files, and for a file of no one's after the last run."""
 
 import argparse
 import importlib.util
@@ -203,6 +205,48 @@ class KillRunnerJournalTest(unittest.TestCase):
         self.assertEqual(reader.approved(), (0, 0))
         self.assertEqual((reader.lines, reader.answers, reader.buys), (0, 0, 0))
         reader.close()
+
+
+class KillRunnerDataFolderTest(unittest.TestCase):
+    """What the runner counts as the game's temporaries and the player's files in the data folder."""
+
+    def setUp(self):
+        self.scratch = tempfile.TemporaryDirectory()
+        self.runner = kill_runner.Runner(argparse.Namespace(work=self.scratch.name))
+        self.addCleanup(self.runner.journal_read.close)
+        self.addCleanup(self.scratch.cleanup)
+        self.runner.plant_players_files()
+
+    def put(self, name, contents=b"x"):
+        with open(os.path.join(self.runner.data, name), "wb") as handle:
+            handle.write(contents)
+
+    def test_only_names_of_the_games_mark_are_its_temporaries(self):
+        ours = {".UserDefaults.plist.match-three-temporary-Ab12Cd", ".notifications.json.match-three-temporary-000000",
+                ".store-transactions.json.match-three-temporary-x9Y8z7", ".write-test.match-three-temporary-Pr0be9"}
+        others = {"UserDefaults.plist", "store-transactions.json.Ab12Cd", ".game.log.match-three-temporary-Ab12Cd",
+                  ".UserDefaults.plist.match-three-temporary-Ab12C", ".write-test.match-three-temporary-Ab12Cd7"}
+        for name in ours | others:
+            self.put(name)
+        self.assertEqual(self.runner.temporaries(), ours)
+
+    def test_the_players_files_must_stay_byte_for_byte(self):
+        self.runner.check_players_files("untouched")
+        self.put("game.log.old", b"changed")
+        with self.assertRaisesRegex(kill_runner.Failure, "'game.log.old' was changed"):
+            self.runner.check_players_files("changed")
+        os.remove(os.path.join(self.runner.data, "notifications.json.backup"))
+        with self.assertRaisesRegex(kill_runner.Failure, "'notifications.json.backup' is gone"):
+            self.runner.check_players_files("removed")
+
+    def test_after_the_last_run_a_file_of_no_ones_fails_whatever_its_name(self):
+        self.runner.journal_read.charged = {"1": 250}
+        for name in kill_runner.GAME_FILES:
+            self.put(name)
+        self.runner.check_final()
+        self.put("UserDefaults.plist.Xy12Z9")  # what an older version's temporary form would leave
+        with self.assertRaisesRegex(kill_runner.Failure, r"no one's: \['UserDefaults.plist.Xy12Z9'\]"):
+            self.runner.check_final()
 
 
 if __name__ == "__main__":

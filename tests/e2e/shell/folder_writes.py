@@ -2,13 +2,17 @@
 """A run writes its data files only into the folder it locked: folder_writes.py <game> <bundle> <work folder>.
 
 A start whose --data leads through a link to a folder that is not there yet (a drive mounted later)
-saves nothing for its whole run: when the player's save then appears there, the run's purchase does
-not replace it, and a later start credits the save's coins, its kept charge and every charge made.
+saves nothing for its whole run: when the player's save then appears there, the run's purchase is
+refused (the shop sells nothing while the values cannot be saved) and does not replace it, and a
+later start credits the save's coins, its kept charge and a pack it buys itself.
 
 While a run holds its folder, the folder is renamed away and a copy or an empty folder put at its
 name, or the --data link is pointed at another folder. A second start on the name then either is
 refused or runs; either way each folder ends with its own start's coins plus the charges made in it:
 the first run's pack lands in the folder it locked, the second's in the new one.
+
+While a run holds its folder, the folder is deleted: the purchase that follows is refused, and the
+terminal says that the folder was deleted and that a new start saves in a new one.
 
 The runs use the real clock, so a script's "wait" lets the test act while a run stands at a known
 point; the first run of a held folder is stopped (SIGSTOP) while the second one runs.
@@ -141,21 +145,33 @@ def appeared_during_the_run(runs, failures):
         handle.write(values_file(300, 12))
     with open(os.path.join(target, "store-transactions.json"), "w") as handle:
         json.dump(KEPT_CHARGE, handle)
-    if "orderId:" in text_of(runs.files("appears-first")[1]):
-        failures.append("appears: the run bought before the save appeared; the machine is too slow for this check")
+    if "buyPack 1 refused" in text_of(runs.files("appears-first")[1]):
+        failures.append("appears: the run tried to buy before the save appeared; the machine is too slow for this "
+                        "check")
     runs.finish("appears-first", first)
-    charged = charges(runs.files("appears-first")[2])
+    # The purchase was tried once the save was there, and refused without a charge: a run that
+    # cannot save sells nothing, so nothing of it can land in the folder that appeared.
+    if "buyPack 1 refused" not in text_of(runs.files("appears-first")[1]):
+        failures.append("appears: the run's purchase was not refused, though the run cannot save")
+    if charges(runs.files("appears-first")[2]) != 0:
+        failures.append("appears: the run that cannot save had a pack charged")
+    with open(os.path.join(target, "store-transactions.json")) as handle:
+        if json.load(handle) != KEPT_CHARGE:
+            failures.append("appears: the run changed the store's file that appeared")
 
     values = read_values(target)
-    if values.get("level") != 12 or values.get("coins") != 300 + PACK_COINS * charged:
-        failures.append(f"appears: after the run the save holds {values}, not level 12 and coins "
-                        f"{300 + PACK_COINS * charged}")
-    status = runs.run("appears-later", link, "frames 4\n")
+    if values.get("level") != 12 or values.get("coins") != 300:
+        failures.append(f"appears: after the run the save holds {values}, not level 12 and coins 300")
+    # A later start holds the folder: it credits the kept charge and sells, and its charge lands there.
+    status = runs.run("appears-later", link, "frames 2\n" + BUY_PACK)
+    charged = charges(runs.files("appears-later")[2])
     values = read_values(target)
-    expected = 300 + 600 + PACK_COINS * charged
-    if status != 0 or values.get("level") != 12 or values.get("coins") != expected:
-        failures.append(f"appears: the later start (status {status}) left {values}, not level 12 and coins "
-                        f"{expected} (300 saved, 600 kept, {charged} pack(s) charged)")
+    expected = 300 + 600 + PACK_COINS
+    if status != 0 or charged != 1 or values.get("level") != 12 or values.get("coins") != expected or \
+            kept_transactions(target):
+        failures.append(f"appears: the later start (status {status}, {charged} pack(s) charged) left {values} and "
+                        f"keeps {kept_transactions(target)}, not level 12 and coins {expected} (300 saved, 600 "
+                        f"kept, one pack charged) with nothing kept")
 
 
 def moved_while_held(runs, failures, case):
@@ -230,6 +246,40 @@ def moved_while_held(runs, failures, case):
                         f"not coins {expected} at level {level} with nothing kept")
 
 
+def deleted_while_held(runs, failures):
+    """The held folder is deleted: the next purchase is refused, and the terminal says why in words a
+    player can act on."""
+    base = os.path.join(runs.work, "deleted")
+    name = os.path.join(base, "data")
+    os.makedirs(name)
+    with open(os.path.join(name, "UserDefaults.plist"), "wb") as handle:
+        handle.write(values_file(300, 12))
+    first = runs.start("deleted", name, "frames 2\nwait 3\n" + BUY_PACK)
+    if not runs.await_log("deleted", first, "ios startAd"):
+        runs.finish("deleted", first)
+        failures.append("deleted: the run did not reach its title screen")
+        return
+    first.send_signal(signal.SIGSTOP)
+    try:
+        if "orderId:" in text_of(runs.files("deleted")[1]):
+            failures.append("deleted: the run bought before its folder was deleted; the machine is too slow for "
+                            "this check")
+        shutil.rmtree(name)
+    finally:
+        first.send_signal(signal.SIGCONT)
+    status = runs.finish("deleted", first)
+    terminal = text_of(runs.files("deleted")[3])
+    said = (f"warning: cannot write '{name}/UserDefaults.plist': its folder was deleted while the game was "
+            "running, so nothing more can be saved in this run; start the game again to save in a new folder")
+    if said not in terminal or "no temporary file beside it" in terminal:
+        failures.append(f"deleted: the terminal does not say that the folder was deleted: {said!r}")
+    if "buyPack 1 refused" not in text_of(runs.files("deleted")[1]) or charges(runs.files("deleted")[2]) != 0:
+        failures.append("deleted: the purchase after the deletion was not refused")
+    if status != 1 or os.path.exists(name):
+        failures.append(f"deleted: the run ended with status {status} (not 1: it could not save) and "
+                        f"{'made' if os.path.exists(name) else 'did not make'} a folder at the name")
+
+
 def main():
     program, bundle, work = sys.argv[1:4]
     shutil.rmtree(work, ignore_errors=True)
@@ -239,6 +289,7 @@ def main():
     appeared_during_the_run(runs, failures)
     for case in ("copied", "emptied", "relinked"):
         moved_while_held(runs, failures, case)
+    deleted_while_held(runs, failures)
     for failure in failures:
         print(f"folder_writes: {failure}")
     return 1 if failures else 0

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -338,21 +339,30 @@ TEST_F(HostDefaultsStoreTest, TheSharedStoreLivesInTheUserDataFolder) {
     engine::host::purgeDefaultsStore();
 }
 
-// A write killed between creating its temporary file and renaming it leaves "<name>.XXXXXX"
-// behind; the next start removes those of its own file and nothing else.
+// A write killed between creating its temporary file and renaming it leaves
+// ".<name>.match-three-temporary-XXXXXX" behind; the next start removes those of its own file and
+// nothing else: a name of any other form is the player's, an older version's "<name>.XXXXXX" too.
 TEST_F(HostDefaultsStoreTest, AStartRemovesTheTemporaryFilesOfKilledWritesAndNothingElse) {
     FileDefaultsStore(path_).setInteger("coins", 12);
     const std::string folder = temp_.path();
-    const std::vector<std::string> stale = {"UserDefaults.plist.Ab3xZ9", "UserDefaults.plist.000000"};
-    const std::vector<std::string> kept = {"UserDefaults.plist.damaged-1", "UserDefaults.plist.Ab3xZ",
-                                           "UserDefaults.plist.Ab3xZ90",   "UserDefaults.plist.ab-cd1",
-                                           "Settings.plist.Ab3xZ9",        "UserDefaults.plistXAb3xZ9"};
+    const std::string stem = ".UserDefaults.plist.match-three-temporary-";
+    const std::vector<std::string> stale = {stem + "Ab3xZ9", stem + "000000"};
+    const std::vector<std::string> kept = {"UserDefaults.plist.damaged-1",
+                                           "UserDefaults.plist.Ab3xZ9",
+                                           "UserDefaults.plist.000000",
+                                           "UserDefaults.plist.backup",
+                                           stem + "Ab3xZ",
+                                           stem + "Ab3xZ90",
+                                           stem + "ab-cd1",
+                                           stem.substr(1) + "Ab3xZ9",
+                                           ".Settings.plist.match-three-temporary-Ab3xZ9",
+                                           ".UserDefaults.plistX.match-three-temporary-Ab3xZ9"};
     for (const std::string& name : stale) ASSERT_TRUE(engine::test::writeTextFile(folder + name, "<plist"));
     for (const std::string& name : kept) ASSERT_TRUE(engine::test::writeTextFile(folder + name, "keep"));
     // Entries of a matching name that are not regular files are not the store's either.
-    ASSERT_EQ(::mkdir((folder + "UserDefaults.plist.DIR123").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir((folder + stem + "DIR123").c_str(), 0700), 0);
     ASSERT_TRUE(engine::test::writeTextFile(folder + "target", "keep"));
-    ASSERT_EQ(::symlink((folder + "target").c_str(), (folder + "UserDefaults.plist.LNK123").c_str()), 0);
+    ASSERT_EQ(::symlink((folder + "target").c_str(), (folder + stem + "LNK123").c_str()), 0);
 
     FileDefaultsStore store(path_);
     EXPECT_EQ(store.get("coins")->intValue(), 12);
@@ -360,7 +370,7 @@ TEST_F(HostDefaultsStoreTest, AStartRemovesTheTemporaryFilesOfKilledWritesAndNot
     std::vector<std::string> left;
     DIR* dir = opendir(folder.c_str());
     while (dirent* e = readdir(dir)) {
-        if (e->d_name[0] != '.') left.emplace_back(e->d_name);
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) left.emplace_back(e->d_name);
     }
     closedir(dir);
     for (const std::string& name : stale) {
@@ -368,9 +378,10 @@ TEST_F(HostDefaultsStoreTest, AStartRemovesTheTemporaryFilesOfKilledWritesAndNot
     }
     for (const std::string& name : kept) {
         EXPECT_EQ(std::count(left.begin(), left.end(), name), 1) << name;
+        EXPECT_EQ(engine::test::readTextFile(folder + name), "keep") << name;
     }
-    EXPECT_EQ(std::count(left.begin(), left.end(), "UserDefaults.plist.DIR123"), 1);
-    EXPECT_EQ(std::count(left.begin(), left.end(), "UserDefaults.plist.LNK123"), 1);
+    EXPECT_EQ(std::count(left.begin(), left.end(), stem + "DIR123"), 1);
+    EXPECT_EQ(std::count(left.begin(), left.end(), stem + "LNK123"), 1);
     EXPECT_EQ(std::count(left.begin(), left.end(), "target"), 1);
     EXPECT_EQ(left.size(), kept.size() + 4);  // the kept files, the folder, the link, its target, the store
 }

@@ -5,12 +5,17 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,13 +48,17 @@ std::vector<std::string> folderEntries(const std::string& folder) {
 std::map<std::string, std::string> tree(const std::string& folder) {
     std::map<std::string, std::string> entries;
     std::error_code ignored;
-    for (auto it = std::filesystem::recursive_directory_iterator(folder, ignored);
+    const std::string base = folder.back() == '/' ? folder : folder + "/";
+    for (auto it = std::filesystem::recursive_directory_iterator(base, ignored);
          it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
-        const std::string name = std::filesystem::relative(it->path(), folder).string();
+        // By the name as listed: a relative path worked out through the links would name their targets.
+        const std::string name = it->path().string().substr(base.size());
         if (it->is_symlink()) {
             entries[name] = "(link)";
         } else if (it->is_directory()) {
             entries[name] = "(folder)";
+        } else if (!it->is_regular_file()) {
+            entries[name] = "(special)";  // a FIFO is not opened: that would wait for a writer
         } else {
             entries[name] = engine::test::readTextFile(it->path().string()).value_or("(unreadable)");
         }
@@ -224,8 +233,9 @@ TEST(HostFiles, ALockedDataFolderKeepsItsFilesWhateverComesToBeAtItsName) {
             }
         }
         // A temporary an interrupted write left, in each folder: only the held one's is removed.
-        ASSERT_TRUE(engine::test::writeTextFile(heldNow + "UserDefaults.plist.AbC123", "stale"));
-        ASSERT_TRUE(engine::test::writeTextFile(name + "UserDefaults.plist.AbC123", "not this run's"));
+        ASSERT_TRUE(engine::test::writeTextFile(heldNow + ".UserDefaults.plist.match-three-temporary-AbC123", "stale"));
+        ASSERT_TRUE(
+            engine::test::writeTextFile(name + ".UserDefaults.plist.match-three-temporary-AbC123", "not this run's"));
         const auto atTheName = tree(name);
 
         EXPECT_TRUE(engine::host::writeFileAtomically(name + "UserDefaults.plist", "after", 5));
@@ -275,7 +285,8 @@ TEST(HostFiles, AnUnlockedDataFolderIsNeitherMadeNorWrittenEvenOnceItAppears) {
 
         // The player's save appears at the name.
         ASSERT_TRUE(engine::test::writeTextFile(drive + "UserDefaults.plist", "the player's save"));
-        ASSERT_TRUE(engine::test::writeTextFile(drive + "UserDefaults.plist.AbC123", "a temporary"));
+        ASSERT_TRUE(
+            engine::test::writeTextFile(drive + ".UserDefaults.plist.match-three-temporary-AbC123", "a temporary"));
         const auto planted = tree(temp.path() + "drive");
         EXPECT_EQ(engine::host::folderWriteProblem(name), "No such file or directory");
         EXPECT_FALSE(engine::host::writeFileAtomically(name + "UserDefaults.plist", "the run's", 9));
@@ -297,4 +308,186 @@ TEST(HostFiles, AnUnlockedDataFolderIsNeitherMadeNorWrittenEvenOnceItAppears) {
     // Once the declaration ends, paths are written by name again.
     EXPECT_TRUE(engine::host::writeFileAtomically(name + "UserDefaults.plist", "by name", 7));
     EXPECT_EQ(engine::test::readTextFile(drive + "UserDefaults.plist"), "by name");
+}
+
+namespace {
+
+// The program's mark on the temporaries of `file`, as HostFiles.h gives the form.
+std::string temporaryOf(const std::string& file, const std::string& letters) {
+    return "." + file + ".match-three-temporary-" + letters;
+}
+
+const char* const kDataFiles[] = {"UserDefaults.plist", "store-transactions.json", "notifications.json"};
+
+// The start's clean-up of a data folder: what each data file's owner and the write test do.
+void cleanUpAsAStartDoes(const std::string& folder) {
+    for (const char* file : kDataFiles) engine::host::removeStaleTemporaries(folder + file);
+    EXPECT_EQ(engine::host::folderWriteProblem(folder), "");
+}
+
+// Opens `folder` and declares it the data folder for the object's life, as a run that locked it.
+class HeldDataFolder {
+public:
+    explicit HeldDataFolder(const std::string& folder) {
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        EXPECT_GE(fd, 0) << folder;
+        declared_.emplace(folder, fd);
+        if (fd >= 0) ::close(fd);  // the declaration keeps a descriptor of its own
+    }
+
+private:
+    std::optional<DeclaredDataFolder> declared_;
+};
+
+}  // namespace
+
+// What killed writes and a killed probe leave carries the program's mark, and one start removes all
+// of it, for every data file and the probe: each listing of the held folder sees the whole folder
+// (through copies of one descriptor, which share a read position, the first listing would leave
+// nothing for the later ones to see). A name without the mark is the player's, whatever it looks
+// like, an older version's temporary form included; an entry of the marked form that is not a
+// regular file stays too.
+TEST(HostFiles, AStartRemovesEveryTemporaryOfItsOwnAndNothingOfThePlayers) {
+    const std::vector<std::string> players = {
+        "UserDefaults.plist.backup",
+        "store-transactions.json.backup",
+        "notifications.json.backup",
+        "UserDefaults.plist.Ab12Cd",
+        "game.log.old",
+        temporaryOf("UserDefaults.plist", "Ab12C"),
+        temporaryOf("UserDefaults.plist", "Ab12Cd7"),
+        temporaryOf("UserDefaults.plist", "Ab_2Cd"),
+        temporaryOf("UserDefaults.plist", "Ab12Cd") + ".backup",
+        temporaryOf("UserDefaults.plist", "Ab12Cd").substr(1),
+        temporaryOf("UserDefaults.plistX", "Ab12Cd"),
+        temporaryOf("write-test", "Ab12Cd").substr(1),
+    };
+    const std::vector<std::string> ours = {
+        temporaryOf("UserDefaults.plist", "Ab12Cd"),
+        temporaryOf("store-transactions.json", "x9Y8z7"),
+        temporaryOf("notifications.json", "000000"),
+        temporaryOf("write-test", "Pr0be9"),
+    };
+    for (const bool held : {true, false}) {
+        SCOPED_TRACE(held ? "the held data folder" : "a folder reached by its path");
+        TemporaryDirectory temp;
+        const std::string folder = temp.path() + "data/";
+        ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+        for (const std::string& name : players) ASSERT_TRUE(engine::test::writeTextFile(folder + name, name + "\n"));
+        for (const std::string& name : ours) ASSERT_TRUE(engine::test::writeTextFile(folder + name, "cut short"));
+        ASSERT_EQ(::mkdir((folder + temporaryOf("UserDefaults.plist", "Folder")).c_str(), 0755), 0);
+        ASSERT_EQ(::symlink("game.log.old", (folder + temporaryOf("store-transactions.json", "Link01")).c_str()), 0);
+        ASSERT_EQ(::mkfifo((folder + temporaryOf("notifications.json", "Fifo01")).c_str(), 0644), 0);
+        ASSERT_EQ(::mkfifo((folder + temporaryOf("write-test", "Fifo02")).c_str(), 0644), 0);
+        std::map<std::string, std::string> expected = tree(folder);
+        for (const std::string& name : ours) expected.erase(name);
+
+        std::optional<HeldDataFolder> declared;
+        if (held) declared.emplace(folder);
+        g_hostMessages.clear();
+        engine::host::setLogSink(captureHostLog);
+        cleanUpAsAStartDoes(folder);
+        engine::host::setLogSink(nullptr);
+        EXPECT_EQ(tree(folder), expected);
+        // The data files' own are said; the probe is the write test's own business.
+        std::vector<std::string> said;
+        for (size_t i = 0; i < 3; ++i) {
+            said.push_back("removed '" + folder + ours[i] + "', left by an interrupted write");
+        }
+        std::sort(said.begin(), said.end());
+        std::sort(g_hostMessages.begin(), g_hostMessages.end());
+        EXPECT_EQ(g_hostMessages, said);
+    }
+}
+
+// A temporary of the program's form that belongs to another user is not this run's: it stays.
+TEST(HostFiles, AnotherUsersTemporaryStays) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+    TemporaryDirectory temp;
+    const std::string folder = temp.path() + "data/";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    const std::string names[] = {temporaryOf("UserDefaults.plist", "Other1"), temporaryOf("write-test", "Other2")};
+    for (const std::string& name : names) {
+        ASSERT_TRUE(engine::test::writeTextFile(folder + name, "another user's"));
+        if (::chown((folder + name).c_str(), 65534, 65534) != 0) {
+            GTEST_SKIP() << "cannot give a file to another user here: " << std::strerror(errno);
+        }
+    }
+    for (const bool held : {true, false}) {
+        SCOPED_TRACE(held ? "the held data folder" : "a folder reached by its path");
+        std::optional<HeldDataFolder> declared;
+        if (held) declared.emplace(folder);
+        cleanUpAsAStartDoes(folder);
+        for (const std::string& name : names) EXPECT_EQ(engine::test::readTextFile(folder + name), "another user's");
+    }
+}
+
+// A file replaced by its path elsewhere (the services journal's earlier part) makes its temporary
+// by the program's form, and a start finds what a kill left of it.
+TEST(HostFiles, TheTemplateOfATemporaryHasTheMarkAndAStartFindsWhatItLeft) {
+    TemporaryDirectory temp;
+    const std::string path = temp.path() + "services-journal.jsonl.1";
+    std::string made = engine::host::temporaryTemplate(path);
+    EXPECT_EQ(made, temp.path() + temporaryOf("services-journal.jsonl.1", "XXXXXX"));
+    const int fd = ::mkstemp(made.data());
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    ASSERT_TRUE(engine::test::writeTextFile(path + ".backup", "the player's"));
+    engine::host::removeStaleTemporaries(path);
+    EXPECT_EQ(folderEntries(temp.path()), std::vector<std::string>{"services-journal.jsonl.1.backup"});
+}
+
+// A link at a subfolder's name in the held folder is not followed out of it: a write, a read, a
+// folder made, a damaged copy kept and a clean-up through it are refused, and nothing where it
+// leads is written or removed.
+TEST(HostFiles, ALinkAtASubfoldersNameInTheHeldFolderIsNotFollowedOutOfIt) {
+    TemporaryDirectory temp;
+    const std::string name = temp.path() + "data/";
+    const std::string outside = temp.path() + "outside/";
+    ASSERT_TRUE(engine::test::writeTextFile(outside + "notes.json", "outside's"));
+    ASSERT_TRUE(engine::test::writeTextFile(outside + temporaryOf("notes.json", "Ab12Cd"), "outside's"));
+    ASSERT_TRUE(engine::test::writeTextFile(name + "real/placeholder", ""));
+    ASSERT_EQ(::symlink(outside.c_str(), (name + "sub").c_str()), 0);
+    ASSERT_EQ(::symlink(outside.c_str(), (name + "real/deeper").c_str()), 0);
+    const auto before = tree(outside);
+    HeldDataFolder held(name);
+    g_hostMessages.clear();
+    engine::host::setLogSink(captureHostLog);
+    for (const std::string sub : {"sub/", "real/deeper/"}) {
+        SCOPED_TRACE(sub);
+        EXPECT_FALSE(engine::host::writeFileAtomically(name + sub + "notes.json", "the run's", 9));
+        EXPECT_FALSE(engine::host::writeFileAtomically(name + sub + "made/notes.json", "the run's", 9));
+        EXPECT_FALSE(engine::host::makeDirectories(name + sub + "made"));
+        std::string read;
+        EXPECT_NE(engine::host::readDataFile(name + sub + "notes.json", read), engine::host::DataFileRead::Read);
+        EXPECT_EQ(engine::host::keepDamagedCopy(name + sub + "notes.json"), "");
+        engine::host::removeStaleTemporaries(name + sub + "notes.json");
+        EXPECT_NE(engine::host::folderWriteProblem(name + sub), "");
+    }
+    engine::host::setLogSink(nullptr);
+    EXPECT_EQ(tree(outside), before);
+    ASSERT_FALSE(g_hostMessages.empty());
+    EXPECT_NE(g_hostMessages.front().find("a file or link named 'sub' is in the way of the folder"), std::string::npos)
+        << g_hostMessages.front();
+}
+
+// The held folder deleted while the run goes on: a write says that the folder is gone and what the
+// player can do, not that the disk is full, and nothing is made at its name.
+TEST(HostFiles, AWriteInADeletedDataFolderSaysTheFolderIsGone) {
+    TemporaryDirectory temp;
+    const std::string name = temp.path() + "data/";
+    ASSERT_EQ(::mkdir(name.c_str(), 0755), 0);
+    HeldDataFolder held(name);
+    ASSERT_TRUE(engine::host::writeFileAtomically(name + "UserDefaults.plist", "saved", 5));
+    ASSERT_EQ(std::remove((name + "UserDefaults.plist").c_str()), 0);
+    ASSERT_EQ(::rmdir(name.c_str()), 0);
+    g_hostMessages.clear();
+    engine::host::setLogSink(captureHostLog);
+    EXPECT_FALSE(engine::host::writeFileAtomically(name + "UserDefaults.plist", "later", 5));
+    engine::host::setLogSink(nullptr);
+    EXPECT_EQ(g_hostMessages, std::vector<std::string>{"cannot write '" + name +
+                                                       "UserDefaults.plist': its folder was deleted while the game "
+                                                       "was running, so nothing more can be saved in this run; start "
+                                                       "the game again to save in a new folder"});
+    EXPECT_FALSE(engine::test::fileExists(name));
 }
