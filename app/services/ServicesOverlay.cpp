@@ -2,6 +2,7 @@
 #include "ServicesOverlay.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "CCDevice.h"
 #include "CCDirector.h"
@@ -19,6 +20,8 @@ namespace {
 ServicesOverlay* s_pShared = nullptr;  // weak: owned by the application controller
 
 const char* const kFont = "Helvetica";
+// The size of the banner's words, in parts of the strip's height.
+constexpr float kBannerTextSize = 0.35f;
 
 }  // namespace
 
@@ -114,7 +117,7 @@ private:
             const CCRect& b = o.m_bannerFrame;
             box(b, ccc4(250, 250, 250, 255));
             box(CCRect(b.origin.x, b.origin.y, b.size.width, 1), ccc4(160, 160, 160, 255));
-            text("广告", b, b.size.height * 0.35f, ccc3(90, 90, 90));
+            text("广告", b, b.size.height * kBannerTextSize, ccc3(90, 90, 90));
         }
         if (o.m_bProgress) {
             if (o.m_bDim) {
@@ -261,8 +264,20 @@ CCRect ServicesOverlay::alertFrame() const {
 }
 
 CCRect ServicesOverlay::cardFrame() const {
+    // 20 points from the sides and 40 from the top and the bottom, but never over the banner's
+    // words: a pad's strip is 90 points high, and its words stand higher than 40 points from the
+    // bottom, so a page ending there would cut through them.
     const CCSize screen = screenSize();
-    return CCRect(20, 40, screen.width - 40, screen.height - 80);
+    float bottom = screen.height - 40;
+    if (m_bBanner) {
+        bottom = std::min(bottom, std::floor(bannerTextFrame().getMinY()));
+    }
+    return CCRect(20, 40, screen.width - 40, bottom - 40);
+}
+
+CCRect ServicesOverlay::bannerTextFrame() const {
+    const CCRect& b = m_bannerFrame;
+    return CCRect(b.origin.x, b.origin.y + b.size.height / 4, b.size.width, b.size.height / 2);
 }
 
 CCRect ServicesOverlay::cardImageFrame() const {

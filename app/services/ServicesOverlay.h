@@ -93,6 +93,9 @@ private:
     };
     CCRect alertFrame() const;
     CCRect cardFrame() const;
+    // Where the banner's words stand, in device points from the top left: the middle half of the
+    // strip, for they are drawn centred in it at a size of 0.35 of its height.
+    CCRect bannerTextFrame() const;
     void changed() { ++m_version; }
 
     bool m_bBanner = false;
