@@ -97,6 +97,23 @@ std::optional<std::string> readTextFile(const std::string& path) {
     return text.str();
 }
 
+std::map<std::string, std::string> tree(const std::string& folder) {
+    std::map<std::string, std::string> entries;
+    std::error_code ignored;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, ignored);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
+        const std::string name = std::filesystem::relative(it->path(), folder).string();
+        if (it->is_symlink()) {
+            entries[name] = "(link)";
+        } else if (it->is_directory()) {
+            entries[name] = "(folder)";
+        } else {
+            entries[name] = readTextFile(it->path().string()).value_or("(unreadable)");
+        }
+    }
+    return entries;
+}
+
 int linesWith(const std::string& text, const std::string& part) {
     std::istringstream lines(text);
     int found = 0;

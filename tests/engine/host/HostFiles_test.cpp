@@ -19,6 +19,7 @@
 
 using engine::test::ScopedEnvironment;
 using engine::test::TemporaryDirectory;
+using engine::test::tree;
 
 namespace {
 
@@ -37,24 +38,6 @@ std::vector<std::string> folderEntries(const std::string& folder) {
         closedir(dir);
     }
     return names;
-}
-
-// Every entry below `folder` (files with their contents, folders and links as such), by relative name.
-std::map<std::string, std::string> tree(const std::string& folder) {
-    std::map<std::string, std::string> entries;
-    std::error_code ignored;
-    for (auto it = std::filesystem::recursive_directory_iterator(folder, ignored);
-         it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
-        const std::string name = std::filesystem::relative(it->path(), folder).string();
-        if (it->is_symlink()) {
-            entries[name] = "(link)";
-        } else if (it->is_directory()) {
-            entries[name] = "(folder)";
-        } else {
-            entries[name] = engine::test::readTextFile(it->path().string()).value_or("(unreadable)");
-        }
-    }
-    return entries;
 }
 
 // Declares a data folder for one test, and ends the declaration when it goes.
