@@ -96,7 +96,6 @@ void touchAtDesignPoint(host::HostEvent::Type type, float x, float y) {
 void preparePlayerPastGuides(MemoryUserDefaults& store) {
     setenv("ALSOFT_DRIVERS", "null", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    setenv("ENGINE_SERVICES_JOURNAL", "/dev/null", 0);
     store.setBoolForKey("music", false);
     store.setBoolForKey("sound", true);
     store.setIntegerForKey("gl", 1000);

@@ -79,8 +79,8 @@ bool openHeadlessView();
 
 // Readies a benchmark to play the game's boards: a player past the guides with the sounds on and
 // the music off in `store` (the game's store from now on; the caller keeps it for the run), the
-// sounds played into the null devices unless the caller chose others, and the simulated
-// services' journal not kept.
+// sounds played into the null devices unless the caller chose others. Like every program that holds
+// no data folder, a benchmark keeps no services journal.
 void preparePlayerPastGuides(MemoryUserDefaults& store);
 
 // Runs the application's launch (an application delegate must exist); false, with a message, when

@@ -337,6 +337,11 @@ void setBundleDirectory(const std::string& directory) {
     g_bundleDirectory = withSlash(directory);
 }
 
+std::string declaredDataFolder() {
+    std::lock_guard<std::mutex> lock(g_dataFolderMutex);
+    return g_dataFolder;
+}
+
 std::string unlockedDataFolderProblem(const std::string& path) {
     std::string relative;
     int root = -1;
@@ -465,6 +470,10 @@ void reportAtomicWrite(const std::string& path) {
 void setAtomicWriteObserver(std::function<void(const std::string& path)> observer) {
     std::lock_guard<std::mutex> lock(g_observerMutex);
     g_atomicWriteObserver = std::move(observer);
+}
+
+bool replaceOwnFile(const std::string& path, const void* data, size_t size) {
+    return replaceFile(path, data, size);
 }
 
 bool writeFileAtomically(const std::string& path, const void* data, size_t size) {
@@ -707,15 +716,20 @@ std::string keepDamagedCopy(const std::string& path) {
 }
 
 int openOwnFile(const std::string& path, int flags, const std::vector<std::string>& others, std::string& problem) {
+    return openOwnFileAt(AT_FDCWD, path, flags, others, problem);
+}
+
+int openOwnFileAt(int folder, const std::string& name, int flags, const std::vector<std::string>& others,
+                  std::string& problem) {
     problem.clear();
-    const int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
+    const int fd = ::openat(folder, name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
     if (fd < 0) {
         const int openErrno = errno;
         // O_NOFOLLOW refuses a link with ELOOP; a FIFO without a reader refuses a writer with ENXIO
         // instead of blocking; a folder refuses a writer with EISDIR.
         struct stat info {};
-        if (((openErrno == ELOOP && ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) ||
-             ((openErrno == ENXIO || openErrno == EISDIR) && ::lstat(path.c_str(), &info) == 0))) {
+        const bool found = ::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+        if (found && ((openErrno == ELOOP && S_ISLNK(info.st_mode)) || openErrno == ENXIO || openErrno == EISDIR)) {
             problem = std::string("it is ") + kindOfFile(info.st_mode);
         } else {
             problem = std::strerror(openErrno);
@@ -742,8 +756,25 @@ int openOwnFile(const std::string& path, int flags, const std::vector<std::strin
 }
 
 bool namesOneOf(const std::string& path, const std::vector<std::string>& others) {
+    return namesOneOfAt(AT_FDCWD, path, others);
+}
+
+bool namesOneOfAt(int folder, const std::string& name, const std::vector<std::string>& others) {
     struct stat named {};
-    return ::lstat(path.c_str(), &named) == 0 && isOneOf(named, others);
+    return ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && isOneOf(named, others);
+}
+
+int openFolderOf(const std::string& path, bool make, std::string& name, std::string& problem) {
+    Located where;
+    if (!locate(path, make, where)) {
+        // A folder that could not be locked holds nothing of this run's, as if it were empty.
+        const int error = where.unlocked ? ENOENT : errno;
+        problem = where.problem.empty() ? "its folder cannot be made" : where.problem;
+        errno = error;
+        return -1;
+    }
+    name = where.name;
+    return std::exchange(where.folder, -1);
 }
 
 }  // namespace engine::host

@@ -47,9 +47,13 @@ void setBundleDirectory(const std::string& directory);
 // Paths outside the folder keep their own rules. An empty `folder` ends the declaration.
 void declareDataFolder(const std::string& folder, int lockedFd, const std::string& problem = std::string());
 
+// The data folder declared with declareDataFolder, ending in '/', whether it could be locked or not;
+// empty when none is declared (a program that did not lock one: its own files have no place there).
+std::string declaredDataFolder();
+
 // Why nothing may be written at `path`: it lies in a data folder declared as one that could not be
-// locked (the text a refused write gives). Empty otherwise. For the program's own files that are
-// opened by their path (the services journal), which must not write there either.
+// locked (the text a refused write gives). Empty otherwise. For the program's own files (the
+// services journal), which must not write there either.
 std::string unlockedDataFolderProblem(const std::string& path);
 
 // Creates the folder and every missing parent; true when it exists afterwards. In the declared
@@ -151,5 +155,26 @@ int openOwnFile(const std::string& path, int flags, const std::vector<std::strin
 // Whether the name `path` (a link there not followed) is the same file, by device and inode, as
 // one of `others`: a name the program must not move or replace its own files over.
 bool namesOneOf(const std::string& path, const std::vector<std::string>& others);
+
+// The folder holding the file at `path`, opened as the data files' writes reach it: in the declared
+// data folder through the folder's descriptor (a link at a subfolder's name not followed), elsewhere
+// by its path; missing folders are made when `make` is set. The descriptor (close on exec, owned by
+// the caller), with the file's name in it in `name`; or -1 with `problem` saying why and errno, for a
+// data folder that could not be locked its reason with ENOENT (its files read as missing). For the
+// program's own files that are opened, moved aside and trimmed during the run (the services
+// journal): in the folder the run holds they stay in it, whatever comes to be at its name.
+int openFolderOf(const std::string& path, bool make, std::string& name, std::string& problem);
+
+// openOwnFile for the file `name` in the open folder `folder`.
+int openOwnFileAt(int folder, const std::string& name, int flags, const std::vector<std::string>& others,
+                  std::string& problem);
+
+// namesOneOf for the name `name` in the open folder `folder`.
+bool namesOneOfAt(int folder, const std::string& name, const std::vector<std::string>& others);
+
+// Replaces the file at `path` as writeFileAtomically does, for the program's own files (the earlier
+// part of the services journal): neither counted by failedWrites nor told to the write observer,
+// which are the game's data files'. False, after logging why, when any step fails.
+bool replaceOwnFile(const std::string& path, const void* data, size_t size);
 
 }  // namespace engine::host

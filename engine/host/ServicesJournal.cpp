@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 namespace engine::host {
@@ -40,59 +41,77 @@ std::string currentPath() {
     if (env != nullptr && *env != '\0') {
         return env;
     }
-    return userDataDirectory() + "services-journal.jsonl";
+    // Only a run that declared its data folder (the game, which locks it) keeps a journal there by
+    // default: any other program beside it (a benchmark, an example) would add its lines to the
+    // game's journal, and while the game holds the folder, numbered from 1 among the game's.
+    const std::string folder = declaredDataFolder();
+    return folder.empty() ? std::string() : folder + "services-journal.jsonl";
+}
+
+// A descriptor closed when it goes.
+struct Descriptor {
+    explicit Descriptor(int value = -1) : fd(value) {}
+    ~Descriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int fd;
+};
+
+// The folder of the journal `file`, reached as the data files' folder is: in the data folder the
+// run holds, through the folder's descriptor, so that the journal, its earlier part and its
+// trimming stay in that folder however it is renamed or whatever comes to be at its name.
+struct JournalFolder {
+    JournalFolder(const std::string& file, bool make) : folder(openFolderOf(file, make, name, problem)) {}
+    // Before `folder`, which is opened into them.
+    std::string name;     // the journal's name in `folder`
+    std::string problem;  // why the folder cannot be reached
+    Descriptor folder;
+};
+
+// Opens the journal in its folder with `flags`, as the program's own files are opened; -1 with
+// `problem` and errno otherwise.
+int openIn(const JournalFolder& where, int flags, std::string& problem) {
+    problem = where.problem;
+    return where.folder.fd < 0 ? -1 : openOwnFileAt(where.folder.fd, where.name, flags, g_others, problem);
 }
 
 // The last `keep` bytes of the open journal `fd` (open for reading too) of `size` bytes, from the
-// first whole line among them, copied to a new file that then replaces `earlier`. Read a block at
-// a time, so the cost is that of the part kept whatever the journal's size.
+// first whole line among them, written in place of `earlier` as the data files are written. Only
+// the part kept is read, so the cost is that of the part kept whatever the journal's size.
 bool keepTail(int fd, off_t size, size_t keep, const std::string& earlier) {
-    // The program's own temporary form: the next start removes it when a kill leaves it.
-    std::string temporary = temporaryTemplate(earlier);
-    const int out = ::mkstemp(temporary.data());
-    if (out < 0) return false;
-    ::fchmod(out, 0644);
-    off_t at = size - static_cast<off_t>(keep);
-    bool lineFound = false;
-    bool written = true;
-    char buffer[65536];
-    while (written && at < size) {
-        const ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
+    std::string tail(keep, '\0');
+    size_t read = 0;
+    while (read < keep) {
+        const ssize_t n = ::pread(fd, &tail[read], keep - read, size - static_cast<off_t>(keep - read));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            written = n == 0;
-            break;
-        }
-        at += n;
-        const char* from = buffer;
-        if (!lineFound) {
-            // The first line is a part of one: it is left out, unless no line ends in the block.
-            const char* lineEnd = static_cast<const char*>(std::memchr(buffer, '\n', static_cast<size_t>(n)));
-            from = lineEnd != nullptr ? lineEnd + 1 : buffer;
-            lineFound = true;
-        }
-        written = writeAll(out, from, static_cast<size_t>(buffer + n - from));
+        if (n < 0) return false;
+        if (n == 0) break;
+        read += static_cast<size_t>(n);
     }
-    ::close(out);
-    if (!written || ::rename(temporary.c_str(), earlier.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    return true;
+    tail.resize(read);
+    // The first line is a part of one: it is left out, unless no line ends within the first 64 KB
+    // (no line of the journal is that long: what comes before is no line of it).
+    constexpr size_t kLongestLine = 65536;
+    const size_t lineEnd = tail.find('\n');
+    const size_t from = lineEnd < kLongestLine ? lineEnd + 1 : 0;
+    return replaceOwnFile(earlier, tail.data() + from, tail.size() - from);
 }
 
 // Once the journal has passed its limit it becomes the one earlier journal, "<path>.1" (an older
 // one goes), and the next line starts a new file: the two together stay near twice the limit. A
 // journal far past the limit (left from before there was one) keeps only its last part there. The
-// earlier journal's name is never taken from one of the game's files.
-void moveAside(int fd, const std::string& file, off_t size) {
-    const std::string earlier = file + ".1";
+// earlier journal's name is never taken from one of the game's files. `where` is the journal's
+// folder, `fd` the open journal.
+void moveAside(const JournalFolder& where, int fd, const std::string& file, off_t size) {
+    const std::string earlier = where.name + ".1";
     bool moved = false;
-    if (!namesOneOf(earlier, g_others)) {
+    if (!namesOneOfAt(where.folder.fd, earlier, g_others)) {
         if (static_cast<size_t>(size) <= 2 * g_sizeLimit) {
-            moved = ::rename(file.c_str(), earlier.c_str()) == 0;
+            moved = ::renameat(where.folder.fd, where.name.c_str(), where.folder.fd, earlier.c_str()) == 0;
         } else {
-            moved = keepTail(fd, size, g_sizeLimit, earlier) && ::ftruncate(fd, 0) == 0;
+            moved = keepTail(fd, size, g_sizeLimit, file + ".1") && ::ftruncate(fd, 0) == 0;
         }
     }
     if (!moved) {
@@ -125,7 +144,11 @@ void sayUnwritable(const std::string& file, const std::string& reason) {
 // not waited on, a link not followed).
 std::vector<std::string> linesOf(const std::string& file, off_t offset) {
     std::vector<std::string> result;
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (file.empty()) return result;
+    const JournalFolder where(file, false);
+    if (where.folder.fd < 0) return result;
+    const int fd =
+        ::openat(where.folder.fd, where.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return result;
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ::lseek(fd, offset, SEEK_SET) < 0) {
@@ -177,34 +200,39 @@ void ServicesJournal::beginRun(const std::vector<std::string>& otherFiles) {
     g_runFile = file;
     g_runStart = 0;
     g_runMoves = 0;
+    if (file.empty()) return;
     // A copy of an old journal's last part that a kill interrupted.
     removeStaleTemporaries(file + ".1");
     // Not created here: a run that calls no service leaves no journal.
+    const JournalFolder where(file, false);
     std::string problem;
-    const int fd = openOwnFile(file, O_RDWR | O_APPEND, g_others, problem);
-    if (fd < 0) {
+    const Descriptor journal(openIn(where, O_RDWR | O_APPEND, problem));
+    if (journal.fd < 0) {
         if (errno != ENOENT) sayUnwritable(file, problem);
         return;
     }
     struct stat info {};
-    if (::fstat(fd, &info) == 0) {
+    if (::fstat(journal.fd, &info) == 0) {
         off_t size = info.st_size;
         if (static_cast<size_t>(size) >= g_sizeLimit) {
-            moveAside(fd, file, size);
+            moveAside(where, journal.fd, file, size);
             g_runMoves = 0;
-            // Renamed aside, `fd` is the earlier journal now: this run's lines go to whatever file
-            // the journal's name holds (none yet after a rename, an emptied one otherwise).
+            // Renamed aside, the open journal is the earlier one now: this run's lines go to
+            // whatever file the journal's name holds (none yet after a rename, an emptied one
+            // otherwise).
             struct stat current {};
-            size = ::lstat(file.c_str(), &current) == 0 ? current.st_size : 0;
+            size = ::fstatat(where.folder.fd, where.name.c_str(), &current, AT_SYMLINK_NOFOLLOW) == 0 ? current.st_size
+                                                                                                      : 0;
         }
         g_runStart = size;
     }
-    ::close(fd);
 }
 
 void ServicesJournal::record(const char* service, const char* call, json_t* args) {
-    json_t* line = json_object();
     std::lock_guard<std::mutex> lock(g_mutex);
+    const std::string file = currentPath();
+    if (file.empty()) return;
+    json_t* line = json_object();
     json_object_set_new(line, "seq", json_integer(static_cast<json_int_t>(++g_seq)));
     json_object_set_new(line, "service", json_string(service != nullptr ? service : ""));
     json_object_set_new(line, "call", json_string(call != nullptr ? call : ""));
@@ -215,7 +243,6 @@ void ServicesJournal::record(const char* service, const char* call, json_t* args
         hostLog("services journal: cannot encode the call %s.%s; it is not recorded", service, call);
         return;
     }
-    const std::string file = currentPath();
     // The journal keeps its path, but a data folder this run could not lock is no place of its: a
     // folder that appears there later (a drive mounted during the run) holds files it never read.
     std::string problem = unlockedDataFolderProblem(file);
@@ -224,24 +251,23 @@ void ServicesJournal::record(const char* service, const char* call, json_t* args
         std::free(text);
         return;
     }
-    int fd = openOwnFile(file, O_RDWR | O_APPEND | O_CREAT, g_others, problem);
-    if (fd < 0 && errno == ENOENT && g_unwritable != file) {
+    std::optional<JournalFolder> where;
+    where.emplace(file, false);
+    Descriptor journal(openIn(*where, O_RDWR | O_APPEND | O_CREAT, problem));
+    if (journal.fd < 0 && errno == ENOENT && g_unwritable != file) {
         // The data folder of a first run does not exist yet. A file found unwritable is not tried
         // again: its folder would be reported at every call.
-        const size_t slash = file.rfind('/');
-        if (slash != std::string::npos && makeDirectories(file.substr(0, slash + 1))) {
-            fd = openOwnFile(file, O_RDWR | O_APPEND | O_CREAT, g_others, problem);
-        }
+        where.emplace(file, true);
+        journal.fd = openIn(*where, O_RDWR | O_APPEND | O_CREAT, problem);
     }
-    if (fd >= 0) {
+    if (journal.fd >= 0) {
         const std::string entry = std::string(text) + "\n";
         struct stat info {};
-        if (!writeAll(fd, entry.data(), entry.size())) {
+        if (!writeAll(journal.fd, entry.data(), entry.size())) {
             hostLog("services journal: cannot append to '%s': %s", file.c_str(), std::strerror(errno));
-        } else if (::fstat(fd, &info) == 0 && static_cast<size_t>(info.st_size) >= g_sizeLimit) {
-            moveAside(fd, file, info.st_size);
+        } else if (::fstat(journal.fd, &info) == 0 && static_cast<size_t>(info.st_size) >= g_sizeLimit) {
+            moveAside(*where, journal.fd, file, info.st_size);
         }
-        ::close(fd);
     } else {
         // Said once: the file stays unwritable for the run, and every call would say it again.
         sayUnwritable(file, problem);
@@ -289,13 +315,12 @@ std::vector<std::string> ServicesJournal::runLines() {
 void ServicesJournal::clear() {
     std::lock_guard<std::mutex> lock(g_mutex);
     const std::string file = currentPath();
+    if (file.empty()) return;
+    const JournalFolder where(file, false);
     std::string problem;
-    const int fd = openOwnFile(file, O_WRONLY | O_CREAT, g_others, problem);
-    if (fd >= 0) {
-        if (::ftruncate(fd, 0) != 0) {
-            hostLog("services journal: cannot empty '%s': %s", file.c_str(), std::strerror(errno));
-        }
-        ::close(fd);
+    const Descriptor journal(openIn(where, O_WRONLY | O_CREAT, problem));
+    if (journal.fd >= 0 && ::ftruncate(journal.fd, 0) != 0) {
+        hostLog("services journal: cannot empty '%s': %s", file.c_str(), std::strerror(errno));
     }
     if (file == g_runFile) {
         g_runStart = 0;

@@ -15,8 +15,12 @@ namespace engine::host {
 class ServicesJournal {
 public:
     // The journal file: the setting made with setPath, else the environment variable
-    // ENGINE_SERVICES_JOURNAL, else "services-journal.jsonl" in the data folder (the user data
-    // directory of HostFiles.h).
+    // ENGINE_SERVICES_JOURNAL, else "services-journal.jsonl" in the data folder that the run
+    // declared (HostFiles.h: the game, which locks it). Empty when there is none of these: a program
+    // that holds no data folder keeps no journal unless it is given one, and its calls are not
+    // recorded. A journal in the data folder the run holds is appended to, moved aside and trimmed
+    // through the folder's descriptor, as the data files are written: it stays in that folder
+    // whatever comes to be at its name.
     static std::string path();
     // An empty path goes back to the environment variable or the default.
     // `origin` names what gave the path (the program's option), for the warning when it cannot be

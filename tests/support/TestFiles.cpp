@@ -97,6 +97,27 @@ std::optional<std::string> readTextFile(const std::string& path) {
     return text.str();
 }
 
+std::map<std::string, std::string> tree(const std::string& folder) {
+    std::map<std::string, std::string> entries;
+    std::error_code ignored;
+    const std::string base = folder.back() == '/' ? folder : folder + "/";
+    for (auto it = std::filesystem::recursive_directory_iterator(base, ignored);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
+        // By the name as listed: a relative path worked out through the links would name their targets.
+        const std::string name = it->path().string().substr(base.size());
+        if (it->is_symlink()) {
+            entries[name] = "(link)";
+        } else if (it->is_directory()) {
+            entries[name] = "(folder)";
+        } else if (!it->is_regular_file()) {
+            entries[name] = "(special)";  // a FIFO is not opened: that would wait for a writer
+        } else {
+            entries[name] = readTextFile(it->path().string()).value_or("(unreadable)");
+        }
+    }
+    return entries;
+}
+
 int linesWith(const std::string& text, const std::string& part) {
     std::istringstream lines(text);
     int found = 0;

@@ -78,6 +78,9 @@ bool writeTextFile(const std::string& path, const std::string& contents);
 int linesWith(const std::string& text, const std::string& part);
 // The whole file, or nothing when it cannot be read.
 std::optional<std::string> readTextFile(const std::string& path);
+// Every entry below `folder`, by its name relative to it: a file with its contents, a folder as
+// "(folder)", a link as "(link)" (not followed). Empty when the folder cannot be read.
+std::map<std::string, std::string> tree(const std::string& folder);
 bool fileExists(const std::string& path);
 
 }  // namespace engine::test

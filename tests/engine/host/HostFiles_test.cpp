@@ -24,6 +24,7 @@
 
 using engine::test::ScopedEnvironment;
 using engine::test::TemporaryDirectory;
+using engine::test::tree;
 
 namespace {
 
@@ -42,28 +43,6 @@ std::vector<std::string> folderEntries(const std::string& folder) {
         closedir(dir);
     }
     return names;
-}
-
-// Every entry below `folder` (files with their contents, folders and links as such), by relative name.
-std::map<std::string, std::string> tree(const std::string& folder) {
-    std::map<std::string, std::string> entries;
-    std::error_code ignored;
-    const std::string base = folder.back() == '/' ? folder : folder + "/";
-    for (auto it = std::filesystem::recursive_directory_iterator(base, ignored);
-         it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
-        // By the name as listed: a relative path worked out through the links would name their targets.
-        const std::string name = it->path().string().substr(base.size());
-        if (it->is_symlink()) {
-            entries[name] = "(link)";
-        } else if (it->is_directory()) {
-            entries[name] = "(folder)";
-        } else if (!it->is_regular_file()) {
-            entries[name] = "(special)";  // a FIFO is not opened: that would wait for a writer
-        } else {
-            entries[name] = engine::test::readTextFile(it->path().string()).value_or("(unreadable)");
-        }
-    }
-    return entries;
 }
 
 // Declares a data folder for one test, and ends the declaration when it goes.

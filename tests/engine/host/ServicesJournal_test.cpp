@@ -9,7 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 using namespace engine;
@@ -23,16 +28,60 @@ std::string readAll(const std::string& path) {
     return text.str();
 }
 
-TEST(ServicesJournal, LocationFromSettingThenEnvironmentThenDefault) {
+// Declares `folder` as the data folder this run holds, as the game does once it locked it, and
+// ends the declaration when it goes.
+class HeldFolder {
+public:
+    explicit HeldFolder(const std::string& folder) {
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        EXPECT_GE(fd, 0) << folder;
+        host::declareDataFolder(folder, fd);
+        if (fd >= 0) ::close(fd);
+    }
+    ~HeldFolder() { host::declareDataFolder("", -1); }
+    HeldFolder(const HeldFolder&) = delete;
+    HeldFolder& operator=(const HeldFolder&) = delete;
+};
+
+std::vector<std::string> namesIn(const std::map<std::string, std::string>& entries) {
+    std::vector<std::string> names;
+    for (const auto& entry : entries) names.push_back(entry.first);
+    return names;
+}
+
+// The descriptors this process has open.
+size_t openDescriptors() {
+    std::error_code ignored;
+    const std::filesystem::directory_iterator entries("/proc/self/fd", ignored);
+    return static_cast<size_t>(std::distance(begin(entries), end(entries)));
+}
+
+// The journal's place: the setting, the environment, else the data folder the run declared. A
+// program that declared none (a benchmark, an example) keeps no journal at all: none in the user's
+// data folder, where a game holding it would find lines that are not its own.
+TEST(ServicesJournal, LocationFromSettingThenEnvironmentThenTheDeclaredDataFolder) {
     test::TemporaryDirectory dir;
     {
-        // Not the working folder, where a journal would pile up wherever the game was started.
         test::IsolatedUserFolders folders;
         test::ScopedEnvironment unset("ENGINE_SERVICES_JOURNAL", nullptr);
-        EXPECT_EQ(host::ServicesJournal::path(), host::userDataDirectory() + "services-journal.jsonl");
-        // The data folder of a first run does not exist yet: the first line makes it.
+        EXPECT_EQ(host::ServicesJournal::path(), "");
+        host::ServicesJournal::beginRun({});
+        host::ServicesJournal::record("store", "buy", nullptr);
+        host::ServicesJournal::clear();
+        EXPECT_TRUE(host::ServicesJournal::lines().empty());
+        EXPECT_TRUE(host::ServicesJournal::entries().empty());
+        EXPECT_TRUE(host::ServicesJournal::runLines().empty());
+        EXPECT_TRUE(std::filesystem::is_empty(folders.root())) << "the user's folders gained a file";
+
+        // Declared (its missing folders are made, as at a game's first start), the data folder
+        // holds the journal.
+        const std::string data = host::userDataDirectory();
+        ASSERT_TRUE(std::filesystem::create_directories(data));
+        HeldFolder held(data);
+        EXPECT_EQ(host::ServicesJournal::path(), data + "services-journal.jsonl");
         host::ServicesJournal::record("store", "buy", nullptr);
         EXPECT_EQ(host::ServicesJournal::lines().size(), 1u);
+        EXPECT_TRUE(test::fileExists(data + "services-journal.jsonl"));
     }
     test::ScopedEnvironment env("ENGINE_SERVICES_JOURNAL", (dir.path() + "env.jsonl").c_str());
     EXPECT_EQ(host::ServicesJournal::path(), dir.path() + "env.jsonl");
@@ -197,6 +246,102 @@ TEST(ServicesJournal, NoLineIsWrittenInADataFolderTheRunCouldNotLock) {
                                                 "' given with --journal (the data folder could not be locked"),
               1)
         << log.joined();
+}
+
+// While the run holds its data folder, the folder is renamed and its --data link pointed at an
+// unrelated folder: the journal's lines, its move aside at start (whole, or its last part kept when
+// far past the limit) and during the run, all stay in the folder the run holds, and the unrelated
+// folder gains no file. What the run reads back is its own lines from that folder.
+TEST(ServicesJournal, TheJournalOfAHeldFolderStaysInItWhenItsNameLeadsElsewhere) {
+    struct Case {
+        const char* name;
+        size_t oldLines;  // lines of 100 bytes in the journal before the run, with a limit of 1,000
+    };
+    const std::string oldLine =
+        "{\"seq\":1,\"service\":\"old\",\"call\":\"run\",\"args\":{\"text\":\"" + std::string(42, 'o') + "\"}}\n";
+    ASSERT_EQ(oldLine.size(), 100u);
+    for (const Case& c : {Case{"no old journal", 0}, Case{"an old journal within twice the limit", 15},
+                          Case{"an old journal far past the limit", 50}}) {
+        SCOPED_TRACE(c.name);
+        test::TemporaryDirectory dir;
+        const std::string held = dir.path() + "held/";
+        const std::string unrelated = dir.path() + "unrelated/";
+        const std::string link = dir.path() + "data";
+        std::string old;
+        for (size_t i = 0; i < c.oldLines; ++i) old += oldLine;
+        ASSERT_TRUE(test::writeTextFile(held + "UserDefaults.plist", "the player's save"));
+        if (!old.empty()) ASSERT_TRUE(test::writeTextFile(held + "services-journal.jsonl", old));
+        ASSERT_TRUE(test::writeTextFile(unrelated + "notes.txt", "another program's file"));
+        ASSERT_EQ(::symlink(held.c_str(), link.c_str()), 0);
+        const std::map<std::string, std::string> unrelatedBefore = test::tree(unrelated);
+
+        test::LogCapture log;
+        HeldFolder declared(link + "/");
+        host::ServicesJournal::setSizeLimit(1000);
+        // Renamed away before the start's move aside, and again in the middle of the run.
+        const std::string moved = dir.path() + "moved/";
+        ASSERT_EQ(::rename(held.c_str(), moved.c_str()), 0);
+        ASSERT_EQ(::unlink(link.c_str()), 0);
+        ASSERT_EQ(::symlink(unrelated.c_str(), link.c_str()), 0);
+        host::ServicesJournal::beginRun({link + "/UserDefaults.plist"});
+        json_t* args = json_pack("{s:s}", "text", std::string(100, 'x').c_str());
+        for (int i = 0; i < 6; ++i) host::ServicesJournal::record("store", "buy", args);
+        const std::string movedAgain = dir.path() + "moved-again/";
+        ASSERT_EQ(::rename(moved.c_str(), movedAgain.c_str()), 0);
+        for (int i = 0; i < 6; ++i) host::ServicesJournal::record("store", "buy", args);
+        json_decref(args);
+        const std::vector<std::string> runLines = host::ServicesJournal::runLines();
+        host::ServicesJournal::setSizeLimit(0);
+
+        const std::map<std::string, std::string> unrelatedAfter = test::tree(unrelated);
+        EXPECT_TRUE(unrelatedAfter == unrelatedBefore)
+            << "the unrelated folder holds " << testing::PrintToString(namesIn(unrelatedAfter));
+        // The journal was moved aside during the run: the earlier part and the new one are both
+        // in the held folder, beside the save, and nothing else is (no temporary left).
+        std::map<std::string, std::string> heldAfter = test::tree(movedAgain);
+        EXPECT_EQ(heldAfter.size(), 3u);
+        EXPECT_EQ(heldAfter["UserDefaults.plist"], "the player's save");
+        const std::string journal = heldAfter["services-journal.jsonl"] + heldAfter["services-journal.jsonl.1"];
+        EXPECT_EQ(test::linesWith(journal, "\"service\":\"store\""), 12) << journal;
+        // Taken aside whole or in its last part: never beside this run's lines in the journal.
+        EXPECT_EQ(test::linesWith(heldAfter["services-journal.jsonl"], "\"old\""), 0);
+        ASSERT_EQ(runLines.size(), 12u);
+        for (const std::string& line : runLines) EXPECT_NE(line.find("\"service\":\"store\""), std::string::npos);
+        EXPECT_TRUE(log.messages().empty()) << log.joined();
+    }
+}
+
+// Each line opens the journal and closes all it opened, whether the journal is in the data folder
+// the run holds, in one it could not lock (refused), or elsewhere: a long session would otherwise
+// reach the open-file limit, and then every save fails.
+TEST(ServicesJournal, ALineLeavesNoDescriptorOpen) {
+    enum class Place { Held, Unlocked, Elsewhere };
+    const std::map<Place, const char*> names = {{Place::Held, "in the data folder the run holds"},
+                                                {Place::Unlocked, "in a data folder the run could not lock"},
+                                                {Place::Elsewhere, "outside the data folder"}};
+    for (const auto& [place, name] : names) {
+        SCOPED_TRACE(name);
+        test::TemporaryDirectory dir;
+        const std::string data = dir.path() + "data/";
+        ASSERT_TRUE(std::filesystem::create_directories(data));
+        test::LogCapture log;
+        std::optional<HeldFolder> held;
+        if (place == Place::Held) {
+            held.emplace(data);
+        } else if (place == Place::Unlocked) {
+            host::declareDataFolder(data, -1, "No such file or directory");
+        } else {
+            host::ServicesJournal::setPath(dir.path() + "elsewhere.jsonl");
+        }
+        host::ServicesJournal::beginRun({});
+        const size_t before = openDescriptors();
+        for (int i = 0; i < 100; ++i) host::ServicesJournal::record("store", "buy", nullptr);
+        EXPECT_EQ(openDescriptors(), before);
+        EXPECT_EQ(host::ServicesJournal::lines().size(), place == Place::Unlocked ? 0u : 100u);
+        host::ServicesJournal::setPath("");
+        held.reset();
+        host::declareDataFolder("", -1);
+    }
 }
 
 TEST(ServicesConfig, SectionsOfTheFile) {
