@@ -560,12 +560,6 @@ void removeStaleTemporaries(const std::string& path) {
     removeOwnTemporaries(where.folder, where.name, directoryOf(path), true);
 }
 
-std::string temporaryTemplate(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    return directoryOf(path) + temporaryStem(name) + std::string(kTemporaryLetters, 'X');
-}
-
 int openRegularFile(const std::string& path, std::string& problem) {
     problem.clear();
     // Not blocking: opening a FIFO for reading would otherwise wait for a writer that never comes.

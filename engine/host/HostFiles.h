@@ -102,11 +102,6 @@ void setAtomicWriteObserver(std::function<void(const std::string& path)> observe
 // is logged). Every owner of an atomically written file calls it once at start.
 void removeStaleTemporaries(const std::string& path);
 
-// The mkstemp template of a temporary of `path` in the form above, for a file replaced by its path
-// elsewhere ("<folder>/.<name>.match-three-temporary-XXXXXX"): removeStaleTemporaries(path) then
-// finds what a killed replacement left.
-std::string temporaryTemplate(const std::string& path);
-
 // Opens an existing file for reading without waiting on it: the open itself never blocks (a FIFO
 // would wait for a writer for ever), and anything but a regular file is refused at once. The
 // descriptor (close on exec, its reads blocking as usual), or -1 with `problem` saying why ("it is

@@ -401,16 +401,12 @@ TEST(HostFiles, AnotherUsersTemporaryStays) {
     }
 }
 
-// A file replaced by its path elsewhere (the services journal's earlier part) makes its temporary
-// by the program's form, and a start finds what a kill left of it.
-TEST(HostFiles, TheTemplateOfATemporaryHasTheMarkAndAStartFindsWhatItLeft) {
+// A file the program replaces outside the data files (the services journal's earlier part) has
+// temporaries of the same form, and a start finds what a kill left of it.
+TEST(HostFiles, AStartFindsTheTemporaryOfAnyFileItReplaces) {
     TemporaryDirectory temp;
     const std::string path = temp.path() + "services-journal.jsonl.1";
-    std::string made = engine::host::temporaryTemplate(path);
-    EXPECT_EQ(made, temp.path() + temporaryOf("services-journal.jsonl.1", "XXXXXX"));
-    const int fd = ::mkstemp(made.data());
-    ASSERT_GE(fd, 0);
-    ::close(fd);
+    ASSERT_TRUE(engine::test::writeTextFile(temp.path() + temporaryOf("services-journal.jsonl.1", "Ab12Cd"), "{}"));
     ASSERT_TRUE(engine::test::writeTextFile(path + ".backup", "the player's"));
     engine::host::removeStaleTemporaries(path);
     EXPECT_EQ(folderEntries(temp.path()), std::vector<std::string>{"services-journal.jsonl.1.backup"});
