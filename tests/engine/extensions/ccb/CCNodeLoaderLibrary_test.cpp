@@ -374,13 +374,16 @@ TEST_F(EngineLoadersTest, SystemFontLabelRefusesDimensionsNoTextureHolds) {
 // A font size whose glyphs no texture can hold (a damaged or foreign file: pixels past GL's
 // largest side, of either sign, past int, infinite or not a number) is refused with a warning that
 // names it, for a label's size and a button's title size alike; the node keeps its own size and
-// still shows its text. The largest side itself is taken, and so is a small negative size (which
-// draws nothing, as ever).
+// still shows its text. The largest side itself is taken, to its last pixel (a fraction above it
+// is truncated to it), and so is a small negative size (which draws nothing, as ever); one pixel
+// past it is refused. Taken at the largest side, "Score" is measured as a picture taller than any
+// texture and refused before it is drawn, with a warning of its own.
 TEST_F(EngineLoadersTest, FontSizesNoTextureHoldsAreRefused) {
     const int largest = CCConfiguration::sharedConfiguration()->getMaxTextureSize();
     ASSERT_GT(largest, 0);
     const float scale = CCDirector::sharedDirector()->getContentScaleFactor();
     const float side = static_cast<float>(largest) / scale;  // the largest side, in points
+    const float pixel = 1.f / scale;                         // one pixel, in points
     const float inf = std::numeric_limits<float>::infinity();
     struct Node {
         const char* type;
@@ -408,14 +411,25 @@ TEST_F(EngineLoadersTest, FontSizesNoTextureHoldsAreRefused) {
     struct Case {
         float size;
         bool taken;
-        const char* text;  // none at the largest side: "Score" that large is a picture of gigabytes
+        const char* text;
+        bool pictureRefused;  // taken, but the text's picture is larger than any texture
     } cases[] = {
-        {1e10f, false, "Score"},         {-1e10f, false, "Score"},
-        {3e38f, false, "Score"},         {2147483648.f, false, "Score"},
-        {inf, false, "Score"},           {-inf, false, "Score"},
-        {std::nanf(""), false, "Score"}, {side * 2.f, false, "Score"},
-        {-side * 2.f, false, "Score"},   {side, true, ""},
-        {24.f, true, "Score"},           {-5.f, true, "Score"},
+        {1e10f, false, "Score", false},
+        {-1e10f, false, "Score", false},
+        {3e38f, false, "Score", false},
+        {2147483648.f, false, "Score", false},
+        {inf, false, "Score", false},
+        {-inf, false, "Score", false},
+        {std::nanf(""), false, "Score", false},
+        {side * 2.f, false, "Score", false},
+        {-side * 2.f, false, "Score", false},
+        {side + pixel, false, "Score", false},
+        {-(side + pixel), false, "Score", false},
+        {side + pixel / 2.f, true, "Score", true},
+        {side, true, "Score", true},
+        {side, true, "", false},
+        {24.f, true, "Score", false},
+        {-5.f, true, "Score", false},
     };
     for (const Node& n : nodes) {
         const float ownSize = n.size(n.create());  // what a node made without a file has
@@ -434,6 +448,9 @@ TEST_F(EngineLoadersTest, FontSizesNoTextureHoldsAreRefused) {
             if (c.taken) {
                 EXPECT_EQ(n.size(node), c.size);
                 EXPECT_FALSE(log.contains(warning)) << log.joined();
+                EXPECT_EQ(log.contains("picture; the largest side allowed is " + std::to_string(largest)),
+                          c.pictureRefused)
+                    << log.joined();
                 continue;
             }
             EXPECT_EQ(n.size(node), ownSize);
