@@ -243,6 +243,7 @@ TEST(EngineFixtures, EachPutsBackTheContentScaleItFound) {
         world.TearDown();
     }
     EXPECT_EQ(CC_CONTENT_SCALE_FACTOR(), 1.5f) << "after a world test";
+    detail::setContentScaleFactor(1.5f);
     {
         HandRunFixture<test::EngineTest> plain;
         plain.SetUp();

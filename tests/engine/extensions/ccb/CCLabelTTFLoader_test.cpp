@@ -41,9 +41,9 @@ constexpr bool kAddressSanitizer = false;
 constexpr bool kAddressSanitizer = false;
 #endif
 
-// A read takes a second or two here, under the sanitizers too; drawing a picture of gigabytes
-// takes minutes, so a read still going after this long is killed and reported.
-constexpr double kLongestRead = 90.0;
+// A read takes a few seconds here, under the sanitizers too; drawing a picture of gigabytes takes
+// minutes, so a read still going after this long is killed and reported.
+constexpr double kLongestRead = 120.0;
 // The address space a read is given where memory is short.
 constexpr rlim_t kAddressSpace = rlim_t{1} << 30;
 

@@ -323,9 +323,9 @@ TEST_F(EngineLoadersTest, SystemFontLabelRefusesAnAlignmentOutsideItsValues) {
 }
 
 // Dimensions whose pixels no texture can hold (a damaged or foreign file: past GL's largest side,
-// past int, infinite or not a number) are refused with a warning that names them; the label keeps
-// its own (none) and still shows its text. The largest side itself, and sides of zero or less
-// (which bound nothing), are taken.
+// past int, infinite or not a number, or one pixel past the largest side) are refused with a
+// warning that names them; the label keeps its own (none) and still shows its text. The largest
+// side itself, and sides of zero or less (which bound nothing), are taken.
 TEST_F(EngineLoadersTest, SystemFontLabelRefusesDimensionsNoTextureHolds) {
     const int largest = CCConfiguration::sharedConfiguration()->getMaxTextureSize();
     ASSERT_GT(largest, 0);
@@ -343,7 +343,8 @@ TEST_F(EngineLoadersTest, SystemFontLabelRefusesDimensionsNoTextureHolds) {
         {inf, 0.f, 0, false},
         {0.f, std::nanf(""), 0, false},
         {side * 2.f, 10.f, 0, false},
-        {1e9f, 50.f, 1, false},  // a billion percent of the container
+        {10.f, side + 1.f / scale, 0, false},  // one pixel past the largest side
+        {1e9f, 50.f, 1, false},                // a billion percent of the container
         {side, 10.f, 0, true},
         {-1e30f, -inf, 0, true},
     };
