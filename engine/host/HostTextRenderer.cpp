@@ -14,7 +14,9 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
+#include <new>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -24,6 +26,11 @@ namespace {
 
 FreeTypeTextRenderer g_freeTypeRenderer;
 TextRenderer* g_renderer = nullptr;
+
+void* callocBytes(std::size_t bytes) {
+    return std::calloc(1, bytes);
+}
+TextBlockAllocator g_blockAllocator = &callocBytes;
 
 // The platform's default shadow colour is black at one third opacity.
 constexpr float kShadowOpacity = 1.f / 3.f;
@@ -339,14 +346,14 @@ void setFaceSize(FT_Face face, float size) {
 struct Coverage {
     int width = 0;
     int height = 0;
-    std::vector<unsigned char> values;
+    TextBlock<unsigned char> values;  // null: the layer is not drawn
 };
 
 extern "C" void addSpans(int y, int count, const FT_Span* spans, void* user) {
     auto* coverage = static_cast<Coverage*>(user);
     const int row = coverage->height - 1 - y;  // FreeType counts rows upwards
     if (row < 0 || row >= coverage->height) return;
-    unsigned char* line = coverage->values.data() + static_cast<size_t>(row) * coverage->width;
+    unsigned char* line = coverage->values.get() + static_cast<size_t>(row) * coverage->width;
     for (int s = 0; s < count; ++s) {
         const int x0 = std::max(0, static_cast<int>(spans[s].x));
         const int x1 = std::min(coverage->width, static_cast<int>(spans[s].x) + static_cast<int>(spans[s].len));
@@ -369,16 +376,18 @@ void renderOutline(FT_Library library, FT_Outline* outline, Coverage& coverage) 
     FT_Outline_Render(library, outline, &params);
 }
 
-// Three box blurs in each direction approach a Gaussian blur of the given size.
-void blur(std::vector<float>& values, int width, int height, float size) {
+// Three box blurs in each direction approach a Gaussian blur of the given size. False when there is
+// no memory for the blur's own copy of the values.
+bool blur(float* values, int width, int height, float size) {
     const int radius = static_cast<int>(std::lround(size / 2.f));
-    if (radius <= 0) return;
-    std::vector<float> scratch(values.size());
+    if (radius <= 0) return true;
+    const TextBlock<float> scratch = allocateTextBlock<float>(static_cast<size_t>(width) * height);
+    if (!scratch) return false;
     for (int pass = 0; pass < 3; ++pass) {
         for (int y = 0; y < height; ++y) {
             float sum = 0.f;
-            const float* in = values.data() + static_cast<size_t>(y) * width;
-            float* out = scratch.data() + static_cast<size_t>(y) * width;
+            const float* in = values + static_cast<size_t>(y) * width;
+            float* out = scratch.get() + static_cast<size_t>(y) * width;
             for (int x = -radius; x < width + radius; ++x) {
                 if (x + radius < width) sum += in[x + radius];
                 if (x >= 0 && x < width) out[x] = sum / static_cast<float>(2 * radius + 1);
@@ -395,6 +404,13 @@ void blur(std::vector<float>& values, int width, int height, float size) {
             }
         }
     }
+    return true;
+}
+
+// The warning for a block of a text picture that cannot be had; false, for the caller to return.
+bool noMemoryFor(const char* block, int width, int height) {
+    hostWarning("cannot draw the text: no memory for the %s of its %dx%d picture", block, width, height);
+    return false;
 }
 
 // Premultiplied source over premultiplied destination, one pixel.
@@ -421,29 +437,39 @@ public:
     float size() const override { return size_; }
     float lineHeight() const override { return lineHeight_; }
 
-    void measure(const std::string& utf8, float maxWidth, float maxHeight, float& width, float& height) const override {
-        const std::vector<PlacedGlyph> glyphs = shape(decodeUTF8(utf8));
-        const std::vector<Line> lines = layout(glyphs, maxWidth);
+    bool measure(const std::string& utf8, float maxWidth, float maxHeight, float& width, float& height) const override {
+        width = 0.f;
+        height = 0.f;
+        std::vector<PlacedGlyph> glyphs;
+        std::vector<Line> lines;
+        if (!shapeAndLayOut(utf8, maxWidth, glyphs, lines)) return false;
         const size_t fitting = linesFitting(lines.size(), maxHeight);
         float widest = 0.f;
         for (size_t i = 0; i < fitting; ++i) widest = std::max(widest, lines[i].width);
         width = std::ceil(widest);
         height = std::ceil(static_cast<float>(fitting) * lineHeight_);
+        return true;
     }
 
-    void draw(TextCanvas& canvas, const std::string& utf8, const TextRect& rect, TextAlignment alignment,
+    bool draw(TextCanvas& canvas, const std::string& utf8, const TextRect& rect, TextAlignment alignment,
               const TextStyle& style) const override {
-        if (!canvas.pixels || canvas.width <= 0 || canvas.height <= 0) return;
-        const std::vector<PlacedGlyph> glyphs = shape(decodeUTF8(utf8));
-        const std::vector<Line> lines = layout(glyphs, rect.width > 0.f ? rect.width : kUnconstrained);
+        if (!canvas.pixels || canvas.width <= 0 || canvas.height <= 0) return true;
+        std::vector<PlacedGlyph> glyphs;
+        std::vector<Line> lines;
+        if (!shapeAndLayOut(utf8, rect.width > 0.f ? rect.width : kUnconstrained, glyphs, lines)) return false;
         const size_t fitting = linesFitting(lines.size(), rect.height > 0.f ? rect.height : kUnconstrained);
 
         FT_Library library = FontSystem::instance().library();
-        Coverage fill{canvas.width, canvas.height, std::vector<unsigned char>(pixelCount(canvas))};
-        Coverage stroke{canvas.width, canvas.height, {}};
+        Coverage fill{canvas.width, canvas.height, allocateTextBlock<unsigned char>(pixelCount(canvas))};
+        if (!fill.values) return noMemoryFor("glyph coverage", canvas.width, canvas.height);
+        Coverage stroke{canvas.width, canvas.height, nullptr};
         FT_Stroker stroker = nullptr;
         if (style.stroke && style.strokeSize > 0.f && FT_Stroker_New(library, &stroker) == 0) {
-            stroke.values.assign(pixelCount(canvas), 0);
+            stroke.values = allocateTextBlock<unsigned char>(pixelCount(canvas));
+            if (!stroke.values) {
+                FT_Stroker_Done(stroker);
+                return noMemoryFor("stroke coverage", canvas.width, canvas.height);
+            }
             FT_Stroker_Set(stroker, static_cast<FT_Fixed>(std::lround(style.strokeSize * 32.f)),
                            FT_STROKER_LINECAP_ROUND, FT_STROKER_LINEJOIN_ROUND, 0);
         }
@@ -460,10 +486,23 @@ public:
             }
         }
         if (stroker) FT_Stroker_Done(stroker);
-        composite(canvas, fill, stroke, style);
+        return composite(canvas, fill, stroke, style);
     }
 
 private:
+    // The text's glyphs and its lines at maxWidth; false (warned) when there is no memory for them.
+    bool shapeAndLayOut(const std::string& utf8, float maxWidth, std::vector<PlacedGlyph>& glyphs,
+                        std::vector<Line>& lines) const {
+        try {
+            glyphs = shape(decodeUTF8(utf8));
+            lines = layout(glyphs, maxWidth);
+            return true;
+        } catch (const std::bad_alloc&) {
+            hostWarning("cannot lay out a text of %zu bytes: out of memory", utf8.size());
+            return false;
+        }
+    }
+
     static size_t pixelCount(const TextCanvas& canvas) {
         return static_cast<size_t>(canvas.width) * static_cast<size_t>(canvas.height);
     }
@@ -589,11 +628,12 @@ private:
         FT_Done_Glyph(copy);
     }
 
-    static void composite(TextCanvas& canvas, const Coverage& fill, const Coverage& stroke, const TextStyle& style) {
+    static bool composite(TextCanvas& canvas, const Coverage& fill, const Coverage& stroke, const TextStyle& style) {
         const size_t count = pixelCount(canvas);
-        const bool stroked = !stroke.values.empty();
+        const bool stroked = stroke.values != nullptr;
         if (style.shadow) {
-            std::vector<float> shadow(count, 0.f);
+            const TextBlock<float> shadow = allocateTextBlock<float>(count);
+            if (!shadow) return noMemoryFor("shadow", canvas.width, canvas.height);
             const int shiftX = static_cast<int>(std::lround(style.shadowOffsetX));
             const int shiftY = static_cast<int>(std::lround(-style.shadowOffsetY));  // upwards on screen
             for (int y = 0; y < canvas.height; ++y) {
@@ -608,7 +648,9 @@ private:
                     shadow[static_cast<size_t>(y) * canvas.width + x] = a;
                 }
             }
-            blur(shadow, canvas.width, canvas.height, style.shadowBlur);
+            if (!blur(shadow.get(), canvas.width, canvas.height, style.shadowBlur)) {
+                return noMemoryFor("shadow's blur", canvas.width, canvas.height);
+            }
             for (size_t i = 0; i < count; ++i) {
                 blendOver(canvas.pixels + i * 4, 0.f, 0.f, 0.f, shadow[i] * kShadowOpacity);
             }
@@ -621,6 +663,7 @@ private:
                           stroke.values[i] / 255.f);
             }
         }
+        return true;
     }
 
     FT_Face face_;  // weak: owned by the font system
@@ -674,6 +717,16 @@ TextRenderer& textRenderer() {
 
 void setTextRenderer(TextRenderer* renderer) {
     g_renderer = renderer;
+}
+
+TextBlockAllocator setTextBlockAllocator(TextBlockAllocator allocator) {
+    const TextBlockAllocator previous = g_blockAllocator;
+    g_blockAllocator = allocator ? allocator : &callocBytes;
+    return previous;
+}
+
+void* allocateTextBytes(std::size_t bytes) {
+    return g_blockAllocator(bytes);
 }
 
 }  // namespace engine::host

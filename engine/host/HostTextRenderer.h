@@ -4,6 +4,9 @@
 // Korean) are drawn from a font that has them, Noto CJK on this host.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -56,14 +59,18 @@ public:
 
     // The size the text takes when laid out with word wrap at maxWidth: the widest line and the
     // height of the lines that fit within maxHeight (always at least one), both rounded up to
-    // whole pixels. Line feeds start new lines; an empty text measures as one empty line.
-    virtual void measure(const std::string& utf8, float maxWidth, float maxHeight, float& width,
+    // whole pixels. Line feeds start new lines; an empty text measures as one empty line. Measuring
+    // takes memory by the text's length, never by its size in pixels. False (warned) when there is
+    // no memory for it.
+    virtual bool measure(const std::string& utf8, float maxWidth, float maxHeight, float& width,
                          float& height) const = 0;
 
     // Draws the text laid out as measure does at the rectangle's width, from its top, each line
     // aligned within the rectangle; lines that do not fit in its height are left out (the first
-    // is always drawn). Pixels outside the canvas are clipped.
-    virtual void draw(TextCanvas& canvas, const std::string& utf8, const TextRect& rect, TextAlignment alignment,
+    // is always drawn). Pixels outside the canvas are clipped. The blocks of the size of the canvas
+    // that drawing needs (the glyphs' coverage, the shadow) come from allocateTextBlock: false
+    // (warned) when one cannot be had, the canvas then partly drawn.
+    virtual bool draw(TextCanvas& canvas, const std::string& utf8, const TextRect& rect, TextAlignment alignment,
                       const TextStyle& style) const = 0;
 };
 
@@ -91,5 +98,31 @@ TextRenderer& textRenderer();
 
 // Installs a renderer (not owned; it must outlive its use) or, with null, restores the real one.
 void setTextRenderer(TextRenderer* renderer);
+
+// The blocks as large as a text picture (its pixels, its glyphs' coverage, its shadow): a text
+// picture may be as large as a texture, a gigabyte, so a block that cannot be had is a refusal to
+// give, never an end of the program. Blocks are zeroed and freed with std::free.
+struct TextBlockFree {
+    void operator()(void* block) const { std::free(block); }
+};
+template <class T>
+using TextBlock = std::unique_ptr<T[], TextBlockFree>;
+
+// Same contract as std::calloc of one element: zeroed bytes, null when they cannot be had.
+using TextBlockAllocator = void* (*)(std::size_t bytes);
+
+// Installs the allocator of text blocks (tests make one fail with it); null restores std::calloc.
+// Returns the previous one.
+TextBlockAllocator setTextBlockAllocator(TextBlockAllocator allocator);
+
+// `bytes` zeroed bytes from the installed allocator; null when they cannot be had.
+void* allocateTextBytes(std::size_t bytes);
+
+// `count` zeroed elements; null when they cannot be had or their bytes pass size_t.
+template <class T>
+TextBlock<T> allocateTextBlock(std::size_t count) {
+    if (count == 0 || count > SIZE_MAX / sizeof(T)) return nullptr;
+    return TextBlock<T>(static_cast<T*>(allocateTextBytes(count * sizeof(T))));
+}
 
 }  // namespace engine::host

@@ -33,22 +33,32 @@ std::string familyFromFontName(const char* fontName) {
 }
 
 // The text's lines (split at line feeds), each measured within the constraint; the block is as
-// wide as the widest line and as high as all of them together.
-void measureTextBlock(const host::HostFont& font, const std::string& text, float constraintWidth,
+// wide as the widest line and as high as all of them together. False when a line cannot be
+// measured (no memory for it).
+bool measureTextBlock(const host::HostFont& font, const std::string& text, float constraintWidth,
                       float constraintHeight, float& blockWidth, float& blockHeight) {
     blockWidth = 0.f;
     blockHeight = 0.f;
     size_t start = 0;
-    while (true) {
-        const size_t end = text.find('\n', start);
-        const std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        float width = 0.f, height = 0.f;
-        font.measure(line, constraintWidth, constraintHeight, width, height);
-        blockWidth = std::max(blockWidth, width);
-        blockHeight += height;
-        if (end == std::string::npos) break;
-        start = end + 1;
+    try {
+        while (true) {
+            const size_t end = text.find('\n', start);
+            const std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            float width = 0.f, height = 0.f;
+            if (!font.measure(line, constraintWidth, constraintHeight, width, height)) return false;
+            blockWidth = std::max(blockWidth, width);
+            blockHeight += height;
+            if (end == std::string::npos) return true;
+            start = end + 1;
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
     }
+}
+
+// A side's whole pixels for a message: truncated, none below zero.
+double shownPixels(float side) {
+    return std::floor(std::max(static_cast<double>(side), 0.0));
 }
 
 // Cleared pixels, or an empty buffer when there is no memory for them.
@@ -69,7 +79,17 @@ CCImage::~CCImage() = default;
 
 void CCImage::takePixels(unsigned width, unsigned height, std::vector<unsigned char>&& pixels) {
     m_pixels = std::move(pixels);
+    m_drawnPixels.reset();
     m_pData = m_pixels.empty() ? nullptr : m_pixels.data();
+    m_nWidth = static_cast<unsigned short>(width);
+    m_nHeight = static_cast<unsigned short>(height);
+    m_nBitsPerComponent = 8;
+}
+
+void CCImage::takeDrawnPixels(unsigned width, unsigned height, host::TextBlock<unsigned char>&& pixels) {
+    m_drawnPixels = std::move(pixels);
+    m_pixels = std::vector<unsigned char>();
+    m_pData = m_drawnPixels.get();
     m_nWidth = static_cast<unsigned short>(width);
     m_nHeight = static_cast<unsigned short>(height);
     m_nBitsPerComponent = 8;
@@ -143,9 +163,10 @@ bool CCImage::initWithString(const char* pText, int nWidth, int nHeight, CCImage
                              const char* pFontName, int nSize, float textTintR, float textTintG, float textTintB,
                              bool shadow, float shadowOffsetX, float shadowOffsetY, float shadowOpacity,
                              float shadowBlur, bool stroke, float strokeR, float strokeG, float strokeB,
-                             float strokeSize) {
+                             float strokeSize, unsigned largestSide) {
     CC_UNUSED_PARAM(shadowOpacity);  // the platform's shadow has a fixed colour
     if (!pText) return false;
+    const unsigned largest = largestSide == 0 || largestSide > host::kMaxImageSide ? host::kMaxImageSide : largestSide;
     const std::string text = pText;
     const std::string family = familyFromFontName(pFontName);
     const float size = static_cast<float>(nSize);
@@ -157,8 +178,9 @@ bool CCImage::initWithString(const char* pText, int nWidth, int nHeight, CCImage
     const float constraintWidth = static_cast<float>(nWidth);
     const float constraintHeight = static_cast<float>(nHeight);
     float blockWidth = 0.f, blockHeight = 0.f;
-    measureTextBlock(*font, text, constraintWidth > 0.f ? constraintWidth : kUnconstrained,
-                     constraintHeight > 0.f ? constraintHeight : kUnconstrained, blockWidth, blockHeight);
+    CC_FAIL_IF(!measureTextBlock(*font, text, constraintWidth > 0.f ? constraintWidth : kUnconstrained,
+                                 constraintHeight > 0.f ? constraintHeight : kUnconstrained, blockWidth, blockHeight),
+               false, "cannot measure the text \"%.40s\": out of memory", pText);
 
     // The block sits at the top, the middle or the bottom of a box taller than it.
     int startH = 0;
@@ -188,14 +210,21 @@ bool CCImage::initWithString(const char* pText, int nWidth, int nHeight, CCImage
     imageWidth += padX;
     imageHeight += padY;
 
-    const auto width = static_cast<unsigned long>(imageWidth);
-    const auto height = static_cast<unsigned long>(imageHeight);
-    CC_FAIL_IF(width == 0 || height == 0, false, "the text \"%.40s\" makes a %lux%lu picture: nothing to draw on",
-               pText, width, height);
-    CC_FAIL_IF(width > host::kMaxImageSide || height > host::kMaxImageSide, false,
-               "the text makes a %lux%lu picture; the largest side allowed is %u", width, height, host::kMaxImageSide);
-    std::vector<unsigned char> pixels = allocatePixels(static_cast<size_t>(width) * height * 4);
-    CC_FAIL_IF(pixels.empty(), false, "out of memory for a %lux%lu text picture", width, height);
+    // The picture's size is known from the measure alone: one that may not be made is refused here,
+    // before its pixels (and the drawing's blocks as large) are asked of memory. The sides are
+    // compared as floats, since a side past every limit may not even convert to an integer.
+    CC_FAIL_IF(!(imageWidth >= 1.f) || !(imageHeight >= 1.f), false,
+               "the text \"%.40s\" makes a %.0fx%.0f picture: nothing to draw on", pText, shownPixels(imageWidth),
+               shownPixels(imageHeight));
+    const float pastLargest = static_cast<float>(largest) + 1.f;
+    CC_FAIL_IF(!(imageWidth < pastLargest) || !(imageHeight < pastLargest), false,
+               "the text \"%.40s\" makes a %.0fx%.0f picture; the largest side allowed is %u", pText,
+               shownPixels(imageWidth), shownPixels(imageHeight), largest);
+    const auto width = static_cast<unsigned>(imageWidth);
+    const auto height = static_cast<unsigned>(imageHeight);
+    host::TextBlock<unsigned char> pixels =
+        host::allocateTextBlock<unsigned char>(static_cast<size_t>(width) * height * 4);
+    CC_FAIL_IF(!pixels, false, "out of memory for a %ux%u text picture", width, height);
 
     // The text is drawn in a box that leaves the margins on the side away from the shadow. Seen
     // from the top row of the picture, the box's top is startH lower when the shadow falls upwards.
@@ -217,10 +246,11 @@ bool CCImage::initWithString(const char* pText, int nWidth, int nHeight, CCImage
     style.shadowOffsetX = shadowOffsetX;
     style.shadowOffsetY = shadowOffsetY;
     style.shadowBlur = shadowBlur;
-    host::TextCanvas canvas{pixels.data(), static_cast<int>(width), static_cast<int>(height)};
-    font->draw(canvas, text, rect, alignment, style);
+    host::TextCanvas canvas{pixels.get(), static_cast<int>(width), static_cast<int>(height)};
+    CC_FAIL_IF(!font->draw(canvas, text, rect, alignment, style), false,
+               "the text \"%.40s\" could not be drawn into its %ux%u picture", pText, width, height);
 
-    takePixels(static_cast<unsigned>(width), static_cast<unsigned>(height), std::move(pixels));
+    takeDrawnPixels(width, height, std::move(pixels));
     m_bHasAlpha = true;
     m_bPreMulti = true;
     return true;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "CCObject.h"
+#include "HostTextRenderer.h"
 
 #include <cstddef>
 #include <vector>
@@ -53,13 +54,16 @@ public:
     bool decodeWebP(const void* data, int dataLen);
     // Draws the text into a new premultiplied picture. width and height are the box the text must
     // fit in pixels (0: as large as the text needs); colours are fractions from 0 to 1; shadow
-    // offsets are in pixels with y upwards.
+    // offsets are in pixels with y upwards. The text is measured first: a picture with a side past
+    // largestSide pixels (0, or past kMaxImageSide: kMaxImageSide) is refused before any of its
+    // pixels is allocated. Any refusal, a picture or a block of its drawing that memory cannot hold
+    // among them, is logged and leaves the image as it was.
     bool initWithString(const char* pText, int nWidth = 0, int nHeight = 0,
                         CCImageTextAlign eAlignMask = kCCImageAlignCenter, const char* pFontName = nullptr,
                         int nSize = 0, float textTintR = 1.f, float textTintG = 1.f, float textTintB = 1.f,
                         bool shadow = false, float shadowOffsetX = 0.f, float shadowOffsetY = 0.f,
                         float shadowOpacity = 0.f, float shadowBlur = 0.f, bool stroke = false, float strokeR = 1.f,
-                        float strokeG = 1.f, float strokeB = 1.f, float strokeSize = 1.f);
+                        float strokeG = 1.f, float strokeB = 1.f, float strokeSize = 1.f, unsigned largestSide = 0);
 
     virtual unsigned short getWidth() { return m_nWidth; }
     virtual unsigned short getHeight() { return m_nHeight; }
@@ -74,12 +78,14 @@ public:
 private:
     bool decodeWithHost(const unsigned char* data, std::size_t length);
     void takePixels(unsigned width, unsigned height, std::vector<unsigned char>&& pixels);
+    void takeDrawnPixels(unsigned width, unsigned height, host::TextBlock<unsigned char>&& pixels);
 
     unsigned short m_nWidth;
     unsigned short m_nHeight;
     int m_nBitsPerComponent;
-    unsigned char* m_pData;               // into m_pixels; null while empty
-    std::vector<unsigned char> m_pixels;  // owned: width x height x 4 bytes
+    unsigned char* m_pData;                        // into m_pixels or m_drawnPixels; null while empty
+    std::vector<unsigned char> m_pixels;           // owned: width x height x 4 bytes of a decoded picture
+    host::TextBlock<unsigned char> m_drawnPixels;  // owned: the same of drawn text (the two never both)
     bool m_bHasAlpha;
     bool m_bPreMulti;
 };

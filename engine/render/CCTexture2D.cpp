@@ -314,13 +314,16 @@ bool CCTexture2D::initWithString(const char* text, const ccFontDefinition& textD
     const int boxWidth = box.width > 0.f ? static_cast<int>(box.width) : 0;
     const int boxHeight = box.height > 0.f ? static_cast<int>(box.height) : 0;
 
+    // The picture is measured before it is drawn: one larger than a texture (a font size at the
+    // largest side makes lines taller than it) is refused before any of its pixels exist.
     auto* image = new CCImage();
     const bool rendered = image->initWithString(
         text, boxWidth, boxHeight, alignment, textDefinition.fontName.c_str(), textDefinition.fontSize, fill.r / 255.0f,
         fill.g / 255.0f, fill.b / 255.0f, hasShadow, hasShadow ? shadow.m_shadowOffset.width : 0.f,
         hasShadow ? shadow.m_shadowOffset.height : 0.f, hasShadow ? shadow.m_shadowOpacity : 0.f,
         hasShadow ? shadow.m_shadowBlur : 0.f, hasStroke, strokeColor.r / 255.0f, strokeColor.g / 255.0f,
-        strokeColor.b / 255.0f, hasStroke ? stroke.m_strokeSize : 0.f);
+        strokeColor.b / 255.0f, hasStroke ? stroke.m_strokeSize : 0.f,
+        maxTextureSize > 0 ? static_cast<unsigned>(maxTextureSize) : 0u);
     const bool result = rendered && initWithImage(image);
     image->release();
     return result;

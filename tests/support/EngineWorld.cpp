@@ -6,6 +6,7 @@
 #include "CCObject.h"
 #include "CCPoolManager.h"
 #include "GLTestEnvironment.h"
+#include "ccContentScale.h"
 #include "detail/CCTouchSlots.h"
 
 #include <GLES2/gl2.h>
@@ -16,6 +17,7 @@ void EngineWorld::SetUp() {
     ASSERT_NE(glSurface(), nullptr);
     CCPoolManager::purgePoolManager();
     m_liveAtStart = detail::liveObjectCount();
+    m_contentScaleAtStart = detail::contentScaleFactor();
     host::setClock(&clock);
     ccGLInvalidateStateCache();
 
@@ -41,6 +43,9 @@ void EngineWorld::TearDown() {
     m_application.reset();
     m_platformView.reset();
     host::setClock(nullptr);
+    // The world sets content scale 2, and a test may set another: the next test, whatever its
+    // fixture, finds the scale this one found.
+    detail::setContentScaleFactor(m_contentScaleAtStart);
     CCPoolManager::purgePoolManager();
     EXPECT_EQ(detail::liveObjectCount(), m_liveAtStart) << "objects made by the test are still alive";
 }

@@ -2,8 +2,8 @@
 // test program's headless surface (640 x 960 pixels, a 320 x 480 design at scale 2, the game's
 // fixed width), a registered application and its frame driver, and a virtual clock. Drawing tests
 // switch to one point per pixel with usePixelDesign(). At the end the director is ended and purged
-// through one frame, as the game's end does, the view's touch slots are reset, and every object
-// the test made must be gone.
+// through one frame, as the game's end does, the view's touch slots are reset, the content scale
+// is put back as the test found it, and every object the test made must be gone.
 #pragma once
 
 #include "CCApplication.h"
@@ -56,6 +56,7 @@ private:
     std::unique_ptr<LinuxGLView> m_platformView;
     std::unique_ptr<WorldApplication> m_application;
     unsigned int m_liveAtStart = 0;
+    float m_contentScaleAtStart = 1.f;
 };
 
 }  // namespace engine::test

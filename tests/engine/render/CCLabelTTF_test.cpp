@@ -6,10 +6,12 @@
 #include "CCLayerColor.h"
 #include "CCScene.h"
 #include "CCTexture2D.h"
+#include "EngineTest.h"
 #include "EngineWorld.h"
 #include "FakeTextRenderer.h"
 #include "GLTestEnvironment.h"
 #include "LogCapture.h"
+#include "ccContentScale.h"
 
 #include <gtest/gtest.h>
 
@@ -215,6 +217,41 @@ TEST_F(LabelTTFTest, ADrawnLabelLeavesRealGlyphPixelsInsideItsBox) {
             << outside.first << "," << outside.second;
     }
     test::saveScreenshot("label_ttf");
+}
+
+// A fixture run by hand, as gtest runs one around a test.
+template <class Fixture>
+class HandRunFixture : public Fixture {
+public:
+    using Fixture::SetUp;
+    using Fixture::TearDown;
+
+private:
+    void TestBody() override {}
+};
+
+// The label tests run at the world's content scale 2 (and a test may set another): each fixture
+// puts back at its end the scale it found, so that a texture test run next sees its sizes at
+// scale 1, whichever tests ran before it.
+TEST(EngineFixtures, EachPutsBackTheContentScaleItFound) {
+    const float found = CC_CONTENT_SCALE_FACTOR();
+    detail::setContentScaleFactor(1.5f);
+    {
+        HandRunFixture<test::EngineWorld> world;
+        world.SetUp();
+        EXPECT_EQ(CC_CONTENT_SCALE_FACTOR(), 2.f);
+        world.TearDown();
+    }
+    EXPECT_EQ(CC_CONTENT_SCALE_FACTOR(), 1.5f) << "after a world test";
+    detail::setContentScaleFactor(1.5f);
+    {
+        HandRunFixture<test::EngineTest> plain;
+        plain.SetUp();
+        detail::setContentScaleFactor(3.f);
+        plain.TearDown();
+    }
+    EXPECT_EQ(CC_CONTENT_SCALE_FACTOR(), 1.5f) << "after a test that set scale 3";
+    detail::setContentScaleFactor(found);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "FakeTextRenderer.h"
 #include "GLCallRecorder.h"
 #include "HostGLSurface.h"
+#include "HostTextRenderer.h"
 #include "LogCapture.h"
 #include "RenderTest.h"
 #include "ccContentScale.h"
@@ -13,7 +14,11 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <limits>
+#include <string>
+#include <vector>
 
 using engine::CCImage;
 using engine::CCTexture2D;
@@ -324,6 +329,146 @@ TEST_F(TextureTest, FontSizesLargerThanATextureFail) {
         EXPECT_EQ(fonts.calls.drawn, c.drawn ? "ab" : "");
         EXPECT_EQ(fonts.calls.fontNames.empty(), !c.drawn);
         EXPECT_EQ(log.contains("font size"), !c.drawn) << log.joined();
+        texture->release();
+    }
+}
+
+namespace {
+
+// The blocks a text picture asks of memory, recorded; any past `g_refuseFrom` bytes, and the
+// g_failAt-th block (counted from 1), are refused as a short memory refuses them.
+std::vector<size_t> g_blocksAsked;
+size_t g_refuseFrom = SIZE_MAX;
+size_t g_failAt = 0;
+
+void* recordingBlockAllocator(size_t bytes) {
+    g_blocksAsked.push_back(bytes);
+    if (bytes >= g_refuseFrom || g_blocksAsked.size() == g_failAt) return nullptr;
+    return std::calloc(1, bytes);
+}
+
+// Installs the recording allocator for its life, refusing blocks from `refuseFrom` bytes and the
+// `failAt`-th block.
+class RecordedTextBlocks {
+public:
+    explicit RecordedTextBlocks(size_t refuseFrom = SIZE_MAX, size_t failAt = 0) {
+        g_blocksAsked.clear();
+        g_refuseFrom = refuseFrom;
+        g_failAt = failAt;
+        engine::host::setTextBlockAllocator(&recordingBlockAllocator);
+    }
+    ~RecordedTextBlocks() { engine::host::setTextBlockAllocator(nullptr); }
+    RecordedTextBlocks(const RecordedTextBlocks&) = delete;
+    RecordedTextBlocks& operator=(const RecordedTextBlocks&) = delete;
+
+    std::string asked() const {
+        std::string list;
+        for (size_t bytes : g_blocksAsked) list += std::to_string(bytes) + " bytes; ";
+        return list.empty() ? "no block" : list;
+    }
+};
+
+}  // namespace
+
+// A font size at the largest texture side passes the font-size check, but the lines of its glyphs
+// are taller still ("Score" at 16,384 pixels is a picture of 42,800 x 18,840). The picture is
+// measured before it is drawn and refused from the measure: no block of it is asked of memory
+// (blocks of more than 64 MiB are refused here, so that a picture drawn regardless cannot take
+// gigabytes). A picture that is exactly as large as a texture is drawn; one a pixel past it (the
+// stroke's margin beside a box of the largest side) is refused before it is drawn.
+TEST_F(TextureTest, TextPicturesNoTextureHoldsAreRefusedBeforeAnyPixelIsAllocated) {
+    engine::test::LogCapture log;
+    const int maxSize = engine::CCConfiguration::sharedConfiguration()->getMaxTextureSize();
+    ASSERT_GT(maxSize, 0);
+    const std::string largest = "the largest side allowed is " + std::to_string(maxSize);
+    for (const char* text : {"Score", "Score\nScore\nScore"}) {
+        SCOPED_TRACE(text);
+        log.clear();
+        RecordedTextBlocks blocks(64u << 20);
+        engine::ccFontDefinition definition;
+        definition.fontName = "Helvetica";
+        definition.fontSize = maxSize;
+        auto* texture = new CCTexture2D();
+        EXPECT_FALSE(texture->initWithString(text, definition));
+        EXPECT_EQ(texture->getName(), 0u);
+        EXPECT_TRUE(g_blocksAsked.empty()) << "asked: " << blocks.asked();
+        EXPECT_TRUE(log.contains(largest)) << log.joined();
+        texture->release();
+    }
+
+    engine::test::FakeTextRenderer fonts;
+    struct Case {
+        bool stroke;  // a margin of one pixel beside the box
+        bool drawn;
+    } cases[] = {{false, true}, {true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stroke ? "box and stroke" : "box");
+        log.clear();
+        fonts.calls = {};
+        RecordedTextBlocks blocks;
+        engine::ccFontDefinition definition;
+        definition.fontName = "Helvetica";
+        definition.fontSize = 20;
+        definition.dimensions = engine::CCSize(static_cast<float>(maxSize), 0.f);
+        definition.stroke.m_strokeEnabled = c.stroke;
+        definition.stroke.m_strokeSize = 1.f;
+        auto* texture = new CCTexture2D();
+        EXPECT_EQ(texture->initWithString("ab", definition), c.drawn) << log.joined();
+        if (c.drawn) {
+            EXPECT_EQ(fonts.calls.canvasWidth, maxSize);
+            EXPECT_EQ(texture->getPixelsWide(), static_cast<unsigned>(maxSize));
+            EXPECT_EQ(g_blocksAsked.size(), 1u) << "asked: " << blocks.asked();
+        } else {
+            EXPECT_EQ(fonts.calls.canvasWidth, 0)
+                << "the renderer was handed a picture " << fonts.calls.canvasWidth << " pixels wide";
+            EXPECT_TRUE(g_blocksAsked.empty()) << "asked: " << blocks.asked();
+            EXPECT_TRUE(log.contains(std::to_string(maxSize + 1) + "x21 picture; " + largest)) << log.joined();
+        }
+        texture->release();
+    }
+}
+
+// Each block the drawing of a text asks of memory (its pixels, the glyphs' coverage, the stroke's,
+// the shadow and the shadow's blur) may be refused where memory is short: each refusal is a text
+// refused with a warning that names what could not be had, never an end of the program, and no
+// GL texture is made.
+TEST_F(TextureTest, ATextBlockMemoryRefusesIsATextRefusedWithAWarning) {
+    engine::test::LogCapture log;
+    engine::ccFontDefinition definition;
+    definition.fontName = "Helvetica";
+    definition.fontSize = 20;
+    definition.stroke.m_strokeEnabled = true;
+    definition.stroke.m_strokeSize = 2.f;
+    definition.shadow.m_shadowEnabled = true;
+    definition.shadow.m_shadowOffset = engine::CCSize(3.f, -3.f);
+    definition.shadow.m_shadowBlur = 4.f;
+    const struct Case {
+        size_t failAt;  // the block refused, counted from 1; 0: none
+        const char* warning;
+    } cases[] = {
+        {1, "out of memory for a"},
+        {2, "no memory for the glyph coverage"},
+        {3, "no memory for the stroke coverage"},
+        {4, "no memory for the shadow of"},
+        {5, "no memory for the shadow's blur"},
+        {0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failAt);
+        log.clear();
+        RecordedTextBlocks blocks(SIZE_MAX, c.failAt);
+        auto* texture = new CCTexture2D();
+        const bool drawn = texture->initWithString("Score", definition);
+        if (c.warning == nullptr) {
+            EXPECT_TRUE(drawn) << log.joined();
+            EXPECT_NE(texture->getName(), 0u);
+            EXPECT_EQ(g_blocksAsked.size(), 5u) << "asked: " << blocks.asked();
+        } else {
+            EXPECT_FALSE(drawn);
+            EXPECT_EQ(texture->getName(), 0u);
+            EXPECT_EQ(g_blocksAsked.size(), c.failAt) << "asked: " << blocks.asked();
+            EXPECT_TRUE(log.contains(c.warning)) << log.joined();
+        }
         texture->release();
     }
 }

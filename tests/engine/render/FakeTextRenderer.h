@@ -52,12 +52,13 @@ private:
         const std::string& familyName() const override { return family_; }
         float size() const override { return size_; }
         float lineHeight() const override { return 20.f; }
-        void measure(const std::string& text, float, float, float& width, float& height) const override {
+        bool measure(const std::string& text, float, float, float& width, float& height) const override {
             calls_.measured.push_back(text);
             width = 10.f * static_cast<float>(text.size());
             height = 20.f;
+            return true;
         }
-        void draw(host::TextCanvas& canvas, const std::string& text, const host::TextRect& rect,
+        bool draw(host::TextCanvas& canvas, const std::string& text, const host::TextRect& rect,
                   host::TextAlignment alignment, const host::TextStyle& style) const override {
             calls_.drawn = text;
             calls_.rect = rect;
@@ -65,6 +66,7 @@ private:
             calls_.style = style;
             calls_.canvasWidth = canvas.width;
             calls_.canvasHeight = canvas.height;
+            return true;
         }
 
     private:

@@ -323,9 +323,9 @@ TEST_F(EngineLoadersTest, SystemFontLabelRefusesAnAlignmentOutsideItsValues) {
 }
 
 // Dimensions whose pixels no texture can hold (a damaged or foreign file: past GL's largest side,
-// past int, infinite or not a number) are refused with a warning that names them; the label keeps
-// its own (none) and still shows its text. The largest side itself, and sides of zero or less
-// (which bound nothing), are taken.
+// past int, infinite or not a number, or one pixel past the largest side) are refused with a
+// warning that names them; the label keeps its own (none) and still shows its text. The largest
+// side itself, and sides of zero or less (which bound nothing), are taken.
 TEST_F(EngineLoadersTest, SystemFontLabelRefusesDimensionsNoTextureHolds) {
     const int largest = CCConfiguration::sharedConfiguration()->getMaxTextureSize();
     ASSERT_GT(largest, 0);
@@ -343,7 +343,8 @@ TEST_F(EngineLoadersTest, SystemFontLabelRefusesDimensionsNoTextureHolds) {
         {inf, 0.f, 0, false},
         {0.f, std::nanf(""), 0, false},
         {side * 2.f, 10.f, 0, false},
-        {1e9f, 50.f, 1, false},  // a billion percent of the container
+        {10.f, side + 1.f / scale, 0, false},  // one pixel past the largest side
+        {1e9f, 50.f, 1, false},                // a billion percent of the container
         {side, 10.f, 0, true},
         {-1e30f, -inf, 0, true},
     };
@@ -374,13 +375,16 @@ TEST_F(EngineLoadersTest, SystemFontLabelRefusesDimensionsNoTextureHolds) {
 // A font size whose glyphs no texture can hold (a damaged or foreign file: pixels past GL's
 // largest side, of either sign, past int, infinite or not a number) is refused with a warning that
 // names it, for a label's size and a button's title size alike; the node keeps its own size and
-// still shows its text. The largest side itself is taken, and so is a small negative size (which
-// draws nothing, as ever).
+// still shows its text. The largest side itself is taken, to its last pixel (a fraction above it
+// is truncated to it), and so is a small negative size (which draws nothing, as ever); one pixel
+// past it is refused. Taken at the largest side, "Score" is measured as a picture taller than any
+// texture and refused before it is drawn, with a warning of its own.
 TEST_F(EngineLoadersTest, FontSizesNoTextureHoldsAreRefused) {
     const int largest = CCConfiguration::sharedConfiguration()->getMaxTextureSize();
     ASSERT_GT(largest, 0);
     const float scale = CCDirector::sharedDirector()->getContentScaleFactor();
     const float side = static_cast<float>(largest) / scale;  // the largest side, in points
+    const float pixel = 1.f / scale;                         // one pixel, in points
     const float inf = std::numeric_limits<float>::infinity();
     struct Node {
         const char* type;
@@ -408,14 +412,25 @@ TEST_F(EngineLoadersTest, FontSizesNoTextureHoldsAreRefused) {
     struct Case {
         float size;
         bool taken;
-        const char* text;  // none at the largest side: "Score" that large is a picture of gigabytes
+        const char* text;
+        bool pictureRefused;  // taken, but the text's picture is larger than any texture
     } cases[] = {
-        {1e10f, false, "Score"},         {-1e10f, false, "Score"},
-        {3e38f, false, "Score"},         {2147483648.f, false, "Score"},
-        {inf, false, "Score"},           {-inf, false, "Score"},
-        {std::nanf(""), false, "Score"}, {side * 2.f, false, "Score"},
-        {-side * 2.f, false, "Score"},   {side, true, ""},
-        {24.f, true, "Score"},           {-5.f, true, "Score"},
+        {1e10f, false, "Score", false},
+        {-1e10f, false, "Score", false},
+        {3e38f, false, "Score", false},
+        {2147483648.f, false, "Score", false},
+        {inf, false, "Score", false},
+        {-inf, false, "Score", false},
+        {std::nanf(""), false, "Score", false},
+        {side * 2.f, false, "Score", false},
+        {-side * 2.f, false, "Score", false},
+        {side + pixel, false, "Score", false},
+        {-(side + pixel), false, "Score", false},
+        {side + pixel / 2.f, true, "Score", true},
+        {side, true, "Score", true},
+        {side, true, "", false},
+        {24.f, true, "Score", false},
+        {-5.f, true, "Score", false},
     };
     for (const Node& n : nodes) {
         const float ownSize = n.size(n.create());  // what a node made without a file has
@@ -434,6 +449,9 @@ TEST_F(EngineLoadersTest, FontSizesNoTextureHoldsAreRefused) {
             if (c.taken) {
                 EXPECT_EQ(n.size(node), c.size);
                 EXPECT_FALSE(log.contains(warning)) << log.joined();
+                EXPECT_EQ(log.contains("picture; the largest side allowed is " + std::to_string(largest)),
+                          c.pictureRefused)
+                    << log.joined();
                 continue;
             }
             EXPECT_EQ(n.size(node), ownSize);
