@@ -11,7 +11,7 @@ if [ -x "$build/bin/game" ]; then
   echo "play: building what changed in $build, then starting the game"
 else
   echo "play: building the game and its resources into $build;" \
-       "the first build takes about 5 minutes on 8 cores (longer on a busy machine), later ones only what changed"
+       "the first build takes about 1 minute on 8 cores, 3 on 2 (longer on a busy machine); later ones only what changed"
 fi
 mkdir -p "$build"
 # The configuration's own report is kept in the build folder (shown only when it fails).
