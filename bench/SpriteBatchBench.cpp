@@ -77,9 +77,6 @@ constexpr int kTextureSide = 256;
 constexpr int kCell = 16;  // each sprite shows one 16 x 16 cell of the texture
 constexpr int kCellsPerRow = kTextureSide / kCell;
 constexpr int kMaxQuads = 16384;  // what 16-bit indices reach
-
-// Where the figures go: the terminal's standard output (bench::QuietTerminal).
-std::FILE* g_out = stdout;
 constexpr int kSplitQuads = 170;  // quads per draw of the split floor
 constexpr double kTargetRatio = 1.05;
 constexpr double kWideSpread = 0.10;
@@ -87,6 +84,9 @@ constexpr std::size_t kMinRounds = 3;  // a verdict from fewer rounds is not one
 constexpr double kPenaltyLimit = 1.10;
 constexpr double kTargetCpuNs = 30;  // the engine's CPU per moving batched sprite
 constexpr std::size_t kQuadBytes = sizeof(ccV3F_C4B_T2F_Quad);
+
+// Where the figures go: the terminal's standard output (bench::QuietTerminal).
+std::FILE* g_out = stdout;
 
 using Clock = std::chrono::steady_clock;
 

@@ -15,6 +15,7 @@
 #include "HostFiles.h"
 #include "HostLog.h"
 #include "HostOpenAL.h"
+#include "detail/Descriptor.h"
 
 namespace engine::host {
 namespace {
@@ -71,16 +72,7 @@ struct SndfileCloser {
 };
 
 // A descriptor handed to libsndfile, which is told to leave it open: ours to close.
-struct Descriptor {
-    explicit Descriptor(int descriptor) : fd(descriptor) {}
-    ~Descriptor() {
-        if (fd >= 0) ::close(fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    const int fd;
-};
+using detail::Descriptor;
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 
 #include "HostFiles.h"
 #include "HostLog.h"
+#include "detail/Descriptor.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,10 +22,10 @@ namespace engine::host {
 namespace {
 
 std::mutex g_mutex;
-std::string g_path;       // the explicit setting; empty when none
-std::string g_origin;     // what gave the explicit setting ("--journal"), for the user's messages
+std::string g_path;        // the explicit setting; empty when none
+std::string g_origin;      // what gave the explicit setting ("--journal"), for the user's messages
 std::string g_unwritable;  // the file that could not be appended to, once said
-unsigned long g_seq = 0;  // numbers the lines of this process
+unsigned long g_seq = 0;   // numbers the lines of this process
 size_t g_sizeLimit = ServicesJournal::kDefaultSizeLimit;
 std::vector<std::string> g_others;  // files the journal must never be (set by beginRun)
 // This run's part of the journal: the file, where its lines begin, and how many times the file
@@ -48,16 +49,7 @@ std::string currentPath() {
     return folder.empty() ? std::string() : folder + "services-journal.jsonl";
 }
 
-// A descriptor closed when it goes.
-struct Descriptor {
-    explicit Descriptor(int value = -1) : fd(value) {}
-    ~Descriptor() {
-        if (fd >= 0) ::close(fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int fd;
-};
+using detail::Descriptor;
 
 // The folder of the journal `file`, reached as the data files' folder is: in the data folder the
 // run holds, through the folder's descriptor, so that the journal, its earlier part and its
