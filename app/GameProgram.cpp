@@ -283,9 +283,16 @@ int GameProgram::run(const ProgramOptions& options, const GameScript* script, co
     std::vector<std::string> notTheJournal = gameFiles;
     notTheJournal.insert(notTheJournal.end(), {logFile, logFile + ".1"});
     if (!options.verbose) {
-        // One name for both: neither is written (the journal finds the log in its list).
-        const std::string logProblem = logFile == journalFile ? std::string("it is also the services journal")
-                                                              : g_logRoute.open(logFile, notTheLog);
+        // One name for both: neither is written (the journal finds the log in its list). A data
+        // folder this run could not lock takes no log either, for the reason said of the folder.
+        std::string logProblem;
+        if (logFile == journalFile) {
+            logProblem = "it is also the services journal";
+        } else if (!host::unlockedDataFolderProblem(logFile).empty()) {
+            logProblem = dataProblem;
+        } else {
+            logProblem = g_logRoute.open(logFile, notTheLog);
+        }
         // Without a file the log goes nowhere: the terminal is a player's, and gets warnings only.
         if (!logProblem.empty()) {
             warnOnTerminal("cannot write the log '" + logFile + "' (" + logProblem + "): " +

@@ -709,10 +709,6 @@ std::string keepDamagedCopy(const std::string& path) {
     return "";
 }
 
-int openOwnFile(const std::string& path, int flags, const std::vector<std::string>& others, std::string& problem) {
-    return openOwnFileAt(AT_FDCWD, path, flags, others, problem);
-}
-
 int openOwnFileAt(int folder, const std::string& name, int flags, const std::vector<std::string>& others,
                   std::string& problem) {
     problem.clear();
@@ -747,10 +743,6 @@ int openOwnFileAt(int folder, const std::string& name, int flags, const std::vec
         return -1;
     }
     return fd;
-}
-
-bool namesOneOf(const std::string& path, const std::vector<std::string>& others) {
-    return namesOneOfAt(AT_FDCWD, path, others);
 }
 
 bool namesOneOfAt(int folder, const std::string& name, const std::vector<std::string>& others) {

@@ -137,34 +137,30 @@ std::string keepDamagedCopy(const std::string& path);
 // "a device", or "not a regular file" (for a regular file too).
 const char* kindOfFile(mode_t mode);
 
-// Opens one of the program's own files (its log, the services journal) with `flags` (O_CREAT makes
-// it 0644), as the data files are held: a symbolic link in its place is not followed, anything but
-// a regular file is refused at once (a FIFO would block the start), and so are a file with other
-// names (a hard link planted there) and one that is the same file, by device and inode, as any of
-// `others` (the game's data files and the program's other own files). The descriptor (close on
-// exec), or -1 with `problem` saying why ("it is a symbolic link"), and errno as the open left it
-// when the open itself failed (ENOENT for a missing folder), 0 when the file was refused; nothing
-// is logged.
-int openOwnFile(const std::string& path, int flags, const std::vector<std::string>& others, std::string& problem);
-
-// Whether the name `path` (a link there not followed) is the same file, by device and inode, as
-// one of `others`: a name the program must not move or replace its own files over.
-bool namesOneOf(const std::string& path, const std::vector<std::string>& others);
-
 // The folder holding the file at `path`, opened as the data files' writes reach it: in the declared
 // data folder through the folder's descriptor (a link at a subfolder's name not followed), elsewhere
 // by its path; missing folders are made when `make` is set. The descriptor (close on exec, owned by
 // the caller), with the file's name in it in `name`; or -1 with `problem` saying why and errno, for a
 // data folder that could not be locked its reason with ENOENT (its files read as missing). For the
 // program's own files that are opened, moved aside and trimmed during the run (the services
-// journal): in the folder the run holds they stay in it, whatever comes to be at its name.
+// journal, the log): in the folder the run holds they stay in it, whatever comes to be at its name.
 int openFolderOf(const std::string& path, bool make, std::string& name, std::string& problem);
 
-// openOwnFile for the file `name` in the open folder `folder`.
+// Opens one of the program's own files (its log, the services journal, the data folder's lock
+// file), the file `name` in the open folder `folder` (openFolderOf), with `flags` (O_CREAT makes it
+// 0644), as the data files are held: a symbolic link in its place is not followed, anything but a
+// regular file is refused at once (a FIFO would block the start), and so are a file with other
+// names (a hard link planted there) and one that is the same file, by device and inode, as any of
+// `others` (the game's data files and the program's other own files). The descriptor (close on
+// exec), or -1 with `problem` saying why ("it is a symbolic link"), and errno as the open left it
+// when the open itself failed (ENOENT for a missing file), 0 when the file was refused; nothing is
+// logged.
 int openOwnFileAt(int folder, const std::string& name, int flags, const std::vector<std::string>& others,
                   std::string& problem);
 
-// namesOneOf for the name `name` in the open folder `folder`.
+// Whether the name `name` in the open folder `folder` (a link there not followed) is the same file,
+// by device and inode, as one of `others`: a name the program must not move or replace its own
+// files over.
 bool namesOneOfAt(int folder, const std::string& name, const std::vector<std::string>& others);
 
 // Replaces the file at `path` as writeFileAtomically does, for the program's own files (the earlier

@@ -26,13 +26,14 @@ void makeFolder(const std::string& folder) {
     }
 }
 
-// Opens the lock file with `flags` only when it is this user's own regular file with no other
-// name: a link is not followed, a FIFO not waited on, and a hard link (which could be any file of
-// the player's, inside the folder or out) or a file left by another user is not ours to write or
-// to believe. -1 otherwise.
-int openLockFile(const std::string& path, int flags) {
+// Opens the lock file in the open folder `folder` with `flags` only when it is this user's own
+// regular file with no other name: a link is not followed, a FIFO not waited on, and a hard link
+// (which could be any file of the player's, inside the folder or out) or a file left by another
+// user is not ours to write or to believe. -1 otherwise. It is reached through the folder that was
+// opened and locked, never by its path: by then the path may lead to another folder.
+int openLockFile(int folder, int flags) {
     std::string ignored;
-    const int fd = openOwnFile(path, flags, {}, ignored);
+    const int fd = openOwnFileAt(folder, FolderLock::kFileName, flags, {}, ignored);
     struct stat info {};
     if (fd >= 0 && (::fstat(fd, &info) != 0 || info.st_uid != ::geteuid())) {
         ::close(fd);
@@ -55,11 +56,11 @@ bool runsThisProgram(pid_t process) {
            self.st_ino == other.st_ino;
 }
 
-// The process a holder wrote into the lock file, when a process of that number lives and runs this
-// program; 0 when the file says none, is not one a holder wrote, or names a process that has ended
-// or is some other program (a number reused, or planted: 1 is always alive).
-pid_t holderIn(const std::string& path) {
-    const int fd = openLockFile(path, O_RDONLY);
+// The process a holder wrote into the lock file of the open folder `folder`, when a process of that
+// number lives and runs this program; 0 when the file says none, is not one a holder wrote, or names
+// a process that has ended or is some other program (a number reused, or planted: 1 is always alive).
+pid_t holderIn(int folder) {
+    const int fd = openLockFile(folder, O_RDONLY);
     if (fd < 0) return 0;
     char text[32] = {};
     const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
@@ -94,10 +95,11 @@ void FolderLock::release() {
     m_folder.clear();
 }
 
-FolderLock::Result FolderLock::held() {
+FolderLock::Result FolderLock::held(int folder) {
     m_errno = EWOULDBLOCK;
     m_problem = "held by another process";
-    m_holder = holderIn(m_path);
+    m_holder = holderIn(folder);
+    ::close(folder);
     return Result::Held;
 }
 
@@ -119,28 +121,32 @@ FolderLock::Result FolderLock::lock(const std::string& folder) {
     m_holder = 0;
 
     makeFolder(withSlash);
-    // Reading is all a lock needs, so a read-only folder locks as well as any.
+    // The folder is opened once: the lock and the lock file are both this open folder's, so a
+    // folder renamed away and replaced at its name meanwhile keeps them. Reading is all a lock
+    // needs, so a read-only folder locks as well as any.
     const int folderFd = ::open(withSlash.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folderFd < 0) {
         return failed(errno);
     }
     if (::flock(folderFd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
+        if (error == EWOULDBLOCK) {
+            return held(folderFd);
+        }
         ::close(folderFd);
-        return error == EWOULDBLOCK ? held() : failed(error);
+        return failed(error);
     }
     // The folder is this process's now; the lock file only names it. It is not made in a folder
     // that cannot be written, and a lock file that cannot be locked (a file system without locks)
     // is left unlocked: the folder's lock holds either way.
-    int fileFd = openLockFile(m_path, O_RDWR | O_CREAT);
+    int fileFd = openLockFile(folderFd, O_RDWR | O_CREAT);
     if (fileFd >= 0 && ::flock(fileFd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
         ::close(fileFd);
         fileFd = -1;
         if (error == EWOULDBLOCK) {
             // A run of an older version, which locks the file alone.
-            ::close(folderFd);
-            return held();
+            return held(folderFd);
         }
     }
     if (fileFd >= 0 && ::ftruncate(fileFd, 0) == 0) {

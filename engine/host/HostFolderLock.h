@@ -14,7 +14,8 @@ namespace engine::host {
 // refused while the first lives. The kernel drops it when the holder's process ends in any way, a
 // kill included, so nothing left behind ever blocks the next start.
 // Beside it, the lock file kFileName names the holder's process for a second start's message. It
-// is written only when it is this user's own regular file with no other name (a hard link planted
+// is made, read and written only in the folder opened for the lock, never by the folder's path
+// again, and only when it is this user's own regular file with no other name (a hard link planted
 // there could be any file of the player's), never through a symbolic link, and it is locked too,
 // so that a run of an older version, which locked only that file, and this one keep out of each
 // other. Anything else at its name is left as it is, and the holder then goes unnamed.
@@ -60,8 +61,9 @@ public:
     int errorNumber() const { return m_errno; }
 
 private:
-    // Records why the folder was not taken; the result for the caller.
-    Result held();
+    // Records why the folder was not taken; the result for the caller. held() names the holder from
+    // the lock file in the open folder `folder`, then closes it.
+    Result held(int folder);
     Result failed(int error);
 
     int m_folderFd = -1;  // owned: the locked folder while the lock is held

@@ -2,6 +2,7 @@
 #include "HostLogRoute.h"
 
 #include "HostFiles.h"
+#include "detail/Descriptor.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,21 +15,29 @@
 namespace engine::host {
 
 std::string LogRoute::open(const std::string& file, const std::vector<std::string>& others) {
+    // Every step names the log by its folder, opened once, and its name there: in the data folder
+    // the run holds, that is the held folder's descriptor, so the previous log is moved aside and
+    // the new one made in that folder whatever comes to be at its name.
+    std::string name;
     std::string problem;
-    const int previous = openOwnFile(file, O_RDONLY, others, problem);
+    const detail::Descriptor folder(openFolderOf(file, false, name, problem));
+    if (folder.fd < 0) {
+        return problem;
+    }
+    const int previous = openOwnFileAt(folder.fd, name, O_RDONLY, others, problem);
     if (previous >= 0) {
         ::close(previous);
-        const std::string earlier = file + ".1";
-        if (namesOneOf(earlier, others)) {
-            return "the previous log's name '" + earlier + "' is one of the game's files";
+        const std::string earlier = name + ".1";
+        if (namesOneOfAt(folder.fd, earlier, others)) {
+            return "the previous log's name '" + file + ".1' is one of the game's files";
         }
-        if (::rename(file.c_str(), earlier.c_str()) != 0) {
-            return "cannot keep the previous log as '" + earlier + "': " + std::strerror(errno);
+        if (::renameat(folder.fd, name.c_str(), folder.fd, earlier.c_str()) != 0) {
+            return "cannot keep the previous log as '" + file + ".1': " + std::strerror(errno);
         }
     } else if (errno != ENOENT) {
         return problem;
     }
-    const int fd = openOwnFile(file, O_WRONLY | O_APPEND | O_CREAT | O_EXCL, others, problem);
+    const int fd = openOwnFileAt(folder.fd, name, O_WRONLY | O_APPEND | O_CREAT | O_EXCL, others, problem);
     if (fd < 0) {
         return problem;
     }

@@ -28,7 +28,10 @@ public:
 
     // Moves the previous run's log aside to "<file>.1" (replacing the one there) and points
     // standard output at a new log file. When that cannot be done, standard output stays on the
-    // terminal and the reason is returned; `others` are the files the log must never be.
+    // terminal and the reason is returned; `others` are the files the log must never be. A log in
+    // the data folder the run holds is moved aside and made through that folder's descriptor, as
+    // the data files are written (HostFiles.h): it stays in that folder whatever comes to be at its
+    // name, and its emptying (keepWithinLimit) works on the open file itself.
     std::string open(const std::string& file, const std::vector<std::string>& others);
 
     // Where no log file can be written: standard output goes nowhere (/dev/null), the terminal's

@@ -1,10 +1,11 @@
 // The data folder's lock on real files and real processes: one holder at a time, a lock left by a
-// killed process never blocks the next one, and whatever is at the lock file's name neither frees
-// the folder nor is written through.
+// killed process never blocks the next one, whatever is at the lock file's name neither frees
+// the folder nor is written through, and the lock file is the locked folder's own.
 #include "HostFolderLock.h"
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
@@ -19,6 +20,8 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -477,6 +480,102 @@ TEST(HostFolderLock, AnotherUsersLiveHolderGoesUnnamedToAPlayerWhoCannotLookAtIt
     FolderLock asRoot;
     EXPECT_EQ(asRoot.lock(folder), FolderLock::Result::Held);
     EXPECT_EQ(asRoot.holderProcess(), holder);
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+}
+
+namespace {
+
+// Run once, right after the next flock of a folder in this process, then cleared: the moment
+// between the data folder's open and lock and anything done in it.
+std::function<void()> g_afterFolderFlock;
+
+}  // namespace
+
+// This program's flock, which the lock's calls reach: the C library's, then the moment above.
+extern "C" int flock(int fd, int operation) noexcept {
+    using Flock = int (*)(int, int);
+    static const auto next = reinterpret_cast<Flock>(::dlsym(RTLD_NEXT, "flock"));
+    const int result = next(fd, operation);
+    const int error = errno;
+    struct stat info {};
+    if (g_afterFolderFlock && ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        const std::function<void()> moment = std::move(g_afterFolderFlock);
+        g_afterFolderFlock = nullptr;
+        moment();
+    }
+    errno = error;
+    return result;
+}
+
+namespace {
+
+// A data folder reached through a link, "data", and an unrelated folder with a player's file (and,
+// when asked, a lock file of its own); swap() renames the folder away to "moved" and points the link
+// at the unrelated one, as at the moment the folder has been opened and locked.
+struct SwappedFolder {
+    explicit SwappedFolder(const std::string& unrelatedLockFile = std::string()) {
+        EXPECT_EQ(::mkdir(held.c_str(), 0755), 0);
+        EXPECT_EQ(::mkdir(unrelated.c_str(), 0755), 0);
+        std::ofstream(unrelated + "notes.txt") << "another program's file\n";
+        if (!unrelatedLockFile.empty()) std::ofstream(unrelated + FolderLock::kFileName) << unrelatedLockFile;
+        EXPECT_EQ(::symlink(held.c_str(), link.c_str()), 0);
+        unrelatedBefore = engine::test::tree(unrelated);
+    }
+    void swap() {
+        swapped = ::rename(held.c_str(), moved.c_str()) == 0 && ::unlink(link.c_str()) == 0 &&
+                  ::symlink(unrelated.c_str(), link.c_str()) == 0;
+    }
+
+    TemporaryDirectory temp;
+    const std::string held = temp.path() + "held/";
+    const std::string moved = temp.path() + "moved/";
+    const std::string unrelated = temp.path() + "unrelated/";
+    const std::string link = temp.path() + "data";
+    std::map<std::string, std::string> unrelatedBefore;
+    bool swapped = false;
+};
+
+}  // namespace
+
+// The folder renamed away and its name led to an unrelated folder as soon as it is locked: the lock
+// file is made, written and locked in the folder that was locked, and the unrelated folder, with or
+// without a lock file of its own, keeps every byte.
+TEST(HostFolderLock, TheLockFileIsTheLockedFoldersWhenItsNameLeadsElsewhereOnceOpened) {
+    for (const char* unrelatedLockFile : {"", "4242\n"}) {
+        SCOPED_TRACE(*unrelatedLockFile != '\0' ? "an unrelated folder with a lock file" : "an unrelated folder");
+        SwappedFolder folders(unrelatedLockFile);
+        g_afterFolderFlock = [&folders] { folders.swap(); };
+        FolderLock lock;
+        ASSERT_EQ(lock.lock(folders.link), FolderLock::Result::Taken) << lock.problem();
+        ASSERT_TRUE(folders.swapped);
+
+        EXPECT_TRUE(engine::test::tree(folders.unrelated) == folders.unrelatedBefore) << "the unrelated folder changed";
+        const std::string lockFile = folders.moved + FolderLock::kFileName;
+        EXPECT_EQ(contents(lockFile), std::to_string(::getpid()) + "\n");
+        // The lock file is held too (an older version locks it alone), and so is the folder.
+        const int other = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(other, 0);
+        EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);
+        ::close(other);
+        FolderLock second;
+        EXPECT_EQ(second.lock(folders.moved), FolderLock::Result::Held);
+        EXPECT_EQ(second.holderProcess(), ::getpid());
+    }
+}
+
+// A second start whose folder is renamed away as it is found held: the holder named is the one of
+// the folder it found held, not a live run of this program named by the unrelated folder's file.
+TEST(HostFolderLock, AHeldFolderIsNamedByItsOwnLockFileWhenItsNameLeadsElsewhereOnceOpened) {
+    SwappedFolder folders(std::to_string(::getpid()) + "\n");
+    const pid_t holder = holdInChild(folders.held);
+    ASSERT_GT(holder, 0) << "the child could not take the lock";
+    g_afterFolderFlock = [&folders] { folders.swap(); };
+    FolderLock second;
+    EXPECT_EQ(second.lock(folders.link), FolderLock::Result::Held);
+    EXPECT_TRUE(folders.swapped);
+    EXPECT_EQ(second.holderProcess(), holder);
+    EXPECT_TRUE(engine::test::tree(folders.unrelated) == folders.unrelatedBefore) << "the unrelated folder changed";
     ::kill(holder, SIGKILL);
     ::waitpid(holder, nullptr, 0);
 }

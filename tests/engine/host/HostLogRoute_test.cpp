@@ -1,8 +1,9 @@
 // The log file of a run: the previous run's log is kept beside it, and a long run's log stays
 // within its bound, keeping its latest lines. A log that is not kept leaves the terminal to the
-// program's own output.
+// program's own output. A log in the data folder the run holds stays in that folder.
 #include "HostLogRoute.h"
 
+#include "HostFiles.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <map>
 #include <string>
 
 using namespace engine;
@@ -52,6 +54,71 @@ TEST(LogRoute, ThePreviousRunsLogIsKeptAndALongRunsLogStaysWithinItsBound) {
     EXPECT_EQ(log.find("Engine: map: page 0 of the run"), std::string::npos);
     EXPECT_EQ(log.substr(log.size() - std::string("headless: drew 2000 frames\n").size()),
               "headless: drew 2000 frames\n");
+}
+
+// The log in the data folder the run holds (as the game keeps it by default), with the folder
+// renamed away and its name linked to an unrelated folder before the log is opened, and renamed
+// again while the log is being written: the previous log is moved aside, the new one made and
+// emptied past its bound in the held folder, and the unrelated folder, with a player's own logs at
+// those names, keeps every byte.
+TEST(LogRoute, TheLogOfAHeldFolderStaysInItWhenItsNameLeadsElsewhere) {
+    struct Case {
+        const char* name;
+        const char* previousLog;  // the held folder's log of the previous run; null for none
+    };
+    for (const Case& c : {Case{"a first run", nullptr}, Case{"a run after another", "Engine: the previous run\n"}}) {
+        SCOPED_TRACE(c.name);
+        test::TemporaryDirectory dir;
+        const std::string held = dir.path() + "held/";
+        const std::string unrelated = dir.path() + "unrelated/";
+        const std::string link = dir.path() + "data";
+        ASSERT_TRUE(test::writeTextFile(held + "UserDefaults.plist", "the player's save"));
+        if (c.previousLog != nullptr) ASSERT_TRUE(test::writeTextFile(held + "game.log", c.previousLog));
+        ASSERT_TRUE(test::writeTextFile(unrelated + "game.log", "another program's log\n"));
+        ASSERT_TRUE(test::writeTextFile(unrelated + "game.log.1", "another program's earlier log\n"));
+        ASSERT_EQ(::symlink(held.c_str(), link.c_str()), 0);
+        const int heldFd = ::open(link.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(heldFd, 0);
+        host::declareDataFolder(link + "/", heldFd);
+        ::close(heldFd);
+        const std::string moved = dir.path() + "moved/";
+        ASSERT_EQ(::rename(held.c_str(), moved.c_str()), 0);
+        ASSERT_EQ(::unlink(link.c_str()), 0);
+        ASSERT_EQ(::symlink(unrelated.c_str(), link.c_str()), 0);
+        const std::map<std::string, std::string> unrelatedBefore = test::tree(unrelated);
+
+        // Nothing is checked while standard output is the log.
+        constexpr off_t kLimit = 4 * 1024;
+        const std::string movedAgain = dir.path() + "moved-again/";
+        std::string problem;
+        bool renamedAgain = false;
+        {
+            LogRoute route(kLimit);
+            problem = route.open(link + "/game.log", {link + "/UserDefaults.plist"});
+            for (int i = 0; i < 200; ++i) {
+                if (i == 100) renamedAgain = ::rename(moved.c_str(), movedAgain.c_str()) == 0;
+                std::printf("Engine: map: page %d of the run, a line as the map writes every second\n", i);
+                std::fflush(stdout);
+                route.keepWithinLimit();
+            }
+            route.say("headless: drew 200 frames");
+            route.close();
+        }
+        host::declareDataFolder("", -1);
+        ASSERT_EQ(problem, "");
+        ASSERT_TRUE(renamedAgain);
+
+        EXPECT_TRUE(test::tree(unrelated) == unrelatedBefore) << "the unrelated folder changed";
+        std::map<std::string, std::string> heldAfter = test::tree(movedAgain);
+        EXPECT_EQ(heldAfter.size(), c.previousLog != nullptr ? 3u : 2u);
+        EXPECT_EQ(heldAfter["UserDefaults.plist"], "the player's save");
+        if (c.previousLog != nullptr) EXPECT_EQ(heldAfter["game.log.1"], c.previousLog);
+        const std::string& log = heldAfter["game.log"];
+        EXPECT_LE(log.size(), static_cast<size_t>(kLimit) + 200);
+        EXPECT_EQ(log.rfind("log: the log reached 4 KB and was emptied (", 0), 0u) << log.substr(0, 200);
+        EXPECT_NE(log.find("Engine: map: page 199 of the run"), std::string::npos);
+        EXPECT_NE(log.find("headless: drew 200 frames\n"), std::string::npos);
+    }
 }
 
 // A log nobody reads (a benchmark's): it goes nowhere, and what the program writes on the
