@@ -336,6 +336,10 @@ TEST(HostFiles, AStartRemovesEveryTemporaryOfItsOwnAndNothingOfThePlayers) {
         temporaryOf("UserDefaults.plist", "Ab12C"),
         temporaryOf("UserDefaults.plist", "Ab12Cd7"),
         temporaryOf("UserDefaults.plist", "Ab_2Cd"),
+        // A letter that is not a letter or digit at either end of the six.
+        temporaryOf("UserDefaults.plist", "_b12Cd"),
+        temporaryOf("UserDefaults.plist", "Ab12C_"),
+        temporaryOf("write-test", "Pr0be-"),
         temporaryOf("UserDefaults.plist", "Ab12Cd") + ".backup",
         temporaryOf("UserDefaults.plist", "Ab12Cd").substr(1),
         temporaryOf("UserDefaults.plistX", "Ab12Cd"),

@@ -342,8 +342,10 @@ TEST_F(FreeCoinsRewardsTest, ANewOfferWallAccountIsCreditedBeforeItsPointsLeaveA
 TEST_F(FreeCoinsRewardsTest, NoOfferWallPointIsConsumedUncredited) {
     enum Kind {
         Balance,
-        ConsumeAnswer,   // the wall consumed and answered with its counts
-        ConsumeRefused,  // the wall refused the consumption the last balance asked for
+        ConsumeAnswer,  // the wall consumed and answered with its counts
+        // The wall refused a consumption: the one the last balance asked for, or, where the step
+        // gives them, the one of the balance that showed `consumed` and asked for `toConsume`.
+        ConsumeRefused,
     };
     struct Step {
         Kind kind;
@@ -411,6 +413,25 @@ TEST_F(FreeCoinsRewardsTest, NoOfferWallPointIsConsumedUncredited) {
           {Balance, 150, 0, 20, 150},
           {ConsumeAnswer, 150, 150, 0, 0},
           {Balance, 150, 150, 0, 0}}},
+        // The refusal puts back only the 30 points it asked for: an account that then shows 80
+        // consumed, fewer than the 100 the wall stayed at, is a new one, all of whose 120 points
+        // left are credited before they are consumed.
+        {"a refused consumption, then an account started again",
+         {{Balance, 130, 100, 30, 30},
+          {ConsumeRefused, 0, 0, 0, 0},
+          {Balance, 200, 80, 120, 120},
+          {ConsumeAnswer, 200, 200, 0, 0},
+          {Balance, 200, 200, 0, 0}}},
+        // The refusal of the first consumption comes after a later balance has stored the count
+        // its own consumption will reach (180): that count stays, so an account that then shows
+        // 150 consumed is a new one, whose 30 points left are credited before they are consumed.
+        {"a refusal after the stored count moved on",
+         {{Balance, 130, 100, 30, 30},
+          {Balance, 180, 130, 50, 50},
+          {ConsumeRefused, 0, 100, 0, 30},
+          {Balance, 180, 150, 30, 30},
+          {ConsumeAnswer, 180, 180, 0, 0},
+          {Balance, 180, 180, 0, 0}}},
         // An answer lost in a stop: the next balance shows the consumption, nothing new.
         {"a lost answer", {{Balance, 130, 0, 130, 130}, {Balance, 130, 130, 0, 0}, {Balance, 150, 130, 20, 20}}},
         // Stopped before the consumption reached the wall: the same account shows fewer consumed
@@ -437,8 +458,9 @@ TEST_F(FreeCoinsRewardsTest, NoOfferWallPointIsConsumedUncredited) {
                 continue;
             }
             if (step.kind == ConsumeRefused) {
-                ASSERT_NE(lastBalance, nullptr);
-                FreeCoinsRewards(run).noteOfferWallConsumeRefused(lastBalance->consumed, lastBalance->toConsume);
+                const Step* refused = step.toConsume > 0 ? &step : lastBalance;
+                ASSERT_NE(refused, nullptr);
+                FreeCoinsRewards(run).noteOfferWallConsumeRefused(refused->consumed, refused->toConsume);
                 continue;
             }
             lastBalance = &step;
