@@ -539,7 +539,7 @@ TEST_F(HostImageDecoderTest, TheLimitsInForceDecideFromTheHeader) {
 // each fit but all repeat one deflated block inflate 64 GiB; a tile larger than its picture is a
 // buffer past the bound too. Each is refused from its layout before the picture's pixels are
 // allocated: within 1 s, and with less than 64 MiB added to the process's peak memory. The cases
-// run from the least to the most costly, each one stopping the test when it is not refused.
+// run from the least to the most costly, one that is decoded ending the test.
 TEST_F(HostImageDecoderTest, TIFFsWhoseSamplesOrTilesPassTheDecodingBoundAreRefusedFromTheirLayout) {
     const std::string samples = "bytes its decoding may take";
     const struct {
@@ -563,11 +563,12 @@ TEST_F(HostImageDecoderTest, TIFFsWhoseSamplesOrTilesPassTheDecodingBoundAreRefu
         const long peakBefore = peakResidentMiB();
         const auto start = std::chrono::steady_clock::now();
         DecodedImage image;
-        ASSERT_FALSE(decoder.decodePicture(c.data.data(), c.data.size(), image));
-        EXPECT_TRUE(image.rgba.empty());
+        const bool decoded = decoder.decodePicture(c.data.data(), c.data.size(), image);
         EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
         EXPECT_LT(peakResidentMiB() - peakBefore, 64);
         EXPECT_TRUE(logged(c.refusal)) << (g_messages.empty() ? "" : g_messages.back());
+        EXPECT_TRUE(image.rgba.empty());
+        ASSERT_FALSE(decoded) << "decoded: the cases after it, more costly, are not tried";
     }
 }
 
@@ -599,7 +600,9 @@ TEST_F(HostImageDecoderTest, TheTIFFDecodingBoundFollowsThePixelBudget) {
 // through one of 16-bit values, twice its size. libtiff's own limit on each allocation holds those
 // to the same bound: at a budget of 512 x 512 pixels (a bound of 1 MiB) a PixarLog RGBA TIFF of
 // that size, whose strip is exactly the bound, is refused by it; with a budget of 1024 x 1024 the
-// same picture decodes.
+// same picture decodes. The codec's fixed tables, some tens of kilobytes, are always had (libtiff
+// reads through a null table when one is refused), so a budget as low as 64 x 64 pixels still
+// decodes a small PixarLog picture.
 TEST_F(HostImageDecoderTest, LibtiffsOwnAllocationsAreHeldToTheDecodingBound) {
     const Bytes pixels(512 * 512 * 4, 0x80);
     const Bytes tiff = encodeTIFF(pixels, 512, 512, true, EXTRASAMPLE_ASSOCALPHA, 8, COMPRESSION_PIXARLOG);
@@ -612,6 +615,12 @@ TEST_F(HostImageDecoderTest, LibtiffsOwnAllocationsAreHeldToTheDecodingBound) {
     ASSERT_TRUE(decoder.decodePicture(tiff.data(), tiff.size(), image));
     EXPECT_EQ(image.width, 512u);
     EXPECT_EQ(pixelAt(image, 511, 511)[3], 0x80);
+
+    const Bytes small(32 * 32 * 4, 0x80);
+    const Bytes smallTiff = encodeTIFF(small, 32, 32, true, EXTRASAMPLE_ASSOCALPHA, 8, COMPRESSION_PIXARLOG);
+    engine::host::setImageLimits({engine::host::kMaxImageSide, 64 * 64});
+    ASSERT_TRUE(decoder.decodePicture(smallTiff.data(), smallTiff.size(), image));
+    EXPECT_EQ(image.width, 32u);
     engine::host::setImageLimits({});
 }
 
