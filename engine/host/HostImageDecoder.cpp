@@ -5,7 +5,7 @@
 
 #include <cstdio>  // jpeglib.h needs FILE declared first
 
-#include <jerror.h>  // after jpeglib.h, which it needs
+#include <jerror.h>  // the library's message codes
 #include <jpeglib.h>
 #include <png.h>
 #include <tiffio.h>
