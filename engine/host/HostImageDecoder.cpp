@@ -5,11 +5,13 @@
 
 #include <cstdio>  // jpeglib.h needs FILE declared first
 
+#include <jerror.h>  // the library's message codes
 #include <jpeglib.h>
 #include <png.h>
 #include <tiffio.h>
 #include <webp/decode.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdarg>
 #include <cstdint>
@@ -126,13 +128,22 @@ bool decodeJPEG(const unsigned char* data, size_t length, DecodedImage& out) {
     // Read again after a jump, so kept out of registers.
     unsigned char* volatile cmykRow = nullptr;
     if (setjmp(errors.jump)) {
-        hostWarning("cannot decode the JPEG picture: %s", errors.message);
+        if (errors.base.msg_code == JERR_NO_BACKING_STORE) {
+            hostWarning("cannot decode the JPEG picture: its scans need more than the %llu bytes its decoding may take",
+                        static_cast<unsigned long long>(imageDecodingBytes()));
+        } else {
+            hostWarning("cannot decode the JPEG picture: %s", errors.message);
+        }
         std::free(cmykRow);
         jpeg_destroy_decompress(&info);
         out = DecodedImage{};
         return false;
     }
     jpeg_create_decompress(&info);
+    // A picture in several scans (every progressive one) is held whole as coefficients, two bytes
+    // for each sample of each component: up to twice its RGBA pixels. Past the decoding bound the
+    // library finds no memory left for them and, having no backing store, stops before allocating.
+    info.mem->max_memory_to_use = static_cast<long>(imageDecodingBytes());
     jpeg_mem_src(&info, data, static_cast<unsigned long>(length));
     jpeg_read_header(&info, TRUE);
     // The decompressor sizes its own buffers (a progressive picture's whole coefficient array)
@@ -175,6 +186,9 @@ bool decodeJPEG(const unsigned char* data, size_t length, DecodedImage& out) {
 }
 
 // ---- TIFF ------------------------------------------------------------------------------------
+
+// More than any table of fixed size that libtiff's codecs allocate.
+constexpr uint64_t kTiffFixedTables = 1u << 20;
 
 struct MemoryStream {
     const unsigned char* data;
@@ -226,6 +240,41 @@ extern "C" void tiffError(const char* module, const char* format, va_list args) 
 
 extern "C" void tiffWarning(const char*, const char*, va_list) {}
 
+// The samples of each pixel, not its count, decide what libtiff reads: one strip or tile at a time
+// into a buffer of its own, every sample of every pixel. A header of a few dozen bytes can claim
+// 65535 samples of a pixel and so a strip of gigabytes, or tiles that repeat one small compressed
+// block until terabytes are inflated. The buffer and the whole of the sample data are both held
+// to the decoding bound, before the picture's pixels are allocated.
+bool tiffLayoutAllowed(TIFF* tiff, uint32_t width, uint32_t height) {
+    uint16_t samples = 1;
+    uint16_t bits = 1;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+    const uint64_t bound = imageDecodingBytes();
+    // Each factor is below 2^16 and the pixels within the budget, so nothing here overflows.
+    const uint64_t bitsPerPixel = static_cast<uint64_t>(samples) * bits;
+    const uint64_t pixels = static_cast<uint64_t>(width) * height;
+    if (bitsPerPixel > bound * 8 / pixels) {
+        hostWarning(
+            "cannot decode the TIFF picture: its %ux%u pixels of %u samples of %u bits are more than the %llu "
+            "bytes its decoding may take",
+            width, height, samples, bits, static_cast<unsigned long long>(bound));
+        return false;
+    }
+    const bool tiled = TIFFIsTiled(tiff) != 0;
+    // 0 when the size does not fit in 64 bits (libtiff says why).
+    const uint64_t buffer = tiled ? TIFFTileSize64(tiff) : TIFFStripSize64(tiff);
+    if (buffer == 0 || buffer > bound) {
+        hostWarning(
+            "cannot decode the TIFF picture: one of its %s takes %llu bytes, more than the %llu bytes its "
+            "decoding may take",
+            tiled ? "tiles" : "strips", static_cast<unsigned long long>(buffer),
+            static_cast<unsigned long long>(bound));
+        return false;
+    }
+    return true;
+}
+
 bool decodeTIFF(const unsigned char* data, size_t length, DecodedImage& out) {
     static const bool handlersSet = [] {
         TIFFSetErrorHandler(tiffError);
@@ -234,8 +283,20 @@ bool decodeTIFF(const unsigned char* data, size_t length, DecodedImage& out) {
     }();
     (void)handlersSet;
     MemoryStream stream{data, static_cast<tmsize_t>(length), 0};
-    TIFF* tiff =
-        TIFFClientOpen("memory", "rm", &stream, tiffRead, tiffWrite, tiffSeek, tiffClose, tiffSize, tiffMap, tiffUnmap);
+    // Whatever else libtiff allocates for a picture (its codecs' buffers, some larger than a strip)
+    // is held to the same bound as the strips and tiles checked below. Its codecs' fixed tables, of
+    // some tens of kilobytes, are not all given up safely when refused, so the limit stays above
+    // them however low the budget is set.
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    if (!options) {
+        hostWarning("cannot decode the TIFF picture: out of memory");
+        return false;
+    }
+    const uint64_t largestAllocation = std::max<uint64_t>(imageDecodingBytes(), kTiffFixedTables);
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(largestAllocation));
+    TIFF* tiff = TIFFClientOpenExt("memory", "rm", &stream, tiffRead, tiffWrite, tiffSeek, tiffClose, tiffSize, tiffMap,
+                                   tiffUnmap, options);
+    TIFFOpenOptionsFree(options);
     if (!tiff) {
         hostWarning("cannot decode the TIFF picture: its header does not read");
         return false;
@@ -251,7 +312,8 @@ bool decodeTIFF(const unsigned char* data, size_t length, DecodedImage& out) {
             if (extraKinds[i] == EXTRASAMPLE_ASSOCALPHA || extraKinds[i] == EXTRASAMPLE_UNASSALPHA) hasAlpha = true;
         }
     }
-    if (!sizeAllowed(width, height, "TIFF") || !allocatePixels(out, width, height)) {
+    if (!sizeAllowed(width, height, "TIFF") || !tiffLayoutAllowed(tiff, width, height) ||
+        !allocatePixels(out, width, height)) {
         TIFFClose(tiff);
         return false;
     }
@@ -339,13 +401,24 @@ bool imageSizeAllowed(uint64_t width, uint64_t height, const char* kind) {
                     static_cast<unsigned long long>(width), static_cast<unsigned long long>(height), g_limits.maxSide);
         return false;
     }
-    if (width * height > g_limits.maxPixels) {
+    if (!imagePixelsWithinBudget(width, height)) {
         hostWarning("cannot decode the %s picture: it is %llux%llu pixels, more than the %llu pixels allowed", kind,
                     static_cast<unsigned long long>(width), static_cast<unsigned long long>(height),
                     static_cast<unsigned long long>(g_limits.maxPixels));
         return false;
     }
     return true;
+}
+
+bool imagePixelsWithinBudget(uint64_t width, uint64_t height) {
+    // Divided rather than multiplied: the sides may come from anywhere.
+    return width == 0 || height <= g_limits.maxPixels / width;
+}
+
+uint64_t imageDecodingBytes() {
+    // No picture has more pixels than its largest sides allow, whatever budget was set.
+    const uint64_t mostPixels = static_cast<uint64_t>(kMaxImageSide) * kMaxImageSide;
+    return std::min(g_limits.maxPixels, mostPixels) * 4;
 }
 
 ImageKind sniffImage(const unsigned char* data, size_t length) {

@@ -34,6 +34,16 @@ void setImageLimits(const ImageLimits& limits);
 // limits in force; logs why not when it may not.
 bool imageSizeAllowed(uint64_t width, uint64_t height, const char* kind);
 
+// Whether width x height pixels stay within the pixel budget in force. Every picture the engine
+// makes, decoded or drawn from text, is held to this one budget.
+bool imagePixelsWithinBudget(uint64_t width, uint64_t height);
+
+// The most bytes a decoder may ask for its own work besides the picture's pixels (a TIFF strip or
+// tile, a progressive JPEG's coefficients): as many as the RGBA pixels of the largest picture the
+// budget allows. Fields of a header such as a TIFF's samples per pixel multiply a decoder's
+// buffers past the pixel count; this keeps them to the same order as the picture itself.
+uint64_t imageDecodingBytes();
+
 // A decoded picture: rows top first, four bytes per pixel in the order R, G, B, A.
 struct DecodedImage {
     unsigned width = 0;   // pixels

@@ -222,6 +222,11 @@ bool CCImage::initWithString(const char* pText, int nWidth, int nHeight, CCImage
                shownPixels(imageWidth), shownPixels(imageHeight), largest);
     const auto width = static_cast<unsigned>(imageWidth);
     const auto height = static_cast<unsigned>(imageHeight);
+    // Within the largest side a text picture could still take a gigabyte and many seconds to draw
+    // (a large font, a box as large as a texture): it is held to the pixel budget of decoded pictures.
+    CC_FAIL_IF(!host::imagePixelsWithinBudget(width, height), false,
+               "the text \"%.40s\" makes a %ux%u picture, more than the %llu pixels allowed", pText, width, height,
+               static_cast<unsigned long long>(host::imageLimits().maxPixels));
     host::TextBlock<unsigned char> pixels =
         host::allocateTextBlock<unsigned char>(static_cast<size_t>(width) * height * 4);
     CC_FAIL_IF(!pixels, false, "out of memory for a %ux%u text picture", width, height);

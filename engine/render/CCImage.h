@@ -55,9 +55,10 @@ public:
     // Draws the text into a new premultiplied picture. width and height are the box the text must
     // fit in pixels (0: as large as the text needs); colours are fractions from 0 to 1; shadow
     // offsets are in pixels with y upwards. The text is measured first: a picture with a side past
-    // largestSide pixels (0, or past kMaxImageSide: kMaxImageSide) is refused before any of its
-    // pixels is allocated. Any refusal, a picture or a block of its drawing that memory cannot hold
-    // among them, is logged and leaves the image as it was.
+    // largestSide pixels (0, or past kMaxImageSide: kMaxImageSide) or with more pixels than the
+    // budget of decoded pictures is refused before any of its pixels is allocated. Any refusal, a
+    // picture or a block of its drawing that memory cannot hold among them, is logged and leaves
+    // the image as it was.
     bool initWithString(const char* pText, int nWidth = 0, int nHeight = 0,
                         CCImageTextAlign eAlignMask = kCCImageAlignCenter, const char* pFontName = nullptr,
                         int nSize = 0, float textTintR = 1.f, float textTintG = 1.f, float textTintB = 1.f,

@@ -315,7 +315,8 @@ bool CCTexture2D::initWithString(const char* text, const ccFontDefinition& textD
     const int boxHeight = box.height > 0.f ? static_cast<int>(box.height) : 0;
 
     // The picture is measured before it is drawn: one larger than a texture (a font size at the
-    // largest side makes lines taller than it) is refused before any of its pixels exist.
+    // largest side makes lines taller than it) or than the pixel budget is refused before any of
+    // its pixels exist.
     auto* image = new CCImage();
     const bool rendered = image->initWithString(
         text, boxWidth, boxHeight, alignment, textDefinition.fontName.c_str(), textDefinition.fontSize, fill.r / 255.0f,

@@ -65,7 +65,8 @@ public:
     // Repacks the image's 32-bit pixels into the chosen format and uploads them.
     bool initPremultipliedATextureWithImage(CCImage* image, unsigned int pixelsWide, unsigned int pixelsHigh);
     // Renders the text with the system font the definition names. False (logged) for a box or a
-    // font size in pixels past GL's largest texture side.
+    // font size in pixels past GL's largest texture side, or a text whose picture would have more
+    // pixels than the budget of decoded pictures.
     bool initWithString(const char* text, const ccFontDefinition& textDefinition);
     // Adopts the GL texture a PVR file (optionally ".ccz" or ".gz" wrapped) loads into.
     bool initWithPVRFile(const char* file);

@@ -68,7 +68,14 @@ Bytes encodePNG(const Bytes& pixels, unsigned width, unsigned height, png_uint_3
     return out;
 }
 
-Bytes encodeJPEG(const Bytes& pixels, unsigned width, unsigned height, int components) {
+// How a JPEG is written beyond its pixels: in one scan or in a progressive series, with colour
+// at half the resolution of brightness (as by default) or at full resolution.
+struct JpegScans {
+    bool progressive = false;
+    bool fullColour = false;
+};
+
+Bytes encodeJPEG(const Bytes& pixels, unsigned width, unsigned height, int components, JpegScans scans = {}) {
     jpeg_compress_struct info;
     jpeg_error_mgr errors;
     info.err = jpeg_std_error(&errors);
@@ -82,6 +89,8 @@ Bytes encodeJPEG(const Bytes& pixels, unsigned width, unsigned height, int compo
     info.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, 100, TRUE);
+    if (scans.fullColour) info.comp_info[0].h_samp_factor = info.comp_info[0].v_samp_factor = 1;
+    if (scans.progressive) jpeg_simple_progression(&info);
     jpeg_start_compress(&info, TRUE);
     while (info.next_scanline < height) {
         JSAMPROW row = const_cast<unsigned char*>(pixels.data()) + info.next_scanline * width * components;
@@ -94,7 +103,10 @@ Bytes encodeJPEG(const Bytes& pixels, unsigned width, unsigned height, int compo
     return out;
 }
 
-Bytes encodeTIFF(const Bytes& pixels, unsigned width, unsigned height, bool alpha, uint16_t alphaKind) {
+// `pixels` holds width x height pixels of three samples, or four with alpha, of `bits` bits each
+// (16-bit samples in the machine's order), in one strip.
+Bytes encodeTIFF(const Bytes& pixels, unsigned width, unsigned height, bool alpha, uint16_t alphaKind,
+                 uint16_t bits = 8, uint16_t compression = COMPRESSION_NONE) {
     char path[] = "/tmp/host_decoder_XXXXXX";
     int fd = mkstemp(path);
     EXPECT_GE(fd, 0);
@@ -105,14 +117,15 @@ Bytes encodeTIFF(const Bytes& pixels, unsigned width, unsigned height, bool alph
     TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
     TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
     TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, samples);
-    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, bits);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, compression);
     TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
     TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
     TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, height);
     if (alpha) TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &alphaKind);
     for (unsigned row = 0; row < height; ++row) {
-        TIFFWriteScanline(tiff, const_cast<unsigned char*>(pixels.data()) + row * width * samples, row, 0);
+        TIFFWriteScanline(tiff, const_cast<unsigned char*>(pixels.data()) + row * width * samples * bits / 8, row, 0);
     }
     TIFFClose(tiff);
     std::ifstream file(path, std::ios::binary);
@@ -166,22 +179,28 @@ Bytes pngHeader(uint32_t width, uint32_t height) {
     return out;
 }
 
-// A one-strip grey TIFF whose directory claims width x height pixels.
-Bytes tiffHeader(uint32_t width, uint32_t height) {
+constexpr uint16_t kTiffShort = 3;
+constexpr uint16_t kTiffLong = 4;
+
+struct TiffEntry {
+    uint16_t tag, type;
+    uint32_t count, value;  // a count above 1: the value is where the values are
+};
+
+// A TIFF header and one directory of these entries, which must fit in their entry (no value
+// stored apart), followed by `tail`; a value of kTailAt is the tail's place in the file.
+constexpr uint32_t kTailAt = 0xFFFFFFFF;
+Bytes tiffDirectory(std::vector<TiffEntry> entries, const Bytes& tail = {}) {
+    const auto tailAt = static_cast<uint32_t>(8 + 2 + 12 * entries.size() + 4);
     Bytes out = {'I', 'I', 42, 0};
     put32le(out, 8);
-    const uint16_t kShort = 3, kLong = 4;
-    const struct {
-        uint16_t tag, type;
-        uint32_t value;
-    } entries[] = {{256, kLong, width}, {257, kLong, height}, {258, kShort, 8},     {259, kShort, 1}, {262, kShort, 1},
-                   {273, kLong, 8},     {277, kShort, 1},     {278, kLong, height}, {279, kLong, 16}};
-    put16le(out, static_cast<uint16_t>(std::size(entries)));
-    for (const auto& e : entries) {
+    put16le(out, static_cast<uint16_t>(entries.size()));
+    for (TiffEntry& e : entries) {
+        if (e.value == kTailAt) e.value = tailAt;
         put16le(out, e.tag);
         put16le(out, e.type);
-        put32le(out, 1);
-        if (e.type == kShort) {
+        put32le(out, e.count);
+        if (e.type == kTiffShort && e.count == 1) {
             put16le(out, static_cast<uint16_t>(e.value));
             put16le(out, 0);
         } else {
@@ -189,7 +208,62 @@ Bytes tiffHeader(uint32_t width, uint32_t height) {
         }
     }
     put32le(out, 0);
+    out.insert(out.end(), tail.begin(), tail.end());
     return out;
+}
+
+// A grey TIFF whose directory claims width x height pixels of `samples` samples of 8 bits, in
+// strips of `rowsPerStrip` rows (the whole picture by default), with no data beyond 16 bytes.
+Bytes tiffHeader(uint32_t width, uint32_t height, uint16_t samples = 1, uint32_t rowsPerStrip = 0) {
+    return tiffDirectory({{256, kTiffLong, 1, width},
+                          {257, kTiffLong, 1, height},
+                          {258, kTiffShort, 1, 8},
+                          {259, kTiffShort, 1, COMPRESSION_NONE},
+                          {262, kTiffShort, 1, PHOTOMETRIC_MINISBLACK},
+                          {273, kTiffLong, 1, 8},
+                          {277, kTiffShort, 1, samples},
+                          {278, kTiffLong, 1, rowsPerStrip == 0 ? height : rowsPerStrip},
+                          {279, kTiffLong, 1, 16}});
+}
+
+// A grey TIFF of width x height pixels of `samples` samples of 8 bits in tiles of tileWidth x
+// tileHeight pixels, every tile pointing at the same block: one tile of zeros deflated, or, when
+// not `deflated`, 16 bytes of uncompressed data.
+Bytes tiledTIFF(uint32_t width, uint32_t height, uint16_t samples, uint32_t tileWidth, uint32_t tileHeight,
+                bool deflated) {
+    Bytes tail(16, 0);
+    if (deflated) {
+        const Bytes zeros(static_cast<size_t>(tileWidth) * tileHeight * samples, 0);
+        uLongf size = compressBound(static_cast<uLong>(zeros.size()));
+        tail.resize(size);
+        EXPECT_EQ(compress2(tail.data(), &size, zeros.data(), static_cast<uLong>(zeros.size()), 9), Z_OK);
+        tail.resize(size);
+    }
+    const auto blockSize = static_cast<uint32_t>(tail.size());
+    const uint32_t tiles = ((width + tileWidth - 1) / tileWidth) * ((height + tileHeight - 1) / tileHeight);
+    std::vector<TiffEntry> entries = {
+        {256, kTiffLong, 1, width},
+        {257, kTiffLong, 1, height},
+        {258, kTiffShort, 1, 8},
+        {259, kTiffShort, 1, static_cast<uint32_t>(deflated ? COMPRESSION_ADOBE_DEFLATE : COMPRESSION_NONE)},
+        {262, kTiffShort, 1, PHOTOMETRIC_MINISBLACK},
+        {277, kTiffShort, 1, samples},
+        {284, kTiffShort, 1, PLANARCONFIG_CONTIG},
+        {322, kTiffLong, 1, tileWidth},
+        {323, kTiffLong, 1, tileHeight},
+        {324, kTiffLong, 1, kTailAt},
+        {325, kTiffLong, 1, blockSize},
+    };
+    if (tiles > 1) {
+        // The offsets and the byte counts follow the block, the offsets all the block's place.
+        const auto blockAt = static_cast<uint32_t>(8 + 2 + 12 * entries.size() + 4);
+        const uint32_t offsetsAt = blockAt + blockSize;
+        entries[9] = {324, kTiffLong, tiles, offsetsAt};
+        entries[10] = {325, kTiffLong, tiles, offsetsAt + 4 * tiles};
+        for (uint32_t i = 0; i < tiles; ++i) put32le(tail, blockAt);
+        for (uint32_t i = 0; i < tiles; ++i) put32le(tail, blockSize);
+    }
+    return tiffDirectory(entries, tail);
 }
 
 // A lossless WebP whose header claims width x height pixels.
@@ -215,11 +289,23 @@ Bytes jpegHeader(uint16_t width, uint16_t height) {
     return out;
 }
 
-// The process's peak resident memory so far, in MiB.
+// The process's peak resident memory, in MiB: since the last resetPeakResident, or since it began.
 long peakResidentMiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10) / 1024;
+    }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss / 1024;
+}
+
+// Brings the peak down to the memory resident now, so that a case's peak is its own and not that
+// of an earlier test in the same program. Where the kernel does not let it, the peak stays the
+// process's so far.
+void resetPeakResident() {
+    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 }  // namespace
@@ -444,4 +530,126 @@ TEST_F(HostImageDecoderTest, TheLimitsInForceDecideFromTheHeader) {
     EXPECT_EQ(engine::host::imageLimits().maxSide, engine::host::kMaxImageSide);
     EXPECT_EQ(engine::host::imageLimits().maxPixels, engine::host::kDefaultMaxImagePixels);
     EXPECT_TRUE(decoder.decodePicture(wide.data(), wide.size(), image));
+}
+
+// A TIFF's pixel count says nothing of what libtiff reads: every sample of every pixel, one strip
+// or tile at a time into a buffer of its own. A header of 138 bytes claiming 37,893 x 261 pixels
+// of 20,617 samples made it ask for 781 MB and took 10 s; 65,535 x 1,024 pixels (just within the
+// budget) of 65,535 samples, 4.3 GB and 38 s; and each picture was accepted, blank. Tiles that
+// each fit but all repeat one deflated block inflate 64 GiB; a tile larger than its picture is a
+// buffer past the bound too. Each is refused from its layout before the picture's pixels are
+// allocated: within 1 s, and with less than 64 MiB added to the process's peak memory. The cases
+// run from the least to the most costly, one that is decoded ending the test.
+TEST_F(HostImageDecoderTest, TIFFsWhoseSamplesOrTilesPassTheDecodingBoundAreRefusedFromTheirLayout) {
+    const std::string samples = "bytes its decoding may take";
+    const struct {
+        const char* name;
+        Bytes data;
+        std::string refusal;
+    } cases[] = {
+        {"37893x261 pixels of 20617 samples", tiffHeader(37893, 261, 20617, 1),
+         "its 37893x261 pixels of 20617 samples of 8 bits are more than the 268435456 " + samples},
+        {"1024x1024 pixels of 65535 samples in tiles of one deflated block", tiledTIFF(1024, 1024, 65535, 16, 16, true),
+         "its 1024x1024 pixels of 65535 samples of 8 bits are more than the 268435456 " + samples},
+        {"8192x8192 pixels in one tile of 16384x32768", tiledTIFF(8192, 8192, 1, 16384, 32768, false),
+         "one of its tiles takes 536870912 bytes, more than the 268435456 " + samples},
+        {"65535x1024 pixels of 65535 samples", tiffHeader(65535, 1024, 65535, 1),
+         "its 65535x1024 pixels of 65535 samples of 8 bits are more than the 268435456 " + samples},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_messages.clear();
+        resetPeakResident();
+        const long peakBefore = peakResidentMiB();
+        const auto start = std::chrono::steady_clock::now();
+        DecodedImage image;
+        const bool decoded = decoder.decodePicture(c.data.data(), c.data.size(), image);
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
+        EXPECT_LT(peakResidentMiB() - peakBefore, 64);
+        EXPECT_TRUE(logged(c.refusal)) << (g_messages.empty() ? "" : g_messages.back());
+        EXPECT_TRUE(image.rgba.empty());
+        ASSERT_FALSE(decoded) << "decoded: the cases after it, more costly, are not tried";
+    }
+}
+
+// The bound on what decoding may take follows the pixel budget: as many bytes as the RGBA pixels
+// of the largest picture allowed. At a budget of 64 x 64 pixels an RGBA TIFF of 8-bit samples and
+// that size (exactly the bound) decodes, as does one of 16-bit samples and half the pixels; one of
+// 16-bit samples and the whole size (twice the bound) is refused.
+TEST_F(HostImageDecoderTest, TheTIFFDecodingBoundFollowsThePixelBudget) {
+    engine::host::setImageLimits({engine::host::kMaxImageSide, 64 * 64});
+    const struct {
+        unsigned width, height;
+        uint16_t bits;
+        bool decoded;
+    } cases[] = {{64, 64, 8, true}, {64, 32, 16, true}, {64, 64, 16, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " of " + std::to_string(c.bits));
+        g_messages.clear();
+        const Bytes pixels(static_cast<size_t>(c.width) * c.height * 4 * c.bits / 8, 0x80);
+        const Bytes tiff = encodeTIFF(pixels, c.width, c.height, true, EXTRASAMPLE_ASSOCALPHA, c.bits);
+        DecodedImage image;
+        EXPECT_EQ(decoder.decodePicture(tiff.data(), tiff.size(), image), c.decoded);
+        EXPECT_EQ(image.width, c.decoded ? c.width : 0u);
+        EXPECT_EQ(logged("more than the 16384 bytes its decoding may take"), !c.decoded);
+    }
+    engine::host::setImageLimits({});
+}
+
+// Some of libtiff's codecs take buffers of their own larger than a strip: PixarLog decodes a strip
+// through one of 16-bit values, twice its size. libtiff's own limit on each allocation holds those
+// to the same bound: at a budget of 512 x 512 pixels (a bound of 1 MiB) a PixarLog RGBA TIFF of
+// that size, whose strip is exactly the bound, is refused by it; with a budget of 1024 x 1024 the
+// same picture decodes. The codec's fixed tables, some tens of kilobytes, are always had (libtiff
+// reads through a null table when one is refused), so a budget as low as 64 x 64 pixels still
+// decodes a small PixarLog picture.
+TEST_F(HostImageDecoderTest, LibtiffsOwnAllocationsAreHeldToTheDecodingBound) {
+    const Bytes pixels(512 * 512 * 4, 0x80);
+    const Bytes tiff = encodeTIFF(pixels, 512, 512, true, EXTRASAMPLE_ASSOCALPHA, 8, COMPRESSION_PIXARLOG);
+    DecodedImage image;
+    engine::host::setImageLimits({engine::host::kMaxImageSide, 512 * 512});
+    EXPECT_FALSE(decoder.decodePicture(tiff.data(), tiff.size(), image));
+    EXPECT_TRUE(logged("beyond the 1048576 byte limit")) << (g_messages.empty() ? "" : g_messages.back());
+    EXPECT_TRUE(image.rgba.empty());
+    engine::host::setImageLimits({engine::host::kMaxImageSide, 1024 * 1024});
+    ASSERT_TRUE(decoder.decodePicture(tiff.data(), tiff.size(), image));
+    EXPECT_EQ(image.width, 512u);
+    EXPECT_EQ(pixelAt(image, 511, 511)[3], 0x80);
+
+    const Bytes small(32 * 32 * 4, 0x80);
+    const Bytes smallTiff = encodeTIFF(small, 32, 32, true, EXTRASAMPLE_ASSOCALPHA, 8, COMPRESSION_PIXARLOG);
+    engine::host::setImageLimits({engine::host::kMaxImageSide, 64 * 64});
+    ASSERT_TRUE(decoder.decodePicture(smallTiff.data(), smallTiff.size(), image));
+    EXPECT_EQ(image.width, 32u);
+    engine::host::setImageLimits({});
+}
+
+// A JPEG in several scans (every progressive one) is decoded from all of its coefficients at once:
+// two bytes for each sample of each component, up to twice its RGBA pixels, on top of them. They
+// are held to the decoding bound: at a budget of 512 x 512 pixels (1 MiB) a progressive picture of
+// that size with colour at full resolution (1.5 MiB of coefficients) is refused before any pixel is
+// allocated; with colour at half resolution (0.75 MiB), or in one scan, it decodes.
+TEST_F(HostImageDecoderTest, AJPEGWhoseScansPassTheDecodingBoundIsRefused) {
+    Bytes rgb;
+    for (unsigned i = 0; i < 512 * 512; ++i) rgb.insert(rgb.end(), {200, 40, static_cast<unsigned char>(i)});
+    engine::host::setImageLimits({engine::host::kMaxImageSide, 512 * 512});
+    const struct {
+        const char* name;
+        JpegScans scans;
+        bool decoded;
+    } cases[] = {
+        {"progressive, full colour", {true, true}, false},
+        {"progressive, half colour", {true, false}, true},
+        {"one scan, full colour", {false, true}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_messages.clear();
+        const Bytes jpeg = encodeJPEG(rgb, 512, 512, 3, c.scans);
+        DecodedImage image;
+        EXPECT_EQ(decoder.decodePicture(jpeg.data(), jpeg.size(), image), c.decoded);
+        EXPECT_EQ(image.rgba.size(), c.decoded ? 512u * 512u * 4u : 0u);
+        EXPECT_EQ(logged("its scans need more than the 1048576 bytes its decoding may take"), !c.decoded);
+    }
+    engine::host::setImageLimits({});
 }

@@ -428,6 +428,56 @@ TEST_F(TextureTest, TextPicturesNoTextureHoldsAreRefusedBeforeAnyPixelIsAllocate
     }
 }
 
+// Within GL's largest side a text picture can still be a gigabyte: "ab" at 14,200 pixels is a
+// picture of about 15,800 x 16,300, a box of 16,383 pixels on each side is as large, and each took
+// seconds to draw. Text pictures are held to the pixel budget of decoded pictures (8192 x 8192),
+// from the measure: no block of theirs is asked of memory (blocks of more than 64 MiB are refused
+// here, so that a picture drawn regardless cannot take gigabytes). A line of 2,000 letters at 12
+// pixels is wide and low, far within the budget, and is drawn.
+TEST_F(TextureTest, TextPicturesPastThePixelBudgetAreRefusedBeforeAnyPixelIsAllocated) {
+    engine::test::LogCapture log;
+    const int maxSize = engine::CCConfiguration::sharedConfiguration()->getMaxTextureSize();
+    ASSERT_GE(maxSize, 16384) << "the cases need sides that GL's largest texture holds";
+    std::string line;
+    while (line.size() < 2000) line += "abcdefghijklmnopqrstuvwxyz";
+    line.resize(2000);
+    const struct Case {
+        const char* name;
+        std::string text;
+        int fontSize;
+        float box;  // pixels on each side; 0: as large as the text needs
+        const char* refusal;
+    } cases[] = {
+        {"ab at 14,200 pixels", "ab", 14200, 0.f, "picture, more than the 67108864 pixels allowed"},
+        {"a box of 16,383 pixels", "ab", 20, 16383.f,
+         "makes a 16383x16383 picture, more than the 67108864 pixels allowed"},
+        {"2,000 letters at 12 pixels", line, 12, 0.f, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        RecordedTextBlocks blocks(64u << 20);
+        engine::ccFontDefinition definition;
+        definition.fontName = "Helvetica";
+        definition.fontSize = c.fontSize;
+        definition.dimensions = engine::CCSize(c.box, c.box);
+        auto* texture = new CCTexture2D();
+        const bool drawn = texture->initWithString(c.text.c_str(), definition);
+        if (c.refusal) {
+            EXPECT_FALSE(drawn);
+            EXPECT_EQ(texture->getName(), 0u);
+            EXPECT_TRUE(g_blocksAsked.empty()) << "asked: " << blocks.asked();
+            EXPECT_TRUE(log.contains(c.refusal)) << log.joined();
+        } else {
+            EXPECT_TRUE(drawn) << log.joined();
+            EXPECT_NE(texture->getName(), 0u);
+            EXPECT_GT(texture->getPixelsWide(), 10000u);
+            EXPECT_LT(texture->getPixelsHigh(), 20u);
+        }
+        texture->release();
+    }
+}
+
 // Each block the drawing of a text asks of memory (its pixels, the glyphs' coverage, the stroke's,
 // the shadow and the shadow's blur) may be refused where memory is short: each refusal is a text
 // refused with a warning that names what could not be had, never an end of the program, and no

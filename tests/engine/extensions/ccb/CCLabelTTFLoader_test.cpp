@@ -157,9 +157,10 @@ protected:
     float largestFontSize() const { return static_cast<float>(largest_) / scale_; }
 
     // Each read under the short memory: a label no texture holds (its font size at the largest
-    // side, 8192 points on a driver of 16384 pixels), and one whose box a texture holds but a
-    // gigabyte does not, are refused with a warning, and the read ends as it should; a small label
-    // still reads and draws, so the limit leaves the program room to run.
+    // side, 8192 points on a driver of 16384 pixels), and one whose box a texture holds but the
+    // pixel budget does not (a gigabyte of pixels), are refused with a warning, and the read ends
+    // as it should; a small label still reads and draws, so the limit leaves the program room to
+    // run. No label within the budget needs a block as large as either short memory refuses.
     void expectRefusedNotEnded(ShortMemory memory) {
         struct Case {
             const char* name;
@@ -169,7 +170,7 @@ protected:
             {"small", labelFile("small", "Score", 12), nullptr},
             {"font at the largest side", labelFile("font", "Score", largestFontSize()), "the largest side allowed is"},
             {"box a texture holds", labelFile("box", "Score", 12, static_cast<float>(largest_ - 4) / scale_),
-             "out of memory for a"},
+             "more than the 67108864 pixels allowed"},
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
