@@ -126,7 +126,7 @@ double median(std::vector<double> values) {
 int report() {
     int frames = 0;
     int late = 0;
-    double intervals = 0;  // seconds from the first frame's start to the last's, over the pairs
+    double intervals = 0;  // milliseconds from the first frame's start to the last's, over the pairs
     double allowed = 0;    // the same had each frame taken its work or a period, the longer
     double period = 1 / 60.0;
     std::vector<double> work;
@@ -160,7 +160,12 @@ int report() {
                 period * 1000);
     std::printf("pacing: from a late frame's end to the next frame's start: median %.2f ms, worst %.2f ms\n",
                 afterLateMedian, afterLateWorst);
-    std::printf("pacing: frame work median %.2f ms\n", workMedian);
+    double workSum = 0;
+    for (double w : work) {
+        workSum += w;
+    }
+    const double workMean = work.empty() ? 0 : workSum / static_cast<double>(work.size());
+    std::printf("pacing: frame work median %.2f ms, mean %.2f ms\n", workMedian, workMean);
     std::printf(
         "pacing: board rate %.1f fps; its work allows %.1f fps (each frame its work or a period); "
         "min(%.0f, 1000 / median work) = %.1f fps, 0.9 x that = %.1f fps\n",
@@ -208,8 +213,7 @@ int drive(GameProgram& program) {
         scheduler->unscheduleUpdateForTarget(timer);
     }
     timer->release();
-    const int checked = report();
-    return status != 0 ? status : checked;
+    return status;
 }
 
 }  // namespace
@@ -237,5 +241,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     rest.push_back(nullptr);
-    return GameProgram::main(static_cast<int>(rest.size()) - 1, rest.data(), &AppDelegate::createApplication, &drive);
+    const int status =
+        GameProgram::main(static_cast<int>(rest.size()) - 1, rest.data(), &AppDelegate::createApplication, &drive);
+    // After the run, when the program's terminal is its own again (a player's run keeps its
+    // output in its log file).
+    if (g_frames.empty()) {
+        return status;  // the program did not run: bad options, --help
+    }
+    const int checked = report();
+    return status != 0 ? status : checked;
 }
