@@ -1,11 +1,11 @@
 // The game program on the real clock with its frames timed: it plays a script (as --script does)
 // and reports how the frame loop paced the frames on the board screen. For each frame it notes
-// when the frame started (the director's first per-frame update, right after the loop's wait) and
-// when its work ended (the frame's autorelease pool drained, after the swap); a frame whose work
-// took longer than the frame period is late. Figures: the board's frames and late frames, the time
-// from a late frame's end to the next frame's start (the loop's sleep, if any, and its own short
-// work between frames: events, notifications), the median frame work, and the board's frame rate
-// against what its work allows.
+// when the frame started (its per-frame updates, right after the loop's wait; only the action
+// manager's step comes first) and when its work ended (the frame's autorelease pool drained, after
+// the swap); a frame whose work took longer than the frame period is late. Figures: the board's
+// frames and late frames, the time from a late frame's end to the next frame's start (the loop's
+// sleep, if any, and its own short work between frames: events, notifications), the median frame
+// work, and the board's frame rate against what its work allows.
 //
 //   pacing_probe --play SCRIPT [--late-every N] [--check] [game options]
 //
