@@ -23,6 +23,7 @@
 #include "ServicesOverlay.h"
 #include "SimulatedNotifications.h"
 #include "SimulatedStore.h"
+#include "detail/FramePacing.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,10 +56,6 @@ void installStopSignals() {
 bool isDirectory(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-double steadySeconds() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 // A screenshot taken in the background is the last frame that was drawn before it, which must
@@ -448,12 +445,9 @@ bool GameProgram::runFrame() {
     if (m_virtualClock) {
         m_virtualClock->advanceSeconds(period);
     } else {
-        const double now = steadySeconds();
-        if (m_nextFrameTime < 0 || m_nextFrameTime < now - period) {
-            m_nextFrameTime = now;  // the first frame, or far behind: do not race to catch up
-        }
-        m_nextFrameTime += period;
-        std::this_thread::sleep_for(std::chrono::duration<double>(m_nextFrameTime - now));
+        const detail::FrameClock::time_point now = detail::FrameClock::now();
+        m_nextFrameTime = detail::nextFrameDeadline(m_nextFrameTime, now, std::chrono::duration<double>(period));
+        std::this_thread::sleep_until(*m_nextFrameTime);
     }
     // A headless script's frames that no picture is taken of go through the whole drawing path
     // (updates, the scene walk, every draw call, the overlay, the swap) into a viewport of one

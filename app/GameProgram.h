@@ -12,8 +12,10 @@
 #include "LogHistory.h"
 #include "ProgramOptions.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -93,7 +95,8 @@ private:
     // A headless script run: frames without a picture are drawn into one pixel (see runFrame).
     bool m_sparseDrawing = false;
     bool m_lastFrameSparse = false;
-    double m_nextFrameTime = -1;  // real-clock pacing, seconds of the steady clock
+    // When the next frame is due on the real clock; none before the first frame.
+    std::optional<std::chrono::steady_clock::time_point> m_nextFrameTime;
 };
 
 }  // namespace engine

@@ -3,8 +3,10 @@
 
 #include "CCDirector.h"
 #include "LinuxGLView.h"
+#include "detail/FramePacing.h"
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
 namespace engine {
@@ -48,8 +50,7 @@ double CCDirectorCaller::framePeriod() const {
 }
 
 void CCDirectorCaller::runOnRealClock() {
-    using Clock = std::chrono::steady_clock;
-    Clock::time_point next = Clock::now();
+    std::optional<detail::FrameClock::time_point> deadline;
     while (isLooping()) {
         if (LinuxGLView* view = LinuxGLView::sharedEGLView()) {
             view->pollEvents();
@@ -57,14 +58,10 @@ void CCDirectorCaller::runOnRealClock() {
         if (!isLooping()) {
             break;  // the window was closed and the director ended at once
         }
-        const auto period = std::chrono::duration_cast<Clock::duration>(
-            std::chrono::duration<double>(s_pSharedDirectorCaller->framePeriod()));
-        next += period;
-        const Clock::time_point now = Clock::now();
-        if (next < now - period) {
-            next = now;  // far behind (a slow frame, a debugger): do not race to catch up
-        }
-        std::this_thread::sleep_until(next);
+        const detail::FrameClock::time_point now = detail::FrameClock::now();
+        deadline = detail::nextFrameDeadline(deadline, now,
+                                             std::chrono::duration<double>(s_pSharedDirectorCaller->framePeriod()));
+        std::this_thread::sleep_until(*deadline);
         // The frame may end the director, which destroys this driver.
         s_pSharedDirectorCaller->doCaller();
     }

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -119,6 +120,48 @@ TEST_F(ShellTest, OnTheRealClockAPausedDirectorDrawsAboutFourFramesASecond) {
     CCDirectorCaller::runOnRealClock();  // returns once the director has ended
     EXPECT_GE(draws, 3);
     EXPECT_LE(draws, 5);
+    director = nullptr;  // already purged
+    host::setClock(&clock);
+}
+
+TEST_F(ShellTest, OnTheRealClockALateFrameIsFollowedAtOnce) {
+    // This test paces frames by the real clock.
+    host::setClock(nullptr);
+    using Clock = std::chrono::steady_clock;
+    director->runWithScene(CCScene::create());
+
+    // Every other frame works a period and a half; each notes when its visit began and when its
+    // work ended, and the director ends after 24 frames.
+    struct Worker : CCNode {
+        std::vector<Clock::time_point> starts;
+        std::vector<Clock::time_point> ends;
+        void visit() override {
+            starts.push_back(Clock::now());
+            if (starts.size() % 2 == 1) {
+                const Clock::time_point until = starts.back() + std::chrono::microseconds(25'000);
+                while (Clock::now() < until) {
+                }
+            }
+            ends.push_back(Clock::now());
+            if (starts.size() == 24) CCDirector::sharedDirector()->end();
+        }
+    };
+    auto* worker = new Worker();
+    director->setNotificationNode(worker);
+
+    CCDirectorCaller::runOnRealClock();  // returns once the director has ended
+    EXPECT_EQ(worker->starts.size(), 24u);
+    // From each late frame's work to the next frame: the rest of that frame (its swap) and no
+    // sleep, where a frame period's sleep would be 16.7 ms.
+    std::vector<double> gaps;
+    for (size_t i = 0; i + 1 < worker->starts.size(); i += 2) {
+        gaps.push_back(std::chrono::duration<double, std::milli>(worker->starts[i + 1] - worker->ends[i]).count());
+    }
+    std::sort(gaps.begin(), gaps.end());
+    if (!gaps.empty()) {
+        EXPECT_LT(gaps[gaps.size() / 2], 8.0) << "median milliseconds from a late frame to the next";
+    }
+    worker->release();
     director = nullptr;  // already purged
     host::setClock(&clock);
 }
