@@ -388,9 +388,12 @@ void GameProgram::mainLoop() {
         ScriptRunner runner(*this, *m_script, m_options.script, m_options.screenshots);
         m_exitStatus = runner.run();
     } else if (headless) {
-        // Headless and unscripted: a short run that shows the game starts and draws.
-        g_logRoute.say("headless: no display (or --headless): the game draws 60 frames offscreen and ends%s",
-                       m_options.screenshots.empty() ? "; give --screenshots DIR to keep the last one" : "");
+        // Headless and unscripted: a short run that shows the game starts and draws. Each line fits a
+        // terminal of 80 columns.
+        g_logRoute.say("headless: no display (or --headless): the game draws 60 frames and ends");
+        if (m_options.screenshots.empty()) {
+            g_logRoute.say("headless: give --screenshots DIR to keep the last one");
+        }
         for (int i = 0; i < 59 && runFrame(); ++i) {
         }
         if (!m_options.screenshots.empty()) {
