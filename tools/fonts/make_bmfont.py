@@ -51,7 +51,7 @@ def pick_font(fonts, ch):
 def main(argv=None):
     parser = argparse.ArgumentParser(description=__doc__.split('\n\n')[0])
     parser.add_argument('spec', metavar='FONT.json', help='the description of the font')
-    parser.add_argument('bundle', metavar='BUNDLE_DIR', help='where its "file" goes')
+    parser.add_argument('bundle', metavar='BUNDLE_DIR', help='the Published-iOS folder, where its "file" goes')
     args = parser.parse_args(argv)
     spec_path, bundle = args.spec, args.bundle
     with open(spec_path, encoding='utf-8') as f:

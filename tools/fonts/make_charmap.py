@@ -38,7 +38,7 @@ def draw(spec, size):
 def main(argv=None):
     parser = argparse.ArgumentParser(description=__doc__.split('\n\n')[0])
     parser.add_argument('spec', metavar='MAP.json', help='the description of the map')
-    parser.add_argument('bundle', metavar='BUNDLE_DIR', help='where its "file" goes')
+    parser.add_argument('bundle', metavar='BUNDLE_DIR', help='the Published-iOS folder, where its "file" goes')
     args = parser.parse_args(argv)
     spec_path, bundle = args.spec, args.bundle
     with open(spec_path, encoding='utf-8') as f:

@@ -296,7 +296,7 @@ def write_wav(path, x):
 def main(argv=None):
     parser = argparse.ArgumentParser(description=__doc__.split('\n\n')[0])
     parser.add_argument('recipes', metavar='RECIPES.json', help='one recipe for each sound file')
-    parser.add_argument('bundle', metavar='BUNDLE_DIR', help='where the sound files go')
+    parser.add_argument('bundle', metavar='BUNDLE_DIR', help='the Published-iOS folder, where the sound files go')
     parser.add_argument('work', metavar='WORK_DIR', help='for the WAV files the MP3 files are encoded from')
     args = parser.parse_args(argv)
     with open(args.recipes, encoding='utf-8') as f:
