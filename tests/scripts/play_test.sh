@@ -34,7 +34,7 @@ chmod +x "$work/bin/cmake"
 # $status; every line of it that begins with play: or headless: is at most 80 columns.
 play() {
   local name="$1"; shift
-  PATH="$work/bin:$PATH" BUILD_DIR="$build" ENGINE_HEADLESS=1 timeout 600 bash "$source/scripts/run.sh" \
+  PATH="$work/bin:$PATH" BUILD_DIR="$build" ENGINE_HEADLESS=1 timeout 540 bash "$source/scripts/run.sh" \
     --data "$work/data-$name" "$@" >"$work/$name.out" 2>&1 </dev/null
   status=$?
   echo "--- $name: status $status; output:"
