@@ -157,11 +157,20 @@ int GameProgram::main(int argc, char** argv, const DelegateFactory& makeDelegate
             return usageError("bundle folder '" + bundle + "' does not exist; build the game or give --bundle DIR");
         }
     }
-    // A folder that is not the game's bundle would open a black screen for ever.
+    // A folder that is not the game's bundle would open a black screen for ever. The way out of a
+    // wrong --bundle is the bundle the game takes without it (the one the build made next to the
+    // program), when that one is the game's.
     const std::string bundle = options.bundle.empty() ? host::bundleDirectory() : options.bundle;
     if (!isFile(inFolder(bundle, kFirstSceneFile))) {
-        std::fprintf(stderr, "%s: bundle folder '%s' has no %s: it is not the game's bundle (give --bundle DIR)\n",
-                     programName.c_str(), bundle.c_str(), kFirstSceneFile);
+        const std::string own = host::bundleDirectory();
+        std::string wayOut = "give --bundle DIR";
+        if (!options.bundle.empty() && isFile(inFolder(own, kFirstSceneFile))) {
+            wayOut = "leave out --bundle to use '" + own + "'";
+        } else if (!options.bundle.empty()) {
+            wayOut = "give --bundle a build's bundle folder; '" + own + "', taken without it, is not the game's either";
+        }
+        std::fprintf(stderr, "%s: bundle folder '%s' has no %s: it is not the game's bundle (%s)\n",
+                     programName.c_str(), bundle.c_str(), kFirstSceneFile, wayOut.c_str());
         return 2;
     }
     // The services' answers are read whole before anything runs, as a script is.
@@ -392,9 +401,12 @@ void GameProgram::mainLoop() {
         ScriptRunner runner(*this, *m_script, m_options.script, m_options.screenshots);
         m_exitStatus = runner.run();
     } else if (headless) {
-        // Headless and unscripted: a short run that shows the game starts and draws.
-        g_logRoute.say("headless: no display (or --headless): the game draws 60 frames offscreen and ends%s",
-                       m_options.screenshots.empty() ? "; give --screenshots DIR to keep the last one" : "");
+        // Headless and unscripted: a short run that shows the game starts and draws. Each line fits a
+        // terminal of 80 columns.
+        g_logRoute.say("headless: no display (or --headless): the game draws 60 frames and ends");
+        if (m_options.screenshots.empty()) {
+            g_logRoute.say("headless: give --screenshots DIR to keep the last one");
+        }
         for (int i = 0; i < 59 && runFrame(); ++i) {
         }
         if (!m_options.screenshots.empty()) {

@@ -85,7 +85,8 @@ void swipe(float direction, std::vector<double>& times) {
     bench::touchAtDesignPoint(host::HostEvent::Type::TouchBegan, from, 240.f);
     times.push_back(frame());
     for (int i = 1; i <= 12; ++i) {
-        bench::touchAtDesignPoint(host::HostEvent::Type::TouchMoved, from + direction * 10.f * static_cast<float>(i), 240.f);
+        bench::touchAtDesignPoint(host::HostEvent::Type::TouchMoved, from + direction * 10.f * static_cast<float>(i),
+                                  240.f);
         times.push_back(frame());
     }
     bench::touchAtDesignPoint(host::HostEvent::Type::TouchEnded, from + direction * 120.f, 240.f);
@@ -115,6 +116,7 @@ int main(int argc, char** argv) {
         }
     }
     if (line.ends()) return line.status();
+    bench::chooseSilentSound();
     bench::QuietTerminal terminal;
     host::setBundleDirectory(bundle);
     host::setClock(&g_clock);

@@ -108,6 +108,7 @@ int main(int argc, char** argv) {
         }
     }
     if (line.ends()) return line.status();
+    bench::chooseSilentSound();
     bench::QuietTerminal terminal;
     std::FILE* out = terminal.out();
     host::setBundleDirectory(bundle);

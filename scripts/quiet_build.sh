@@ -31,13 +31,13 @@ steps="$(grep -E "$progress" "$log" | grep -cvE "$check")"
 seconds=$((SECONDS - start))
 if [ "$status" -ne 0 ]; then
   grep -vE "$progress" "$log"
-  echo "$name: the build failed (status $status); its whole output is in $log"
+  echo "$name: the build failed (status $status); its output is in $log"
   exit "$status"
 fi
 if [ "$steps" -eq 0 ]; then
   echo "$name: the build is up to date"
 elif [ "$steps" -eq 1 ]; then
-  echo "$name: built in $seconds s (1 step; the build's output is in $log)"
+  echo "$name: built in $seconds s (1 step; its output is in $log)"
 else
-  echo "$name: built in $seconds s ($steps steps; the build's output is in $log)"
+  echo "$name: built in $seconds s ($steps steps; its output is in $log)"
 fi

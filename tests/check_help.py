@@ -5,9 +5,11 @@ display or sound device opened: Mesa's EGL and OpenAL are asked to say so on sta
 they start). A bad option gets a short answer on standard error, status 2, and nothing else done.
 
 The programs are found, not only listed: every program of the build's bin/, bench/ and tools/
-folders, and every Python tool of the sources' bench/ and tools/ folders (executable, or reading a
-command line with argparse). One found but missing from the table below fails the check, so a new
-program cannot be left out.
+folders, and every Python program of the sources' bench/ and tools/ folders (a file with a
+`__main__` block, or an executable one; modules that only serve other tools are neither). One found
+but missing from the table below fails the check, so a new program cannot be left out. The Python
+programs run on the interpreter that runs this check (the build runs it with the one the content
+build uses, which has the modules the content tools import).
 
 Usage: check_help.py BUILD SOURCE   (exits non-zero on a failure)
 """
@@ -38,6 +40,13 @@ PYTHON_TOOLS = {
     "bench/fill_trace/fill_summary.py": "fill_summary.py",
     "tools/screens/make_screens.py": "make_screens.py",
     "tools/mutate/mutate.py": "mutate.py",
+    "tools/art/build_art.py": "build_art.py",
+    "tools/art/contact_sheet.py": "contact_sheet.py",
+    "tools/fonts/make_bmfont.py": "make_bmfont.py",
+    "tools/fonts/make_charmap.py": "make_charmap.py",
+    "tools/fps_digits/make_fps_digits.py": "make_fps_digits.py",
+    "tools/particles/make_particles.py": "make_particles.py",
+    "tools/sounds/synth.py": "synth.py",
 }
 
 WIDTH = 80
@@ -63,7 +72,7 @@ def build_programs(build):
 
 
 def python_tools(source):
-    """The Python tools of the sources' bench/ and tools/ folders: executable, or reading a command line."""
+    """The Python programs of the sources' bench/ and tools/ folders: with a __main__ block, or executable."""
     found = []
     for top in ("bench", "tools"):
         for folder, subfolders, files in os.walk(os.path.join(source, top)):
@@ -73,8 +82,8 @@ def python_tools(source):
                 if not name.endswith(".py"):
                     continue
                 with open(path, encoding="utf-8") as handle:
-                    reads_options = re.search(r"^import argparse", handle.read(), re.M) is not None
-                if reads_options or os.access(path, os.X_OK):
+                    runs = re.search(r"^if __name__ == ['\"]__main__['\"]", handle.read(), re.M) is not None
+                if runs or os.access(path, os.X_OK):
                     found.append(os.path.relpath(path, source))
     return found
 
@@ -104,6 +113,8 @@ class Run:
         env.update(HOME=folders["home"], XDG_DATA_HOME=folders["data"], XDG_CONFIG_HOME=folders["config"],
                    XDG_CACHE_HOME=folders["cache"], XDG_STATE_HOME=folders["state"], TMPDIR=folders["tmp"],
                    COLUMNS=str(WIDTH),
+                   # A Python tool's imported modules would leave their bytecode in the sources.
+                   PYTHONDONTWRITEBYTECODE="1",
                    # A GL display or a sound device opened would say so on standard error.
                    EGL_LOG_LEVEL="debug", ALSOFT_LOGLEVEL="3")
         result = subprocess.run(command, cwd=folders["cwd"], env=env, stdout=subprocess.PIPE,

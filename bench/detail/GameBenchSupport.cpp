@@ -1,12 +1,12 @@
 #include "GameBenchSupport.h"
 
+#include "BoardModel.h"
 #include "CCApplication.h"
 #include "CCArray.h"
 #include "CCDirector.h"
 #include "CCEGLViewProtocol.h"
 #include "CCPoolManager.h"
 #include "CCScene.h"
-#include "BoardModel.h"
 #include "GameData.h"
 #include "LinuxGLView.h"
 #include "MemoryUserDefaults.h"
@@ -18,8 +18,8 @@
 #include <time.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 using namespace engine;
@@ -93,9 +93,14 @@ void touchAtDesignPoint(host::HostEvent::Type type, float x, float y) {
     platformView->handleEvent(event);
 }
 
-void preparePlayerPastGuides(MemoryUserDefaults& store) {
+void chooseSilentSound() {
+    // The last argument 0 keeps a value the user set.
     setenv("ALSOFT_DRIVERS", "null", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
+}
+
+void preparePlayerPastGuides(MemoryUserDefaults& store) {
+    chooseSilentSound();
     store.setBoolForKey("music", false);
     store.setBoolForKey("sound", true);
     store.setIntegerForKey("gl", 1000);

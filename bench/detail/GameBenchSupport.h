@@ -77,9 +77,15 @@ void touchAtDesignPoint(engine::host::HostEvent::Type type, float x, float y);
 // be made.
 bool openHeadlessView();
 
+// A benchmark measures drawing and needs no sound device: unless the user chose the sound drivers
+// (ALSOFT_DRIVERS, SDL_AUDIODRIVER), its sounds go to the silent ones. So it reaches no audio
+// server, whose client would make its folders in the user's home, and its figures do not depend on
+// one. Called before the game's launch.
+void chooseSilentSound();
+
 // Readies a benchmark to play the game's boards: a player past the guides with the sounds on and
 // the music off in `store` (the game's store from now on; the caller keeps it for the run), the
-// sounds played into the null devices unless the caller chose others. Like every program that holds
+// sounds played into the silent devices unless the user chose others (chooseSilentSound). Like every program that holds
 // no data folder, a benchmark keeps no services journal.
 void preparePlayerPastGuides(MemoryUserDefaults& store);
 

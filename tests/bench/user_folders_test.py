@@ -1,12 +1,18 @@
 #!/usr/bin/python3
-"""The benchmarks write nothing into the user's folders: user_folders_test.py <bench folder> <game> <bundle> <work>.
+"""What the benchmarks write into the user's folders: user_folders_test.py <bench folder> <game> <bundle> <work>.
 
 startup_bench, scene_load_bench and map_paging_bench hold no data folder, so they keep no services
-journal there. Each runs once, briefly, with HOME and XDG_DATA_HOME set to empty folders: both stay
-empty. Then the game holds the data folder of those same folders (as a player starts it, with its
-journal in it) and, while it is stopped at its title screen, a benchmark runs beside it: the game's
-folder, journal included, is left as the game wrote it, and the game's journal goes on numbered
-from its own first line.
+journal there, and they need no sound device: unless the user chooses the sound drivers they play
+into the silent ones, so the audio server's client makes none of its folders. Each runs once,
+briefly, with no sound variable set, HOME, the XDG folders (data, config, cache, state) and the
+temporary folder set to empty folders, and no runtime folder (XDG_RUNTIME_DIR), as in a session
+without one: all stay empty but for the GL driver's shader cache (XDG_CACHE_HOME/mesa_shader_cache),
+which any program that draws with Mesa fills (the audio server's client would make
+XDG_CONFIG_HOME/pulse/<machine id>-runtime and a pulse-* folder in the temporary folder). Then the
+game holds the data folder of those same folders (as a player starts it, with its journal in it)
+and, while it is stopped at its title screen, a benchmark runs beside it: the game's folder,
+journal included, is left as the game wrote it, and the game's journal goes on numbered from its
+own first line.
 """
 
 import json
@@ -39,24 +45,46 @@ def run_benchmark(folder, name, arguments, env, failures):
         failures.append(f"{name} ended with status {result.returncode}")
 
 
+# The folders a program may write into unasked, by the variable that names them, and what may
+# appear there: the GL driver's shader cache.
+FOLDERS = {
+    "HOME": "home",
+    "XDG_DATA_HOME": "data-home",
+    "XDG_CONFIG_HOME": "config-home",
+    "XDG_CACHE_HOME": "cache-home",
+    "XDG_STATE_HOME": "state-home",
+    "TMPDIR": "tmp",
+}
+ALLOWED = {"XDG_CACHE_HOME": ("mesa_shader_cache",)}
+# The variables that choose sound drivers or speak to the audio server: none is set, as for a user
+# who never set one.
+SOUND_VARIABLES = ("ALSOFT_", "ALSA_", "PULSE_", "SDL_AUDIODRIVER", "AUDIODEV")
+
+
 def main():
     bench, game, bundle, work = sys.argv[1:5]
     shutil.rmtree(work, ignore_errors=True)
-    home, data = os.path.join(work, "home"), os.path.join(work, "data-home")
-    os.makedirs(home)
-    os.makedirs(data)
-    env = dict(os.environ, HOME=home, XDG_DATA_HOME=data, ENGINE_HEADLESS="1", ALSOFT_DRIVERS="null",
-               SDL_AUDIODRIVER="dummy")
+    folders = {variable: os.path.join(work, name) for variable, name in FOLDERS.items()}
+    for folder in folders.values():
+        os.makedirs(folder, mode=0o700)
+    data = folders["XDG_DATA_HOME"]
+    env = {key: value for key, value in os.environ.items() if not key.startswith(SOUND_VARIABLES)}
+    env.update(folders, ENGINE_HEADLESS="1")
     env.pop("ENGINE_SERVICES_JOURNAL", None)
+    env.pop("XDG_RUNTIME_DIR", None)
     failures = []
 
     for name, arguments in BENCHMARKS:
         run_benchmark(bench, name, arguments, env, failures)
-        for label, folder in (("HOME", home), ("XDG_DATA_HOME", data)):
-            if os.listdir(folder):
-                failures.append(f"{name} wrote into {label}: {sorted(tree(folder))}")
-                shutil.rmtree(folder)
-                os.makedirs(folder)
+        for variable, folder in folders.items():
+            written = sorted(entry for entry in tree(folder) if entry.split(os.sep)[0] not in ALLOWED.get(variable, ()))
+            if written:
+                failures.append(f"{name} wrote into {variable}: {written[:10]}")
+            shutil.rmtree(folder)
+            os.makedirs(folder, mode=0o700)
+
+    # The game's run and the benchmark beside it play into the silent devices, as every test does.
+    env.update(ALSOFT_DRIVERS="null", SDL_AUDIODRIVER="dummy")
 
     # The game holds the data folder of the same XDG_DATA_HOME; its script waits at the title
     # screen, where it is stopped while a benchmark runs.

@@ -56,16 +56,16 @@ check() {
 if [ "$cases" = plain ]; then
   # A build that works: one line, however many steps (the check of the globbed folders is none of
   # them), warnings in the log only.
-  check built "$steps" 0 0 "play: built in [0-9]+ s \\(3 steps; the build's output is in $work/built.log\\)"
+  check built "$steps" 0 0 "play: built in [0-9]+ s \\(3 steps; its output is in $work/built.log\\)"
   check one_step "$globs|[1/1] Generating bundle/Published-iOS/fileLookup.plist" 0 0 \
-    "play: built in [0-9]+ s \\(1 step; the build's output is in $work/one_step.log\\)"
+    "play: built in [0-9]+ s \\(1 step; its output is in $work/one_step.log\\)"
   check up_to_date "ninja: no work to do." 0 0 "play: the build is up to date"
   # Nothing to build but the check of the globbed folders, as every build with nothing changed.
   check up_to_date_after_check "$globs|ninja: no work to do." 0 0 "play: the build is up to date"
   # A build that fails: all it said but the progress, then where the whole of it is; its status.
   check failed "$failed" 1 1 "FAILED: b.o" "clang\\+\\+ -c b.cpp -o b.o" "b.cpp:7:1: error: expected ;" \
     "1 error generated." "ninja: build stopped: subcommand failed." \
-    "play: the build failed \\(status 1\\); its whole output is in $work/failed.log"
+    "play: the build failed \\(status 1\\); its output is in $work/failed.log"
 fi
 
 # On a terminal the steps replace one another on one line, and the sum replaces them; the last

@@ -2,11 +2,10 @@
 """Builds the game's pictures: renders the SVG art at content scale 2, packs the sprite sheets with
 their frame lists and copies the single images into the bundle.
 
-Usage: build_art.py ART_DIR BUNDLE_DIR WORK_DIR
-
 ART_DIR holds manifest.json and the SVG sources; BUNDLE_DIR is the Published-iOS folder. Renders
 are cached in WORK_DIR: an SVG is rendered again only when its flattened text changed.
 """
+import argparse
 import concurrent.futures
 import json
 import os
@@ -75,11 +74,14 @@ def render_all(art_dir, work_dir, sources, jobs):
     return result
 
 
-def main(argv):
-    if len(argv) != 4:
-        print(__doc__, file=sys.stderr)
-        return 2
-    art_dir, bundle_dir, work_dir = argv[1:]
+def main(argv=None):
+    parser = argparse.ArgumentParser(description=__doc__.split('\n\n')[0])
+    parser.add_argument('art_dir', metavar='ART_DIR', help='manifest.json and the SVG sources')
+    parser.add_argument('bundle_dir', metavar='BUNDLE_DIR', help='the Published-iOS folder')
+    parser.add_argument('work_dir', metavar='WORK_DIR',
+                        help='the renders, kept: an SVG is rendered again only when its flattened text changed')
+    args = parser.parse_args(argv)
+    art_dir, bundle_dir, work_dir = args.art_dir, args.bundle_dir, args.work_dir
     manifest = load_manifest(art_dir)
     sources = [src for sheet in manifest['sheets'] for src in sheet['frames'].values()]
     sources += list(manifest['images'].values())
@@ -106,4 +108,4 @@ def main(argv):
 
 
 if __name__ == '__main__':
-    sys.exit(main(sys.argv))
+    sys.exit(main())

@@ -2,9 +2,8 @@
 """Draws one review picture of the built bundle: every frame of every sprite sheet with its name
 (cut out of its texture by its frame list), a sample line of every bitmap font laid out from its
 .fnt, the character maps and every other picture.
-
-Usage: contact_sheet.py BUNDLE_DIR OUT_PNG
 """
+import argparse
 import os
 import plistlib
 import re
@@ -262,14 +261,15 @@ def draw(bundle, path):
     out.save(path)
 
 
-def main(argv):
-    if len(argv) != 3:
-        print(__doc__, file=sys.stderr)
-        return 2
-    draw(argv[1], argv[2])
-    print('contact sheet: %s' % argv[2])
+def main(argv=None):
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument('bundle', metavar='BUNDLE_DIR', help='the Published-iOS folder of the bundle')
+    parser.add_argument('out', metavar='OUT_PNG', help='the picture to write')
+    args = parser.parse_args(argv)
+    draw(args.bundle, args.out)
+    print('contact sheet: %s' % args.out)
     return 0
 
 
 if __name__ == '__main__':
-    sys.exit(main(sys.argv))
+    sys.exit(main())

@@ -1,14 +1,13 @@
 #!/usr/bin/python3
 """Makes a bitmap font (.fnt text file plus one PNG page) from installed fonts.
 
-Usage: make_bmfont.py FONT.json BUNDLE_DIR
-
 The description names the output ("file", without extension, relative to the bundle), the pixel size
 (content scale 2: a 18-point label needs 36 pixels), the fonts in order of preference with the code
 points each one serves, the characters to cover (printable ASCII and/or text files whose characters
 are all taken) and the style. Kerning pairs of the first font among the covered ASCII letters are
 written too.
 """
+import argparse
 import json
 import os
 import sys
@@ -49,11 +48,12 @@ def pick_font(fonts, ch):
     return fonts[-1][0]
 
 
-def main(argv):
-    if len(argv) != 3:
-        print(__doc__, file=sys.stderr)
-        return 2
-    spec_path, bundle = argv[1], argv[2]
+def main(argv=None):
+    parser = argparse.ArgumentParser(description=__doc__.split('\n\n')[0])
+    parser.add_argument('spec', metavar='FONT.json', help='the description of the font')
+    parser.add_argument('bundle', metavar='BUNDLE_DIR', help='the Published-iOS folder, where its "file" goes')
+    args = parser.parse_args(argv)
+    spec_path, bundle = args.spec, args.bundle
     with open(spec_path, encoding='utf-8') as f:
         spec = json.load(f)
     size = int(spec['size'])
@@ -116,4 +116,4 @@ def main(argv):
 
 
 if __name__ == '__main__':
-    sys.exit(main(sys.argv))
+    sys.exit(main())

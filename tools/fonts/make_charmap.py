@@ -2,13 +2,12 @@
 """Makes a character map: one row of equal cells, one character per cell in code order, for the
 fixed-width number labels.
 
-Usage: make_charmap.py MAP.json BUNDLE_DIR
-
 The description gives the output file (relative to the bundle), the cell size in points (drawn at content
 scale 2), the characters from the first cell on, the font and the style. Every character is drawn on
 one shared baseline and centred in its cell; the whole set is scaled down together when the widest
 or tallest character would not fit.
 """
+import argparse
 import json
 import os
 import sys
@@ -36,11 +35,12 @@ def draw(spec, size):
     return [glyphs.render(font, ch, style, -ascent, descent) for ch in spec['chars']]
 
 
-def main(argv):
-    if len(argv) != 3:
-        print(__doc__, file=sys.stderr)
-        return 2
-    spec_path, bundle = argv[1], argv[2]
+def main(argv=None):
+    parser = argparse.ArgumentParser(description=__doc__.split('\n\n')[0])
+    parser.add_argument('spec', metavar='MAP.json', help='the description of the map')
+    parser.add_argument('bundle', metavar='BUNDLE_DIR', help='the Published-iOS folder, where its "file" goes')
+    args = parser.parse_args(argv)
+    spec_path, bundle = args.spec, args.bundle
     with open(spec_path, encoding='utf-8') as f:
         spec = json.load(f)
     cw, ch = spec['cell'][0] * SCALE, spec['cell'][1] * SCALE
@@ -67,4 +67,4 @@ def main(argv):
 
 
 if __name__ == '__main__':
-    sys.exit(main(sys.argv))
+    sys.exit(main())

@@ -2,11 +2,9 @@
 """Writes the statistics digit image as a C++ source: a 256 x 32 RGBA PNG whose cells of 12 x 32
 pixels hold, from the left edge, the glyphs '.', '/' and '0' to '9', drawn as white seven-segment
 figures with a dark outline so they read on any background.
-
-Usage: make_fps_digits.py OUTPUT.cpp
 """
+import argparse
 import struct
-import sys
 import zlib
 
 W, H, CELL = 256, 32, 12
@@ -37,6 +35,10 @@ def glyph_rects(ch):
 
 
 def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("output", metavar="OUTPUT.cpp", help="the C++ source to write (engine/core/ccFPSImages.cpp)")
+    args = parser.parse_args()
+
     ink = [[False] * W for _ in range(H)]
     for i, ch in enumerate("./0123456789"):
         for (x0, y0, x1, y1) in glyph_rects(ch):
@@ -65,7 +67,7 @@ def main():
     lines = []
     for i in range(0, len(png), 16):
         lines.append("    " + ", ".join("0x%02x" % b for b in png[i:i + 16]) + ",")
-    with open(sys.argv[1], "w") as out:
+    with open(args.output, "w") as out:
         out.write("// The statistics digit image: a 256 x 32 RGBA PNG with the glyphs '.', '/' and '0' to '9' in\n"
                   "// cells of 12 x 32 pixels from the left edge. Written by tools/fps_digits/make_fps_digits.py.\n"
                   "#include \"detail/ccFPSImages.h\"\n\nnamespace engine::detail {\n\n"

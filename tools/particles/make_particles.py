@@ -1,13 +1,12 @@
 #!/usr/bin/env python3
 """Writes the particle definitions (XML property lists) from their JSON sources.
 
-Usage: make_particles.py SOURCE_DIR OUT_DIR
-
 Each SOURCE_DIR/NAME.json becomes OUT_DIR/NAME.plist. A source holds the definition's own keys;
 each key is written with the type the particle reader expects, and an unknown key or a missing
 required one is an error, so a typo cannot silently turn a value into 0. Keys starting with "_"
 are notes and are not written.
 """
+import argparse
 import json
 import os
 import plistlib
@@ -67,11 +66,12 @@ def convert(source, name):
     return out
 
 
-def main(argv):
-    if len(argv) != 3:
-        print(__doc__, file=sys.stderr)
-        return 2
-    src_dir, out_dir = argv[1], argv[2]
+def main(argv=None):
+    parser = argparse.ArgumentParser(description=__doc__.split('\n\n')[0])
+    parser.add_argument('src_dir', metavar='SOURCE_DIR', help='the definitions, one NAME.json each')
+    parser.add_argument('out_dir', metavar='OUT_DIR', help='where each becomes NAME.plist')
+    args = parser.parse_args(argv)
+    src_dir, out_dir = args.src_dir, args.out_dir
     os.makedirs(out_dir, exist_ok=True)
     names = sorted(n[:-5] for n in os.listdir(src_dir) if n.endswith('.json'))
     for name in names:
@@ -84,4 +84,4 @@ def main(argv):
 
 
 if __name__ == '__main__':
-    sys.exit(main(sys.argv))
+    sys.exit(main())

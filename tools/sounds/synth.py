@@ -2,12 +2,11 @@
 """Synthesises the game's sounds from their recipes: short effects as 16-bit PCM WAV files and the
 music and jingles as MP3 files (encoded with lame).
 
-Usage: synth.py RECIPES.json BUNDLE_DIR WORK_DIR
-
 Every recipe names an instrument of this file and its parameters; the music recipes carry a small
 score (tempo, chords per bar, melody notes). Noise comes from a seeded generator, so a build always
 gives the same sounds.
 """
+import argparse
 import json
 import os
 import subprocess
@@ -294,13 +293,15 @@ def write_wav(path, x):
         w.writeframes(data.tobytes())
 
 
-def main(argv):
-    if len(argv) != 4:
-        print(__doc__, file=sys.stderr)
-        return 2
-    with open(argv[1], encoding='utf-8') as f:
+def main(argv=None):
+    parser = argparse.ArgumentParser(description=__doc__.split('\n\n')[0])
+    parser.add_argument('recipes', metavar='RECIPES.json', help='one recipe for each sound file')
+    parser.add_argument('bundle', metavar='BUNDLE_DIR', help='the Published-iOS folder, where the sound files go')
+    parser.add_argument('work', metavar='WORK_DIR', help='for the WAV files the MP3 files are encoded from')
+    args = parser.parse_args(argv)
+    with open(args.recipes, encoding='utf-8') as f:
         recipes = json.load(f)
-    bundle, work = argv[2], argv[3]
+    bundle, work = args.bundle, args.work
     os.makedirs(work, exist_ok=True)
     for name, recipe in recipes.items():
         if name.startswith('_'):
@@ -322,4 +323,4 @@ def main(argv):
 
 
 if __name__ == '__main__':
-    sys.exit(main(sys.argv))
+    sys.exit(main())

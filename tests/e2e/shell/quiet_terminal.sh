@@ -31,7 +31,7 @@ quiet() {
 run player --data "$work/data" --screenshots "$work/shots"
 [ "$status" -eq 0 ] || fail "player: status $status"
 quiet player
-[ "$(head -n 1 "$work/player.out")" = "headless: no display (or --headless): the game draws 60 frames offscreen and ends" ] ||
+[ "$(head -n 1 "$work/player.out")" = "headless: no display (or --headless): the game draws 60 frames and ends" ] ||
   fail "player: the first line does not say the run is headless"
 grep -qx "headless: the last frame is $work/shots/last-frame.png" "$work/player.out" ||
   fail "player: the last frame's picture is not named"
@@ -39,9 +39,14 @@ grep -qx "headless: the last frame is $work/shots/last-frame.png" "$work/player.
 grep -qx "Engine: applicationWillTerminate" "$work/data/game.log" || fail "player: the log file lacks the engine's lines"
 grep -qx "headless: drew 60 frames" "$work/data/game.log" || fail "player: the log file lacks the program's lines"
 
-# --log FILE: the log goes there, not into the data folder.
+# --log FILE: the log goes there, not into the data folder. Without --screenshots the run says how
+# to keep its last frame, in a line of its own: each of the program's lines fits 80 columns.
 run logfile --data "$work/data2" --log "$work/chosen.log"
 [ "$status" -eq 0 ] || fail "logfile: status $status"
+[ "$(sed -n 2p "$work/logfile.out")" = "headless: give --screenshots DIR to keep the last one" ] ||
+  fail "logfile: the second line does not say how to keep the last frame"
+awk 'length($0) > 80 { found = 1; print "wide: " $0 } END { exit !found }' "$work/logfile.out" &&
+  fail "logfile: a line wider than 80 columns"
 grep -qx "Engine: applicationWillTerminate" "$work/chosen.log" || fail "logfile: --log FILE holds no log"
 [ -e "$work/data2/game.log" ] && fail "logfile: a log in the data folder as well"
 
