@@ -57,8 +57,11 @@ number again with other contents), so the start numbers each anew, and past the 
 takes the lowest free number. The two files start alternately on fresh data folders
 (--store-rounds times each); it prints the medians of their wall and processor times and the
 renumbered start's time over the other's, against 1.5. Every start must credit each pack once:
-the coins exact, every transaction finished. The exit status says whether that held; the times
-are figures to read, not a check.
+the coins exact, every transaction finished. The renumbered start must also find its new numbers
+in linear work: the store logs how many numbers it tested for being held, and more than
+TESTED_PER_KEPT for each kept pack fails (going back to the lowest number for each new one tests
+about N^2 / 2). The exit status says whether both held; the times are figures to read, not a
+check: on a loaded machine they vary more than a few hundred renumbered packs cost.
 """
 
 import argparse
@@ -787,6 +790,11 @@ def fsync_kills(options):
 
 # The store's last transaction number: 2^53 - 1, so that every number is exact in a JSON reader.
 MAX_TRANSACTION = 2 ** 53 - 1
+# What the store logs once it has numbered kept transactions anew at a start.
+NUMBERED_ANEW = re.compile(r"store: (\d+) kept transactions were numbered anew; (\d+) numbers were tested for being held")
+# The most numbers a start may test for each kept transaction while it numbers them: looking on
+# from the last number given tests each new number about twice and passes each held one once.
+TESTED_PER_KEPT = 3
 # Numbers a kept transaction may hold that cannot be used, each as the file writes it (None: no
 # number at all); the last is the range's last number again, which another transaction holds.
 UNUSABLE_NUMBERS = (None, "0", "-{i}", str(MAX_TRANSACTION + 1), '"{i}"', "{i}.5", str(MAX_TRANSACTION))
@@ -857,6 +865,21 @@ def store_start(options):
             problems.append(f"{left} transactions still kept")
         return wall, usage.ru_utime + usage.ru_stime, problems
 
+    def numbering_problems(folder, kept, renumbered):
+        """What the store's log says against a linear numbering of a start on `kept` transactions."""
+        with open(os.path.join(folder, "game.log"), "rb") as handle:
+            said = NUMBERED_ANEW.findall(handle.read().decode("utf-8", errors="replace"))
+        if not renumbered:
+            return [f"the store numbered {said[0][0]} transactions anew"] if said else []
+        if len(said) != 1:
+            return [f"the store's log says {len(said)} times, not once, how many numbers it tested"]
+        count, tested = int(said[0][0]), int(said[0][1])
+        problems = [] if count == kept - 1 else [f"{count} transactions numbered anew, not {kept - 1}"]
+        if tested > TESTED_PER_KEPT * kept:
+            problems.append(f"{tested:,} numbers tested to number {count:,} transactions anew, more than "
+                            f"{TESTED_PER_KEPT} for each of the {kept:,} kept (the search is no longer linear)")
+        return problems
+
     def median(values):
         return sorted(values)[len(values) // 2]
 
@@ -869,6 +892,7 @@ def store_start(options):
                 folder = os.path.join(work, f"N{count}", name)
                 text, coins = files[renumbered]
                 wall, cpu, problems = start(folder, text, coins)
+                problems += numbering_problems(folder, count + 1, renumbered)
                 times[renumbered].append((wall, cpu))
                 if problems:
                     failures += 1
