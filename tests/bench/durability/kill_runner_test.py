@@ -281,8 +281,11 @@ if os.path.exists(values_path):
     with open(values_path, "rb") as handle:
         values = plistlib.load(handle)
 values.setdefault("coins", 50)
-with open(values_path, "wb") as handle:
+# Replaced whole, as the game saves: the runner reads the file while the run goes on.
+temporary = os.path.join(data, ".UserDefaults.plist.match-three-temporary-Stand1")
+with open(temporary, "wb") as handle:
     plistlib.dump(values, handle, fmt=plistlib.FMT_XML)
+os.replace(temporary, values_path)
 if says:
     print("toast: 无法保存进度，请检查存储空间")
     print("toast: 无法保存进度，暂时不能购买")
@@ -359,7 +362,10 @@ class KillRunnerDaysTest(unittest.TestCase):
         self.addCleanup(runner.journal_read.close)
 
         def clock_start(round_number, seed=1):
+            # Without --clock-start the game's virtual clock starts at its own fixed moment.
             command = runner.command("data", "journal.jsonl", seed, round_number)
+            if "--clock-start" not in command:
+                return kill_runner.CLOCK_START
             return int(command[command.index("--clock-start") + 1])
 
         starts = [clock_start(n) for n in range(1, 41)]
