@@ -12,7 +12,8 @@ order of every round under one date. The checks:
 - the user-defaults file parses as a property list;
 - no value stored before the kill was lost: the runner reads the file over and over while the
   program runs, and every state it reads must be at or past the state read before it (no key
-  disappears; coins, levels, scores and shown guides never go back), the state at the kill too,
+  disappears but the order of a purchase settled more than 30 days before the run's day, which the
+  game forgets; coins, levels, scores and shown guides never go back), the state at the kill too,
   and the first states of the next run as well (start-up loses nothing);
 - no purchase credited twice: the coins never exceed the start-up 50 plus the coins of every
   purchase the store approved, as the services journal records its answers (all of them: the
@@ -103,6 +104,9 @@ CREDITS = {
 # Values that only move forward while the script plays (integers up, booleans from false to true).
 FORWARD_KEYS = re.compile(r"^(coins|ml|score\d+|prop_intro_\d+)$")
 ORDER_KEY = re.compile(r"^purchase_order_")
+# The game forgets the order of a purchase settled more than this many days before the day it
+# runs; the order's value is then minus one minus the day it was settled (days since 1970).
+KEEP_SETTLED_DAYS = 30
 BUY_LINE = b'"service":"store","call":"buy"'
 ANSWER_LINE = b'"service":"store","call":"answer"'
 # Every file of the data folder written with an atomic replace; the temporary file a write of one
@@ -230,14 +234,23 @@ def read_state(path):
     return values
 
 
-def compare(before, after, when):
-    """Failure when `after` lost or turned back a value of `before`."""
+def forgotten_in_time(key, value, day):
+    """Whether the game may forget a stored value on `day` (days since 1970; None: no day is known):
+    the order of a purchase settled more than KEEP_SETTLED_DAYS before it."""
+    return (day is not None and ORDER_KEY.match(key) is not None and type(value) is int and value < 0
+            and day - (-value - 1) > KEEP_SETTLED_DAYS)
+
+
+def compare(before, after, when, day=None):
+    """Failure when `after`, read on `day`, lost or turned back a value of `before`."""
     if before is None:
         return
     if after is None:
         raise Failure(f"{when}: the user-defaults file is gone ({len(before)} values were stored)")
     for key, old in before.items():
         if key not in after:
+            if forgotten_in_time(key, old, day):
+                continue
             raise Failure(f"{when}: '{key}' (was {old!r}) is no longer stored")
         new = after[key]
         if FORWARD_KEYS.match(key) and new < old:
@@ -370,6 +383,7 @@ class Runner:
         self.filled_rounds = 0  # rounds in which the disk filled up or turned read-only
         self.refusals = 0  # runs in which the game told the player it cannot save
         self.said_cannot_save = False  # the last run, played to its end, told the player it cannot save
+        self.day = None  # the day (since 1970) on which the current round's clock starts
         self.owed = 0  # coins the store keeps after the last run, owed to a later start
         self.conditions = {}
         self.work = os.path.abspath(options.work)
@@ -414,7 +428,7 @@ class Runner:
 
     def observe(self, when):
         state = read_state(self.defaults)
-        compare(self.last, state, when)
+        compare(self.last, state, when, self.day)
         if state is not None:
             self.check_credits(state, when)
             self.last = state
@@ -480,6 +494,7 @@ class Runner:
         `inject` (a system call and its number) has strace kill the run as it enters that call."""
         self.journal_read.update()
         self.said_cannot_save = False
+        self.day = (CLOCK_START + number * DAY) // DAY
         buys_before, answers_before = self.journal_read.buys, self.journal_read.answers
         temporaries_before = self.temporaries()
         disk_failing = self.disk is not None and self.disk.condition is not None

@@ -7,7 +7,7 @@ A small writer here moves the journal aside as the game does, at a limit of a fe
 And what the runner takes for the game's temporaries and probes in the data folder (names of the
 game's mark only), for the player's files, and for a file of no one's after the last run. And how it
 accounts for a charge the last run left uncredited (a small stand-in for the game plays that run),
-and the days on which its rounds play."""
+and the days on which its rounds play, over which the game forgets old orders."""
 
 import argparse
 import contextlib
@@ -372,6 +372,26 @@ class KillRunnerDaysTest(unittest.TestCase):
         self.assertEqual({later - earlier for earlier, later in zip(starts, starts[1:])}, {kill_runner.DAY})
         self.assertGreater(starts[-1] - starts[0], 30 * kill_runner.DAY)
         self.assertEqual(clock_start(7, seed=100007), clock_start(7))
+
+    def test_only_an_order_settled_more_than_30_days_before_the_runs_day_may_be_forgotten(self):
+        settled_on = 19700
+        cases = [
+            # (what, key, value before, the day of the read, may be gone)
+            ("settled 31 days before", "purchase_order_a", -(settled_on + 1), settled_on + 31, True),
+            ("settled 30 days before", "purchase_order_a", -(settled_on + 1), settled_on + 30, False),
+            ("settled on a day nobody noted", "purchase_order_a", 0, settled_on + 400, False),
+            ("pending", "purchase_order_a", 4, settled_on + 400, False),
+            ("not an order", "score3", -(settled_on + 1), settled_on + 400, False),
+            ("no day known", "purchase_order_a", -(settled_on + 1), None, False),
+        ]
+        for what, key, value, day, may_be_gone in cases:
+            with self.subTest(what):
+                gone = lambda: kill_runner.compare({key: value, "coins": 50}, {"coins": 50}, "read", day)
+                if may_be_gone:
+                    gone()
+                else:
+                    with self.assertRaisesRegex(kill_runner.Failure, f"read: '{key}' .* is no longer stored"):
+                        gone()
 
 
 if __name__ == "__main__":
