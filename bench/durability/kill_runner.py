@@ -22,8 +22,9 @@ order of every round under one date. The checks:
   the coins must equal that sum exactly; coins charged but not credited at a kill may arrive in a
   later run, and the kill after which some never arrive is the one that lost them (the last run,
   when they went missing in it). A charge the store still keeps after the last run, when that run
-  told the player that progress cannot be saved, is not lost: the game keeps it for a later start,
-  and it is reported as owed. Lost is only a charge that is gone.
+  told the player that progress cannot be saved on a data folder with no room for another copy of
+  the values file, is not lost: the game keeps it for a later start, and it is reported as owed.
+  Lost is only a charge that is gone.
 
 - no temporary file of any data file outlives the next start: at a kill at most one write can be
   cut short (or one start killed between making and removing its write-test probe), and what it
@@ -382,7 +383,9 @@ class Runner:
         self.disk = disk
         self.filled_rounds = 0  # rounds in which the disk filled up or turned read-only
         self.refusals = 0  # runs in which the game told the player it cannot save
-        self.said_cannot_save = False  # the last run, played to its end, told the player it cannot save
+        # The last run, played to its end, told the player that progress cannot be saved, on a data
+        # folder with no room for another copy of the values file.
+        self.could_not_save = False
         self.day = None  # the day (since 1970) on which the current round's clock starts
         self.owed = 0  # coins the store keeps after the last run, owed to a later start
         self.conditions = {}
@@ -493,7 +496,7 @@ class Runner:
         the delay is) starts a second program on the same folder; it is killed with the first.
         `inject` (a system call and its number) has strace kill the run as it enters that call."""
         self.journal_read.update()
-        self.said_cannot_save = False
+        self.could_not_save = False
         self.day = (CLOCK_START + number * DAY) // DAY
         buys_before, answers_before = self.journal_read.buys, self.journal_read.answers
         temporaries_before = self.temporaries()
@@ -550,13 +553,14 @@ class Runner:
         else:
             with open(self.output, "rb") as handle:
                 output = handle.read()
-            self.said_cannot_save = CANNOT_SAVE in output
-            self.refusals += self.said_cannot_save
+            said_cannot_save = CANNOT_SAVE in output
+            self.refusals += said_cannot_save
+            self.could_not_save = said_cannot_save and not self.room_for_values()
             # On a failing disk, or one the values file has filled, the script may stop at a step the
             # game rightly refused (a purchase while nothing can be saved); a crash is a failure
             # whatever the disk.
-            cannot_save = disk_failing or (self.said_cannot_save and not self.room_for_values())
-            refused_step = cannot_save and process.returncode == 1 and not CRASH.search(output)
+            refused_step = ((disk_failing or self.could_not_save) and process.returncode == 1
+                            and not CRASH.search(output))
             # A second program started at once may take the folder first: the first is refused then.
             refused_start = second is not None and process.returncode == 2 and IN_USE.search(output)
             if process.returncode != 0 and not refused_step and not refused_start:
@@ -613,10 +617,11 @@ class Runner:
 
     def settle_last_run(self):
         """After the last run, played to its end: the coins it left short that the store still keeps
-        while the game told the player that progress cannot be saved are owed to a later start, not
-        lost; the last run's shortfall then counts only the rest, the charges that are gone."""
+        while the game told the player that progress cannot be saved (on a folder with no room) are
+        owed to a later start, not lost; the last run's shortfall then counts only the rest, the
+        charges that are gone."""
         run, short = self.deficits[-1]
-        if short > 0 and self.said_cannot_save:
+        if short > 0 and self.could_not_save:
             self.owed = min(short, self.kept_by_the_store())
             self.deficits[-1] = (run, short - self.owed)
         if self.owed:

@@ -15,11 +15,9 @@ import importlib.util
 import io
 import json
 import os
-import plistlib
 import stat
 import sys
 import tempfile
-import textwrap
 import unittest
 
 RUNNER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "bench", "durability",
@@ -344,6 +342,7 @@ class KillRunnerAccountingTest(unittest.TestCase):
             ("gone, though no room to save: lost", False, True, 1, full, lost, 0),
             ("kept, with room to save: the refusal is a failure", True, True, 1, roomy, refused, 0),
             ("kept, and the game said nothing: lost", True, False, 0, full, lost, 0),
+            ("kept, and the game said it cannot save with room to save: lost", True, True, 0, roomy, lost, 0),
         ]
         for what, kept, says, status, free, failures, owed in cases:
             with self.subTest(what):
