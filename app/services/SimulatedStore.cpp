@@ -148,6 +148,10 @@ void SimulatedStore::load() {
             static_cast<long long>(number));
         m_unfinished[index].number = number;
     }
+    if (!renumbered.empty()) {
+        host::hostLog("store: %zu kept transactions were numbered anew; %lld numbers were tested for being held",
+                      renumbered.size(), static_cast<long long>(inUse.tested));
+    }
     for (const Kept& kept : m_unfinished) {
         if (kept.asRead != nullptr) {
             host::hostLog(
@@ -180,7 +184,11 @@ SimulatedStore::Transaction SimulatedStore::newTransactionNumber(NumbersInUse* i
         }
         inUse = &own;
     }
-    while (inUse->held.count(inUse->lowestFree) != 0) {
+    for (;;) {
+        ++inUse->tested;
+        if (inUse->held.count(inUse->lowestFree) == 0) {
+            break;
+        }
         ++inUse->lowestFree;
     }
     const Transaction number = inUse->lowestFree;

@@ -129,6 +129,10 @@ private:
     struct NumbersInUse {
         std::unordered_set<Transaction> held;
         Transaction lowestFree = 1;
+        // Numbers tested for being held while looking for free ones: at most about two for each
+        // new number plus one for each number already held. The start logs it, so that a look
+        // that goes back to the lowest number each time shows in a count and not only in time.
+        int64_t tested = 0;
     };
     // The number of a new transaction: the next one, or past the limit the lowest one no kept
     // transaction holds. It is added to `inUse`, the numbers held while many are numbered at once;

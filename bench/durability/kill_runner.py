@@ -3,19 +3,28 @@
 
 The game runs headless on the virtual clock with a script of play that buys coin packs through the
 simulated store. Each round starts the program on the same data folder and journal, kills it with
-SIGKILL after a random delay (seeded, so the same seed gives the same delays) and checks:
+SIGKILL after a random delay (seeded, so the same seed gives the same delays) and checks what is
+listed below. Round n starts its clock n days after the virtual clock's own start, as a player's
+next session comes on a later day: the game's ledger forgets orders settled more than 30 days ago,
+so a long run keeps the orders of its last weeks only, as a player's game does, and not every
+order of every round under one date. The checks:
 
 - the user-defaults file parses as a property list;
 - no value stored before the kill was lost: the runner reads the file over and over while the
   program runs, and every state it reads must be at or past the state read before it (no key
-  disappears; coins, levels, scores and shown guides never go back), the state at the kill too,
+  disappears but the order of a purchase settled more than 30 days before the run's day, which the
+  game forgets; coins, levels, scores and shown guides never go back), the state at the kill too,
   and the first states of the next run as well (start-up loses nothing);
 - no purchase credited twice: the coins never exceed the start-up 50 plus the coins of every
   purchase the store approved, as the services journal records its answers (all of them: the
   journal is read as it grows, also once the game has moved it aside to FILE.1 past its limit);
 - no charged purchase lost: after the last kill one more run plays the script to its end, and then
   the coins must equal that sum exactly; coins charged but not credited at a kill may arrive in a
-  later run, and the kill after which some never arrive is the one that lost them.
+  later run, and the kill after which some never arrive is the one that lost them (the last run,
+  when they went missing in it). A charge the store still keeps after the last run, when that run
+  told the player that progress cannot be saved on a data folder with no room for another copy of
+  the values file, is not lost: the game keeps it for a later start, and it is reported as owed.
+  Lost is only a charge that is gone.
 
 - no temporary file of any data file outlives the next start: at a kill at most one write can be
   cut short (or one start killed between making and removing its write-test probe), and what it
@@ -37,7 +46,9 @@ the run is skipped with status 77) and in that share of the rounds the disk fill
 free page, or turns read-only at a random moment, mostly among the purchases; the condition may
 last over the next start too, and is lifted before the last run. The game must then lose nothing:
 it sells nothing while it cannot save, a charge whose credit could not be stored comes back at a
-later start, and the checks above hold throughout.
+later start, and the checks above hold throughout. A run that stops at a step the game refused is
+no failure while the disk fails, nor when the game said that progress cannot be saved and the data
+folder indeed has no room for another copy of the values file.
 
 With --second-share, in that share of the rounds a second program starts on the same data folder
 and journal at a random moment before the kill (among the purchases when the kill is timed from
@@ -57,8 +68,11 @@ number again with other contents), so the start numbers each anew, and past the 
 takes the lowest free number. The two files start alternately on fresh data folders
 (--store-rounds times each); it prints the medians of their wall and processor times and the
 renumbered start's time over the other's, against 1.5. Every start must credit each pack once:
-the coins exact, every transaction finished. The exit status says whether that held; the times
-are figures to read, not a check.
+the coins exact, every transaction finished. The renumbered start must also find its new numbers
+in linear work: the store logs how many numbers it tested for being held, and more than
+TESTED_PER_KEPT for each kept pack fails (going back to the lowest number for each new one tests
+about N^2 / 2). The exit status says whether both held; the times are figures to read, not a
+check: on a loaded machine they vary more than a few hundred renumbered packs cost.
 """
 
 import argparse
@@ -75,7 +89,12 @@ import sys
 import time
 
 DEFAULTS_FILE = "UserDefaults.plist"
+STORE_FILE = "store-transactions.json"
 START_COINS = 50
+# The virtual clock's own start (seconds since 1970); round n starts its clock n days after it. A
+# run plays a minute of the virtual clock at most, so each starts after the one before has ended.
+CLOCK_START = 1_700_000_000
+DAY = 24 * 3600
 # What each product credits, as the coin shop's packs say.
 CREDITS = {
     "org.kelvorin.three.brisolade.coins1": 50,
@@ -86,12 +105,15 @@ CREDITS = {
 # Values that only move forward while the script plays (integers up, booleans from false to true).
 FORWARD_KEYS = re.compile(r"^(coins|ml|score\d+|prop_intro_\d+)$")
 ORDER_KEY = re.compile(r"^purchase_order_")
+# The game forgets the order of a purchase settled more than this many days before the day it
+# runs; the order's value is then minus one minus the day it was settled (days since 1970).
+KEEP_SETTLED_DAYS = 30
 BUY_LINE = b'"service":"store","call":"buy"'
 ANSWER_LINE = b'"service":"store","call":"answer"'
 # Every file of the data folder written with an atomic replace; the temporary file a write of one
 # leaves when it is cut short, and the probe a start leaves when it is killed between making and
 # removing it, both in the game's own form ".<name>.match-three-temporary-XXXXXX".
-DATA_FILES = (DEFAULTS_FILE, "store-transactions.json", "notifications.json")
+DATA_FILES = (DEFAULTS_FILE, STORE_FILE, "notifications.json")
 PROBE = "write-test"
 TEMPORARY = re.compile(r"^\.(" + "|".join(re.escape(name) for name in DATA_FILES + (PROBE,))
                        + r")\.match-three-temporary-[A-Za-z0-9]{6}$")
@@ -111,6 +133,9 @@ FILLER = "filler"
 SKIPPED = 77
 # What a second start on a held data folder says.
 IN_USE = re.compile(rb"^game: the data folder '.*' is in use by another run of the game", re.MULTILINE)
+# What the game shows when progress cannot be saved: a credit it cannot store, or a shop that
+# refuses to sell for that reason.
+CANNOT_SAVE = "toast: 无法保存进度".encode()
 # What a sanitizer or a crash prints; a run that stops on a failed script step does not.
 CRASH = re.compile(rb"ERROR: AddressSanitizer|ERROR: LeakSanitizer|runtime error:|Segmentation fault")
 
@@ -210,14 +235,23 @@ def read_state(path):
     return values
 
 
-def compare(before, after, when):
-    """Failure when `after` lost or turned back a value of `before`."""
+def forgotten_in_time(key, value, day):
+    """Whether the game may forget a stored value on `day` (days since 1970; None: no day is known):
+    the order of a purchase settled more than KEEP_SETTLED_DAYS before it."""
+    return (day is not None and ORDER_KEY.match(key) is not None and type(value) is int and value < 0
+            and day - (-value - 1) > KEEP_SETTLED_DAYS)
+
+
+def compare(before, after, when, day=None):
+    """Failure when `after`, read on `day`, lost or turned back a value of `before`."""
     if before is None:
         return
     if after is None:
         raise Failure(f"{when}: the user-defaults file is gone ({len(before)} values were stored)")
     for key, old in before.items():
         if key not in after:
+            if forgotten_in_time(key, old, day):
+                continue
             raise Failure(f"{when}: '{key}' (was {old!r}) is no longer stored")
         new = after[key]
         if FORWARD_KEYS.match(key) and new < old:
@@ -349,6 +383,11 @@ class Runner:
         self.disk = disk
         self.filled_rounds = 0  # rounds in which the disk filled up or turned read-only
         self.refusals = 0  # runs in which the game told the player it cannot save
+        # The last run, played to its end, told the player that progress cannot be saved, on a data
+        # folder with no room for another copy of the values file.
+        self.could_not_save = False
+        self.day = None  # the day (since 1970) on which the current round's clock starts
+        self.owed = 0  # coins the store keeps after the last run, owed to a later start
         self.conditions = {}
         self.work = os.path.abspath(options.work)
         self.data = os.path.join(self.work, "data")
@@ -365,11 +404,13 @@ class Runner:
         # ended), killed before they had got as far as the folder's lock.
         self.seconds = {"refused": 0, "played": 0, "killed while starting": 0}
 
-    def command(self, data, journal, seed, inject=None):
-        """The game's command; with `inject` (a system call and its number, counted from 1, in the
-        game's main thread) it runs under strace, which kills it with SIGKILL as it enters that call."""
+    def command(self, data, journal, seed, round_number, inject=None):
+        """The game's command for round `round_number` (its clock starts that many days on); with
+        `inject` (a system call and its number, counted from 1, in the game's main thread) it runs
+        under strace, which kills it with SIGKILL as it enters that call."""
         o = self.options
-        command = [o.game, "--headless", "--virtual-clock", "--seed", str(seed), "--bundle", o.bundle,
+        command = [o.game, "--headless", "--virtual-clock", "--clock-start", str(CLOCK_START + round_number * DAY),
+                   "--seed", str(seed), "--bundle", o.bundle,
                    "--data", data, "--journal", journal, "--script", o.script, "--device", o.device,
                    # The whole log on the output: the toasts counted below are log lines.
                    "-v"]
@@ -390,7 +431,7 @@ class Runner:
 
     def observe(self, when):
         state = read_state(self.defaults)
-        compare(self.last, state, when)
+        compare(self.last, state, when, self.day)
         if state is not None:
             self.check_credits(state, when)
             self.last = state
@@ -411,7 +452,7 @@ class Runner:
         os.makedirs(folder)
         journal = Journal(os.path.join(folder, "journal.jsonl"))
         began = time.monotonic()
-        process = self.start(self.command(os.path.join(folder, "data"), journal.path, self.options.seed))
+        process = self.start(self.command(os.path.join(folder, "data"), journal.path, self.options.seed, 1))
         first_buy = None
         while process.poll() is None:
             journal.update()
@@ -455,10 +496,12 @@ class Runner:
         the delay is) starts a second program on the same folder; it is killed with the first.
         `inject` (a system call and its number) has strace kill the run as it enters that call."""
         self.journal_read.update()
+        self.could_not_save = False
+        self.day = (CLOCK_START + number * DAY) // DAY
         buys_before, answers_before = self.journal_read.buys, self.journal_read.answers
         temporaries_before = self.temporaries()
         disk_failing = self.disk is not None and self.disk.condition is not None
-        process = self.start(self.command(self.data, self.journal, seed, inject))
+        process = self.start(self.command(self.data, self.journal, seed, number, inject))
         began = time.monotonic()
         deadline = None if after_buy else began + delay
         fill_at = None
@@ -485,7 +528,8 @@ class Runner:
                     if fill is not None and fill[1] is not None:
                         fill_at = time.monotonic() + fill[1]
                 if second is None and second_start is not None and time.monotonic() >= second_start:
-                    second = self.start(self.command(self.data, self.journal, seed + 100000), self.second_output)
+                    second = self.start(self.command(self.data, self.journal, seed + 100000, number),
+                                        self.second_output)
                 if fill_at is not None and time.monotonic() >= fill_at:
                     fill_at = None
                     if self.disk.impose(fill[0]):
@@ -509,11 +553,14 @@ class Runner:
         else:
             with open(self.output, "rb") as handle:
                 output = handle.read()
-            if b"toast: \xe6\x97\xa0\xe6\xb3\x95\xe4\xbf\x9d\xe5\xad\x98\xe8\xbf\x9b\xe5\xba\xa6" in output:
-                self.refusals += 1
-            # On a failing disk the script may stop at a step the game rightly refused (a purchase
-            # while nothing can be saved); a crash is a failure whatever the disk.
-            refused_step = disk_failing and process.returncode == 1 and not CRASH.search(output)
+            said_cannot_save = CANNOT_SAVE in output
+            self.refusals += said_cannot_save
+            self.could_not_save = said_cannot_save and not self.room_for_values()
+            # On a failing disk, or one the values file has filled, the script may stop at a step the
+            # game rightly refused (a purchase while nothing can be saved); a crash is a failure
+            # whatever the disk.
+            refused_step = ((disk_failing or self.could_not_save) and process.returncode == 1
+                            and not CRASH.search(output))
             # A second program started at once may take the folder first: the first is refused then.
             refused_start = second is not None and process.returncode == 2 and IN_USE.search(output)
             if process.returncode != 0 and not refused_step and not refused_start:
@@ -545,6 +592,41 @@ class Runner:
         if damaged:
             raise Failure(f"{when}: damaged data files were kept aside: {damaged}")
         return killed
+
+    def room_for_values(self):
+        """Whether the data folder has room for another copy of the values file, as a save writes
+        it beside the old one (and a page more, for the values it adds)."""
+        if self.disk is not None:
+            free = self.disk.free_bytes()
+        else:
+            info = os.statvfs(self.data)
+            free = info.f_bavail * info.f_frsize
+        size = os.path.getsize(self.defaults) if os.path.exists(self.defaults) else 0
+        return free >= size + 4096
+
+    def kept_by_the_store(self):
+        """The coins of the charges (as the journal shows them) that the store's file still keeps."""
+        try:
+            with open(os.path.join(self.data, STORE_FILE), "rb") as handle:
+                kept = json.load(handle).get("transactions", [])
+        except (OSError, ValueError, AttributeError):
+            return 0
+        charged = self.journal_read.charged
+        numbers = {str(entry.get("transaction")) for entry in kept if isinstance(entry, dict)}
+        return sum(coins for number, coins in charged.items() if number in numbers)
+
+    def settle_last_run(self):
+        """After the last run, played to its end: the coins it left short that the store still keeps
+        while the game told the player that progress cannot be saved (on a folder with no room) are
+        owed to a later start, not lost; the last run's shortfall then counts only the rest, the
+        charges that are gone."""
+        run, short = self.deficits[-1]
+        if short > 0 and self.could_not_save:
+            self.owed = min(short, self.kept_by_the_store())
+            self.deficits[-1] = (run, short - self.owed)
+        if self.owed:
+            print(f"kill_runner: {self.owed} charged coins are kept by the store and owed to a later start: "
+                  "the last run said that progress cannot be saved", flush=True)
 
     def check_second(self, when, second, first_killed):
         """Kills the second program if it still runs, and checks what it did: refused while the first
@@ -662,15 +744,16 @@ class Runner:
             self.failures.append(str(failure))
             self.keep_output("failure-final.txt")
             print(f"FAIL {failure}", flush=True)
-        self.attribute_lost_charges()
+        self.attribute_lost_charges(number)
         seconds = time.monotonic() - began
         credits, approved = self.journal_read.approved()
         coins = (self.last or {}).get("coins", START_COINS)
         # Orders the game noted but the store never answered (killed in between) stay pending: no
         # charge, nothing lost.
+        owed = f", {self.owed} of them kept by the store and owed to a later start" if self.owed else ""
         print(f"kill_runner: {kills} kills ({completed} runs ended before their kill), {len(self.failures)} failures, "
               f"{seconds:.0f} s; {approved} purchases charged, {coins} coins at the end "
-              f"(expected {START_COINS + credits}), {len(pending_orders(self.last))} orders never answered, "
+              f"(expected {START_COINS + credits}{owed}), {len(pending_orders(self.last))} orders never answered, "
               f"{self.kills_after_answer} kills after a store answer of their run")
         if o.second_share > 0:
             print("kill_runner: second programs on the same folder: "
@@ -687,8 +770,9 @@ class Runner:
         folder = os.path.join(self.work, f"{syscall}-count")
         os.makedirs(folder)
         trace = os.path.join(folder, "trace.txt")
+        # As the first run of each kill will play it (round 1).
         command = traced(syscall, trace) + self.command(os.path.join(folder, "data"),
-                                                        os.path.join(folder, "journal.jsonl"), self.options.seed)
+                                                        os.path.join(folder, "journal.jsonl"), self.options.seed, 1)
         status = self.start(command).wait()
         if status != 0:
             sys.exit(f"kill_runner: the script does not play to its end under strace (status {status}); "
@@ -719,13 +803,18 @@ class Runner:
             self.failures.append(str(failure))
             self.keep_output(f"failure-{len(self.failures)}.txt")
             print(f"FAIL {inject[0]} {inject[1]}: {failure}", flush=True)
-        self.attribute_lost_charges()
+        self.attribute_lost_charges(2)
         return left
 
-    def attribute_lost_charges(self):
-        """Names the runs whose kill lost charged coins for good: the coins charged and not credited
-        at a kill may still arrive later; those that never do are lost by the kill after which the
-        shortfall stopped coming back below its level."""
+    def attribute_lost_charges(self, last_run):
+        """Names the runs that lost charged coins for good: the coins charged and not credited at a
+        kill may still arrive later; those that never do are lost by the kill after which the
+        shortfall stopped coming back below its level, or by the last run (number `last_run`, played
+        to its end), when they went missing in it."""
+        # A last run that failed before its coins were counted is judged by the kills before it.
+        ended = bool(self.deficits) and self.deficits[-1][0] == last_run
+        if ended:
+            self.settle_last_run()
         floor = None
         lowest_after = []
         for run, deficit in reversed(self.deficits):
@@ -733,9 +822,11 @@ class Runner:
             lowest_after.append((run, floor))
         lowest_after.reverse()
         previous = 0
-        for run, floor in lowest_after[:-1]:
+        # Without its own count the last entry is a kill's, which a later run could still have mended.
+        for run, floor in lowest_after if ended else lowest_after[:-1]:
             if floor > previous:
-                self.failures.append(f"run {run}: the kill lost {floor - previous} charged coins for good")
+                lost_by = "the last run, played to its end," if ended and run == last_run else "the kill"
+                self.failures.append(f"run {run}: {lost_by} lost {floor - previous} charged coins for good")
                 print(f"FAIL {self.failures[-1]}", flush=True)
             previous = floor
 
@@ -787,6 +878,11 @@ def fsync_kills(options):
 
 # The store's last transaction number: 2^53 - 1, so that every number is exact in a JSON reader.
 MAX_TRANSACTION = 2 ** 53 - 1
+# What the store logs once it has numbered kept transactions anew at a start.
+NUMBERED_ANEW = re.compile(r"store: (\d+) kept transactions were numbered anew; (\d+) numbers were tested for being held")
+# The most numbers a start may test for each kept transaction while it numbers them: looking on
+# from the last number given tests each new number about twice and passes each held one once.
+TESTED_PER_KEPT = 3
 # Numbers a kept transaction may hold that cannot be used, each as the file writes it (None: no
 # number at all); the last is the range's last number again, which another transaction holds.
 UNUSABLE_NUMBERS = (None, "0", "-{i}", str(MAX_TRANSACTION + 1), '"{i}"', "{i}.5", str(MAX_TRANSACTION))
@@ -857,6 +953,21 @@ def store_start(options):
             problems.append(f"{left} transactions still kept")
         return wall, usage.ru_utime + usage.ru_stime, problems
 
+    def numbering_problems(folder, kept, renumbered):
+        """What the store's log says against a linear numbering of a start on `kept` transactions."""
+        with open(os.path.join(folder, "game.log"), "rb") as handle:
+            said = NUMBERED_ANEW.findall(handle.read().decode("utf-8", errors="replace"))
+        if not renumbered:
+            return [f"the store numbered {said[0][0]} transactions anew"] if said else []
+        if len(said) != 1:
+            return [f"the store's log says {len(said)} times, not once, how many numbers it tested"]
+        count, tested = int(said[0][0]), int(said[0][1])
+        problems = [] if count == kept - 1 else [f"{count} transactions numbered anew, not {kept - 1}"]
+        if tested > TESTED_PER_KEPT * kept:
+            problems.append(f"{tested:,} numbers tested to number {count:,} transactions anew, more than "
+                            f"{TESTED_PER_KEPT} for each of the {kept:,} kept (the search is no longer linear)")
+        return problems
+
     def median(values):
         return sorted(values)[len(values) // 2]
 
@@ -869,6 +980,7 @@ def store_start(options):
                 folder = os.path.join(work, f"N{count}", name)
                 text, coins = files[renumbered]
                 wall, cpu, problems = start(folder, text, coins)
+                problems += numbering_problems(folder, count + 1, renumbered)
                 times[renumbered].append((wall, cpu))
                 if problems:
                     failures += 1

@@ -5,12 +5,18 @@ the runner must read both and keep what it has counted, each line exactly once, 
 (before the journal has been moved aside a third time since it last looked).
 A small writer here moves the journal aside as the game does, at a limit of a few lines.
 And what the runner takes for the game's temporaries and probes in the data folder (names of the
-game's mark only), for the player's files, and for a file of no one's after the last run."""
+game's mark only), for the player's files, and for a file of no one's after the last run. And how it
+accounts for a charge the last run left uncredited (a small stand-in for the game plays that run),
+and the days on which its rounds play, over which the game forgets old orders."""
 
 import argparse
+import contextlib
 import importlib.util
+import io
 import json
 import os
+import stat
+import sys
 import tempfile
 import unittest
 
@@ -247,6 +253,144 @@ class KillRunnerDataFolderTest(unittest.TestCase):
         self.put("UserDefaults.plist.Xy12Z9")  # what an older version's temporary form would leave
         with self.assertRaisesRegex(kill_runner.Failure, r"no one's: \['UserDefaults.plist.Xy12Z9'\]"):
             self.runner.check_final()
+
+
+# A stand-in for the game's last run: the store charges the 600-coin pack (transaction 1) and the
+# run ends without crediting it, keeping the charge in the store's file or not, saying that progress
+# cannot be saved or not, and exiting with the given status (1: a script step refused).
+STAND_IN = """\
+import json, os, plistlib, sys
+kept, says, status = {kept!r}, {says!r}, {status!r}
+arguments = sys.argv[1:]
+data = arguments[arguments.index("--data") + 1]
+os.makedirs(data, exist_ok=True)
+product = "org.kelvorin.three.brisolade.coins4"
+with open(os.path.join(data, "store-transactions.json"), "w") as handle:
+    entry = {{"transaction": 1, "product": product, "payload": {{"orderId": "o-1", "index": "3"}}}}
+    json.dump({{"next": 2, "transactions": [entry] if kept else []}}, handle)
+with open(arguments[arguments.index("--journal") + 1], "a") as handle:
+    for seq, call, args in ((1, "start", {{}}), (2, "buy", {{"product": product, "outcome": "approve", "delay": 40.0}}),
+                            (3, "answer", {{"product": product, "outcome": "approve", "transaction": 1}})):
+        line = {{"seq": seq, "service": "store", "call": call, "args": args}}
+        handle.write(json.dumps(line, separators=(",", ":")) + "\\n")
+values_path = os.path.join(data, "UserDefaults.plist")
+values = {{}}
+if os.path.exists(values_path):
+    with open(values_path, "rb") as handle:
+        values = plistlib.load(handle)
+values.setdefault("coins", 50)
+# Replaced whole, as the game saves: the runner reads the file while the run goes on.
+temporary = os.path.join(data, ".UserDefaults.plist.match-three-temporary-Stand1")
+with open(temporary, "wb") as handle:
+    plistlib.dump(values, handle, fmt=plistlib.FMT_XML)
+os.replace(temporary, values_path)
+if says:
+    print("toast: 无法保存进度，请检查存储空间")
+    print("toast: 无法保存进度，暂时不能购买")
+sys.exit(status)
+"""
+
+
+class Disk:
+    """The runner's data folder disk, with no condition imposed and the given free bytes."""
+
+    condition = None
+    held = False
+
+    def __init__(self, free):
+        self.free = free
+
+    def lift(self):
+        pass
+
+    def free_bytes(self):
+        return self.free
+
+
+class KillRunnerAccountingTest(unittest.TestCase):
+    """A charge the last run left uncredited: owed to a later start when the store still keeps it
+    and the game said that progress cannot be saved on a folder with no room left; lost when it is
+    gone, or kept while the game said nothing."""
+
+    def setUp(self):
+        self.scratch = tempfile.TemporaryDirectory()
+        self.addCleanup(self.scratch.cleanup)
+
+    def last_run(self, kept, says, status, free):
+        game = os.path.join(self.scratch.name, f"game-{kept}-{says}-{status}-{free}.py")
+        with open(game, "w", encoding="utf-8") as handle:
+            handle.write(f"#!{sys.executable}\n" + STAND_IN.format(kept=kept, says=says, status=status))
+        os.chmod(game, os.stat(game).st_mode | stat.S_IXUSR)
+        options = argparse.Namespace(
+            game=game, bundle="bundle", script="play.script", services_config="", device="phone",
+            work=os.path.join(self.scratch.name, f"work-{kept}-{says}-{status}-{free}"), kills=0, seed=1,
+            max_delay=10.0, purchase_share=0.5, poll_ms=2.0, max_failures=10, progress=0, verbose=False,
+            second_share=0.0, fill_share=0.0, fill_window=3.0, disk_kb=1024)
+        runner = kill_runner.Runner(options, Disk(free))
+        self.addCleanup(runner.journal_read.close)
+        with contextlib.redirect_stdout(io.StringIO()):
+            status = runner.run()
+        return runner, status
+
+    def test_a_kept_charge_is_owed_only_with_the_games_word_and_a_gone_one_is_lost(self):
+        full, roomy = 0, 10 ** 9
+        lost = ["run 1: the last run, played to its end, lost 600 charged coins for good"]
+        refused = ["run 1: the program exited with status 1 before the kill"]
+        cases = [
+            # (what, kept by the store, the game said it cannot save, status, free bytes, failures, owed)
+            ("kept, and no room to save: owed", True, True, 1, full, [], 600),
+            ("gone, though no room to save: lost", False, True, 1, full, lost, 0),
+            ("kept, with room to save: the refusal is a failure", True, True, 1, roomy, refused, 0),
+            ("kept, and the game said nothing: lost", True, False, 0, full, lost, 0),
+            ("kept, and the game said it cannot save with room to save: lost", True, True, 0, roomy, lost, 0),
+        ]
+        for what, kept, says, status, free, failures, owed in cases:
+            with self.subTest(what):
+                runner, exit_status = self.last_run(kept, says, status, free)
+                self.assertEqual(runner.failures, failures)
+                self.assertEqual(exit_status, 1 if failures else 0)
+                self.assertEqual(runner.owed, owed)
+
+
+class KillRunnerDaysTest(unittest.TestCase):
+    def test_each_round_plays_a_day_after_the_one_before_and_a_second_program_on_its_rounds_day(self):
+        # Over 30 days the game's ledger forgets the orders settled before them: a long run must see
+        # them pass, as a player's game does.
+        runner = kill_runner.Runner(argparse.Namespace(work="/nonexistent", game="game", bundle="bundle",
+                                                       script="play.script", device="phone", services_config=""))
+        self.addCleanup(runner.journal_read.close)
+
+        def clock_start(round_number, seed=1):
+            # Without --clock-start the game's virtual clock starts at its own fixed moment.
+            command = runner.command("data", "journal.jsonl", seed, round_number)
+            if "--clock-start" not in command:
+                return kill_runner.CLOCK_START
+            return int(command[command.index("--clock-start") + 1])
+
+        starts = [clock_start(n) for n in range(1, 41)]
+        self.assertEqual({later - earlier for earlier, later in zip(starts, starts[1:])}, {kill_runner.DAY})
+        self.assertGreater(starts[-1] - starts[0], 30 * kill_runner.DAY)
+        self.assertEqual(clock_start(7, seed=100007), clock_start(7))
+
+    def test_only_an_order_settled_more_than_30_days_before_the_runs_day_may_be_forgotten(self):
+        settled_on = 19700
+        cases = [
+            # (what, key, value before, the day of the read, may be gone)
+            ("settled 31 days before", "purchase_order_a", -(settled_on + 1), settled_on + 31, True),
+            ("settled 30 days before", "purchase_order_a", -(settled_on + 1), settled_on + 30, False),
+            ("settled on a day nobody noted", "purchase_order_a", 0, settled_on + 400, False),
+            ("pending", "purchase_order_a", 4, settled_on + 400, False),
+            ("not an order", "score3", -(settled_on + 1), settled_on + 400, False),
+            ("no day known", "purchase_order_a", -(settled_on + 1), None, False),
+        ]
+        for what, key, value, day, may_be_gone in cases:
+            with self.subTest(what):
+                gone = lambda: kill_runner.compare({key: value, "coins": 50}, {"coins": 50}, "read", day)
+                if may_be_gone:
+                    gone()
+                else:
+                    with self.assertRaisesRegex(kill_runner.Failure, f"read: '{key}' .* is no longer stored"):
+                        gone()
 
 
 if __name__ == "__main__":
