@@ -544,12 +544,17 @@ class Runner:
                     program.wait()
             raise
         killed = process.poll() is None or (inject is not None and process.returncode == -signal.SIGKILL)
+        # A second program started at once may take the folder first: the first, refused, may still
+        # be on its way out when its kill comes, and it never held the folder.
+        refused_start = False
         if killed:
             process.send_signal(signal.SIGKILL)
             process.wait()
             self.journal_read.update()
             if self.journal_read.answers > answers_before:
                 self.kills_after_answer += 1
+            with open(self.output, "rb") as handle:
+                refused_start = second is not None and IN_USE.search(handle.read()) is not None
         else:
             with open(self.output, "rb") as handle:
                 output = handle.read()
@@ -561,12 +566,11 @@ class Runner:
             # whatever the disk.
             refused_step = ((disk_failing or self.could_not_save) and process.returncode == 1
                             and not CRASH.search(output))
-            # A second program started at once may take the folder first: the first is refused then.
-            refused_start = second is not None and process.returncode == 2 and IN_USE.search(output)
+            refused_start = second is not None and process.returncode == 2 and IN_USE.search(output) is not None
             if process.returncode != 0 and not refused_step and not refused_start:
                 raise Failure(f"{when}: the program exited with status {process.returncode} before the kill")
         if second is not None:
-            self.check_second(when, second, killed)
+            self.check_second(when, second, killed and not refused_start)
         moment = f"{delay * 1000:.0f} ms" + (" after its first purchase request" if after_buy else "")
         if inject is not None:
             moment = f"its {inject[0]} number {inject[1]}"

@@ -7,7 +7,8 @@ A small writer here moves the journal aside as the game does, at a limit of a fe
 And what the runner takes for the game's temporaries and probes in the data folder (names of the
 game's mark only), for the player's files, and for a file of no one's after the last run. And how it
 accounts for a charge the last run left uncredited (a small stand-in for the game plays that run),
-and the days on which its rounds play, over which the game forgets old orders."""
+and the days on which its rounds play, over which the game forgets old orders. And a round whose
+second program took the folder first."""
 
 import argparse
 import contextlib
@@ -350,6 +351,46 @@ class KillRunnerAccountingTest(unittest.TestCase):
                 self.assertEqual(runner.failures, failures)
                 self.assertEqual(exit_status, 1 if failures else 0)
                 self.assertEqual(runner.owed, owed)
+
+
+# Stand-ins for a round with a second program: the second (its seed 100000 on) takes the folder
+# first and plays; the first, refused, is still on its way out when the round's kill comes.
+FIRST_REFUSED = """\
+import os, sys, time
+arguments = sys.argv[1:]
+data = arguments[arguments.index("--data") + 1]
+started = os.path.join(os.path.dirname(data), "second-started")
+if int(arguments[arguments.index("--seed") + 1]) >= 100000:
+    open(started, "w").close()
+    print("Engine: the second program plays", flush=True)
+    sys.exit(0)
+for _ in range(1000):
+    if os.path.exists(started):
+        break
+    time.sleep(0.01)
+print(f"game: the data folder '{data}/' is in use by another run of the game (process 1): close that one "
+      "first, or give another --data DIR", flush=True)
+time.sleep(60)
+"""
+
+
+class KillRunnerSecondProgramTest(unittest.TestCase):
+    def test_a_first_program_refused_and_killed_on_its_way_out_never_held_the_folder(self):
+        with tempfile.TemporaryDirectory() as scratch:
+            game = os.path.join(scratch, "game.py")
+            with open(game, "w", encoding="utf-8") as handle:
+                handle.write(f"#!{sys.executable}\n" + FIRST_REFUSED)
+            os.chmod(game, os.stat(game).st_mode | stat.S_IXUSR)
+            options = argparse.Namespace(
+                game=game, bundle="bundle", script="play.script", services_config="", device="phone",
+                work=os.path.join(scratch, "work"), poll_ms=2.0, verbose=False)
+            runner = kill_runner.Runner(options)
+            self.addCleanup(runner.journal_read.close)
+            os.makedirs(options.work)
+            runner.plant_players_files()
+            # Killed 3 s after its start, the second program started at once.
+            self.assertTrue(runner.round(1, 3.0, 1, second_at=0.0))
+            self.assertEqual(runner.seconds["played"], 1)
 
 
 class KillRunnerDaysTest(unittest.TestCase):
