@@ -27,6 +27,8 @@ import subprocess
 import sys
 import time
 
+from data_files import text_of
+
 TIMEOUT = 300  # seconds for any one step: a sanitizer build on a busy machine starts slowly
 PACK_COINS = 110  # the shop's second pack, which the scripts buy
 NEW_PLAYER_COINS = 50  # what a player with no save starts with
@@ -74,13 +76,6 @@ def charges(journal):
         return 0
     with open(journal, encoding="utf-8", errors="replace") as handle:
         return sum(1 for line in handle if '"service":"store","call":"answer"' in line and '"approve"' in line)
-
-
-def text_of(path):
-    if not os.path.exists(path):
-        return ""
-    with open(path, encoding="utf-8", errors="replace") as handle:
-        return handle.read()
 
 
 class Runs:

@@ -16,6 +16,8 @@ import subprocess
 import sys
 import time
 
+from data_files import text_of, tree
+
 TIMEOUT = 300  # seconds for any one step: a sanitizer build on a busy machine starts slowly
 PACK_COINS = 110  # the shop's second pack, which the script buys
 # The level map, its coin shop, and the second pack: the store approves it a second later.
@@ -23,27 +25,6 @@ BUY_PACK = "tap 160 202\nframes 2\ntap 290 454\nframes 2\ntap 160 284\nwait 4\n"
 SAVE = (b'<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0">\n    <dict>\n'
         b"        <key>coins</key>\n        <integer>300</integer>\n"
         b"        <key>level</key>\n        <integer>12</integer>\n    </dict>\n</plist>\n")
-
-
-def text_of(path):
-    if not os.path.exists(path):
-        return ""
-    with open(path, encoding="utf-8", errors="replace") as handle:
-        return handle.read()
-
-
-def tree(folder):
-    """Every entry below folder, by relative name, with its bytes (None for a folder)."""
-    entries = {}
-    for root, folders, files in os.walk(folder):
-        for name in folders + files:
-            path = os.path.join(root, name)
-            with_bytes = None
-            if os.path.isfile(path) and not os.path.islink(path):
-                with open(path, "rb") as handle:
-                    with_bytes = handle.read()
-            entries[os.path.relpath(path, folder)] = with_bytes
-    return entries
 
 
 def stopped_at_title(command, env, log, output):

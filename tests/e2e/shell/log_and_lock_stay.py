@@ -21,6 +21,8 @@ import subprocess
 import sys
 import time
 
+from data_files import text_of, tree
+
 TIMEOUT = 300  # seconds for any one step: a sanitizer build under strace on a busy machine is slow
 SKIPPED = 77  # ctest's skip status for this test
 
@@ -36,30 +38,9 @@ SAVE = (b'<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0">\n    <di
 PREVIOUS_LOG = "Engine: the previous run of the game in this folder\n"
 
 
-def text_of(path):
-    if not os.path.exists(path):
-        return ""
-    with open(path, encoding="utf-8", errors="replace") as handle:
-        return handle.read()
-
-
 def write(path, text):
     with open(path, "w", encoding="utf-8") as handle:
         handle.write(text)
-
-
-def tree(folder):
-    """Every entry below folder, by relative name, with its bytes (None for a folder or a link)."""
-    entries = {}
-    for root, folders, files in os.walk(folder):
-        for name in folders + files:
-            path = os.path.join(root, name)
-            with_bytes = None
-            if os.path.isfile(path) and not os.path.islink(path):
-                with open(path, "rb") as handle:
-                    with_bytes = handle.read()
-            entries[os.path.relpath(path, folder)] = with_bytes
-    return entries
 
 
 def stopped_process(trace, run):

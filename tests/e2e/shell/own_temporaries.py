@@ -17,6 +17,8 @@ import stat
 import subprocess
 import sys
 
+from data_files import text_of
+
 TIMEOUT = 300  # seconds for a run: a sanitizer build on a busy machine starts slowly
 PACK_COINS = 110  # the shop's second pack, which the purchase buys
 NEW_PLAYER_COINS = 50
@@ -35,13 +37,6 @@ OURS = ["." + name + MARK + letters for name, letters in
         zip(DATA_FILES + ("write-test",), ("Ab12Cd", "x9Y8z7", "000000", "Pr0be9"))]
 # The level map, its coin shop, and the second pack: the store approves it a second later.
 BUY_PACK = "frames 2\ntap 160 202\nframes 2\ntap 290 454\nframes 2\ntap 160 284\nwait 4\n"
-
-
-def text_of(path):
-    if not os.path.exists(path):
-        return ""
-    with open(path, encoding="utf-8", errors="replace") as handle:
-        return handle.read()
 
 
 def run(game, bundle, work, name, folder, script):
