@@ -160,14 +160,14 @@ int GameProgram::main(int argc, char** argv, const DelegateFactory& makeDelegate
     // A folder that is not the game's bundle would open a black screen for ever. The way out of a
     // wrong --bundle is the bundle the game takes without it (the one the build made next to the
     // program), when that one is the game's.
-    const std::string bundle = options.bundle.empty() ? host::bundleDirectory() : options.bundle;
+    const std::string own = host::bundleDirectory();
+    const std::string bundle = options.bundle.empty() ? own : options.bundle;
     if (!isFile(inFolder(bundle, kFirstSceneFile))) {
-        const std::string own = host::bundleDirectory();
         std::string wayOut = "give --bundle DIR";
-        if (!options.bundle.empty() && isFile(inFolder(own, kFirstSceneFile))) {
-            wayOut = "leave out --bundle to use '" + own + "'";
-        } else if (!options.bundle.empty()) {
-            wayOut = "give --bundle a build's bundle folder; '" + own + "', taken without it, is not the game's either";
+        if (!options.bundle.empty()) {
+            wayOut = isFile(inFolder(own, kFirstSceneFile)) ? "leave out --bundle to use '" + own + "'"
+                                                            : "give --bundle a build's bundle folder; '" + own +
+                                                                  "', taken without it, is not the game's either";
         }
         std::fprintf(stderr, "%s: bundle folder '%s' has no %s: it is not the game's bundle (%s)\n",
                      programName.c_str(), bundle.c_str(), kFirstSceneFile, wayOut.c_str());

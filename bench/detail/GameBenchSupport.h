@@ -85,8 +85,8 @@ void chooseSilentSound();
 
 // Readies a benchmark to play the game's boards: a player past the guides with the sounds on and
 // the music off in `store` (the game's store from now on; the caller keeps it for the run), the
-// sounds played into the silent devices unless the user chose others (chooseSilentSound). Like every program that holds
-// no data folder, a benchmark keeps no services journal.
+// sounds played into the silent devices unless the user chose others (chooseSilentSound). Like
+// every program that holds no data folder, a benchmark keeps no services journal.
 void preparePlayerPastGuides(MemoryUserDefaults& store);
 
 // Runs the application's launch (an application delegate must exist); false, with a message, when

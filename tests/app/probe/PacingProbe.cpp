@@ -30,6 +30,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -160,11 +161,8 @@ int report() {
                 period * 1000);
     std::printf("pacing: from a late frame's end to the next frame's start: median %.2f ms, worst %.2f ms\n",
                 afterLateMedian, afterLateWorst);
-    double workSum = 0;
-    for (double w : work) {
-        workSum += w;
-    }
-    const double workMean = work.empty() ? 0 : workSum / static_cast<double>(work.size());
+    const double workMean =
+        work.empty() ? 0 : std::accumulate(work.begin(), work.end(), 0.0) / static_cast<double>(work.size());
     std::printf("pacing: frame work median %.2f ms, mean %.2f ms\n", workMedian, workMean);
     std::printf(
         "pacing: board rate %.1f fps; its work allows %.1f fps (each frame its work or a period); "
