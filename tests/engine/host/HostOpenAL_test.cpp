@@ -1,8 +1,8 @@
 // The shared output device on a machine without a sound card: OpenAL's ALSA driver over an ALSA
 // configuration whose default output is on a card no machine has. The program sets the driver
 // itself before its first OpenAL call, so it runs apart from the other audio tests.
-#include "HostMusicPlayer.h"
 #include "HostOpenAL.h"
+#include "HostMusicPlayer.h"
 #include "SoundFixtures.h"
 
 #include <gtest/gtest.h>
