@@ -36,7 +36,8 @@ void CDLongAudioSource::load(const std::string& filePath) {
             audioSourcePlayer_->prepareToPlay();
             audioSourcePlayer_->setDelegate(this);
             if (delegate_) delegate_->cdAudioSourceFileDidChange(this);
-        } else {
+        } else if (error != engine::host::MusicPlayer::kNoOutputDevice) {
+            // A machine without a sound device heard that once; its tracks are not each at fault.
             engine::host::hostWarning("audio: music '%s' cannot be played (%s); the channel stays silent",
                                       filePath.c_str(), error.c_str());
         }

@@ -33,19 +33,20 @@ struct MusicContext {
 };
 MusicContext g_music;
 
-bool acquireMusicContext() {
+// Null on success, else why the music cannot have its context.
+const char* acquireMusicContext() {
     if (g_music.users == 0) {
         g_music.device = al::acquireDevice();
-        if (!g_music.device) return false;
+        if (!g_music.device) return MusicPlayer::kNoOutputDevice;
         g_music.context = reinterpret_cast<ALCcontext*>(al::createContext(g_music.device, 0));
         if (!g_music.context) {
             al::releaseDevice(g_music.device);
             g_music.device = nullptr;
-            return false;
+            return "no OpenAL context on the output device";
         }
     }
     ++g_music.users;
-    return true;
+    return nullptr;
 }
 
 void releaseMusicContext() {
@@ -99,6 +100,8 @@ struct MusicPlayer::Decoder {
     SF_INFO info{};
 };
 
+const char* const MusicPlayer::kNoOutputDevice = "no audio output device";
+
 MusicPlayer::MusicPlayer() = default;
 
 std::unique_ptr<MusicPlayer> MusicPlayer::create(const std::string& path, std::string* error) {
@@ -134,7 +137,7 @@ bool MusicPlayer::open(const std::string& path, std::string* error) {
         return fail("cannot decode '" + path + "': no audio frames");
     if (!seekDecoder(0)) return fail("cannot decode '" + path + "': it cannot be read from its start again");
 
-    if (!acquireMusicContext()) return fail("no audio output device");
+    if (const char* why = acquireMusicContext()) return fail(why);
     ownsContext_ = true;
     AudioSession::shared().addPlayer(this);
     MusicScope scope;

@@ -32,8 +32,11 @@ public:
     // Opens the file (any format CDReadCompressedFile reads), reads its first second ahead so that
     // play starts at once, and starts its feeder thread. Null when it cannot be opened or decodes
     // to nothing, with the reason in *error when given; anything but a regular file (a FIFO would
-    // wait for a writer) is refused at once. Nothing is logged: the caller says it.
+    // wait for a writer) is refused at once. Nothing is logged: the caller says it, except when the
+    // file is fine but no output device can be opened: the reason is then kNoOutputDevice, which
+    // the host has said once for the run (al::acquireDevice), and no fault of the track.
     static std::unique_ptr<MusicPlayer> create(const std::string& path, std::string* error = nullptr);
+    static const char* const kNoOutputDevice;
     ~MusicPlayer();
     MusicPlayer(const MusicPlayer&) = delete;
     MusicPlayer& operator=(const MusicPlayer&) = delete;

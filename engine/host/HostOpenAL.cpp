@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "HostLog.h"
 
@@ -29,6 +31,12 @@ static_assert(kInvalidName == AL_INVALID_NAME && kInvalidOperation == AL_INVALID
 std::mutex g_deviceMutex;
 ALCdevice* g_device = nullptr;  // opened by the first acquire, closed by the last release
 int g_deviceUsers = 0;
+
+// What the log was last told of the device (guarded by g_deviceMutex): a machine without one
+// hears it once, not at every try (each time music starts), and hears when one comes after all.
+enum class DeviceNews { None, Present, Absent };
+DeviceNews g_deviceNews = DeviceNews::None;
+std::vector<std::string> g_absenceReport;  // the lines that last said the device is absent
 
 // OpenAL-soft's own messages: none unless the user sets ALSOFT_LOGLEVEL (at its default level a
 // machine without an output device gets an error line at every try to open it; the program says
@@ -48,8 +56,13 @@ void quietAudioServerMessages() {
     }
 }
 
-// ALSA, which OpenAL-soft loads for its output, prints its own errors on standard error (nine
-// lines at every try on a machine without a sound card): they go to the log instead.
+// The sound library's lines of the try to open the device in progress on this thread, null when
+// no try is: they are held back until the try's outcome says whether they are news.
+thread_local std::vector<std::string>* t_heldLines = nullptr;
+
+// ALSA, which OpenAL-soft loads for its output, prints its own errors on standard error (eight
+// lines at every try on a machine without a sound card): they go to the log instead, those of a
+// try to open the device once the try has ended.
 void alsaError(const char* file, int line, const char* function, int error, const char* format, ...) {
     (void)file;
     (void)line;
@@ -60,7 +73,11 @@ void alsaError(const char* file, int line, const char* function, int error, cons
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    hostLog("audio: ALSA: %s", text);
+    if (t_heldLines != nullptr) {
+        t_heldLines->push_back(std::string("audio: ALSA: ") + text);
+    } else {
+        hostLog("audio: ALSA: %s", text);
+    }
 }
 
 void routeAlsaMessages() {
@@ -100,20 +117,27 @@ Device* acquireDevice() {
             routeAlsaMessages();
             quietAudioServerMessages();
         }
+        std::vector<std::string> libraryLines;
+        t_heldLines = &libraryLines;
         g_device = alcOpenDevice(nullptr);
+        t_heldLines = nullptr;
         if (!g_device) {
-            // Said once as a warning; later tries (each time music starts) only in the log.
-            static bool warned = false;
-            if (!warned) {
-                warned = true;
-                hostWarning(
+            // Said once, with what the sound library said of this try; the tries that follow (each
+            // time music starts) find the same and say nothing, until one opens a device.
+            if (g_deviceNews != DeviceNews::Absent) {
+                g_deviceNews = DeviceNews::Absent;
+                g_absenceReport = std::move(libraryLines);
+                g_absenceReport.emplace_back(
                     "audio: cannot open the default OpenAL output device; sound stays off "
                     "(ALSOFT_DRIVERS=null gives a silent device)");
-            } else {
-                hostLog("audio: still no OpenAL output device; sound stays off");
+                for (size_t i = 0; i + 1 < g_absenceReport.size(); ++i) hostLog("%s", g_absenceReport[i].c_str());
+                hostWarning("%s", g_absenceReport.back().c_str());
             }
             return nullptr;
         }
+        for (const std::string& line : libraryLines) hostLog("%s", line.c_str());
+        if (g_deviceNews == DeviceNews::Absent) hostLog("audio: the OpenAL output device is there now");
+        g_deviceNews = DeviceNews::Present;
     }
     ++g_deviceUsers;
     return reinterpret_cast<Device*>(g_device);
@@ -139,6 +163,11 @@ double deviceClockSeconds() {
 bool deviceIsOpen() {
     std::lock_guard<std::mutex> lock(g_deviceMutex);
     return g_device != nullptr;
+}
+
+std::vector<std::string> absentDeviceReport() {
+    std::lock_guard<std::mutex> lock(g_deviceMutex);
+    return g_absenceReport;
 }
 
 Context* createContext(Device* device, int mixerRateHz) {

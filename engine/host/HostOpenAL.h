@@ -3,6 +3,9 @@
 // exactly as the library does; the numeric values below are the library's own.
 #pragma once
 
+#include <string>
+#include <vector>
+
 namespace engine::host::al {
 
 // Opaque handles of the library's device and context.
@@ -31,7 +34,10 @@ constexpr int kStatePaused = 0x1013;
 constexpr int kStateStopped = 0x1014;
 
 // The process's one output device is shared by the effects and the music: the first acquire opens
-// the default device, the last release closes it. Null when no device can be opened.
+// the default device, the last release closes it. Null when no device can be opened: a try that
+// fails is said in the log (the sound library's lines of it, then a warning), those that follow it
+// and fail too say nothing (music tries at every track), and one that then opens a device says it
+// is there.
 Device* acquireDevice();
 void releaseDevice(Device* device);
 
@@ -44,6 +50,11 @@ double deviceClockSeconds();
 
 // Whether the shared device is open (acquired and not yet released by its last user).
 bool deviceIsOpen();
+
+// The log lines that last said no device could be opened, exactly as logged: the sound library's
+// own lines of that try, then the warning. Empty while no try has failed. A count of the log's
+// failure lines tells the absent device apart from the program's own failures by them.
+std::vector<std::string> absentDeviceReport();
 
 // A context on the device; mixerRateHz > 0 asks the device to mix at that rate.
 Context* createContext(Device* device, int mixerRateHz);

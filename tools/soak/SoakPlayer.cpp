@@ -14,6 +14,7 @@
 #include "GameData.h"
 #include "GuideSteps.h"
 #include "HostClock.h"
+#include "HostOpenAL.h"
 #include "dialogs/AddHeartLayer.h"
 #include "dialogs/DialogLayer.h"
 #include "dialogs/GameBackLayer.h"
@@ -150,9 +151,19 @@ void SoakPlayer::trace(const std::string& line) {
 void SoakPlayer::takeLogLines() {
     // Read after every few frames, far fewer lines than the history keeps.
     const engine::LogHistory& log = m_program->logHistory();
-    for (m_logSeen = std::max(m_logSeen, log.firstKept()); m_logSeen < log.total(); ++m_logSeen) {
-        if (isErrorLine(log.line(m_logSeen))) {
-            ++m_figures.errorLines[log.line(m_logSeen)];
+    m_logSeen = std::max(m_logSeen, log.firstKept());
+    if (m_logSeen == log.total()) {
+        return;
+    }
+    // A machine without a sound device is no failure of the game: the lines that said so (once a
+    // run) are counted apart.
+    const std::vector<std::string> absentDevice = engine::host::al::absentDeviceReport();
+    for (; m_logSeen < log.total(); ++m_logSeen) {
+        const std::string& line = log.line(m_logSeen);
+        if (std::find(absentDevice.begin(), absentDevice.end(), line) != absentDevice.end()) {
+            ++m_figures.absentDeviceLines;
+        } else if (isErrorLine(line)) {
+            ++m_figures.errorLines[line];
         }
     }
 }
@@ -500,6 +511,10 @@ void SoakPlayer::printReport(std::FILE* out) const {
     }
     std::fprintf(out, "\n");
     std::fprintf(out, "soak: peak resident memory %.1f MiB\n", static_cast<double>(f.peakResidentKiB) / 1024.0);
+    if (f.absentDeviceLines > 0) {
+        std::fprintf(out, "soak: no sound output device: %d log line(s) said so, not counted as failures\n",
+                     f.absentDeviceLines);
+    }
     int errors = 0;
     for (const auto& entry : f.errorLines) {
         errors += entry.second;

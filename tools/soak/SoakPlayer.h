@@ -47,6 +47,7 @@ public:
         int purchases = 0;
         std::map<std::string, int> lifeCycleEvents;
         std::map<std::string, int> errorLines;  // failure lines of the log, with their counts
+        int absentDeviceLines = 0;              // lines that said no sound device could be opened (no failure)
     };
 
     explicit SoakPlayer(Options options);
