@@ -247,11 +247,9 @@ def main():
         print("the sources are no git checkout: the run bits of their files are not checked")
     problems += [f"{path}: has a #! line, but git keeps it without the run bit (git update-index --chmod=+x)"
                  for path in unmarked or []]
-    scratch = tempfile.mkdtemp()
     # The start-up file that lets a Python program import the standard library and the sources'
-    # modules only.
-    python = os.path.join(scratch, "standard-library-only")
-    os.makedirs(python)
+    # modules only, in a folder of its own.
+    python = tempfile.mkdtemp(prefix="standard-library-only-")
     with open(os.path.join(python, "sitecustomize.py"), "w", encoding="utf-8") as handle:
         handle.write(STANDARD_LIBRARY_ONLY)
     python_settings = {"PYTHONPATH": python, "CHECK_HELP_SOURCE": source,
@@ -273,11 +271,12 @@ def main():
             command = [full] if has_interpreter_line(full) else [sys.executable, full]
             runs.append((path, PYTHON_TOOLS[path], command, python_settings))
     try:
-        for shown, name, command, settings in runs:
-            problems += check(shown, name, command, os.path.join(scratch, "runs", name), settings)
-            print(f"checked {shown}", flush=True)
+        with tempfile.TemporaryDirectory() as scratch:
+            for shown, name, command, settings in runs:
+                problems += check(shown, name, command, os.path.join(scratch, name), settings)
+                print(f"checked {shown}", flush=True)
     finally:
-        shutil.rmtree(scratch)
+        shutil.rmtree(python)
     for problem in problems:
         print(f"FAILED: {problem}")
     print(f"{len(runs)} programs, {len(problems)} problems")
