@@ -15,7 +15,6 @@ the play command's is, first the setting that turns them on). Exit status: 0 eve
 1 a row failed or was not built, 2 a folder that is no build or a sanitizer build.
 """
 
-import argparse
 import os
 import re
 import shutil
@@ -24,6 +23,9 @@ import sys
 import time
 
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+sys.path.insert(0, os.path.join(REPO, "tools", "detail"))
+import command_line  # noqa: E402
 
 
 class Table:
@@ -332,7 +334,7 @@ class Runner:
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser = command_line.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--build", default=os.path.join(REPO, "build", "bench"),
                         help="the build folder holding the benchmarks (default build/bench)")
     parser.add_argument("--tiny", action="store_true",

@@ -88,6 +88,9 @@ import subprocess
 import sys
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "detail"))
+import command_line  # noqa: E402
+
 DEFAULTS_FILE = "UserDefaults.plist"
 STORE_FILE = "store-transactions.json"
 START_COINS = 50
@@ -1002,8 +1005,8 @@ def store_start(options):
 
 def main():
     # The usage names the options every run needs; --help lists the rest.
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0],
-                                     usage="%(prog)s --game FILE --bundle DIR --script FILE --work DIR [...]")
+    parser = command_line.ArgumentParser(description=__doc__.split("\n\n")[0],
+                                         usage="%(prog)s --game FILE --bundle DIR --script FILE --work DIR [...]")
     parser.add_argument("--game", required=True, metavar="FILE", help="the game program")
     parser.add_argument("--bundle", required=True, metavar="DIR", help="the bundle folder")
     parser.add_argument("--script", metavar="FILE",

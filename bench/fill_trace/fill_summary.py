@@ -6,15 +6,18 @@ grouped by texture, program, blending and filter.
 
     bench/fill_trace/fill_summary.py trace.tsv [--frames A-B] [--top N]
 """
-import argparse
 import collections
 import csv
+import os
 import statistics
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "detail"))
+import command_line  # noqa: E402
+
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser = command_line.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("trace")
     parser.add_argument("--frames", default=None, help="A-B: only frames A to B")
     parser.add_argument("--top", type=int, default=10)

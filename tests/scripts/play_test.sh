@@ -7,7 +7,9 @@
 #    columns, as they read with the default build folder and a build of up to 9999 s: the last
 #    frame named as the build folder was given, so that its line fits wherever the sources are;
 #  - keep what a user set in its build folder (the benchmarks turned on, as the performance table
-#    advises), and still set what it needs (a Release build).
+#    advises, or the tests), each setting it leaves to the user kept ON and kept OFF, and still set
+#    what it needs (a Release build with the game), whatever the user set there. The settings are
+#    a table below; a setting the play command gives cmake that the table does not hold fails.
 set -u
 source="$1"; work="$2"; game="$3"; cmake="$4"
 rm -rf "$work"
@@ -23,7 +25,10 @@ build="$(realpath -m --relative-to="$source" "$work/build")"
 # build's steps as ninja does.
 cat >"$work/bin/cmake" <<STANDIN
 #!/usr/bin/env bash
-if [ "\${1:-}" != --build ]; then exec "$cmake" "\$@"; fi
+if [ "\${1:-}" != --build ]; then
+  printf '%s\n' "\$@" >>"$work/configure-arguments"
+  exec "$cmake" "\$@"
+fi
 mkdir -p "\$2/bin"
 ln -sfn "$game" "\$2/bin/game"
 for step in \$(seq 1 345); do echo "[\$step/345] Building CXX object step\$step.o"; done
@@ -51,6 +56,16 @@ play() {
 }
 setting() { sed -n "s/^$1:[A-Z]*=//p" "$work/build/CMakeCache.txt"; }
 
+# Every setting the play command gives cmake: "needed" ones it sets on every run, whatever the
+# user set; "user's" ones it sets only where the build folder holds none, and keeps the user's. The
+# value is the one a first run leaves; a needed one's other value is what the user sets in the
+# rounds below (the user's ones are set ON and OFF there).
+#        name               value    kind    other
+table=(  "CMAKE_BUILD_TYPE   Release  needed  Debug"
+         "ENGINE_BUILD_GAME  ON       needed  OFF"
+         "ENGINE_BUILD_TESTS OFF      user's  -"
+         "ENGINE_BUILD_BENCH OFF      user's  -")
+
 # A first run: the game and its bundle only, in Release; the game draws its 60 frames headless and
 # names its last frame as the build folder was given.
 play first
@@ -59,24 +74,50 @@ grep -q "^play: built in [0-9]* s (345 steps; " "$work/first.out" || fail "first
 grep -qx "headless: the last frame is $build/last-frame.png" "$work/first.out" ||
   fail "first: the last frame is not named as $build/last-frame.png"
 [ -s "$work/build/last-frame.png" ] || fail "first: no last frame in the build folder"
-for name in ENGINE_BUILD_TESTS ENGINE_BUILD_BENCH; do
-  [ "$(setting "$name")" = OFF ] || fail "first: $name is '$(setting "$name")', not OFF"
+for row in "${table[@]}"; do
+  read -r name value _ <<<"$row"
+  [ "$(setting "$name")" = "$value" ] || fail "first: $name is '$(setting "$name")', not $value"
 done
-[ "$(setting CMAKE_BUILD_TYPE)" = Release ] || fail "first: CMAKE_BUILD_TYPE is '$(setting CMAKE_BUILD_TYPE)'"
 
-# The user turns the benchmarks on in the play build, and another build type; the next run (the
-# game only asked for its options, to keep it short) keeps the benchmarks and builds in Release.
-"$cmake" -DENGINE_BUILD_BENCH=ON -DCMAKE_BUILD_TYPE=Debug "$work/build" >"$work/user.out" 2>&1 ||
-  { cat "$work/user.out"; fail "the user's configuration failed"; }
-play second --help
-[ "$status" -eq 0 ] || fail "second: status $status"
-grep -qx "play: building what changed in $build, then starting the game" "$work/second.out" ||
-  fail "second: the run does not say it builds what changed"
-[ "$(setting ENGINE_BUILD_BENCH)" = ON ] ||
-  fail "second: ENGINE_BUILD_BENCH is '$(setting ENGINE_BUILD_BENCH)', not ON as the user set it"
-[ "$(setting ENGINE_BUILD_TESTS)" = OFF ] || fail "second: ENGINE_BUILD_TESTS is '$(setting ENGINE_BUILD_TESTS)'"
-[ "$(setting CMAKE_BUILD_TYPE)" = Release ] ||
-  fail "second: CMAKE_BUILD_TYPE is '$(setting CMAKE_BUILD_TYPE)', not the Release the play command needs"
+# Two rounds in which the user configures the play build, then plays (the game only asked for its
+# options, to keep it short). The user's settings go ON and OFF in turn, neighbours in the table
+# opposite, so that each is seen kept both ways and none can be taken from another; the needed
+# settings are set to their other value each time and must come back.
+for round in 1 2; do
+  user=()
+  want=()
+  index=0
+  for row in "${table[@]}"; do
+    read -r name value kind other <<<"$row"
+    if [ "$kind" = needed ]; then
+      user+=("-D$name=$other")
+      want+=("$name=$value")
+    else
+      choice=OFF
+      [ $(((index + round) % 2)) -eq 0 ] && choice=ON
+      user+=("-D$name=$choice")
+      want+=("$name=$choice")
+    fi
+    index=$((index + 1))
+  done
+  "$cmake" "${user[@]}" "$work/build" >"$work/user-$round.out" 2>&1 ||
+    { cat "$work/user-$round.out"; fail "round $round: the user's configuration (${user[*]}) failed"; }
+  play "round-$round" --help
+  [ "$status" -eq 0 ] || fail "round $round: status $status"
+  grep -qx "play: building what changed in $build, then starting the game" "$work/round-$round.out" ||
+    fail "round $round: the run does not say it builds what changed"
+  for pair in "${want[@]}"; do
+    name="${pair%%=*}"
+    [ "$(setting "$name")" = "${pair#*=}" ] ||
+      fail "round $round: $name is '$(setting "$name")', not ${pair#*=} (the user set: ${user[*]})"
+  done
+done
+
+# The table holds every setting the play command gave cmake in any of its runs.
+for name in $(sed -n 's/^-D\([A-Za-z_0-9]*\)[:=].*/\1/p' "$work/configure-arguments" | sort -u); do
+  printf '%s\n' "${table[@]}" | grep -q "^$name " ||
+    fail "the play command sets $name, which the table of settings does not hold"
+done
 
 if [ "$failures" -ne 0 ]; then
   echo "play_test: $failures failure(s)"

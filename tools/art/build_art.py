@@ -5,7 +5,6 @@ their frame lists and copies the single images into the bundle.
 ART_DIR holds manifest.json and the SVG sources; BUNDLE_DIR is the Published-iOS folder. Renders
 are cached in WORK_DIR: an SVG is rendered again only when its flattened text changed.
 """
-import argparse
 import concurrent.futures
 import json
 import os
@@ -13,18 +12,9 @@ import shutil
 import subprocess
 import sys
 
-# The modules come from Debian packages that scripts/setup.sh installs for /usr/bin/python3; another
-# python3 first on the PATH may lack them.
-try:
-    import PIL  # noqa: F401
-except ImportError as missing:
-    sys.exit("%s: %s cannot import %s; run it with /usr/bin/python3, for which scripts/setup.sh "
-             "installs python3-pil and python3-numpy" % (os.path.basename(sys.argv[0]), sys.executable, missing.name))
-
-from PIL import Image
-
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'detail'))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import sheet_packer  # noqa: E402
+import command_line  # noqa: E402
 from svg_flatten import Flattener  # noqa: E402
 
 SCALE = 2  # pixels per point
@@ -75,12 +65,16 @@ def render_all(art_dir, work_dir, sources, jobs):
 
 
 def main(argv=None):
-    parser = argparse.ArgumentParser(description=__doc__.split('\n\n')[0])
+    parser = command_line.ArgumentParser(description=__doc__.split('\n\n')[0])
     parser.add_argument('art_dir', metavar='ART_DIR', help='manifest.json and the SVG sources')
     parser.add_argument('bundle_dir', metavar='BUNDLE_DIR', help='the Published-iOS folder')
     parser.add_argument('work_dir', metavar='WORK_DIR',
                         help='the renders, kept: an SVG is rendered again only when its flattened text changed')
     args = parser.parse_args(argv)
+    # Pillow, and the sheet packer that draws with it, once the options are read.
+    with command_line.system_modules():
+        from PIL import Image
+        import sheet_packer
     art_dir, bundle_dir, work_dir = args.art_dir, args.bundle_dir, args.work_dir
     manifest = load_manifest(art_dir)
     sources = [src for sheet in manifest['sheets'] for src in sheet['frames'].values()]

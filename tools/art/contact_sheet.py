@@ -3,21 +3,13 @@
 (cut out of its texture by its frame list), a sample line of every bitmap font laid out from its
 .fnt, the character maps and every other picture.
 """
-import argparse
 import os
 import plistlib
 import re
 import sys
 
-# The modules come from Debian packages that scripts/setup.sh installs for /usr/bin/python3; another
-# python3 first on the PATH may lack them.
-try:
-    import PIL  # noqa: F401
-except ImportError as missing:
-    sys.exit("%s: %s cannot import %s; run it with /usr/bin/python3, for which scripts/setup.sh "
-             "installs python3-pil and python3-numpy" % (os.path.basename(sys.argv[0]), sys.executable, missing.name))
-
-from PIL import Image, ImageDraw, ImageFont
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'detail'))
+import command_line  # noqa: E402
 
 WIDTH = 1600
 CELL_PAD = 10
@@ -262,10 +254,14 @@ def draw(bundle, path):
 
 
 def main(argv=None):
-    parser = argparse.ArgumentParser(description=__doc__)
+    parser = command_line.ArgumentParser(description=__doc__)
     parser.add_argument('bundle', metavar='BUNDLE_DIR', help='the Published-iOS folder of the bundle')
     parser.add_argument('out', metavar='OUT_PNG', help='the picture to write')
     args = parser.parse_args(argv)
+    # Every drawing function of this file takes Pillow's modules from here.
+    global Image, ImageDraw, ImageFont
+    with command_line.system_modules():
+        from PIL import Image, ImageDraw, ImageFont
     draw(args.bundle, args.out)
     print('contact sheet: %s' % args.out)
     return 0

@@ -7,24 +7,14 @@ points each one serves, the characters to cover (printable ASCII and/or text fil
 are all taken) and the style. Kerning pairs of the first font among the covered ASCII letters are
 written too.
 """
-import argparse
 import json
 import os
 import sys
 
-# The modules come from Debian packages that scripts/setup.sh installs for /usr/bin/python3; another
-# python3 first on the PATH may lack them.
-try:
-    import PIL  # noqa: F401
-except ImportError as missing:
-    sys.exit("%s: %s cannot import %s; run it with /usr/bin/python3, for which scripts/setup.sh "
-             "installs python3-pil and python3-numpy" % (os.path.basename(sys.argv[0]), sys.executable, missing.name))
-
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'detail'))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'art'))
-import glyphs  # noqa: E402
-import sheet_packer  # noqa: E402
-from PIL import Image  # noqa: E402
+import command_line  # noqa: E402
 
 PAGE_SPACING = 2
 
@@ -49,10 +39,15 @@ def pick_font(fonts, ch):
 
 
 def main(argv=None):
-    parser = argparse.ArgumentParser(description=__doc__.split('\n\n')[0])
+    parser = command_line.ArgumentParser(description=__doc__.split('\n\n')[0])
     parser.add_argument('spec', metavar='FONT.json', help='the description of the font')
     parser.add_argument('bundle', metavar='BUNDLE_DIR', help='the Published-iOS folder, where its "file" goes')
     args = parser.parse_args(argv)
+    # Pillow, and the glyph drawing and sheet packer that draw with it, once the options are read.
+    with command_line.system_modules():
+        import glyphs
+        import sheet_packer
+        from PIL import Image
     spec_path, bundle = args.spec, args.bundle
     with open(spec_path, encoding='utf-8') as f:
         spec = json.load(f)

@@ -7,22 +7,13 @@ scale 2), the characters from the first cell on, the font and the style. Every c
 one shared baseline and centred in its cell; the whole set is scaled down together when the widest
 or tallest character would not fit.
 """
-import argparse
 import json
 import os
 import sys
 
-# The modules come from Debian packages that scripts/setup.sh installs for /usr/bin/python3; another
-# python3 first on the PATH may lack them.
-try:
-    import PIL  # noqa: F401
-except ImportError as missing:
-    sys.exit("%s: %s cannot import %s; run it with /usr/bin/python3, for which scripts/setup.sh "
-             "installs python3-pil and python3-numpy" % (os.path.basename(sys.argv[0]), sys.executable, missing.name))
-
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'detail'))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import glyphs  # noqa: E402
-from PIL import Image  # noqa: E402
+import command_line  # noqa: E402
 
 SCALE = 2
 INSET = 1  # transparent pixels kept inside each cell's border
@@ -36,10 +27,16 @@ def draw(spec, size):
 
 
 def main(argv=None):
-    parser = argparse.ArgumentParser(description=__doc__.split('\n\n')[0])
+    parser = command_line.ArgumentParser(description=__doc__.split('\n\n')[0])
     parser.add_argument('spec', metavar='MAP.json', help='the description of the map')
     parser.add_argument('bundle', metavar='BUNDLE_DIR', help='the Published-iOS folder, where its "file" goes')
     args = parser.parse_args(argv)
+    # Pillow, and the glyph drawing beside this file (draw() takes it from here), once the options
+    # are read.
+    global glyphs
+    with command_line.system_modules():
+        import glyphs
+        from PIL import Image
     spec_path, bundle = args.spec, args.bundle
     with open(spec_path, encoding='utf-8') as f:
         spec = json.load(f)

@@ -3,9 +3,13 @@
 pixels hold, from the left edge, the glyphs '.', '/' and '0' to '9', drawn as white seven-segment
 figures with a dark outline so they read on any background.
 """
-import argparse
+import os
 import struct
+import sys
 import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "detail"))
+import command_line  # noqa: E402
 
 W, H, CELL = 256, 32, 12
 # Segments: a top, b upper right, c lower right, d bottom, e lower left, f upper left, g middle.
@@ -35,7 +39,7 @@ def glyph_rects(ch):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser = command_line.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("output", metavar="OUTPUT.cpp", help="the C++ source to write (engine/core/ccFPSImages.cpp)")
     args = parser.parse_args()
 

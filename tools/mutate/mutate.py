@@ -30,6 +30,9 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 
+sys.path.insert(0, os.path.join(ROOT, "tools", "detail"))
+import command_line  # noqa: E402
+
 # The rules of the game: the board, its map and pieces, the guide and the game state.
 DEFAULT_FILES = [
     "game/model/BoardModel.cpp",
@@ -682,8 +685,8 @@ def parse_lines(s):
 
 
 def main(argv=None):
-    ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0],
-                                 formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap = command_line.ArgumentParser(description=__doc__.split("\n\n")[0],
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("files", nargs="*", help="sources to plant faults in (default: the rules, %s)"
                     % ", ".join(os.path.basename(f) for f in DEFAULT_FILES))
     ap.add_argument("-B", "--build-dir", default=os.path.join(ROOT, "build", "mutate"),

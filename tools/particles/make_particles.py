@@ -6,11 +6,13 @@ each key is written with the type the particle reader expects, and an unknown ke
 required one is an error, so a typo cannot silently turn a value into 0. Keys starting with "_"
 are notes and are not written.
 """
-import argparse
 import json
 import os
 import plistlib
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'detail'))
+import command_line  # noqa: E402
 
 INTEGER = {'maxParticles', 'blendFuncSource', 'blendFuncDestination', 'emitterType'}
 STRING = {'textureFileName', 'textureImageData'}
@@ -67,7 +69,7 @@ def convert(source, name):
 
 
 def main(argv=None):
-    parser = argparse.ArgumentParser(description=__doc__.split('\n\n')[0])
+    parser = command_line.ArgumentParser(description=__doc__.split('\n\n')[0])
     parser.add_argument('src_dir', metavar='SOURCE_DIR', help='the definitions, one NAME.json each')
     parser.add_argument('out_dir', metavar='OUT_DIR', help='where each becomes NAME.plist')
     args = parser.parse_args(argv)

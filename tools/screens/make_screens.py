@@ -31,6 +31,9 @@ import tempfile
 HERE = pathlib.Path(__file__).resolve().parent
 SOURCE = HERE.parent.parent
 
+sys.path.insert(0, str(SOURCE / "tools" / "detail"))
+import command_line  # noqa: E402
+
 # Design height of each device (320 points wide on all) and where its board stands: its corner and
 # scale as the board logs them ("layout: board X,Y scale S").
 DEVICES = {
@@ -282,7 +285,8 @@ def compare(drawn, committed):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser = command_line.ArgumentParser(description=__doc__,
+                                          formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", default="build/test", help="the build folder (its bin/game and bundle)")
     parser.add_argument("--device", action="append", choices=sorted(DEVICES) + ["all"],
                         help="the device (default phone; repeat it for several, or 'all')")

@@ -6,22 +6,14 @@ Every recipe names an instrument of this file and its parameters; the music reci
 score (tempo, chords per bar, melody notes). Noise comes from a seeded generator, so a build always
 gives the same sounds.
 """
-import argparse
 import json
 import os
 import subprocess
 import sys
 import wave
 
-# The modules come from Debian packages that scripts/setup.sh installs for /usr/bin/python3; another
-# python3 first on the PATH may lack them.
-try:
-    import numpy  # noqa: F401
-except ImportError as missing:
-    sys.exit("%s: %s cannot import %s; run it with /usr/bin/python3, for which scripts/setup.sh "
-             "installs python3-pil and python3-numpy" % (os.path.basename(sys.argv[0]), sys.executable, missing.name))
-
-import numpy as np
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'detail'))
+import command_line  # noqa: E402
 
 RATE = 44100
 NOTE_NAMES = {'C': 0, 'D': 2, 'E': 4, 'F': 5, 'G': 7, 'A': 9, 'B': 11}
@@ -294,11 +286,15 @@ def write_wav(path, x):
 
 
 def main(argv=None):
-    parser = argparse.ArgumentParser(description=__doc__.split('\n\n')[0])
+    parser = command_line.ArgumentParser(description=__doc__.split('\n\n')[0])
     parser.add_argument('recipes', metavar='RECIPES.json', help='one recipe for each sound file')
     parser.add_argument('bundle', metavar='BUNDLE_DIR', help='the Published-iOS folder, where the sound files go')
     parser.add_argument('work', metavar='WORK_DIR', help='for the WAV files the MP3 files are encoded from')
     args = parser.parse_args(argv)
+    # Every instrument of this file takes NumPy from here.
+    global np
+    with command_line.system_modules():
+        import numpy as np
     with open(args.recipes, encoding='utf-8') as f:
         recipes = json.load(f)
     bundle, work = args.bundle, args.work
