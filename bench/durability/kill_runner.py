@@ -104,7 +104,13 @@ CREDITS = {
 }
 # Values that only move forward while the script plays (integers up, booleans from false to true).
 FORWARD_KEYS = re.compile(r"^(coins|ml|score\d+|prop_intro_\d+)$")
-ORDER_KEY = re.compile(r"^purchase_order_")
+# The game's ledger keeps each order under this prefix and its id: the pack's index plus one while
+# it waits for the store's answer, 0 or less once it is settled (credited, or declined).
+ORDER_PREFIX = "purchase_order_"
+ORDER_KEY = re.compile("^" + re.escape(ORDER_PREFIX))
+# The longest order id the ledger keeps (of printable ASCII, no spaces); a kept transaction whose
+# payload notes none it can keep is settled under "store_" and the transaction's number instead.
+MAX_ORDER_ID = 160
 # The game forgets the order of a purchase settled more than this many days before the day it
 # runs; the order's value is then minus one minus the day it was settled (days since 1970).
 KEEP_SETTLED_DAYS = 30
@@ -377,6 +383,22 @@ def pending_orders(state):
     return sorted(key for key, value in (state or {}).items() if ORDER_KEY.match(key) and value > 0)
 
 
+def order_of(kept):
+    """The order that a transaction the store keeps settles, as the game names it when the store
+    hands it over: the id its payload notes, or "store_<number>" for one the ledger cannot keep."""
+    payload = kept.get("payload")
+    order = payload.get("orderId") if isinstance(payload, dict) else None
+    if isinstance(order, str) and 0 < len(order) <= MAX_ORDER_ID and all(" " < c < "\x7f" for c in order):
+        return order
+    return f"store_{kept.get('transaction')}"
+
+
+def settled(state, order):
+    """Whether the stored values `state` show `order` settled: credited, or declined."""
+    value = (state or {}).get(ORDER_PREFIX + order)
+    return type(value) is int and value <= 0
+
+
 class Runner:
     def __init__(self, options, disk=None):
         self.options = options
@@ -397,7 +419,8 @@ class Runner:
         self.output = os.path.join(self.work, "output.txt")
         self.last = None  # the last state read, from any run
         self.failures = []
-        self.deficits = []  # (run, coins charged but not yet credited at the kill)
+        # (run, coins charged but not yet credited at its kill or end, whether it was killed)
+        self.deficits = []
         self.kills_after_answer = 0  # kills that came after the store's first answer in their run
         self.second_output = os.path.join(self.work, "output-second.txt")
         # What the second programs did: refused (the first held the folder), played (the first had
@@ -580,7 +603,7 @@ class Runner:
                   + (f", status {process.returncode}" if not killed else ""), flush=True)
         state = self.observe(f"{when}, after the kill at {moment}" if killed else f"{when}, at its end")
         credits, _ = self.journal_read.approved()
-        self.deficits.append((number, START_COINS + credits - (state or {}).get("coins", START_COINS)))
+        self.deficits.append((number, START_COINS + credits - (state or {}).get("coins", START_COINS), killed))
         leftovers = self.temporaries()
         # One write at a time: a kill cuts one short at most (or a start its probe), and a write
         # that fails removes its own; a run that ends leaves none, of its own or from before.
@@ -608,29 +631,32 @@ class Runner:
         size = os.path.getsize(self.defaults) if os.path.exists(self.defaults) else 0
         return free >= size + 4096
 
-    def kept_by_the_store(self):
-        """The coins of the charges (as the journal shows them) that the store's file still keeps."""
+    def owed_by_the_store(self, state):
+        """The coins of the charges (as the journal shows them) that the store's file still keeps
+        and whose orders the stored values `state` do not show settled: what a later start credits.
+        A kept charge whose order is settled was credited already (the store keeps it until its
+        finish is written): handed over again it credits nothing, so it owes nothing either."""
         try:
             with open(os.path.join(self.data, STORE_FILE), "rb") as handle:
                 kept = json.load(handle).get("transactions", [])
         except (OSError, ValueError, AttributeError):
             return 0
-        charged = self.journal_read.charged
-        numbers = {str(entry.get("transaction")) for entry in kept if isinstance(entry, dict)}
-        return sum(coins for number, coins in charged.items() if number in numbers)
+        unsettled = {str(entry.get("transaction")) for entry in kept
+                     if isinstance(entry, dict) and not settled(state, order_of(entry))}
+        return sum(coins for number, coins in self.journal_read.charged.items() if number in unsettled)
 
     def settle_last_run(self):
         """After the last run, played to its end: the coins it left short that the store still keeps
-        while the game told the player that progress cannot be saved (on a folder with no room) are
-        owed to a later start, not lost; the last run's shortfall then counts only the rest, the
-        charges that are gone."""
-        run, short = self.deficits[-1]
+        with their orders unsettled, while the game told the player that progress cannot be saved
+        (on a folder with no room), are owed to a later start, not lost; the last run's shortfall
+        then counts only the rest, the charges that are gone."""
+        run, short, killed = self.deficits[-1]
         if short > 0 and self.could_not_save:
-            self.owed = min(short, self.kept_by_the_store())
-            self.deficits[-1] = (run, short - self.owed)
+            self.owed = min(short, self.owed_by_the_store(self.last))
+            self.deficits[-1] = (run, short - self.owed, killed)
         if self.owed:
-            print(f"kill_runner: {self.owed} charged coins are kept by the store and owed to a later start: "
-                  "the last run said that progress cannot be saved", flush=True)
+            print(f"kill_runner: {self.owed} charged coins are kept by the store with their orders unsettled and "
+                  "owed to a later start: the last run said that progress cannot be saved", flush=True)
 
     def check_second(self, when, second, first_killed):
         """Kills the second program if it still runs, and checks what it did: refused while the first
@@ -812,24 +838,25 @@ class Runner:
 
     def attribute_lost_charges(self, last_run):
         """Names the runs that lost charged coins for good: the coins charged and not credited at a
-        kill may still arrive later; those that never do are lost by the kill after which the
-        shortfall stopped coming back below its level, or by the last run (number `last_run`, played
-        to its end), when they went missing in it."""
+        kill (or at the end of a run) may still arrive later; those that never do are lost by the
+        kill, or the run played to its end, after which the shortfall stopped coming back below its
+        level, or by the last run (number `last_run`, played to its end), when they went missing in
+        it."""
         # A last run that failed before its coins were counted is judged by the kills before it.
         ended = bool(self.deficits) and self.deficits[-1][0] == last_run
         if ended:
             self.settle_last_run()
         floor = None
         lowest_after = []
-        for run, deficit in reversed(self.deficits):
+        for run, deficit, killed in reversed(self.deficits):
             floor = deficit if floor is None else min(floor, deficit)
-            lowest_after.append((run, floor))
+            lowest_after.append((run, floor, killed))
         lowest_after.reverse()
         previous = 0
         # Without its own count the last entry is a kill's, which a later run could still have mended.
-        for run, floor in lowest_after if ended else lowest_after[:-1]:
+        for run, floor, killed in lowest_after if ended else lowest_after[:-1]:
             if floor > previous:
-                lost_by = "the last run, played to its end," if ended and run == last_run else "the kill"
+                lost_by = "the kill" if killed else f"the {'last ' if run == last_run else ''}run, played to its end,"
                 self.failures.append(f"run {run}: {lost_by} lost {floor - previous} charged coins for good")
                 print(f"FAIL {self.failures[-1]}", flush=True)
             previous = floor

@@ -256,22 +256,28 @@ class KillRunnerDataFolderTest(unittest.TestCase):
             self.runner.check_final()
 
 
-# A stand-in for the game's last run: the store charges the 600-coin pack (transaction 1) and the
-# run ends without crediting it, keeping the charge in the store's file or not, saying that progress
-# cannot be saved or not, and exiting with the given status (1: a script step refused).
+# A stand-in for the game's last run: the store charges 600-coin packs (the transactions `charged`)
+# and the run ends with the store's file keeping the transactions `kept` and the values holding the
+# coins and the settled orders of those `credited` only, saying that progress cannot be saved or not,
+# and exiting with the given status (1: a script step refused).
 STAND_IN = """\
 import json, os, plistlib, sys
-kept, says, status = {kept!r}, {says!r}, {status!r}
+charged, kept, credited, says, status = {charged!r}, {kept!r}, {credited!r}, {says!r}, {status!r}
 arguments = sys.argv[1:]
 data = arguments[arguments.index("--data") + 1]
+day = int(arguments[arguments.index("--clock-start") + 1]) // (24 * 3600)
 os.makedirs(data, exist_ok=True)
 product = "org.kelvorin.three.brisolade.coins4"
 with open(os.path.join(data, "store-transactions.json"), "w") as handle:
-    entry = {{"transaction": 1, "product": product, "payload": {{"orderId": "o-1", "index": "3"}}}}
-    json.dump({{"next": 2, "transactions": [entry] if kept else []}}, handle)
+    entries = [{{"transaction": number, "product": product, "payload": {{"orderId": f"o-{{number}}", "index": "3"}}}}
+               for number in kept]
+    json.dump({{"next": max(charged) + 1, "transactions": entries}}, handle)
 with open(arguments[arguments.index("--journal") + 1], "a") as handle:
-    for seq, call, args in ((1, "start", {{}}), (2, "buy", {{"product": product, "outcome": "approve", "delay": 40.0}}),
-                            (3, "answer", {{"product": product, "outcome": "approve", "transaction": 1}})):
+    lines = [("start", {{}})]
+    for number in charged:
+        lines += [("buy", {{"product": product, "outcome": "approve", "delay": 40.0}}),
+                  ("answer", {{"product": product, "outcome": "approve", "transaction": number}})]
+    for seq, (call, args) in enumerate(lines, 1):
         line = {{"seq": seq, "service": "store", "call": call, "args": args}}
         handle.write(json.dumps(line, separators=(",", ":")) + "\\n")
 values_path = os.path.join(data, "UserDefaults.plist")
@@ -279,7 +285,9 @@ values = {{}}
 if os.path.exists(values_path):
     with open(values_path, "rb") as handle:
         values = plistlib.load(handle)
-values.setdefault("coins", 50)
+values["coins"] = values.get("coins", 50) + 600 * len(credited)
+for number in credited:
+    values[f"purchase_order_o-{{number}}"] = -(day + 1)  # settled today
 # Replaced whole, as the game saves: the runner reads the file while the run goes on.
 temporary = os.path.join(data, ".UserDefaults.plist.match-three-temporary-Stand1")
 with open(temporary, "wb") as handle:
@@ -309,22 +317,25 @@ class Disk:
 
 
 class KillRunnerAccountingTest(unittest.TestCase):
-    """A charge the last run left uncredited: owed to a later start when the store still keeps it
-    and the game said that progress cannot be saved on a folder with no room left; lost when it is
-    gone, or kept while the game said nothing."""
+    """A charge the last run left uncredited: owed to a later start when the store still keeps it,
+    its order is not settled in the values, and the game said that progress cannot be saved on a
+    folder with no room left; lost when it is gone, or kept while the game said nothing. A charge
+    the store keeps whose order the values show settled is credited already: it owes nothing, so it
+    cannot stand for another one that is gone."""
 
     def setUp(self):
         self.scratch = tempfile.TemporaryDirectory()
         self.addCleanup(self.scratch.cleanup)
 
-    def last_run(self, kept, says, status, free):
-        game = os.path.join(self.scratch.name, f"game-{kept}-{says}-{status}-{free}.py")
+    def last_run(self, name, charged, kept, credited, says, status, free):
+        game = os.path.join(self.scratch.name, f"game-{name}.py")
         with open(game, "w", encoding="utf-8") as handle:
-            handle.write(f"#!{sys.executable}\n" + STAND_IN.format(kept=kept, says=says, status=status))
+            handle.write(f"#!{sys.executable}\n" + STAND_IN.format(charged=charged, kept=kept, credited=credited,
+                                                                    says=says, status=status))
         os.chmod(game, os.stat(game).st_mode | stat.S_IXUSR)
         options = argparse.Namespace(
             game=game, bundle="bundle", script="play.script", services_config="", device="phone",
-            work=os.path.join(self.scratch.name, f"work-{kept}-{says}-{status}-{free}"), kills=0, seed=1,
+            work=os.path.join(self.scratch.name, f"work-{name}"), kills=0, seed=1,
             max_delay=10.0, purchase_share=0.5, poll_ms=2.0, max_failures=10, progress=0, verbose=False,
             second_share=0.0, fill_share=0.0, fill_window=3.0, disk_kb=1024)
         runner = kill_runner.Runner(options, Disk(free))
@@ -333,21 +344,27 @@ class KillRunnerAccountingTest(unittest.TestCase):
             status = runner.run()
         return runner, status
 
-    def test_a_kept_charge_is_owed_only_with_the_games_word_and_a_gone_one_is_lost(self):
+    def test_a_kept_charge_is_owed_only_with_the_games_word_while_its_order_is_unsettled(self):
         full, roomy = 0, 10 ** 9
         lost = ["run 1: the last run, played to its end, lost 600 charged coins for good"]
         refused = ["run 1: the program exited with status 1 before the kill"]
         cases = [
-            # (what, kept by the store, the game said it cannot save, status, free bytes, failures, owed)
-            ("kept, and no room to save: owed", True, True, 1, full, [], 600),
-            ("gone, though no room to save: lost", False, True, 1, full, lost, 0),
-            ("kept, with room to save: the refusal is a failure", True, True, 1, roomy, refused, 0),
-            ("kept, and the game said nothing: lost", True, False, 0, full, lost, 0),
-            ("kept, and the game said it cannot save with room to save: lost", True, True, 0, roomy, lost, 0),
+            # (what, charged, kept by the store, credited with the order settled, the game said it
+            # cannot save, status, free bytes, failures, owed)
+            ("kept, and no room to save: owed", [1], [1], [], True, 1, full, [], 600),
+            ("gone, though no room to save: lost", [1], [], [], True, 1, full, lost, 0),
+            ("kept, with room to save: the refusal is a failure", [1], [1], [], True, 1, roomy, refused, 0),
+            ("kept, and the game said nothing: lost", [1], [1], [], False, 0, full, lost, 0),
+            ("kept, and the game said it cannot save with room to save: lost", [1], [1], [], True, 0, roomy, lost, 0),
+            # A charge credited and still kept (its finish not yet written) owes nothing; the one
+            # dropped beside it, of the same coins, is lost.
+            ("the first credited and still kept, the second gone: lost", [1, 2], [1], [1], True, 1, full, lost, 0),
+            ("the first credited and still kept, the second kept uncredited: owed", [1, 2], [1, 2], [1], True, 1,
+             full, [], 600),
         ]
-        for what, kept, says, status, free, failures, owed in cases:
+        for number, (what, charged, kept, credited, says, status, free, failures, owed) in enumerate(cases):
             with self.subTest(what):
-                runner, exit_status = self.last_run(kept, says, status, free)
+                runner, exit_status = self.last_run(number, charged, kept, credited, says, status, free)
                 self.assertEqual(runner.failures, failures)
                 self.assertEqual(exit_status, 1 if failures else 0)
                 self.assertEqual(runner.owed, owed)
