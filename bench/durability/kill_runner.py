@@ -160,6 +160,8 @@ FULL_FOLDER_PLAY = (os.path.join(HERE, "full-folder.script"), os.path.join(HERE,
 FULL_FOLDER_SHARE = 0.1
 # A start and no more: the store hands over the transactions it keeps and the game credits them.
 START_SCRIPT = "frames 4\n"
+# The store's file in its own form, keeping no transaction.
+NO_KEPT_TRANSACTION = '{\n  "next": 1,\n  "transactions": []\n}\n'
 # What a second start on a held data folder says.
 IN_USE = re.compile(rb"^game: the data folder '.*' is in use by another run of the game", re.MULTILINE)
 # What the game shows when progress cannot be saved: a credit it cannot store, or a shop that
@@ -778,11 +780,15 @@ class Runner:
         if self.disk is not None:
             # A player with a best result on every level: the values file then needs more than one
             # page of the disk, and the store's file less, so a disk with one free page takes a
-            # charge but not its credit.
+            # charge but not its credit. The store's file is there as the store leaves it once it
+            # keeps nothing: each write of it then replaces a file, so on that disk the store can
+            # keep a charge and also finish it (a first file would take the free page for good).
             scores = {f"score{level}": 100 + level % 50 for level in range(1, 121)}
             with open(self.defaults, "wb") as handle:
                 plistlib.dump(scores, handle, fmt=plistlib.FMT_XML)
             self.last = read_state(self.defaults)
+            with open(os.path.join(self.data, STORE_FILE), "w") as handle:
+                handle.write(NO_KEPT_TRANSACTION)
         if o.max_delay > 0:
             longest, purchasing = o.max_delay, 0.0
         else:
