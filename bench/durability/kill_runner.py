@@ -57,12 +57,13 @@ Random moments seldom fall between a purchase request and its answer, so before 
 (FULL_FOLDER_SHARE) of those rounds, and once more before the last run, a purchase is answered on a
 full folder: a run plays full-folder.script, whose store answers the 250-coin pack 20 s after the
 request while the player waits, and as soon as the journal shows the request the disk keeps one
-free page, room for the store's charge but not for the game's credit (the player's values file is
-made to need two). That run is played to its end, and so is a second that only starts, on a disk
-with room again; by its end the coins must have grown by exactly the charges made in the two runs
-and those the store kept with their orders unsettled before them: each charged exactly once
-credited. A game that finishes a charge whose credit is not on disk comes up short there. The run
-fails when none of these purchases was charged with its credit unsaved.
+free page, room for the store to keep the charge and to finish it but not for the game's credit
+(the player's values file is made to need two pages, and the store's file is there from the first
+run, so that each write of it replaces it). That run is played to its end, and so is a second that
+only starts, on a disk with room again; by its end the coins must have grown by exactly the charges
+made in the two runs and those the store kept with their orders unsettled before them: each charged
+exactly once credited. A game that finishes a charge whose credit is not on disk comes up short
+there. The run fails when none of these purchases was charged with its credit unsaved.
 
 With --second-share, in that share of the rounds a second program starts on the same data folder
 and journal at a random moment before the kill (among the purchases when the kill is timed from
@@ -667,19 +668,19 @@ class Runner:
         """A purchase answered on a full folder, then a start with room again: runs `number` and
         `number` + 1, both played to their end. In the first the player buys a pack that the store
         answers 20 s later, and from the moment the journal shows the request the disk keeps one
-        free page: the store can still keep its charge (its file takes one page) but the game
-        cannot save the credit (the values file takes two), so the charge must stay kept. The second
-        run only starts, on a disk with room. By then the coins must have grown by exactly what the
-        two runs owed: the charges the store kept with their orders unsettled before them, and the
-        charges made in them; a game that finished the charge without its credit on disk comes up
-        short, and one that credited it twice over."""
+        free page: the store can still keep its charge and finish it (its file takes one page and
+        replaces itself) but the game cannot save the credit (the values file takes two), so the
+        charge must stay kept. The second run only starts, on a disk with room. By then the coins
+        must have grown by exactly what the two runs owed: the charges the store kept with their
+        orders unsettled before them, and the charges made in them; a game that finished the charge
+        without its credit on disk comes up short, and one that credited it twice comes out over."""
         before = self.observe(f"run {number}, before its start")
         coins = (before or {}).get("coins", START_COINS)
         owed = self.owed_by_the_store(before)
         charged_before = set(self.journal_read.charged)
 
         def charged_since():
-            return sum(coins for transaction, coins in self.journal_read.charged.items()
+            return sum(credit for transaction, credit in self.journal_read.charged.items()
                        if transaction not in charged_before)
 
         self.full_folder["tried"] += 1
