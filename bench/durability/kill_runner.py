@@ -20,11 +20,14 @@ order of every round under one date. The checks:
   journal is read as it grows, also once the game has moved it aside to FILE.1 past its limit);
 - no charged purchase lost: after the last kill one more run plays the script to its end, and then
   the coins must equal that sum exactly; coins charged but not credited at a kill may arrive in a
-  later run, and the kill after which some never arrive is the one that lost them (the last run,
-  when they went missing in it). A charge the store still keeps after the last run, when that run
-  told the player that progress cannot be saved on a data folder with no room for another copy of
-  the values file, is not lost: the game keeps it for a later start, and it is reported as owed.
-  Lost is only a charge that is gone.
+  later run, and the kill (or the run played to its end) after which some never arrive is the one
+  that lost them (the last run, when they went missing in it). A charge the store still keeps
+  after the last run, when its order is not settled in the values and that run told the player
+  that progress cannot be saved on a data folder with no room for another copy of the values file,
+  is not lost: the game keeps it for a later start, and it is reported as owed. A kept charge whose
+  order the values show settled is credited already (the store keeps it until its finish is
+  written) and owes nothing, so it never stands for another charge that is gone. Lost is only a
+  charge that is gone.
 
 - no temporary file of any data file outlives the next start: at a kill at most one write can be
   cut short (or one start killed between making and removing its write-test probe), and what it
@@ -49,6 +52,18 @@ it sells nothing while it cannot save, a charge whose credit could not be stored
 later start, and the checks above hold throughout. A run that stops at a step the game refused is
 no failure while the disk fails, nor when the game said that progress cannot be saved and the data
 folder indeed has no room for another copy of the values file.
+
+Random moments seldom fall between a purchase request and its answer, so before a share
+(FULL_FOLDER_SHARE) of those rounds, and once more before the last run, a purchase is answered on a
+full folder: a run plays full-folder.script, whose store answers the 250-coin pack 20 s after the
+request while the player waits, and as soon as the journal shows the request the disk keeps one
+free page, room for the store to keep the charge and to finish it but not for the game's credit
+(the player's values file is made to need two pages, and the store's file is there from the first
+run, so that each write of it replaces it). That run is played to its end, and so is a second that
+only starts, on a disk with room again; by its end the coins must have grown by exactly the charges
+made in the two runs and those the store kept with their orders unsettled before them: each charged
+exactly once credited. A game that finishes a charge whose credit is not on disk comes up short
+there. The run fails when none of these purchases was charged with its credit unsaved.
 
 With --second-share, in that share of the rounds a second program starts on the same data folder
 and journal at a random moment before the kill (among the purchases when the kill is timed from
@@ -107,7 +122,13 @@ CREDITS = {
 }
 # Values that only move forward while the script plays (integers up, booleans from false to true).
 FORWARD_KEYS = re.compile(r"^(coins|ml|score\d+|prop_intro_\d+)$")
-ORDER_KEY = re.compile(r"^purchase_order_")
+# The game's ledger keeps each order under this prefix and its id: the pack's index plus one while
+# it waits for the store's answer, 0 or less once it is settled (credited, or declined).
+ORDER_PREFIX = "purchase_order_"
+ORDER_KEY = re.compile("^" + re.escape(ORDER_PREFIX))
+# The longest order id the ledger keeps (of printable ASCII, no spaces); a kept transaction whose
+# payload notes none it can keep is settled under "store_" and the transaction's number instead.
+MAX_ORDER_ID = 160
 # The game forgets the order of a purchase settled more than this many days before the day it
 # runs; the order's value is then minus one minus the day it was settled (days since 1970).
 KEEP_SETTLED_DAYS = 30
@@ -134,6 +155,17 @@ PLAYERS_FILES = {
 DAMAGED = re.compile(r"\.damaged-\d+")
 FILLER = "filler"
 SKIPPED = 77
+HERE = os.path.dirname(os.path.abspath(__file__))
+# A purchase answered on a full folder: the script of its run, and the store that answers it 20 s
+# (1,200 frames of the player's waiting) after the request, long after the runner filled the disk.
+FULL_FOLDER_PLAY = (os.path.join(HERE, "full-folder.script"), os.path.join(HERE, "full-folder.config.json"))
+# The share of the rounds whose disk fails before which a purchase is answered on a full folder; one
+# more comes before the last run, so every run with a failing disk has one.
+FULL_FOLDER_SHARE = 0.1
+# A start and no more: the store hands over the transactions it keeps and the game credits them.
+START_SCRIPT = "frames 4\n"
+# The store's file in its own form, keeping no transaction.
+NO_KEPT_TRANSACTION = '{\n  "next": 1,\n  "transactions": []\n}\n'
 # What a second start on a held data folder says.
 IN_USE = re.compile(rb"^game: the data folder '.*' is in use by another run of the game", re.MULTILINE)
 # What the game shows when progress cannot be saved: a credit it cannot store, or a shop that
@@ -380,6 +412,22 @@ def pending_orders(state):
     return sorted(key for key, value in (state or {}).items() if ORDER_KEY.match(key) and value > 0)
 
 
+def order_of(kept):
+    """The order that a transaction the store keeps settles, as the game names it when the store
+    hands it over: the id its payload notes, or "store_<number>" for one the ledger cannot keep."""
+    payload = kept.get("payload")
+    order = payload.get("orderId") if isinstance(payload, dict) else None
+    if isinstance(order, str) and 0 < len(order) <= MAX_ORDER_ID and all(" " < c < "\x7f" for c in order):
+        return order
+    return f"store_{kept.get('transaction')}"
+
+
+def settled(state, order):
+    """Whether the stored values `state` show `order` settled: credited, or declined."""
+    value = (state or {}).get(ORDER_PREFIX + order)
+    return type(value) is int and value <= 0
+
+
 class Runner:
     def __init__(self, options, disk=None):
         self.options = options
@@ -400,25 +448,32 @@ class Runner:
         self.output = os.path.join(self.work, "output.txt")
         self.last = None  # the last state read, from any run
         self.failures = []
-        self.deficits = []  # (run, coins charged but not yet credited at the kill)
+        # (run, coins charged but not yet credited at its kill or end, whether it was killed)
+        self.deficits = []
         self.kills_after_answer = 0  # kills that came after the store's first answer in their run
         self.second_output = os.path.join(self.work, "output-second.txt")
         # What the second programs did: refused (the first held the folder), played (the first had
         # ended), killed before they had got as far as the folder's lock.
         self.seconds = {"refused": 0, "played": 0, "killed while starting": 0}
+        # Purchases bought as the disk filled, and those of them charged with their credit unsaved.
+        self.full_folder = {"tried": 0, "answered": 0}
+        self.start_script = os.path.join(self.work, "start.script")
 
-    def command(self, data, journal, seed, round_number, inject=None):
+    def command(self, data, journal, seed, round_number, inject=None, play=None):
         """The game's command for round `round_number` (its clock starts that many days on); with
         `inject` (a system call and its number, counted from 1, in the game's main thread) it runs
-        under strace, which kills it with SIGKILL as it enters that call."""
+        under strace, which kills it with SIGKILL as it enters that call. `play` (a script and a
+        services configuration) replaces the options' own."""
         o = self.options
+        script, services_config = play or (o.script, o.services_config)
         command = [o.game, "--headless", "--virtual-clock", "--clock-start", str(CLOCK_START + round_number * DAY),
                    "--seed", str(seed), "--bundle", o.bundle,
-                   "--data", data, "--journal", journal, "--script", o.script, "--device", o.device,
-                   # The whole log on the output: the toasts counted below are log lines.
+                   "--data", data, "--journal", journal, "--script", script, "--device", o.device,
+                   # The whole log on the output: the toasts counted below are log lines. (Nor is
+                   # there a game.log in the data folder then, to take a full disk's last page.)
                    "-v"]
-        if o.services_config:
-            command += ["--services-config", o.services_config]
+        if services_config:
+            command += ["--services-config", services_config]
         if inject is not None:
             syscall, number = inject
             command = traced(syscall, os.devnull) + ["-e", f"inject={syscall}:signal=KILL:when={number}"] + command
@@ -491,20 +546,21 @@ class Runner:
                 if handle.read() != contents:
                     raise Failure(f"{when}: the player's file '{name}' was changed")
 
-    def round(self, number, delay, seed, after_buy=False, fill=None, second_at=None, inject=None):
+    def round(self, number, delay, seed, after_buy=False, fill=None, second_at=None, inject=None, play=None):
         """One run killed after `delay` seconds (or played to its end when it finishes first); with
         `after_buy` the delay counts from the run's first purchase request instead of its start.
         `fill` is (condition, seconds after the first purchase request or None, seconds from the
         start): the moment the disk fills up or turns read-only. `second_at` (seconds, counted as
         the delay is) starts a second program on the same folder; it is killed with the first.
-        `inject` (a system call and its number) has strace kill the run as it enters that call."""
+        `inject` (a system call and its number) has strace kill the run as it enters that call.
+        `play` (a script and a services configuration) replaces the options' own."""
         self.journal_read.update()
         self.could_not_save = False
         self.day = (CLOCK_START + number * DAY) // DAY
         buys_before, answers_before = self.journal_read.buys, self.journal_read.answers
         temporaries_before = self.temporaries()
         disk_failing = self.disk is not None and self.disk.condition is not None
-        process = self.start(self.command(self.data, self.journal, seed, number, inject))
+        process = self.start(self.command(self.data, self.journal, seed, number, inject, play))
         began = time.monotonic()
         deadline = None if after_buy else began + delay
         fill_at = None
@@ -531,7 +587,7 @@ class Runner:
                     if fill is not None and fill[1] is not None:
                         fill_at = time.monotonic() + fill[1]
                 if second is None and second_start is not None and time.monotonic() >= second_start:
-                    second = self.start(self.command(self.data, self.journal, seed + 100000, number),
+                    second = self.start(self.command(self.data, self.journal, seed + 100000, number, play=play),
                                         self.second_output)
                 if fill_at is not None and time.monotonic() >= fill_at:
                     fill_at = None
@@ -583,7 +639,7 @@ class Runner:
                   + (f", status {process.returncode}" if not killed else ""), flush=True)
         state = self.observe(f"{when}, after the kill at {moment}" if killed else f"{when}, at its end")
         credits, _ = self.journal_read.approved()
-        self.deficits.append((number, START_COINS + credits - (state or {}).get("coins", START_COINS)))
+        self.deficits.append((number, START_COINS + credits - (state or {}).get("coins", START_COINS), killed))
         leftovers = self.temporaries()
         # One write at a time: a kill cuts one short at most (or a start its probe), and a write
         # that fails removes its own; a run that ends leaves none, of its own or from before.
@@ -611,29 +667,75 @@ class Runner:
         size = os.path.getsize(self.defaults) if os.path.exists(self.defaults) else 0
         return free >= size + 4096
 
-    def kept_by_the_store(self):
-        """The coins of the charges (as the journal shows them) that the store's file still keeps."""
+    def full_folder_purchase(self, number):
+        """A purchase answered on a full folder, then a start with room again: runs `number` and
+        `number` + 1, both played to their end. In the first the player buys a pack that the store
+        answers 20 s later, and from the moment the journal shows the request the disk keeps one
+        free page: the store can still keep its charge and finish it (its file takes one page and
+        replaces itself) but the game cannot save the credit (the values file takes two), so the
+        charge must stay kept. The second run only starts, on a disk with room. By then the coins
+        must have grown by exactly what the two runs owed: the charges the store kept with their
+        orders unsettled before them, and the charges made in them; a game that finished the charge
+        without its credit on disk comes up short, and one that credited it twice comes out over."""
+        before = self.observe(f"run {number}, before its start")
+        coins = (before or {}).get("coins", START_COINS)
+        owed = self.owed_by_the_store(before)
+        charged_before = set(self.journal_read.charged)
+
+        def charged_since():
+            return sum(credit for transaction, credit in self.journal_read.charged.items()
+                       if transaction not in charged_before)
+
+        self.full_folder["tried"] += 1
+        self.round(number, 1e9, self.options.seed + number, fill=("page", 0.0, None), play=FULL_FOLDER_PLAY)
+        charged = charged_since()
+        # Charged, and its credit not on disk: the path the round is for. (The store cannot charge
+        # when the disk has filled before its answer could keep the charge, nor the game lose a
+        # credit it saved before the disk filled.)
+        unsaved = charged > 0 and (self.last or {}).get("coins", START_COINS) - coins < owed + charged
+        self.full_folder["answered"] += unsaved
+        self.disk.lift()
+        if not os.path.exists(self.start_script):
+            with open(self.start_script, "w") as handle:
+                handle.write(START_SCRIPT)
+        self.round(number + 1, 1e9, self.options.seed + number + 1,
+                   play=(self.start_script, self.options.services_config))
+        gained = (self.last or {}).get("coins", START_COINS) - coins
+        expected = owed + charged_since()
+        if gained != expected:
+            bought = ("nothing charged" if charged == 0 else f"{charged} coins charged, "
+                      + ("the credit not saved" if unsaved else "and credited"))
+            raise Failure(f"run {number + 1}: after run {number} bought a pack as the disk filled ({bought}), the "
+                          f"start with room again left the coins {gained} above what they were before run {number}, "
+                          f"not {expected} ({owed} owed then): "
+                          + ("a charge was not credited" if gained < expected else "a charge was credited twice"))
+
+    def owed_by_the_store(self, state):
+        """The coins of the charges (as the journal shows them) that the store's file still keeps
+        and whose orders the stored values `state` do not show settled: what a later start credits.
+        A kept charge whose order is settled was credited already (the store keeps it until its
+        finish is written): handed over again it credits nothing, so it owes nothing either."""
         try:
             with open(os.path.join(self.data, STORE_FILE), "rb") as handle:
                 kept = json.load(handle).get("transactions", [])
         except (OSError, ValueError, AttributeError):
             return 0
-        charged = self.journal_read.charged
-        numbers = {str(entry.get("transaction")) for entry in kept if isinstance(entry, dict)}
-        return sum(coins for number, coins in charged.items() if number in numbers)
+        unsettled = {str(entry.get("transaction")) for entry in kept
+                     if isinstance(entry, dict) and not settled(state, order_of(entry))}
+        return sum(coins for number, coins in self.journal_read.charged.items() if number in unsettled)
 
     def settle_last_run(self):
         """After the last run, played to its end: the coins it left short that the store still keeps
-        while the game told the player that progress cannot be saved (on a folder with no room) are
-        owed to a later start, not lost; the last run's shortfall then counts only the rest, the
-        charges that are gone."""
-        run, short = self.deficits[-1]
+        with their orders unsettled, while the game told the player that progress cannot be saved
+        (on a folder with no room), are owed to a later start, not lost; the last run's shortfall
+        then counts only the rest, the charges that are gone."""
+        run, short, killed = self.deficits[-1]
         if short > 0 and self.could_not_save:
-            self.owed = min(short, self.kept_by_the_store())
-            self.deficits[-1] = (run, short - self.owed)
+            self.owed = min(short, self.owed_by_the_store(self.last))
+            self.deficits[-1] = (run, short - self.owed, killed)
         if self.owed:
-            print(f"kill_runner: {self.owed} charged coins are kept by the store and owed to a later start: "
-                  "the last run said that progress cannot be saved", flush=True)
+            print(f"kill_runner: {self.owed} charged coins are kept by the store with their orders unsettled and "
+                  "owed to a later start: the last run said that progress cannot be saved", flush=True)
 
     def check_second(self, when, second, first_killed):
         """Kills the second program if it still runs, and checks what it did: refused while the first
@@ -682,16 +784,24 @@ class Runner:
         if self.disk is not None:
             # A player with a best result on every level: the values file then needs more than one
             # page of the disk, and the store's file less, so a disk with one free page takes a
-            # charge but not its credit.
+            # charge but not its credit. The store's file is there as the store leaves it once it
+            # keeps nothing: each write of it then replaces a file, so on that disk the store can
+            # keep a charge and also finish it (a first file would take the free page for good).
             scores = {f"score{level}": 100 + level % 50 for level in range(1, 121)}
             with open(self.defaults, "wb") as handle:
                 plistlib.dump(scores, handle, fmt=plistlib.FMT_XML)
             self.last = read_state(self.defaults)
+            with open(os.path.join(self.data, STORE_FILE), "w") as handle:
+                handle.write(NO_KEPT_TRANSACTION)
         if o.max_delay > 0:
             longest, purchasing = o.max_delay, 0.0
         else:
             longest, purchasing = self.calibrate()
         rng = random.Random(o.seed)
+        # Before which failing-disk rounds a purchase is bought as the disk fills: a generator of
+        # their own, so that a seed draws the kills it drew before (its runs' numbers, days and
+        # program seeds move on by two after each such purchase).
+        full_folder_rng = random.Random(f"full folder {o.seed}")
         kills = completed = 0
         print(f"kill_runner: {o.kills} kills, delays 0 to {longest * 1000:.0f} ms from the start"
               + (f", {o.purchase_share:.0%} of them 0 to {purchasing * 1000:.0f} ms from the first purchase request"
@@ -705,6 +815,7 @@ class Runner:
             after_buy = purchasing > 0 and rng.random() < o.purchase_share
             delay = rng.uniform(0.0, purchasing if after_buy else longest)
             fill = None
+            full_folder = False
             if self.disk is not None:
                 # A condition left from the round before lasts over this start half of the time,
                 # never over two.
@@ -713,6 +824,10 @@ class Runner:
                 elif self.disk.condition is not None:
                     self.disk.held = True
                 if self.disk.condition is None and rng.random() < o.fill_share:
+                    # Random moments seldom fall between a request and its answer, the few frames
+                    # of the virtual clock's jump: before a share of these rounds a purchase is
+                    # bought as the disk fills.
+                    full_folder = full_folder_rng.random() < FULL_FOLDER_SHARE
                     condition = rng.choice(("full", "page", "readonly"))
                     if rng.random() < 0.75:
                         # Among the purchases, and killed among them too, mostly after the disk failed.
@@ -726,6 +841,10 @@ class Runner:
             if o.second_share > 0 and rng.random() < o.second_share:
                 second_at = rng.uniform(0.0, delay)
             try:
+                if full_folder:
+                    # Two runs played to their end, and the disk has room again for this round's.
+                    number += 2
+                    self.full_folder_purchase(number - 2)
                 if self.round(number, delay, o.seed + number, after_buy, fill, second_at):
                     kills += 1
                 else:
@@ -739,9 +858,22 @@ class Runner:
                     break
             if o.progress and kills % o.progress == 0:
                 print(f"  {kills} kills, {len(self.failures)} failures, {time.monotonic() - began:.0f} s", flush=True)
-        # One last run to the end, on a disk with room: every charged purchase is credited by then.
         if self.disk is not None:
             self.disk.lift()
+            if o.fill_share > 0:
+                number += 2
+                try:
+                    self.full_folder_purchase(number - 1)
+                    if self.full_folder["answered"] == 0:
+                        raise Failure(f"none of the {self.full_folder['tried']} purchases bought as the disk filled "
+                                      "was charged with its credit unsaved: no run had to keep a charge on a full "
+                                      "folder")
+                except Failure as failure:
+                    self.failures.append(str(failure))
+                    self.keep_output(f"failure-{len(self.failures)}.txt")
+                    print(f"FAIL {failure}", flush=True)
+                self.disk.lift()  # still failing when the first of the two runs failed a check
+        # One last run to the end, on a disk with room: every charged purchase is credited by then.
         try:
             number += 1
             if self.round(number, 1e9, o.seed + number):
@@ -769,6 +901,10 @@ class Runner:
             conditions = ", ".join(f"{count} {name}" for name, count in sorted(self.conditions.items()))
             print(f"kill_runner: the disk failed in {self.filled_rounds} rounds ({conditions or 'none'}); "
                   f"{self.refusals} runs told the player that progress cannot be saved")
+            if o.fill_share > 0:
+                print(f"kill_runner: {self.full_folder['tried']} purchases bought as the disk filled, "
+                      f"{self.full_folder['answered']} of them charged with their credit unsaved, each followed by "
+                      "a start with room")
         return 1 if self.failures else 0
 
     def count_calls(self, syscall):
@@ -815,24 +951,27 @@ class Runner:
 
     def attribute_lost_charges(self, last_run):
         """Names the runs that lost charged coins for good: the coins charged and not credited at a
-        kill may still arrive later; those that never do are lost by the kill after which the
-        shortfall stopped coming back below its level, or by the last run (number `last_run`, played
-        to its end), when they went missing in it."""
+        kill (or at the end of a run) may still arrive later; those that never do are lost by the
+        kill, or the run played to its end, after which the shortfall stopped coming back below its
+        level, or by the last run (number `last_run`, played to its end), when they went missing in
+        it."""
         # A last run that failed before its coins were counted is judged by the kills before it.
         ended = bool(self.deficits) and self.deficits[-1][0] == last_run
         if ended:
             self.settle_last_run()
         floor = None
         lowest_after = []
-        for run, deficit in reversed(self.deficits):
+        for run, deficit, killed in reversed(self.deficits):
             floor = deficit if floor is None else min(floor, deficit)
-            lowest_after.append((run, floor))
+            lowest_after.append((run, floor, killed))
         lowest_after.reverse()
         previous = 0
         # Without its own count the last entry is a kill's, which a later run could still have mended.
-        for run, floor in lowest_after if ended else lowest_after[:-1]:
+        for run, floor, killed in lowest_after if ended else lowest_after[:-1]:
             if floor > previous:
-                lost_by = "the last run, played to its end," if ended and run == last_run else "the kill"
+                lost_by = "the kill"
+                if not killed:
+                    lost_by = ("the last run" if run == last_run else "the run") + ", played to its end,"
                 self.failures.append(f"run {run}: {lost_by} lost {floor - previous} charged coins for good")
                 print(f"FAIL {self.failures[-1]}", flush=True)
             previous = floor
@@ -929,7 +1068,7 @@ def store_start(options):
     os.makedirs(work)
     script = os.path.join(work, "start.script")
     with open(script, "w") as handle:
-        handle.write("frames 4\n")
+        handle.write(START_SCRIPT)
     env = dict(os.environ, ENGINE_HEADLESS="1", ALSOFT_DRIVERS="null", SDL_AUDIODRIVER="dummy")
     failures = 0
 

@@ -7,8 +7,10 @@ A small writer here moves the journal aside as the game does, at a limit of a fe
 And what the runner takes for the game's temporaries and probes in the data folder (names of the
 game's mark only), for the player's files, and for a file of no one's after the last run. And how it
 accounts for a charge the last run left uncredited (a small stand-in for the game plays that run),
-and the days on which its rounds play, over which the game forgets old orders. And a round whose
-second program took the folder first."""
+also beside one credited and still kept, and for a purchase answered on a full folder (a stand-in
+that keeps the charge, and one that finishes it uncredited), and the days on which its rounds
+play, over which the game forgets old orders. And a round whose second program took the folder
+first."""
 
 import argparse
 import contextlib
@@ -256,22 +258,28 @@ class KillRunnerDataFolderTest(unittest.TestCase):
             self.runner.check_final()
 
 
-# A stand-in for the game's last run: the store charges the 600-coin pack (transaction 1) and the
-# run ends without crediting it, keeping the charge in the store's file or not, saying that progress
-# cannot be saved or not, and exiting with the given status (1: a script step refused).
+# A stand-in for the game's last run: the store charges 600-coin packs (the transactions `charged`)
+# and the run ends with the store's file keeping the transactions `kept` and the values holding the
+# coins and the settled orders of those `credited` only, saying that progress cannot be saved or not,
+# and exiting with the given status (1: a script step refused).
 STAND_IN = """\
 import json, os, plistlib, sys
-kept, says, status = {kept!r}, {says!r}, {status!r}
+charged, kept, credited, says, status = {charged!r}, {kept!r}, {credited!r}, {says!r}, {status!r}
 arguments = sys.argv[1:]
 data = arguments[arguments.index("--data") + 1]
+day = int(arguments[arguments.index("--clock-start") + 1]) // (24 * 3600)
 os.makedirs(data, exist_ok=True)
 product = "org.kelvorin.three.brisolade.coins4"
 with open(os.path.join(data, "store-transactions.json"), "w") as handle:
-    entry = {{"transaction": 1, "product": product, "payload": {{"orderId": "o-1", "index": "3"}}}}
-    json.dump({{"next": 2, "transactions": [entry] if kept else []}}, handle)
+    entries = [{{"transaction": number, "product": product, "payload": {{"orderId": f"o-{{number}}", "index": "3"}}}}
+               for number in kept]
+    json.dump({{"next": max(charged) + 1, "transactions": entries}}, handle)
 with open(arguments[arguments.index("--journal") + 1], "a") as handle:
-    for seq, call, args in ((1, "start", {{}}), (2, "buy", {{"product": product, "outcome": "approve", "delay": 40.0}}),
-                            (3, "answer", {{"product": product, "outcome": "approve", "transaction": 1}})):
+    lines = [("start", {{}})]
+    for number in charged:
+        lines += [("buy", {{"product": product, "outcome": "approve", "delay": 40.0}}),
+                  ("answer", {{"product": product, "outcome": "approve", "transaction": number}})]
+    for seq, (call, args) in enumerate(lines, 1):
         line = {{"seq": seq, "service": "store", "call": call, "args": args}}
         handle.write(json.dumps(line, separators=(",", ":")) + "\\n")
 values_path = os.path.join(data, "UserDefaults.plist")
@@ -279,7 +287,9 @@ values = {{}}
 if os.path.exists(values_path):
     with open(values_path, "rb") as handle:
         values = plistlib.load(handle)
-values.setdefault("coins", 50)
+values["coins"] = values.get("coins", 50) + 600 * len(credited)
+for number in credited:
+    values[f"purchase_order_o-{{number}}"] = -(day + 1)  # settled today
 # Replaced whole, as the game saves: the runner reads the file while the run goes on.
 temporary = os.path.join(data, ".UserDefaults.plist.match-three-temporary-Stand1")
 with open(temporary, "wb") as handle:
@@ -308,26 +318,41 @@ class Disk:
         return self.free
 
 
+def stand_in(folder, name, source):
+    """Writes `source` as the program `name` in `folder`, run by this Python; returns its path."""
+    game = os.path.join(folder, name)
+    with open(game, "w", encoding="utf-8") as handle:
+        handle.write(f"#!{sys.executable}\n" + source)
+    os.chmod(game, os.stat(game).st_mode | stat.S_IXUSR)
+    return game
+
+
+def stand_in_options(game, work, **changes):
+    """The options of a whole run of the runner on the stand-in `game`: no kill, only the last run
+    (and what comes before it with a failing disk), no measured run."""
+    options = dict(game=game, bundle="bundle", script="play.script", services_config="", device="phone", work=work,
+                   kills=0, seed=1, max_delay=10.0, purchase_share=0.5, poll_ms=2.0, max_failures=10, progress=0,
+                   verbose=False, second_share=0.0, fill_share=0.0, fill_window=3.0, disk_kb=1024)
+    options.update(changes)
+    return argparse.Namespace(**options)
+
+
 class KillRunnerAccountingTest(unittest.TestCase):
-    """A charge the last run left uncredited: owed to a later start when the store still keeps it
-    and the game said that progress cannot be saved on a folder with no room left; lost when it is
-    gone, or kept while the game said nothing."""
+    """A charge the last run left uncredited: owed to a later start when the store still keeps it,
+    its order is not settled in the values, and the game said that progress cannot be saved on a
+    folder with no room left; lost when it is gone, or kept while the game said nothing. A charge
+    the store keeps whose order the values show settled is credited already: it owes nothing, so it
+    cannot stand for another one that is gone."""
 
     def setUp(self):
         self.scratch = tempfile.TemporaryDirectory()
         self.addCleanup(self.scratch.cleanup)
 
-    def last_run(self, kept, says, status, free):
-        game = os.path.join(self.scratch.name, f"game-{kept}-{says}-{status}-{free}.py")
-        with open(game, "w", encoding="utf-8") as handle:
-            handle.write(f"#!{sys.executable}\n" + STAND_IN.format(kept=kept, says=says, status=status))
-        os.chmod(game, os.stat(game).st_mode | stat.S_IXUSR)
-        options = argparse.Namespace(
-            game=game, bundle="bundle", script="play.script", services_config="", device="phone",
-            work=os.path.join(self.scratch.name, f"work-{kept}-{says}-{status}-{free}"), kills=0, seed=1,
-            max_delay=10.0, purchase_share=0.5, poll_ms=2.0, max_failures=10, progress=0, verbose=False,
-            second_share=0.0, fill_share=0.0, fill_window=3.0, disk_kb=1024)
-        runner = kill_runner.Runner(options, Disk(free))
+    def last_run(self, name, charged, kept, credited, says, status, free):
+        game = stand_in(self.scratch.name, f"game-{name}.py", STAND_IN.format(
+            charged=charged, kept=kept, credited=credited, says=says, status=status))
+        runner = kill_runner.Runner(stand_in_options(game, os.path.join(self.scratch.name, f"work-{name}")),
+                                    Disk(free))
         self.addCleanup(runner.journal_read.close)
         with contextlib.redirect_stdout(io.StringIO()):
             status = runner.run()
@@ -338,19 +363,170 @@ class KillRunnerAccountingTest(unittest.TestCase):
         lost = ["run 1: the last run, played to its end, lost 600 charged coins for good"]
         refused = ["run 1: the program exited with status 1 before the kill"]
         cases = [
-            # (what, kept by the store, the game said it cannot save, status, free bytes, failures, owed)
-            ("kept, and no room to save: owed", True, True, 1, full, [], 600),
-            ("gone, though no room to save: lost", False, True, 1, full, lost, 0),
-            ("kept, with room to save: the refusal is a failure", True, True, 1, roomy, refused, 0),
-            ("kept, and the game said nothing: lost", True, False, 0, full, lost, 0),
-            ("kept, and the game said it cannot save with room to save: lost", True, True, 0, roomy, lost, 0),
+            # (what, charged, kept by the store, credited with the order settled, the game said it
+            # cannot save, status, free bytes, failures, owed)
+            ("kept, and no room to save: owed", [1], [1], [], True, 1, full, [], 600),
+            ("gone, though no room to save: lost", [1], [], [], True, 1, full, lost, 0),
+            ("kept, with room to save: the refusal is a failure", [1], [1], [], True, 1, roomy, refused, 0),
+            ("kept, and the game said nothing: lost", [1], [1], [], False, 0, full, lost, 0),
+            ("kept, and the game said it cannot save with room to save: lost", [1], [1], [], True, 0, roomy, lost, 0),
+            # A charge credited and still kept (its finish not yet written) owes nothing; the one
+            # dropped beside it, of the same coins, is lost.
+            ("the first credited and still kept, the second gone: lost", [1, 2], [1], [1], True, 1, full, lost, 0),
+            ("the first credited and still kept, the second kept uncredited: owed", [1, 2], [1, 2], [1], True, 1,
+             full, [], 600),
         ]
-        for what, kept, says, status, free, failures, owed in cases:
+        for number, (what, charged, kept, credited, says, status, free, failures, owed) in enumerate(cases):
             with self.subTest(what):
-                runner, exit_status = self.last_run(kept, says, status, free)
+                runner, exit_status = self.last_run(number, charged, kept, credited, says, status, free)
                 self.assertEqual(runner.failures, failures)
                 self.assertEqual(exit_status, 1 if failures else 0)
                 self.assertEqual(runner.owed, owed)
+
+
+# A stand-in for the game on a disk the runner fills: at every start it credits each charge the
+# store keeps whose order is not settled, once, and finishes them all. Playing the runner's
+# full-folder script it buys the 250-coin pack, and the store charges it once the runner has filled
+# the disk (the filler file is there); the credit cannot be saved on that disk, so the values stay as
+# they were, and the charge is kept, or finished all the same when `finishes_uncredited`. With the
+# runner's start script it only starts; any other script buys the same pack on a disk with room and
+# credits it.
+FULL_FOLDER_GAME = """\
+import json, os, plistlib, sys, time
+finishes_uncredited = {finishes_uncredited!r}
+arguments = sys.argv[1:]
+data = arguments[arguments.index("--data") + 1]
+script = os.path.basename(arguments[arguments.index("--script") + 1])
+day = int(arguments[arguments.index("--clock-start") + 1]) // (24 * 3600)
+product = "org.kelvorin.three.brisolade.coins3"
+store_path = os.path.join(data, "store-transactions.json")
+values_path = os.path.join(data, "UserDefaults.plist")
+
+
+def replace(path, write):
+    # Replaced whole, as the game saves: the runner reads the files while the run goes on.
+    temporary = os.path.join(data, "." + os.path.basename(path) + ".match-three-temporary-Stand1")
+    with open(temporary, "wb") as handle:
+        write(handle)
+    os.replace(temporary, path)
+
+
+def save_values():
+    replace(values_path, lambda handle: plistlib.dump(values, handle, fmt=plistlib.FMT_XML))
+
+
+def save_store():
+    replace(store_path, lambda handle: handle.write(json.dumps(store).encode()))
+
+
+def journal(call, **args):
+    with open(arguments[arguments.index("--journal") + 1], "a") as handle:
+        line = {{"seq": 1, "service": "store", "call": call, "args": args}}
+        handle.write(json.dumps(line, separators=(",", ":")) + "\\n")
+
+
+def charge():
+    number = store["next"]
+    store["next"] += 1
+    store["transactions"].append({{"transaction": number, "product": product,
+                                  "payload": {{"orderId": f"o-{{number}}", "index": "2"}}}})
+    save_store()
+    journal("answer", product=product, outcome="approve", transaction=number)
+    return number
+
+
+def credit(number):
+    key = f"purchase_order_o-{{number}}"
+    if values.get(key, 1) > 0:
+        values["coins"] += 250
+        values[key] = -(day + 1)
+
+
+store = {{"next": 1, "transactions": []}}
+if os.path.exists(store_path):
+    with open(store_path) as handle:
+        store = json.load(handle)
+with open(values_path, "rb") as handle:
+    values = plistlib.load(handle)
+values.setdefault("coins", 50)
+journal("start")
+for kept in store["transactions"]:
+    journal("restore", product=kept["product"], transaction=kept["transaction"])
+    credit(kept["transaction"])
+save_values()
+store["transactions"] = []
+save_store()
+if script == "start.script":
+    sys.exit(0)
+journal("buy", product=product, outcome="approve", delay=20.0)
+if script != "full-folder.script":
+    credit(charge())
+    save_values()
+    store["transactions"] = []
+    save_store()
+    sys.exit(0)
+for _ in range(1000):
+    if os.path.exists(os.path.join(data, "filler")):
+        break
+    time.sleep(0.01)
+number = charge()
+print("toast: 无法保存进度，请检查存储空间")
+if finishes_uncredited:
+    store["transactions"] = []
+    save_store()
+"""
+
+
+class FillingDisk(Disk):
+    """The runner's data folder disk with room: a condition imposed leaves the filler file the real
+    one writes, and lifting it removes the file."""
+
+    def __init__(self, folder):
+        super().__init__(10 ** 9)
+        self.folder = folder
+
+    def impose(self, condition):
+        open(os.path.join(self.folder, kill_runner.FILLER), "w").close()
+        self.condition = condition
+        return True
+
+    def lift(self):
+        if os.path.exists(os.path.join(self.folder, kill_runner.FILLER)):
+            os.remove(os.path.join(self.folder, kill_runner.FILLER))
+        self.condition = None
+        self.held = False
+
+
+class KillRunnerFullFolderTest(unittest.TestCase):
+    """Every run with a failing disk buys a pack as the disk fills, so that the store charges it and
+    the game cannot save its credit, and then starts with room again: the charge must be credited
+    exactly once by then, as a game that keeps the charge for a later start does."""
+
+    def test_a_charge_finished_uncredited_on_a_full_folder_is_a_loss(self):
+        lost = [
+            "run 2: after run 1 bought a pack as the disk filled (250 coins charged, the credit not saved), the "
+            "start with room again left the coins 0 above what they were before run 1, not 250 (0 owed then): a "
+            "charge was not credited",
+            "run 1: the run, played to its end, lost 250 charged coins for good",
+        ]
+        cases = [
+            # (what, the game finishes the charge though its credit is not on disk, failures, coins)
+            ("kept for the next start: credited once", False, [], 300 + 250),
+            ("finished uncredited: lost", True, lost, 50 + 250),
+        ]
+        for what, finishes_uncredited, failures, coins in cases:
+            with self.subTest(what), tempfile.TemporaryDirectory() as scratch:
+                game = stand_in(scratch, "game.py", FULL_FOLDER_GAME.format(finishes_uncredited=finishes_uncredited))
+                work = os.path.join(scratch, "work")
+                runner = kill_runner.Runner(stand_in_options(game, work, fill_share=0.6),
+                                            FillingDisk(os.path.join(work, "data")))
+                self.addCleanup(runner.journal_read.close)
+                with contextlib.redirect_stdout(io.StringIO()) as printed:
+                    status = runner.run()
+                self.assertEqual(runner.failures, failures, printed.getvalue())
+                self.assertEqual(status, 1 if failures else 0)
+                self.assertEqual(runner.full_folder, {"tried": 1, "answered": 1})
+                self.assertEqual(runner.last["coins"], coins)
 
 
 # Stand-ins for a round with a second program: the second (its seed 100000 on) takes the folder
@@ -377,10 +553,7 @@ time.sleep(60)
 class KillRunnerSecondProgramTest(unittest.TestCase):
     def test_a_first_program_refused_and_killed_on_its_way_out_never_held_the_folder(self):
         with tempfile.TemporaryDirectory() as scratch:
-            game = os.path.join(scratch, "game.py")
-            with open(game, "w", encoding="utf-8") as handle:
-                handle.write(f"#!{sys.executable}\n" + FIRST_REFUSED)
-            os.chmod(game, os.stat(game).st_mode | stat.S_IXUSR)
+            game = stand_in(scratch, "game.py", FIRST_REFUSED)
             options = argparse.Namespace(
                 game=game, bundle="bundle", script="play.script", services_config="", device="phone",
                 work=os.path.join(scratch, "work"), poll_ms=2.0, verbose=False)
