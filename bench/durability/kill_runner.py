@@ -103,7 +103,8 @@ import subprocess
 import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "detail"))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "detail"))
 import command_line  # noqa: E402
 
 DEFAULTS_FILE = "UserDefaults.plist"
@@ -155,7 +156,6 @@ PLAYERS_FILES = {
 DAMAGED = re.compile(r"\.damaged-\d+")
 FILLER = "filler"
 SKIPPED = 77
-HERE = os.path.dirname(os.path.abspath(__file__))
 # A purchase answered on a full folder: the script of its run, and the store that answers it 20 s
 # (1,200 frames of the player's waiting) after the request, long after the runner filled the disk.
 FULL_FOLDER_PLAY = (os.path.join(HERE, "full-folder.script"), os.path.join(HERE, "full-folder.config.json"))
