@@ -1,0 +1,168 @@
+// The frames that store the player's values: the game program plays a script (level 1 to a win,
+// tests/e2e/shell/values_win.script) on the virtual clock with every frame drawn whole, each frame's work
+// timed on the real clock (from its per-frame updates to its autorelease pool drained after the
+// swap), and reports the longest frame at the level's first swap (a heart taken: its stored
+// values change) and at the win's judging (the result, the next level and the heart stored), beside
+// the median frame of the board. A frame that waits for the disk shows there.
+//
+//   values_frame_bench --play SCRIPT [game options]
+//
+// The other options are the game's (--help lists them); give --data a folder on the disk to be
+// measured, with the guide marked seen in its values file (the README's command makes one).
+#include "CCArray.h"
+#include "CCCommon.h"
+#include "CCDirector.h"
+#include "CCScene.h"
+#include "CCScheduler.h"
+#include "GameProgram.h"
+#include "GameScript.h"
+#include "HostMainQueue.h"
+#include "ScriptRunner.h"
+#include "app/AppDelegate.h"
+#include "screens/GameScene.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace engine;
+using Clock = std::chrono::steady_clock;
+
+std::string g_script;
+
+struct FrameRecord {
+    bool board = false;  // the board screen ran
+    Clock::time_point start;
+    Clock::time_point end;
+    bool ended = false;
+};
+
+std::vector<FrameRecord> g_frames;
+// The frames in which the first swap ended and the win was judged (their log lines); -1 before.
+long g_swapEnded = -1;
+long g_judged = -1;
+
+bool boardRuns() {
+    CCScene* scene = CCDirector::sharedDirector()->getRunningScene();
+    CCArray* children = scene != nullptr ? scene->getChildren() : nullptr;
+    for (unsigned i = 0; children != nullptr && i < children->count(); ++i) {
+        if (dynamic_cast<GameScene*>(static_cast<CCNode*>(children->objectAtIndex(i))) != nullptr) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Autoreleased at a frame's start: the director drains the frame's pool after the swap, so this
+// dies when the frame's work ends.
+class FrameEnd : public CCObject {
+public:
+    explicit FrameEnd(size_t record) : m_record(record) {}
+    ~FrameEnd() override {
+        g_frames[m_record].end = Clock::now();
+        g_frames[m_record].ended = true;
+    }
+
+private:
+    size_t m_record;
+};
+
+// Scheduled for per-frame updates at the system priority: after the action manager's, before the
+// game's.
+class FrameTimer : public CCObject {
+public:
+    void update(float) override {
+        FrameRecord record;
+        record.start = Clock::now();
+        record.board = boardRuns();
+        g_frames.push_back(record);
+        (new FrameEnd(g_frames.size() - 1))->autorelease();
+    }
+};
+
+double workMs(const FrameRecord& frame) {
+    return frame.ended ? std::chrono::duration<double, std::milli>(frame.end - frame.start).count() : 0;
+}
+
+// The longest frame from `first` to `last` (clamped to the frames recorded), in milliseconds.
+double longest(long first, long last) {
+    double worst = 0;
+    for (long i = std::max(0L, first); i <= last && i < static_cast<long>(g_frames.size()); ++i) {
+        worst = std::max(worst, workMs(g_frames[static_cast<size_t>(i)]));
+    }
+    return worst;
+}
+
+void report() {
+    std::vector<double> board;
+    for (const FrameRecord& frame : g_frames) {
+        if (frame.board && frame.ended) board.push_back(workMs(frame));
+    }
+    std::sort(board.begin(), board.end());
+    const double median = board.empty() ? 0 : board[board.size() / 2];
+    // The heart is taken as the swap begins; its end is logged a swap's time (0.2 s, 12 frames)
+    // later: 20 frames before it hold the beginning. The judging's frame stores the win.
+    std::printf("values frames: first swap: longest %.2f ms; win judged: longest %.2f ms; board median %.2f ms "
+                "over %zu frames\n",
+                g_swapEnded < 0 ? 0.0 : longest(g_swapEnded - 20, g_swapEnded),
+                g_judged < 0 ? 0.0 : longest(g_judged - 1, g_judged + 1), median, board.size());
+    if (g_swapEnded < 0 || g_judged < 0) std::printf("values frames: the script has no swap or no win\n");
+}
+
+int drive(GameProgram& program) {
+    GameScript script;
+    if (!script.load(g_script)) {
+        std::fprintf(stderr, "%s:%s\n", g_script.c_str(), script.error().c_str());
+        return 2;
+    }
+    CCScheduler* scheduler = CCDirector::sharedDirector()->getScheduler();
+    auto* timer = new FrameTimer;
+    scheduler->scheduleUpdateForTarget(timer, kCCPrioritySystem, false);
+    int status = 0;
+    {
+        ScriptRunner runner(program, script, g_script, "");
+        status = runner.run();
+    }
+    if (!program.hasEnded()) {
+        scheduler->unscheduleUpdateForTarget(timer);
+    }
+    timer->release();
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The bench's own option comes out; the rest are the game's.
+    std::vector<char*> rest = {argv[0]};
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--play") == 0 && i + 1 < argc) {
+            g_script = argv[++i];
+        } else {
+            rest.push_back(argv[i]);
+        }
+    }
+    if (g_script.empty()) {
+        std::fprintf(stderr, "%s: give --play SCRIPT\n", argv[0]);
+        return 2;
+    }
+    rest.push_back(nullptr);
+    // Chained after the program's own hook: the log lines that mark the moments measured. They are
+    // the frame thread's, logged inside the frame being timed.
+    CCLogSetHook([](const char* line) {
+        if (g_frames.empty() || !host::isMainThread()) return;
+        const long frame = static_cast<long>(g_frames.size()) - 1;
+        if (g_swapEnded < 0 && std::strstr(line, "onSwapEnd") != nullptr) g_swapEnded = frame;
+        if (g_judged < 0 && std::strstr(line, "judgeFinish") != nullptr) g_judged = frame;
+    });
+    const int status =
+        GameProgram::main(static_cast<int>(rest.size()) - 1, rest.data(), &AppDelegate::createApplication, &drive);
+    CCLogSetHook(nullptr);
+    if (!g_frames.empty()) report();
+    return status;
+}
