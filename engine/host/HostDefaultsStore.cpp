@@ -1,13 +1,16 @@
-// The user-defaults store as a property-list file, written through with an atomic replace.
+// The user-defaults store as a property-list file, replaced atomically by a writer thread of its own.
 #include "HostDefaultsStore.h"
 
 #include <tinyxml2.h>
 
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
 #include <cctype>
 #include <cerrno>
 #include <cinttypes>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -309,9 +312,22 @@ bool FileDefaultsStore::changedLocked(bool changed) {
     } else {
         return !failing_;
     }
-    if (!writer_.joinable()) writer_ = std::thread([this] { writeInOrder(); });
+    if (!writer_.joinable()) startWriter();
     wake_.notify_one();
     return !failing_;
+}
+
+void FileDefaultsStore::startWriter() {
+    // The writer takes none of the signals sent to the process (a stop asked with SIGTERM is the
+    // frame thread's to handle): the thread is made with them blocked and keeps that. Only those
+    // its own faults raise stay open.
+    sigset_t blocked;
+    sigset_t previous;
+    sigfillset(&blocked);
+    for (const int own : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS, SIGXFSZ}) sigdelset(&blocked, own);
+    pthread_sigmask(SIG_BLOCK, &blocked, &previous);
+    writer_ = std::thread([this] { writeInOrder(); });
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 void FileDefaultsStore::writeInOrder() {

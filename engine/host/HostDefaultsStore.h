@@ -106,6 +106,7 @@ private:
     // Under mutex_: a change to write (changed) or, with nothing changed, a failed write to try
     // again. Returns what a setter returns.
     bool changedLocked(bool changed);
+    void startWriter();
     void writeInOrder();
 
     const std::string path_;
