@@ -3,7 +3,9 @@
 // timed on the real clock (from its per-frame updates to its autorelease pool drained after the
 // swap), and reports the longest frame at the level's first swap (a heart taken: its stored
 // values change) and at the win's judging (the result, the next level and the heart stored), beside
-// the median frame of the board. A frame that waits for the disk shows there.
+// the median frame of the board. A frame that waits for the disk shows there, and in the part of
+// its time the frame thread spent off the processor (its wall time less its thread CPU time: time
+// waiting for the disk, or for a core on a busy machine).
 //
 //   values_frame_bench --play SCRIPT [game options]
 //
@@ -21,11 +23,14 @@
 #include "app/AppDelegate.h"
 #include "screens/GameScene.h"
 
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -35,10 +40,19 @@ using Clock = std::chrono::steady_clock;
 
 std::string g_script;
 
+// The frame thread's processor time, in milliseconds.
+double threadCpuMs() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 struct FrameRecord {
     bool board = false;  // the board screen ran
     Clock::time_point start;
     Clock::time_point end;
+    double cpuStart = 0;  // thread CPU, ms
+    double cpuEnd = 0;
     bool ended = false;
 };
 
@@ -65,6 +79,7 @@ public:
     explicit FrameEnd(size_t record) : m_record(record) {}
     ~FrameEnd() override {
         g_frames[m_record].end = Clock::now();
+        g_frames[m_record].cpuEnd = threadCpuMs();
         g_frames[m_record].ended = true;
     }
 
@@ -79,6 +94,7 @@ public:
     void update(float) override {
         FrameRecord record;
         record.start = Clock::now();
+        record.cpuStart = threadCpuMs();
         record.board = boardRuns();
         g_frames.push_back(record);
         (new FrameEnd(g_frames.size() - 1))->autorelease();
@@ -89,29 +105,46 @@ double workMs(const FrameRecord& frame) {
     return frame.ended ? std::chrono::duration<double, std::milli>(frame.end - frame.start).count() : 0;
 }
 
-// The longest frame from `first` to `last` (clamped to the frames recorded), in milliseconds.
-double longest(long first, long last) {
-    double worst = 0;
+double offCpuMs(const FrameRecord& frame) {
+    return frame.ended ? std::max(0.0, workMs(frame) - (frame.cpuEnd - frame.cpuStart)) : 0;
+}
+
+// The longest frame from `first` to `last` (clamped to the frames recorded): its time and the part
+// of it off the processor, in milliseconds.
+std::pair<double, double> longest(long first, long last) {
+    std::pair<double, double> worst{0, 0};
     for (long i = std::max(0L, first); i <= last && i < static_cast<long>(g_frames.size()); ++i) {
-        worst = std::max(worst, workMs(g_frames[static_cast<size_t>(i)]));
+        const FrameRecord& frame = g_frames[static_cast<size_t>(i)];
+        if (workMs(frame) > worst.first) worst = {workMs(frame), offCpuMs(frame)};
     }
     return worst;
 }
 
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 void report() {
-    std::vector<double> board;
+    std::vector<double> work;
+    std::vector<double> off;
     for (const FrameRecord& frame : g_frames) {
-        if (frame.board && frame.ended) board.push_back(workMs(frame));
+        if (!frame.board || !frame.ended) continue;
+        work.push_back(workMs(frame));
+        off.push_back(offCpuMs(frame));
     }
-    std::sort(board.begin(), board.end());
-    const double median = board.empty() ? 0 : board[board.size() / 2];
+    if (g_swapEnded < 0 || g_judged < 0) {
+        std::printf("values frames: the script has no swap or no win\n");
+        return;
+    }
     // The heart is taken as the swap begins; its end is logged a swap's time (0.2 s, 12 frames)
-    // later: 20 frames before it hold the beginning. The judging's frame stores the win.
-    std::printf("values frames: first swap: longest %.2f ms; win judged: longest %.2f ms; board median %.2f ms "
-                "over %zu frames\n",
-                g_swapEnded < 0 ? 0.0 : longest(g_swapEnded - 20, g_swapEnded),
-                g_judged < 0 ? 0.0 : longest(g_judged - 1, g_judged + 1), median, board.size());
-    if (g_swapEnded < 0 || g_judged < 0) std::printf("values frames: the script has no swap or no win\n");
+    // later: the 20 frames before it hold the beginning. The judging's frame stores the win.
+    const auto swap = longest(g_swapEnded - 20, g_swapEnded);
+    const auto win = longest(g_judged - 1, g_judged + 1);
+    std::printf("values frames: first swap: longest %.2f ms (%.2f off the processor); win judged: longest %.2f ms "
+                "(%.2f off); board median %.2f ms (%.2f off) over %zu frames\n",
+                swap.first, swap.second, win.first, win.second, median(work), median(off), work.size());
 }
 
 int drive(GameProgram& program) {
