@@ -142,9 +142,10 @@ void report() {
     // later: the 20 frames before it hold the beginning. The judging's frame stores the win.
     const auto swap = longest(g_swapEnded - 20, g_swapEnded);
     const auto win = longest(g_judged - 1, g_judged + 1);
-    std::printf("values frames: first swap: longest %.2f ms (%.2f off the processor); win judged: longest %.2f ms "
-                "(%.2f off); board median %.2f ms (%.2f off) over %zu frames\n",
-                swap.first, swap.second, win.first, win.second, median(work), median(off), work.size());
+    std::printf(
+        "values frames: first swap: longest %.2f ms (%.2f off the processor); win judged: longest %.2f ms "
+        "(%.2f off); board median %.2f ms (%.2f off) over %zu frames\n",
+        swap.first, swap.second, win.first, win.second, median(work), median(off), work.size());
 }
 
 int drive(GameProgram& program) {

@@ -110,7 +110,7 @@ private:
     void writeInOrder();
 
     const std::string path_;
-    mutable std::mutex mutex_;  // guards everything below but the writer-only flag
+    mutable std::mutex mutex_;         // guards everything below but the writer-only flag
     std::condition_variable wake_;     // the writer waits for a change, a retry or the end
     std::condition_variable written_;  // flush waits for the writer's attempts
     std::map<std::string, DefaultsValue> values_;
