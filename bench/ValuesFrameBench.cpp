@@ -169,12 +169,24 @@ int drive(GameProgram& program) {
     return status;
 }
 
+constexpr const char* kUsage =
+    "usage: values_frame_bench --play SCRIPT [game options]\n"
+    "\n"
+    "Plays SCRIPT (a level to a win) and prints the longest frame at the level's\n"
+    "first swap and at the win's judging, with its time off the processor, and\n"
+    "the board's median frame. The other options are the game's (game --help):\n"
+    "give --headless --virtual-clock, and --data a folder on the disk measured.\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The bench's own option comes out; the rest are the game's.
+    // The bench's own options come out; the rest are the game's.
     std::vector<char*> rest = {argv[0]};
     for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
         if (std::strcmp(argv[i], "--play") == 0 && i + 1 < argc) {
             g_script = argv[++i];
         } else {
@@ -182,7 +194,7 @@ int main(int argc, char** argv) {
         }
     }
     if (g_script.empty()) {
-        std::fprintf(stderr, "%s: give --play SCRIPT\n", argv[0]);
+        std::fprintf(stderr, "%s: give --play SCRIPT (--help says more)\n", argv[0]);
         return 2;
     }
     rest.push_back(nullptr);
