@@ -366,6 +366,10 @@ int GameProgram::run(const ProgramOptions& options, const GameScript* script, co
     }
     CCApplication::setMainLoopRunner(nullptr);
 
+    // The values' last writes end before the run does: a scripted run counts them among its failed
+    // writes, and the data folder's lock (held until the process ends, or moved by a later run)
+    // never goes while one is under way.
+    host::purgeDefaultsStore();
     CCLogSetHook(previousHook);
     g_logHistory = nullptr;
     if (m_script != nullptr && m_exitStatus == 0 && host::failedWrites() > 0) {

@@ -4,10 +4,12 @@
 namespace engine {
 
 void LogHistory::watch(const std::string& text) {
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_watched.emplace(text, 0);
 }
 
 void LogHistory::add(const char* line) {
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_lines.emplace_back(line);
     m_bytes += m_lines.back().size();
     for (auto& [text, seen] : m_watched) {
@@ -23,6 +25,7 @@ void LogHistory::add(const char* line) {
 }
 
 int LogHistory::count(const std::string& text) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
     const auto watched = m_watched.find(text);
     if (watched != m_watched.end()) {
         return watched->second;
@@ -36,9 +39,24 @@ int LogHistory::count(const std::string& text) const {
     return found;
 }
 
-const std::string& LogHistory::last() const {
-    static const std::string kNone;
-    return m_lines.empty() ? kNone : m_lines.back();
+size_t LogHistory::total() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_first + m_lines.size();
+}
+
+size_t LogHistory::firstKept() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_first;
+}
+
+std::string LogHistory::line(size_t number) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return number >= m_first && number - m_first < m_lines.size() ? m_lines[number - m_first] : std::string();
+}
+
+std::string LogHistory::last() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_lines.empty() ? std::string() : m_lines.back();
 }
 
 }  // namespace engine

@@ -1,11 +1,13 @@
 // The engine log lines of a run, as the script harness and the programs that play by themselves
 // look at them, in bounded memory however long the run: the latest lines, and for each text
-// watched from the start, how many lines of the whole run held it.
+// watched from the start, how many lines of the whole run held it. Lines may come from any thread
+// (the values store's writer logs a failed write), while the main thread reads them.
 #pragma once
 
 #include <cstddef>
 #include <deque>
 #include <map>
+#include <mutex>
 #include <string>
 
 namespace engine {
@@ -23,14 +25,15 @@ public:
     int count(const std::string& text) const;
 
     // Lines numbered from 0 at the start of the run; those from firstKept() to total() - 1 are
-    // kept, each read with line(number).
-    size_t total() const { return m_first + m_lines.size(); }
-    size_t firstKept() const { return m_first; }
-    const std::string& line(size_t number) const { return m_lines[number - m_first]; }
+    // kept, each read with line(number) (a copy: another thread's line may drop it meanwhile).
+    size_t total() const;
+    size_t firstKept() const;
+    std::string line(size_t number) const;
     // The newest line, or an empty text before the first.
-    const std::string& last() const;
+    std::string last() const;
 
 private:
+    mutable std::mutex m_mutex;  // guards everything below
     std::deque<std::string> m_lines;
     size_t m_first = 0;  // the number of the oldest line kept
     size_t m_bytes = 0;  // of the lines kept

@@ -33,6 +33,7 @@ BUILD_PROGRAMS = {
     "bench/scene_load_bench": "scene_load_bench",
     "bench/sprite_batch_bench": "sprite_batch_bench",
     "bench/startup_bench": "startup_bench",
+    "bench/values_frame_bench": "values_frame_bench",
     "bench/window_frame_bench": "window_frame_bench",
     "tools/ccbtool/ccbtool": "ccbtool",
     "tools/levels/levels": "levels",

@@ -134,6 +134,8 @@ int ScriptRunner::run() {
 }
 
 void ScriptRunner::reportWrites() {
+    // The values store writes on a thread of its own: its writes of the run so far count too.
+    host::defaultsStore().waitForWrites();
     std::string written;
     {
         std::lock_guard<std::mutex> lock(m_writesMutex);

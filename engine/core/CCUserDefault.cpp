@@ -154,15 +154,18 @@ void dropLegacyKey(const char* key) {
 }
 
 // Hands a key's legacy text (its first entry's) to storeValue, then removes the key from the
-// file: the value is in the store before the file forgets it, so a kill in between loses
-// nothing. True when the file held a value for the key; an entry without a value is only
-// removed.
+// file: the value is on disk in the store (flushed: a set alone only reaches the disk soon after)
+// before the file forgets it, so a kill in between loses nothing. True when the file held a value
+// for the key; an entry without a value is only removed.
 template <typename StoreValue>
 bool migrateLegacyEntry(const char* key, StoreValue storeValue) {
     const tinyxml2::XMLElement* entry = findLegacyEntry(key);
     if (!entry) return false;
     const tinyxml2::XMLNode* first = entry->FirstChild();
-    if (first) storeValue(first->Value() ? first->Value() : "");
+    if (first) {
+        storeValue(first->Value() ? first->Value() : "");
+        host::defaultsStore().flush();
+    }
     removeLegacyEntries({key});
     return first != nullptr;
 }

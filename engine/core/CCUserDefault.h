@@ -1,7 +1,8 @@
 // The engine's persistent settings: booleans and integers under text keys, kept in the host's
-// user-defaults store. Every set reaches storage at once. Values of the older file-based store
-// ("UserDefault.xml" in the user's cache folder) move over the first time their key is read, and
-// are dropped from that file when their key is written first.
+// user-defaults store. A set is answered by every get at once and reaches storage soon after, in
+// the order of the sets, without the caller waiting; flush waits for it. Values of the older
+// file-based store ("UserDefault.xml" in the user's cache folder) move over the first time their
+// key is read, and are dropped from that file when their key is written first.
 #pragma once
 
 #include <cstdint>
@@ -35,9 +36,9 @@ public:
     // and the mark that a payment was counted in it).
     void setIntegersForKeys(const std::vector<std::pair<std::string, int>>& values);
 
-    // Writes whatever a failed write left pending (the setters already write through) and tells
-    // whether every value set so far is in storage: false while the disk is full or the folder
-    // read-only. A caller that must not lose a value (a paid credit) checks it before going on.
+    // Waits until every value set so far is in storage (trying a failed write again) and tells
+    // whether it is: false while the disk is full or the folder read-only. A caller that must not
+    // lose a value (a paid credit) calls it, and checks it, before going on.
     bool flush();
 
 private:

@@ -1,18 +1,20 @@
-// The user-defaults store as a property-list file, written through with an atomic replace.
+// The user-defaults store as a property-list file, replaced atomically by a writer thread of its own.
 #include "HostDefaultsStore.h"
 
 #include <tinyxml2.h>
 
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
 #include <cctype>
 #include <cerrno>
 #include <cinttypes>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <mutex>
 
 #include "HostFiles.h"
 #include "HostLog.h"
@@ -209,7 +211,17 @@ FileDefaultsStore::FileDefaultsStore(std::string path) : path_(std::move(path)) 
     unreadableFile_ = true;
 }
 
+FileDefaultsStore::~FileDefaultsStore() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_one();
+    if (writer_.joinable()) writer_.join();
+}
+
 std::optional<DefaultsValue> FileDefaultsStore::get(const std::string& key) const {
+    std::lock_guard<std::mutex> lock(mutex_);
     const auto found = values_.find(key);
     if (found == values_.end()) return std::nullopt;
     return found->second;
@@ -224,6 +236,7 @@ bool FileDefaultsStore::setInteger(const std::string& key, int64_t value) {
 }
 
 bool FileDefaultsStore::setIntegers(const std::vector<std::pair<std::string, int64_t>>& values) {
+    std::lock_guard<std::mutex> lock(mutex_);
     bool changed = false;
     for (const auto& [key, number] : values) {
         const auto found = values_.find(key);
@@ -234,22 +247,24 @@ bool FileDefaultsStore::setIntegers(const std::vector<std::pair<std::string, int
         values_[key] = DefaultsValue{DefaultsValue::Kind::Integer, number};
         changed = true;
     }
-    // One atomic replace of the file carries every value.
-    return changed || dirty_ ? write() : true;
+    // One version for them all: the writer's snapshot holds every one of them or none.
+    return changedLocked(changed);
 }
 
 bool FileDefaultsStore::remove(const std::string& key) {
-    if (values_.erase(key) == 0) return !dirty_ || write();
-    return write();
+    std::lock_guard<std::mutex> lock(mutex_);
+    return changedLocked(values_.erase(key) > 0);
 }
 
 bool FileDefaultsStore::removeAll(const std::vector<std::string>& keys) {
+    std::lock_guard<std::mutex> lock(mutex_);
     size_t removed = 0;
     for (const std::string& key : keys) removed += values_.erase(key);
-    return removed > 0 || dirty_ ? write() : true;
+    return changedLocked(removed > 0);
 }
 
 std::vector<std::string> FileDefaultsStore::keys() const {
+    std::lock_guard<std::mutex> lock(mutex_);
     std::vector<std::string> names;
     names.reserve(values_.size());
     for (const auto& entry : values_) names.push_back(entry.first);
@@ -257,7 +272,20 @@ std::vector<std::string> FileDefaultsStore::keys() const {
 }
 
 bool FileDefaultsStore::flush() {
-    return !dirty_ || write();
+    std::unique_lock<std::mutex> lock(mutex_);
+    const uint64_t wanted = version_;
+    if (stored_ >= wanted) return true;
+    // A write under way may carry the values already; when it fails, or none is under way, the
+    // next one (begun after this call, so holding every value set before it) decides.
+    const uint64_t decisive = started_ + 1;
+    changedLocked(false);
+    written_.wait(lock, [&] { return stored_ >= wanted || finished_ >= decisive; });
+    return stored_ >= wanted;
+}
+
+void FileDefaultsStore::waitForWrites() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    written_.wait(lock, [&] { return tried_ >= version_ && finished_ == started_; });
 }
 
 bool FileDefaultsStore::canWrite() {
@@ -266,23 +294,69 @@ bool FileDefaultsStore::canWrite() {
 }
 
 bool FileDefaultsStore::store(const std::string& key, DefaultsValue value) {
+    std::lock_guard<std::mutex> lock(mutex_);
     const auto found = values_.find(key);
     if (found != values_.end() && found->second.kind == value.kind && found->second.number == value.number) {
-        return !dirty_ || write();
+        return changedLocked(false);
     }
     values_[key] = value;
-    return write();
+    return changedLocked(true);
 }
 
-bool FileDefaultsStore::write() {
-    if (unreadableFile_) {
-        // Keep what could not be read for a person to look at, instead of replacing it.
-        keepDamagedCopy(path_);
-        unreadableFile_ = false;
+bool FileDefaultsStore::changedLocked(bool changed) {
+    if (changed) {
+        ++version_;
+    } else if (stored_ < version_ && tried_ >= version_) {
+        // Nothing new, but the last write failed: as before, the next call tries it again.
+        retry_ = true;
+    } else {
+        return !failing_;
     }
-    const std::string text = formatDefaults(values_);
-    dirty_ = !writeFileAtomically(path_, text.data(), text.size());
-    return !dirty_;
+    if (!writer_.joinable()) startWriter();
+    wake_.notify_one();
+    return !failing_;
+}
+
+void FileDefaultsStore::startWriter() {
+    // The writer takes none of the signals sent to the process (a stop asked with SIGTERM is the
+    // frame thread's to handle): the thread is made with them blocked and keeps that. Only those
+    // its own faults raise stay open.
+    sigset_t blocked;
+    sigset_t previous;
+    sigfillset(&blocked);
+    for (const int own : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS, SIGXFSZ}) sigdelset(&blocked, own);
+    pthread_sigmask(SIG_BLOCK, &blocked, &previous);
+    writer_ = std::thread([this] { writeInOrder(); });
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+void FileDefaultsStore::writeInOrder() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [&] { return stopping_ || tried_ < version_ || (retry_ && stored_ < version_); });
+        // At the end only what was never tried is written: a failed write waits for a change.
+        if (!(tried_ < version_ || (retry_ && stored_ < version_ && !stopping_))) break;
+        retry_ = false;
+        const uint64_t version = version_;
+        // A copy of the newest values: the callers go on changing them while this one is written.
+        const std::map<std::string, DefaultsValue> snapshot = values_;
+        tried_ = version;
+        ++started_;
+        lock.unlock();
+        if (unreadableFile_) {
+            // Keep what could not be read for a person to look at, instead of replacing it.
+            keepDamagedCopy(path_);
+            unreadableFile_ = false;
+        }
+        const std::string text = formatDefaults(snapshot);
+        const bool written = writeFileAtomically(path_, text.data(), text.size());
+        lock.lock();
+        ++finished_;
+        failing_ = !written;
+        if (written) stored_ = version;
+        written_.notify_all();
+    }
+    written_.notify_all();
 }
 
 bool DefaultsStore::setIntegers(const std::vector<std::pair<std::string, int64_t>>& values) {
@@ -332,7 +406,13 @@ std::string defaultsFilePath() {
 DefaultsStore& defaultsStore() {
     std::lock_guard<std::mutex> lock(g_storeMutex);
     if (g_installedStore) return *g_installedStore;
-    if (!g_fileStore) g_fileStore = std::make_unique<FileDefaultsStore>(defaultsFilePath());
+    if (!g_fileStore) {
+        // Registered after the host's other globals were made, so it runs before any of them is
+        // destroyed: the store's last write still has the data folder and the log to use.
+        static const bool s_dropAtExit = std::atexit(purgeDefaultsStore) == 0;
+        (void)s_dropAtExit;
+        g_fileStore = std::make_unique<FileDefaultsStore>(defaultsFilePath());
+    }
     return *g_fileStore;
 }
 
@@ -343,6 +423,8 @@ void setDefaultsStore(DefaultsStore* store) {
 
 void purgeDefaultsStore() {
     std::lock_guard<std::mutex> lock(g_storeMutex);
+    // Its destructor waits for its last write under the lock: a new store over the same file
+    // reads it only once the old one's writes are done, and never writes beside them.
     g_fileStore.reset();
 }
 

@@ -1,15 +1,18 @@
 // The user-defaults store: boolean and integer values under text keys that outlive the process.
-// The real store is one XML property list in the user's data folder, written through on every set
-// with an atomic replace, so that no value survives only in memory; tests may install an
-// in-memory store instead.
+// The real store is one XML property list in the user's data folder, replaced atomically by a
+// writer thread of its own soon after every change, so that no caller waits for the disk unless it
+// asks to; tests may install an in-memory store instead.
 #pragma once
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -34,22 +37,31 @@ public:
     virtual ~DefaultsStore() = default;
 
     virtual std::optional<DefaultsValue> get(const std::string& key) const = 0;
-    // Both setters store the value and return whether it reached storage.
+    // A setter changes the value at once: every get from then on answers it. A store that keeps
+    // its values on disk writes them there soon after, without the caller waiting, and in the
+    // order they were set. Both return false when the store knows its writes are failing (the
+    // value then lives in memory only); true says nothing yet of the disk: flush does.
     virtual bool setBool(const std::string& key, bool value) = 0;
     virtual bool setInteger(const std::string& key, int64_t value) = 0;
-    // Stores several integers as one change: a store that writes through writes them in one
-    // write, so a stop of the process leaves either all of them or none in storage. This default
-    // stores them one by one, for stores that keep nothing across a stop.
+    // Stores several integers as one change: a store that keeps its values on disk writes them in
+    // one write, so a stop of the process leaves either all of them or none in storage. This
+    // default stores them one by one, for stores that keep nothing across a stop.
     virtual bool setIntegers(const std::vector<std::pair<std::string, int64_t>>& values);
     virtual bool remove(const std::string& key) = 0;
-    // Removes several keys as one change (one write for a store that writes through); this default
-    // removes them one by one.
+    // Removes several keys as one change (one write for a store on disk); this default removes
+    // them one by one.
     virtual bool removeAll(const std::vector<std::string>& keys);
     // Every key stored, in order.
     virtual std::vector<std::string> keys() const = 0;
-    // Writes what is not yet in storage (nothing, for a store that writes through) and tells
-    // whether everything set so far is in storage.
+    // Waits until every value set before the call is in storage and tells whether it is: false
+    // while the disk is full or the folder read-only (a write that failed is tried again, so a
+    // later flush may succeed). The call for a caller that must not go on before a value is on
+    // disk (a paid credit before the store forgets its charge).
     virtual bool flush() = 0;
+    // Waits until the store has tried to write every change made so far, without trying a failed
+    // write again (a program's end, before it counts its writes); a store that writes nothing in
+    // the background returns at once.
+    virtual void waitForWrites() {}
     // Whether a write could reach storage now (a store kept in memory always can): a program tells
     // its user at start that nothing will be saved.
     virtual bool canWrite() { return true; }
@@ -60,9 +72,20 @@ public:
 // beside it as a numbered damaged copy at the first write rather than overwritten. Anything but a
 // regular file in its place is refused at once. Making the store also removes the temporary files
 // its own atomic writes leave behind when the process is killed between writing and renaming.
+//
+// The values live in memory and a writer thread of the store's own (started at the first change)
+// puts them on disk: each write replaces the file with the whole of the newest values atomically
+// (a temporary written and flushed, renamed over the file, the folder flushed), so a stop at any
+// moment leaves the old file or a newer one, never a mix. Changes made while a write runs go to
+// disk together in the next one, and an older set of values never replaces a newer one on disk. A
+// failed write is tried again at the next change or flush. Every call is safe from any thread.
+// Destroying the store writes what is still pending, then ends the writer.
 class FileDefaultsStore final : public DefaultsStore {
 public:
     explicit FileDefaultsStore(std::string path);
+    ~FileDefaultsStore() override;
+    FileDefaultsStore(const FileDefaultsStore&) = delete;
+    FileDefaultsStore& operator=(const FileDefaultsStore&) = delete;
 
     std::optional<DefaultsValue> get(const std::string& key) const override;
     bool setBool(const std::string& key, bool value) override;
@@ -72,6 +95,7 @@ public:
     bool removeAll(const std::vector<std::string>& keys) override;
     std::vector<std::string> keys() const override;
     bool flush() override;
+    void waitForWrites() override;
     // Tries a write in the file's folder (making it when missing); the file is left as it is.
     bool canWrite() override;
 
@@ -79,12 +103,30 @@ public:
 
 private:
     bool store(const std::string& key, DefaultsValue value);
-    bool write();
+    // Under mutex_: a change to write (changed) or, with nothing changed, a failed write to try
+    // again. Returns what a setter returns.
+    bool changedLocked(bool changed);
+    void startWriter();
+    void writeInOrder();
 
-    std::string path_;
+    const std::string path_;
+    mutable std::mutex mutex_;         // guards everything below but the writer-only flag
+    std::condition_variable wake_;     // the writer waits for a change, a retry or the end
+    std::condition_variable written_;  // flush waits for the writer's attempts
     std::map<std::string, DefaultsValue> values_;
-    bool dirty_ = false;           // a write failed; flush tries again
-    bool unreadableFile_ = false;  // the file on disk is damaged or not a regular file; kept aside at the first write
+    // Versions count the changes: version_ is the newest, tried_ the one the writer last took,
+    // stored_ the newest that reached the disk. The writer takes them in order, one at a time.
+    uint64_t version_ = 0;
+    uint64_t tried_ = 0;
+    uint64_t stored_ = 0;
+    uint64_t started_ = 0;   // writes the writer has begun
+    uint64_t finished_ = 0;  // and ended, whether they reached the disk or not
+    bool failing_ = false;   // the last write failed
+    bool retry_ = false;     // a failed write is to be tried again though nothing changed
+    bool stopping_ = false;
+    std::thread writer_;
+    bool unreadableFile_ = false;  // writer only (set before it starts): the file on disk is damaged or
+                                   // not a regular file, kept aside at the first write
 };
 
 class MemoryDefaultsStore final : public DefaultsStore {
@@ -104,13 +146,16 @@ private:
 std::string defaultsFilePath();
 
 // The store in use: the installed one, else a FileDefaultsStore over defaultsFilePath(), made at
-// the first call.
+// the first call. The file store is dropped (its last writes finished) at the process's exit at
+// the latest.
 DefaultsStore& defaultsStore();
 
 // Installs a store (not owned; it must outlive its use) or, with null, returns to the file store.
 void setDefaultsStore(DefaultsStore* store);
 
-// Drops the file store made by defaultsStore(), so the next call reads the file again.
+// Drops the file store made by defaultsStore(), so the next call reads the file again. Returns once
+// its pending values are written (or have failed to be): a program calls it before it lets go of
+// the data folder's lock, or ends.
 void purgeDefaultsStore();
 
 }  // namespace engine::host

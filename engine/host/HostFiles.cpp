@@ -451,18 +451,15 @@ bool replaceFile(const std::string& path, const void* data, size_t size) {
 
 namespace {
 
-// The test hook told of each replaced file; copied out under the lock, so a test may swap it
-// while another thread writes.
+// The test hook told of each replaced file. It is called under the lock, so a test or the script
+// harness that removes it (and then goes away) waits for a call under way on another thread (the
+// values store's writer) instead of being called after it is gone.
 std::mutex g_observerMutex;
 std::function<void(const std::string&)> g_atomicWriteObserver;  // set by tests
 
 void reportAtomicWrite(const std::string& path) {
-    std::function<void(const std::string&)> observer;
-    {
-        std::lock_guard<std::mutex> lock(g_observerMutex);
-        observer = g_atomicWriteObserver;
-    }
-    if (observer) observer(path);
+    std::lock_guard<std::mutex> lock(g_observerMutex);
+    if (g_atomicWriteObserver) g_atomicWriteObserver(path);
 }
 
 }  // namespace

@@ -94,7 +94,8 @@ int failedWrites();
 
 // Called with the path of each file that writeFileAtomically has replaced, once it is in place:
 // tests and the script harness count the writes of this process by it. One at a time; null
-// removes it. It runs on the writing thread.
+// removes it. It runs on the writing thread (the values store's writer thread for the values), one
+// call at a time; setting another waits for a call under way, so the observer must not set one.
 void setAtomicWriteObserver(std::function<void(const std::string& path)> observer);
 
 // Removes the temporary files that writes of `path` killed between writing and renaming left

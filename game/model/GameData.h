@@ -30,9 +30,9 @@ public:
     // Replaces the store (not owned); null returns to the private in-memory store.
     void setStore(UserDefaultsStore* store);
     UserDefaultsStore& store() const { return *store_; }
-    // Retries a failed write; true once every value set so far is in storage. False while the
-    // disk is full or the data folder read-only: the values then live only in memory, and nothing
-    // that must outlast the process (a purchase) may go on.
+    // Waits until every value set so far is in storage (trying a failed write again); true once
+    // it is. False while the disk is full or the data folder read-only: the values then live only
+    // in memory, and nothing that must outlast the process (a purchase) may go on.
     bool flush();
     // Whether the values could be saved now: false when the data folder cannot be written (the
     // player is told at start that progress will not be kept).

@@ -28,8 +28,9 @@ public:
     virtual void setIntegersForKeys(const std::vector<std::pair<std::string, int>>& values) {
         for (const auto& [key, value] : values) setIntegerForKey(key.c_str(), value);
     }
-    // Retries what a failed write left pending; true once every value set so far is in storage.
-    // The setters keep a value in memory even when it could not be written.
+    // Waits until every value set so far is in storage (trying a failed write again) and tells
+    // whether it is. The setters change a value in memory at once and do not wait for the disk;
+    // they keep it in memory even when it could not be written.
     virtual bool flush() { return true; }
     // Whether a value set now could reach storage (a store in memory always can).
     virtual bool canWrite() { return true; }

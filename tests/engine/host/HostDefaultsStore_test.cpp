@@ -1,18 +1,29 @@
-// The user-defaults store on a real property-list file: write-through, reading back in a new
-// store, and what happens to files it cannot read or write.
+// The user-defaults store on a real property-list file: its writer thread (sets that never wait,
+// writes in order, flush), reading back in a new store, and what happens to files it cannot read
+// or write.
 #include "HostDefaultsStore.h"
 
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <future>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "HostFiles.h"
@@ -43,7 +54,7 @@ protected:
 
 }  // namespace
 
-TEST_F(HostDefaultsStoreTest, EverySetIsOnDiskAtOnceAndReadsBackInANewStore) {
+TEST_F(HostDefaultsStoreTest, EverySetReachesTheDiskAndReadsBackInANewStore) {
     FileDefaultsStore writer(path_);
     EXPECT_FALSE(writer.get("coins").has_value());
     ASSERT_TRUE(writer.setInteger("coins", 120));
@@ -52,8 +63,10 @@ TEST_F(HostDefaultsStoreTest, EverySetIsOnDiskAtOnceAndReadsBackInANewStore) {
     ASSERT_TRUE(writer.setInteger("lst", -1700000000123LL));
     ASSERT_TRUE(writer.setInteger("a <key> & \"quotes\" \xc3\xa9", 7));
     ASSERT_TRUE(writer.setInteger("coins", 95));
+    EXPECT_EQ(writer.get("coins")->intValue(), 95) << "answered at once";
 
-    // No flush: a store made now, as a new process would, sees every value.
+    // Once flushed, a store made now, as a new process would, sees every value.
+    ASSERT_TRUE(writer.flush());
     FileDefaultsStore reader(path_);
     ASSERT_TRUE(reader.get("coins").has_value());
     EXPECT_EQ(reader.get("coins")->kind, DefaultsValue::Kind::Integer);
@@ -66,6 +79,7 @@ TEST_F(HostDefaultsStoreTest, EverySetIsOnDiskAtOnceAndReadsBackInANewStore) {
     EXPECT_TRUE(g_hostMessages.empty());
 
     ASSERT_TRUE(writer.remove("music"));
+    ASSERT_TRUE(writer.flush());
     EXPECT_FALSE(FileDefaultsStore(path_).get("music").has_value());
 }
 
@@ -73,6 +87,7 @@ TEST_F(HostDefaultsStoreTest, SeveralIntegersAreStoredTogether) {
     FileDefaultsStore writer(path_);
     ASSERT_TRUE(writer.setBool("flag", true));
     ASSERT_TRUE(writer.setIntegers({{"coins", 300}, {"order", 0}, {"flag", 4}}));
+    ASSERT_TRUE(writer.flush());
     FileDefaultsStore reader(path_);
     EXPECT_EQ(reader.get("coins")->intValue(), 300);
     ASSERT_TRUE(reader.get("order").has_value()) << "a new key holding 0 is stored too";
@@ -83,6 +98,7 @@ TEST_F(HostDefaultsStoreTest, SeveralIntegersAreStoredTogether) {
     struct stat before {};
     ASSERT_EQ(stat(path_.c_str(), &before), 0);
     ASSERT_TRUE(writer.setIntegers({{"coins", 300}, {"order", 0}}));
+    ASSERT_TRUE(writer.flush());
     struct stat unchanged {};
     ASSERT_EQ(stat(path_.c_str(), &unchanged), 0);
     EXPECT_EQ(unchanged.st_ino, before.st_ino);
@@ -106,6 +122,7 @@ TEST_F(HostDefaultsStoreTest, TheFileIsAPropertyListAndNoTemporaryFileStays) {
     FileDefaultsStore store(path_);
     store.setInteger("level", 4);
     store.setBool("rated", true);
+    ASSERT_TRUE(store.flush());
     const auto text = engine::test::readTextFile(path_);
     ASSERT_TRUE(text.has_value());
     EXPECT_NE(text->find("<plist version=\"1.0\">"), std::string::npos) << *text;
@@ -137,6 +154,7 @@ TEST_F(HostDefaultsStoreTest, AnUnreadableFileIsReportedAndKeptAsideAtTheFirstWr
     EXPECT_NE(g_hostMessages.front().find(path_), std::string::npos) << g_hostMessages.front();
 
     ASSERT_TRUE(store.setInteger("coins", 9));
+    ASSERT_TRUE(store.flush());
     EXPECT_EQ(engine::test::readTextFile(path_ + ".damaged-1"), "<plist><dict><key>coins</key><integer>5</integ");
     EXPECT_EQ(FileDefaultsStore(path_).get("coins")->intValue(), 9);
 }
@@ -193,6 +211,7 @@ TEST_F(HostDefaultsStoreTest, ADamagedFileGivesUpOnlyItsDamagedEntries) {
         }));
         // Rewritten whole at the next write.
         ASSERT_TRUE(store.setInteger("coins", 5301));
+        ASSERT_TRUE(store.flush());
         EXPECT_EQ(FileDefaultsStore(path_).get("score100")->intValue(), 200);
         EXPECT_EQ(FileDefaultsStore(path_).get("coins")->intValue(), 5301);
     }
@@ -250,6 +269,7 @@ TEST_F(HostDefaultsStoreTest, ARecoveredFileReadsBackExactlyAsLastSet) {
         EXPECT_TRUE(store.get("music")->boolValue());
         EXPECT_FALSE(store.get(key).has_value());
         ASSERT_TRUE(store.setInteger("coins", 445));
+        ASSERT_TRUE(store.flush());
 
         FileDefaultsStore next(path_);
         EXPECT_EQ(next.keys(), store.keys());
@@ -305,6 +325,7 @@ TEST_F(HostDefaultsStoreTest, AnythingButARegularFileIsRefusedAtOnce) {
     FileDefaultsStore store(other);
     EXPECT_FALSE(store.get("coins").has_value());
     EXPECT_TRUE(store.setInteger("coins", 8));
+    EXPECT_TRUE(store.flush());
     EXPECT_EQ(FileDefaultsStore(other).get("coins")->intValue(), 8);
 }
 
@@ -312,15 +333,17 @@ TEST_F(HostDefaultsStoreTest, AFailedWriteIsReportedAndRetriedByFlush) {
     const std::string blocker = temp_.path() + "blocked";
     ASSERT_TRUE(engine::test::writeTextFile(blocker, "a file where the folder should be"));
     FileDefaultsStore store(blocker + "/UserDefaults.plist");
-    EXPECT_FALSE(store.setInteger("coins", 1));
+    store.setInteger("coins", 1);
+    EXPECT_FALSE(store.flush());
     EXPECT_FALSE(g_hostMessages.empty());
     EXPECT_EQ(store.get("coins")->intValue(), 1);  // still answered from memory
+    EXPECT_FALSE(store.setInteger("coins", 2)) << "a setter says the writes are failing";
     EXPECT_FALSE(store.flush());
 
     // Once the folder can be made, the pending values reach the disk.
     ASSERT_EQ(std::remove(blocker.c_str()), 0);
     EXPECT_TRUE(store.flush());
-    EXPECT_EQ(FileDefaultsStore(blocker + "/UserDefaults.plist").get("coins")->intValue(), 1);
+    EXPECT_EQ(FileDefaultsStore(blocker + "/UserDefaults.plist").get("coins")->intValue(), 2);
 }
 
 TEST_F(HostDefaultsStoreTest, TheSharedStoreLivesInTheUserDataFolder) {
@@ -328,6 +351,7 @@ TEST_F(HostDefaultsStoreTest, TheSharedStoreLivesInTheUserDataFolder) {
     engine::host::purgeDefaultsStore();
     EXPECT_EQ(engine::host::defaultsFilePath(), folders.dataHome() + "match-three/UserDefaults.plist");
     engine::host::defaultsStore().setInteger("coins", 33);
+    ASSERT_TRUE(engine::host::defaultsStore().flush());
     EXPECT_TRUE(engine::test::fileExists(folders.dataHome() + "match-three/UserDefaults.plist"));
 
     engine::host::MemoryDefaultsStore memory;
@@ -384,4 +408,203 @@ TEST_F(HostDefaultsStoreTest, AStartRemovesTheTemporaryFilesOfKilledWritesAndNot
     EXPECT_EQ(std::count(left.begin(), left.end(), stem + "LNK123"), 1);
     EXPECT_EQ(std::count(left.begin(), left.end(), "target"), 1);
     EXPECT_EQ(left.size(), kept.size() + 4);  // the kept files, the folder, the link, its target, the store
+}
+
+namespace {
+
+// The coins a values file holds, or -1.
+int coinsOnDisk(const std::string& path) {
+    const std::string text = engine::test::readTextFile(path).value_or("");
+    const std::string key = "<key>coins</key>";
+    const size_t at = text.find(key);
+    if (at == std::string::npos) return -1;
+    const size_t number = text.find("<integer>", at) + std::strlen("<integer>");
+    return std::atoi(text.c_str() + number);
+}
+
+// Holds the first write of a file in the write observer, which runs on the writing thread once the
+// file is in place, until the test lets it go (or 5 s have passed, so that a store that writes on
+// its caller's thread fails the test instead of hanging it), and notes the coins of each write.
+class HeldFirstWrite {
+public:
+    explicit HeldFirstWrite(std::string path) : path_(std::move(path)) {
+        engine::host::setAtomicWriteObserver([this](const std::string& written) {
+            if (written != path_) return;
+            std::unique_lock<std::mutex> lock(mutex_);
+            onDisk_.push_back(coinsOnDisk(path_));
+            arrived_.notify_all();
+            if (onDisk_.size() == 1) {
+                waiting_ = true;
+                timedOut_ = !released_.wait_for(lock, std::chrono::seconds(5), [this] { return let_; });
+                waiting_ = false;
+            }
+        });
+    }
+    ~HeldFirstWrite() {
+        letGo();
+        engine::host::setAtomicWriteObserver(nullptr);
+    }
+    HeldFirstWrite(const HeldFirstWrite&) = delete;
+    HeldFirstWrite& operator=(const HeldFirstWrite&) = delete;
+
+    // Whether the first write is in place and held there now.
+    bool heldNow() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        arrived_.wait_for(lock, std::chrono::seconds(10), [this] { return !onDisk_.empty(); });
+        return waiting_;
+    }
+    void letGo() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        let_ = true;
+        released_.notify_all();
+    }
+    bool timedOut() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return timedOut_;
+    }
+    std::vector<int> onDisk() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return onDisk_;
+    }
+
+private:
+    const std::string path_;
+    std::mutex mutex_;
+    std::condition_variable arrived_, released_;
+    std::vector<int> onDisk_;  // the coins of each write, in the order they reached the disk
+    bool waiting_ = false, let_ = false, timedOut_ = false;
+};
+
+}  // namespace
+
+// A set changes the value in memory and returns: it never waits for its write. The sets made while
+// a write runs go to disk together in one later write, never before the earlier values; flush
+// returns only once every value set before it is on disk.
+TEST_F(HostDefaultsStoreTest, SetsNeverWaitAndABurstBecomesOneLaterWriteThatFlushWaitsFor) {
+    FileDefaultsStore store(path_);
+    HeldFirstWrite held(path_);
+    ASSERT_TRUE(store.setInteger("coins", 1));
+    EXPECT_TRUE(held.heldNow()) << "the set waited for its own write";
+
+    for (int coins = 2; coins <= 100; ++coins) ASSERT_TRUE(store.setInteger("coins", coins));
+    ASSERT_TRUE(store.setIntegers({{"order", 7}, {"pending", 1}}));
+    EXPECT_EQ(store.get("coins")->intValue(), 100) << "answered from memory at once";
+    EXPECT_EQ(coinsOnDisk(path_), 1);
+
+    auto flushed = std::async(std::launch::async, [&store] { return store.flush(); });
+    EXPECT_EQ(flushed.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout)
+        << "flush came back while the values set before it were not on disk";
+    held.letGo();
+    EXPECT_TRUE(flushed.get());
+    EXPECT_FALSE(held.timedOut());
+    EXPECT_EQ(held.onDisk(), (std::vector<int>{1, 100})) << "the first write, then one for the 100 sets after it";
+    FileDefaultsStore reader(path_);
+    EXPECT_EQ(reader.get("coins")->intValue(), 100);
+    EXPECT_EQ(reader.get("order")->intValue(), 7);
+    EXPECT_EQ(reader.get("pending")->intValue(), 1);
+    EXPECT_TRUE(store.flush()) << "nothing more to write";
+    EXPECT_EQ(held.onDisk().size(), 2u);
+}
+
+namespace {
+
+// Makes the folder take no new file, even for root (whose permissions override a mode of 0555):
+// the immutable flag where the file system has it, else (not root) the mode. Undone when dropped.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const std::string& folder) : folder_(folder) {
+        fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        int flags = 0;
+        if (fd_ >= 0 && ::ioctl(fd_, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags |= FS_IMMUTABLE_FL;
+            immutable_ = ::ioctl(fd_, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        if (!immutable_ && ::geteuid() != 0) moded_ = ::chmod(folder.c_str(), 0555) == 0;
+    }
+    ~ReadOnlyFolder() {
+        int flags = 0;
+        if (immutable_ && ::ioctl(fd_, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags &= ~FS_IMMUTABLE_FL;
+            ::ioctl(fd_, FS_IOC_SETFLAGS, &flags);
+        }
+        if (moded_) ::chmod(folder_.c_str(), 0755);
+        if (fd_ >= 0) ::close(fd_);
+    }
+    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+    bool made() const { return immutable_ || moded_; }
+
+private:
+    std::string folder_;
+    int fd_ = -1;
+    bool immutable_ = false, moded_ = false;
+};
+
+// Lets no file of this process grow past a few bytes, as a full disk would stop a write part way
+// (the write fails with EFBIG rather than ENOSPC, and the signal it raises is ignored meanwhile).
+class FullDisk {
+public:
+    FullDisk() {
+        previousSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &previous_);
+        rlimit small = previous_;
+        small.rlim_cur = 16;
+        made_ = ::setrlimit(RLIMIT_FSIZE, &small) == 0;
+    }
+    ~FullDisk() {
+        ::setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousSignal_);
+    }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+    bool made() const { return made_; }
+
+private:
+    rlimit previous_{};
+    void (*previousSignal_)(int) = SIG_DFL;
+    bool made_ = false;
+};
+
+}  // namespace
+
+// While the disk refuses the writes, flush says so, and keeps saying so: the values live in memory
+// only. The file on disk keeps the values of the last write that succeeded, and once the disk takes
+// writes again the next flush puts every value there.
+TEST_F(HostDefaultsStoreTest, FlushSaysFalseOnAFullDiskOrAReadOnlyFolderAndALaterFlushTriesAgain) {
+    for (const bool fullDisk : {true, false}) {
+        SCOPED_TRACE(fullDisk ? "a full disk" : "a read-only folder");
+        const std::string folder = temp_.path() + (fullDisk ? "full/" : "read-only/");
+        ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+        const std::string path = folder + "UserDefaults.plist";
+        FileDefaultsStore store(path);
+        ASSERT_TRUE(store.setInteger("coins", 5));
+        ASSERT_TRUE(store.flush());
+        const int failedBefore = engine::host::failedWrites();
+        {
+            std::optional<FullDisk> full;
+            std::optional<ReadOnlyFolder> readOnly;
+            if (fullDisk) {
+                ASSERT_TRUE(full.emplace().made());
+            } else if (!readOnly.emplace(folder).made()) {
+                GTEST_SKIP() << "no way to make a folder read-only for this user here";
+            }
+            store.setInteger("coins", 650);
+            store.setBool("music", false);
+            EXPECT_FALSE(store.flush());
+            EXPECT_FALSE(store.setInteger("level", 3)) << "a setter says the writes are failing";
+            EXPECT_FALSE(store.flush()) << "still not in storage";
+            EXPECT_EQ(store.get("coins")->intValue(), 650) << "answered from memory";
+            // A failed write is tried again at a change or a flush, never on its own.
+            const int failed = engine::host::failedWrites();
+            EXPECT_GT(failed, failedBefore);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            EXPECT_EQ(engine::host::failedWrites(), failed);
+        }
+        EXPECT_EQ(coinsOnDisk(path), 5) << "the last values written are whole on disk";
+        EXPECT_TRUE(store.flush());
+        FileDefaultsStore reader(path);
+        EXPECT_EQ(reader.get("coins")->intValue(), 650);
+        EXPECT_EQ(reader.get("level")->intValue(), 3);
+        EXPECT_FALSE(reader.get("music")->boolValue());
+    }
 }

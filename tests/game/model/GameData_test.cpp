@@ -253,15 +253,22 @@ protected:
 
     // Writes the file with the entries ("<key>coins</key><integer>5</integer>...") and opens it.
     void writeValues(const std::string& entries) {
+        close();
         ASSERT_TRUE(engine::test::writeTextFile(
             path, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>" + entries +
                       "</dict></plist>\n"));
         reopen();
     }
     void reopen() {
-        engine::host::setDefaultsStore(nullptr);
+        close();
         file = std::make_unique<engine::host::FileDefaultsStore>(path);
         engine::host::setDefaultsStore(file.get());
+    }
+    // Drops the store once its last writes are done, as the end of a run does: the file is then
+    // the store's last values, and nothing of it is written later.
+    void close() {
+        engine::host::setDefaultsStore(nullptr);
+        file.reset();
     }
     static std::string integer(const std::string& key, const std::string& value) {
         return "<key>" + key + "</key><integer>" + value + "</integer>";

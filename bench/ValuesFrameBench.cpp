@@ -1,0 +1,214 @@
+// The frames that store the player's values: the game program plays a script (level 1 to a win,
+// tests/e2e/shell/values_win.script) on the virtual clock with every frame drawn whole, each frame's work
+// timed on the real clock (from its per-frame updates to its autorelease pool drained after the
+// swap), and reports the longest frame at the level's first swap (a heart taken: its stored
+// values change) and at the win's judging (the result, the next level and the heart stored), beside
+// the median frame of the board. A frame that waits for the disk shows there, and in the part of
+// its time the frame thread spent off the processor (its wall time less its thread CPU time: time
+// waiting for the disk, or for a core on a busy machine).
+//
+//   values_frame_bench --play SCRIPT [game options]
+//
+// The other options are the game's (--help lists them); give --data a folder on the disk to be
+// measured, with the guide marked seen in its values file (the README's command makes one).
+#include "CCArray.h"
+#include "CCCommon.h"
+#include "CCDirector.h"
+#include "CCScene.h"
+#include "CCScheduler.h"
+#include "GameProgram.h"
+#include "GameScript.h"
+#include "HostMainQueue.h"
+#include "ScriptRunner.h"
+#include "app/AppDelegate.h"
+#include "screens/GameScene.h"
+
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace engine;
+using Clock = std::chrono::steady_clock;
+
+std::string g_script;
+
+// The frame thread's processor time, in milliseconds.
+double threadCpuMs() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+struct FrameRecord {
+    bool board = false;  // the board screen ran
+    Clock::time_point start;
+    Clock::time_point end;
+    double cpuStart = 0;  // thread CPU, ms
+    double cpuEnd = 0;
+    bool ended = false;
+};
+
+std::vector<FrameRecord> g_frames;
+// The frames in which the first swap ended and the win was judged (their log lines); -1 before.
+long g_swapEnded = -1;
+long g_judged = -1;
+
+bool boardRuns() {
+    CCScene* scene = CCDirector::sharedDirector()->getRunningScene();
+    CCArray* children = scene != nullptr ? scene->getChildren() : nullptr;
+    for (unsigned i = 0; children != nullptr && i < children->count(); ++i) {
+        if (dynamic_cast<GameScene*>(static_cast<CCNode*>(children->objectAtIndex(i))) != nullptr) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Autoreleased at a frame's start: the director drains the frame's pool after the swap, so this
+// dies when the frame's work ends.
+class FrameEnd : public CCObject {
+public:
+    explicit FrameEnd(size_t record) : m_record(record) {}
+    ~FrameEnd() override {
+        g_frames[m_record].end = Clock::now();
+        g_frames[m_record].cpuEnd = threadCpuMs();
+        g_frames[m_record].ended = true;
+    }
+
+private:
+    size_t m_record;
+};
+
+// Scheduled for per-frame updates at the system priority: after the action manager's, before the
+// game's.
+class FrameTimer : public CCObject {
+public:
+    void update(float) override {
+        FrameRecord record;
+        record.start = Clock::now();
+        record.cpuStart = threadCpuMs();
+        record.board = boardRuns();
+        g_frames.push_back(record);
+        (new FrameEnd(g_frames.size() - 1))->autorelease();
+    }
+};
+
+double workMs(const FrameRecord& frame) {
+    return frame.ended ? std::chrono::duration<double, std::milli>(frame.end - frame.start).count() : 0;
+}
+
+double offCpuMs(const FrameRecord& frame) {
+    return frame.ended ? std::max(0.0, workMs(frame) - (frame.cpuEnd - frame.cpuStart)) : 0;
+}
+
+// The longest frame from `first` to `last` (clamped to the frames recorded): its time and the part
+// of it off the processor, in milliseconds.
+std::pair<double, double> longest(long first, long last) {
+    std::pair<double, double> worst{0, 0};
+    for (long i = std::max(0L, first); i <= last && i < static_cast<long>(g_frames.size()); ++i) {
+        const FrameRecord& frame = g_frames[static_cast<size_t>(i)];
+        if (workMs(frame) > worst.first) worst = {workMs(frame), offCpuMs(frame)};
+    }
+    return worst;
+}
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void report() {
+    std::vector<double> work;
+    std::vector<double> off;
+    for (const FrameRecord& frame : g_frames) {
+        if (!frame.board || !frame.ended) continue;
+        work.push_back(workMs(frame));
+        off.push_back(offCpuMs(frame));
+    }
+    if (g_swapEnded < 0 || g_judged < 0) {
+        std::printf("values frames: the script has no swap or no win\n");
+        return;
+    }
+    // The heart is taken as the swap begins; its end is logged a swap's time (0.2 s, 12 frames)
+    // later: the 20 frames before it hold the beginning. The judging's frame stores the win.
+    const auto swap = longest(g_swapEnded - 20, g_swapEnded);
+    const auto win = longest(g_judged - 1, g_judged + 1);
+    std::printf(
+        "values frames: first swap: longest %.2f ms (%.2f off the processor); win judged: longest %.2f ms "
+        "(%.2f off); board median %.2f ms (%.2f off) over %zu frames\n",
+        swap.first, swap.second, win.first, win.second, median(work), median(off), work.size());
+}
+
+int drive(GameProgram& program) {
+    GameScript script;
+    if (!script.load(g_script)) {
+        std::fprintf(stderr, "%s:%s\n", g_script.c_str(), script.error().c_str());
+        return 2;
+    }
+    CCScheduler* scheduler = CCDirector::sharedDirector()->getScheduler();
+    auto* timer = new FrameTimer;
+    scheduler->scheduleUpdateForTarget(timer, kCCPrioritySystem, false);
+    int status = 0;
+    {
+        ScriptRunner runner(program, script, g_script, "");
+        status = runner.run();
+    }
+    if (!program.hasEnded()) {
+        scheduler->unscheduleUpdateForTarget(timer);
+    }
+    timer->release();
+    return status;
+}
+
+constexpr const char* kUsage =
+    "usage: values_frame_bench --play SCRIPT [game options]\n"
+    "\n"
+    "Plays SCRIPT (a level to a win) and prints the longest frame at the level's\n"
+    "first swap and at the win's judging, with its time off the processor, and\n"
+    "the board's median frame. The other options are the game's (game --help):\n"
+    "give --headless --virtual-clock, and --data a folder on the disk measured.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The bench's own options come out; the rest are the game's.
+    std::vector<char*> rest = {argv[0]};
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--play") == 0 && i + 1 < argc) {
+            g_script = argv[++i];
+        } else {
+            rest.push_back(argv[i]);
+        }
+    }
+    if (g_script.empty()) {
+        std::fprintf(stderr, "%s: give --play SCRIPT (--help says more)\n", argv[0]);
+        return 2;
+    }
+    rest.push_back(nullptr);
+    // Chained after the program's own hook: the log lines that mark the moments measured. They are
+    // the frame thread's, logged inside the frame being timed.
+    CCLogSetHook([](const char* line) {
+        if (g_frames.empty() || !host::isMainThread()) return;
+        const long frame = static_cast<long>(g_frames.size()) - 1;
+        if (g_swapEnded < 0 && std::strstr(line, "onSwapEnd") != nullptr) g_swapEnded = frame;
+        if (g_judged < 0 && std::strstr(line, "judgeFinish") != nullptr) g_judged = frame;
+    });
+    const int status =
+        GameProgram::main(static_cast<int>(rest.size()) - 1, rest.data(), &AppDelegate::createApplication, &drive);
+    CCLogSetHook(nullptr);
+    if (!g_frames.empty()) report();
+    return status;
+}
