@@ -44,6 +44,14 @@ bool imagePixelsWithinBudget(uint64_t width, uint64_t height);
 // buffers past the pixel count; this keeps them to the same order as the picture itself.
 uint64_t imageDecodingBytes();
 
+// The most scans a JPEG is read in. Each scan walks every block of the components it holds,
+// however few bytes it takes, so the scans bound a picture's decoding time by its blocks. Real
+// encoders write 6 (grey) to 10 (colour) scans for a standard progression, and those that choose
+// their own progression stay well under 100; libtiff refuses a JPEG of its own at its 100th scan
+// for the same reason. At 100 scans the largest progressive picture whose coefficients the decoding
+// bound holds (2 Mi blocks) is walked in about a second.
+constexpr unsigned kMaxJpegScans = 100;
+
 // A decoded picture: rows top first, four bytes per pixel in the order R, G, B, A.
 struct DecodedImage {
     unsigned width = 0;   // pixels
