@@ -45,12 +45,12 @@ bool imagePixelsWithinBudget(uint64_t width, uint64_t height);
 uint64_t imageDecodingBytes();
 
 // The most scans a JPEG is read in. Each scan walks every block of the components it holds,
-// however few bytes it takes, so the scans bound a picture's decoding time by its blocks. Real
-// encoders write 6 (grey) to 10 (colour) scans for a standard progression, and those that choose
-// their own progression stay well under 100; libtiff refuses a JPEG of its own at its 100th scan
-// for the same reason. At 100 scans the largest progressive picture whose coefficients the decoding
-// bound holds (2 Mi blocks) is walked in about a second.
-constexpr unsigned kMaxJpegScans = 100;
+// however few bytes it takes (some 6 ns a block), so the scans bound a picture's decoding time by
+// its blocks: a scan of 12 bytes repeated 80,000 times held a 1024 x 1024 picture for 8.5 s. The
+// standard progressions have 6 (grey), 10 (colour) and 18 (four components) scans, and encoders
+// that choose their own progression stay around 20: 50 leaves room for them, and walks the blocks
+// of an 8192 x 8192 grey picture (the most one scan of a component may hold) in about 0.3 s.
+constexpr unsigned kMaxJpegScans = 50;
 
 // A decoded picture: rows top first, four bytes per pixel in the order R, G, B, A.
 struct DecodedImage {

@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <zlib.h>
-
 #include <cstdio>
 
 #include <png.h>
@@ -75,14 +73,6 @@ Bytes pixelAt(const DecodedImage& image, unsigned x, unsigned y) {
     return Bytes(image.rgba.begin() + at, image.rgba.begin() + at + 4);
 }
 
-void pngChunk(Bytes& out, const char* type, const Bytes& data) {
-    put32be(out, static_cast<uint32_t>(data.size()));
-    Bytes typed(type, type + 4);
-    typed.insert(typed.end(), data.begin(), data.end());
-    out.insert(out.end(), typed.begin(), typed.end());
-    put32be(out, static_cast<uint32_t>(crc32(0, typed.data(), static_cast<uInt>(typed.size()))));
-}
-
 // Only headers: a PNG that claims width x height RGBA pixels, with a token of pixel data.
 Bytes pngHeader(uint32_t width, uint32_t height) {
     Bytes out = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
@@ -115,14 +105,7 @@ Bytes tiffHeader(uint32_t width, uint32_t height, uint16_t samples = 1, uint32_t
 // not `deflated`, 16 bytes of uncompressed data.
 Bytes tiledTIFF(uint32_t width, uint32_t height, uint16_t samples, uint32_t tileWidth, uint32_t tileHeight,
                 bool deflated) {
-    Bytes block(16, 0);
-    if (deflated) {
-        const Bytes zeros(static_cast<size_t>(tileWidth) * tileHeight * samples, 0);
-        uLongf size = compressBound(static_cast<uLong>(zeros.size()));
-        block.resize(size);
-        EXPECT_EQ(compress2(block.data(), &size, zeros.data(), static_cast<uLong>(zeros.size()), 9), Z_OK);
-        block.resize(size);
-    }
+    const Bytes block = deflated ? deflatedZeros(static_cast<size_t>(tileWidth) * tileHeight * samples) : Bytes(16, 0);
     const auto compression = static_cast<uint16_t>(deflated ? COMPRESSION_ADOBE_DEFLATE : COMPRESSION_NONE);
     return blockTIFF({width, height, samples, compression, PHOTOMETRIC_MINISBLACK, tileWidth, tileHeight, false, {}},
                      block);
@@ -498,8 +481,9 @@ TEST_F(HostImageDecoderTest, AJPEGWhoseScansPassTheDecodingBoundIsRefused) {
 }
 
 // Every scan of a JPEG in several scans walks every block of its components, however few bytes it
-// holds. One scan of 12 bytes repeated 80,000 times held a 1024 x 1024 grey picture of 964 KB for
-// 8.5 s of processor time, and one of 99 bytes repeated 7,000 times an 8192 x 8192 one for 45 s.
+// holds. One scan of 12 bytes repeated 80,000 times held a 1024 x 1024 grey picture of 962 KB for
+// 8.2 s of processor time, and one of 72 bytes repeated 7,000 times an 8192 x 8192 one of 831 KB
+// for 48 s.
 // A picture in more scans than real encoders write is refused when the scan past the bound begins:
 // each within 3 s of processor time, with the bound named. The cases run from the least to the
 // most costly.
@@ -521,7 +505,7 @@ TEST_F(HostImageDecoderTest, AJPEGInMoreScansThanTheBoundIsRefusedBeforeItsOther
         DecodedImage image;
         const bool decoded = decoder.decodePicture(jpeg.data(), jpeg.size(), image);
         EXPECT_LT(threadSeconds() - start, 3.0);
-        EXPECT_TRUE(logged("cannot decode the JPEG picture: it has more than the 100 scans allowed"))
+        EXPECT_TRUE(logged("cannot decode the JPEG picture: it has more than the 50 scans allowed"))
             << (g_messages.empty() ? "" : g_messages.back());
         EXPECT_TRUE(image.rgba.empty());
         ASSERT_FALSE(decoded) << "decoded: the cases after it, more costly, are not tried";
@@ -543,7 +527,7 @@ TEST_F(HostImageDecoderTest, AJPEGInAsManyScansAsTheBoundDecodesAndInOneMoreIsRe
         const Bytes jpeg = handMadeJPEG({16, 16, c.components, true, c.scans - 1});
         DecodedImage image;
         EXPECT_EQ(decoder.decodePicture(jpeg.data(), jpeg.size(), image), c.decoded);
-        EXPECT_EQ(logged("it has more than the 100 scans allowed"), !c.decoded);
+        EXPECT_EQ(logged("it has more than the 50 scans allowed"), !c.decoded);
         ASSERT_EQ(image.rgba.size(), c.decoded ? 16u * 16u * 4u : 0u);
         for (size_t i = 0; i < image.rgba.size(); ++i) ASSERT_EQ(image.rgba[i], i % 4 == 3 ? 255 : 128) << i;
     }

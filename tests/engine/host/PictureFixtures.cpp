@@ -10,6 +10,7 @@
 #include <png.h>
 #include <tiffio.h>
 #include <webp/encode.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <csetjmp>
@@ -84,6 +85,24 @@ void putEndOfBandRun(JpegBits& bits, uint32_t blocks) {
     }
     bits.put(blocks - (1u << runClass), runClass);
 }
+
+// The bits of a lossless WebP, least significant first.
+class WebPBits {
+public:
+    explicit WebPBits(Bytes& out) : out_(out) {}
+
+    void put(uint32_t bits, int count) {
+        for (int i = 0; i < count; ++i) {
+            if (filled_ == 0) out_.push_back(0);
+            out_.back() = static_cast<unsigned char>(out_.back() | (((bits >> i) & 1) << filled_));
+            filled_ = (filled_ + 1) % 8;
+        }
+    }
+
+private:
+    Bytes& out_;
+    int filled_ = 0;
+};
 
 std::string temporaryFolder() {
     const char* folder = std::getenv("TMPDIR");
@@ -223,6 +242,93 @@ Bytes encodeWebP(const Bytes& rgba, int width, int height, bool lossless) {
                                  : WebPEncodeRGBA(rgba.data(), width, height, width * 4, 75.0f, &output);
     Bytes out(output, output + size);
     WebPFree(output);
+    return out;
+}
+
+void pngChunk(Bytes& out, const char* type, const Bytes& data) {
+    put32be(out, static_cast<uint32_t>(data.size()));
+    Bytes typed(type, type + 4);
+    typed.insert(typed.end(), data.begin(), data.end());
+    out.insert(out.end(), typed.begin(), typed.end());
+    put32be(out, static_cast<uint32_t>(crc32(0, typed.data(), static_cast<uInt>(typed.size()))));
+}
+
+Bytes rechunkPNG(const Bytes& png, size_t chunkBytes) {
+    Bytes out(png.begin(), png.begin() + 8);
+    Bytes pixels;
+    for (size_t at = 8; at + 12 <= png.size();) {
+        const size_t length =
+            (size_t{png[at]} << 24) | (size_t{png[at + 1]} << 16) | (size_t{png[at + 2]} << 8) | png[at + 3];
+        const std::string type(png.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                               png.begin() + static_cast<std::ptrdiff_t>(at + 8));
+        const Bytes data(png.begin() + static_cast<std::ptrdiff_t>(at + 8),
+                         png.begin() + static_cast<std::ptrdiff_t>(at + 8 + length));
+        at += 12 + length;
+        if (type == "IDAT") {
+            pixels.insert(pixels.end(), data.begin(), data.end());
+            continue;
+        }
+        // The pixel data goes where its first chunk was, before the chunks that follow it.
+        if (type == "IEND" || (!pixels.empty() && type != "IDAT")) {
+            for (size_t from = 0; from < pixels.size(); from += chunkBytes) {
+                const auto begin = pixels.begin() + static_cast<std::ptrdiff_t>(from);
+                pngChunk(out, "IDAT",
+                         Bytes(begin, begin + static_cast<std::ptrdiff_t>(std::min(chunkBytes, pixels.size() - from))));
+            }
+            pixels.clear();
+        }
+        pngChunk(out, type.c_str(), data);
+    }
+    return out;
+}
+
+Bytes deflatedZeros(size_t size) {
+    z_stream stream{};
+    deflateInit(&stream, Z_BEST_COMPRESSION);
+    const Bytes zeros(1 << 20, 0);
+    Bytes out;
+    unsigned char buffer[1 << 16];
+    for (size_t left = size;;) {
+        const size_t step = std::min(left, zeros.size());
+        stream.next_in = const_cast<unsigned char*>(zeros.data());
+        stream.avail_in = static_cast<uInt>(step);
+        left -= step;
+        const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+        int status = Z_OK;
+        do {
+            stream.next_out = buffer;
+            stream.avail_out = sizeof buffer;
+            status = deflate(&stream, flush);
+            out.insert(out.end(), buffer, buffer + (sizeof buffer - stream.avail_out));
+        } while (stream.avail_out == 0);
+        if (status == Z_STREAM_END) break;
+    }
+    deflateEnd(&stream);
+    return out;
+}
+
+Bytes handMadeWebP(unsigned width, unsigned height) {
+    Bytes stream = {0x2F};
+    WebPBits bits(stream);
+    bits.put(width - 1, 14);
+    bits.put(height - 1, 14);
+    bits.put(0, 1);  // no alpha used
+    bits.put(0, 3);  // version
+    bits.put(0, 1);  // no transform
+    bits.put(0, 1);  // no colour cache
+    bits.put(0, 1);  // one group of prefix codes for the whole picture
+    // Each prefix code simple, of one symbol: green (with the lengths of back references), red and
+    // blue symbol 0 in one bit, alpha 255 in eight, the distance of back references 0 in one bit.
+    for (int code = 0; code < 3; ++code) bits.put(0b0001, 4);
+    bits.put(0b101, 3);
+    bits.put(255, 8);
+    bits.put(0b0001, 4);
+    if (stream.size() % 2) stream.push_back(0);
+    Bytes out = {'R', 'I', 'F', 'F'};
+    put32le(out, static_cast<uint32_t>(4 + 8 + stream.size()));
+    out.insert(out.end(), {'W', 'E', 'B', 'P', 'V', 'P', '8', 'L'});
+    put32le(out, static_cast<uint32_t>(stream.size()));
+    out.insert(out.end(), stream.begin(), stream.end());
     return out;
 }
 

@@ -83,6 +83,19 @@ struct HandMadeJpeg {
 };
 Bytes handMadeJPEG(const HandMadeJpeg& spec);
 
+// A PNG chunk of `type` holding `data`, with its checksum.
+void pngChunk(Bytes& out, const char* type, const Bytes& data);
+
+// The same PNG with its compressed pixel data cut into IDAT chunks of `chunkBytes` bytes each.
+Bytes rechunkPNG(const Bytes& png, size_t chunkBytes);
+
+// `size` zero bytes deflated (zlib's format) as tightly as zlib can.
+Bytes deflatedZeros(size_t size);
+
+// A lossless WebP of width x height pixels of opaque black whose every prefix code has one
+// symbol, so that no pixel takes a bit: some 30 bytes at any size.
+Bytes handMadeWebP(unsigned width, unsigned height);
+
 constexpr uint16_t kTiffShort = 3;
 constexpr uint16_t kTiffLong = 4;
 
