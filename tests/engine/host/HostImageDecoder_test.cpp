@@ -1,13 +1,12 @@
 // The host decoder recognises pictures by their bytes, premultiplies where there is alpha, hands
-// rows top first, and refuses what it cannot read. The pictures are encoded here with the same
-// libraries, so every expected pixel is known exactly (JPEG within its loss).
+// rows top first, and refuses what it cannot read. The pictures are made by the tests themselves
+// (PictureFixtures), encoded with the same libraries or written byte by byte, so every expected
+// pixel is known exactly (JPEG within its loss).
 #include "HostImageDecoder.h"
 #include "HostLog.h"
 #include "PictureFixtures.h"
 
 #include <gtest/gtest.h>
-
-#include <cstdio>
 
 #include <png.h>
 #include <tiffio.h>
@@ -116,12 +115,7 @@ Bytes webpHeader(uint32_t width, uint32_t height) {
     Bytes chunk = {0x2f};
     put32le(chunk, (width - 1) | ((height - 1) << 14) | (1u << 28));
     chunk.resize(chunk.size() + 26, 0);
-    Bytes out = {'R', 'I', 'F', 'F'};
-    put32le(out, static_cast<uint32_t>(4 + 8 + chunk.size()));
-    out.insert(out.end(), {'W', 'E', 'B', 'P', 'V', 'P', '8', 'L'});
-    put32le(out, static_cast<uint32_t>(chunk.size()));
-    out.insert(out.end(), chunk.begin(), chunk.end());
-    return out;
+    return losslessWebPFile(chunk);
 }
 
 // A baseline JPEG whose frame header claims width x height pixels in three components.
@@ -560,10 +554,10 @@ TEST_F(HostImageDecoderTest, AnEncodersProgressiveJPEGDecodesToThePixelsOfItsBas
 
 // libtiff decodes a TIFF's JPEG data with a decompressor of its own, which the decoding bound did
 // not reach: an 8192 x 8192 CMYK TIFF of 525 KB whose one strip is a progressive JPEG of 4
-// components at full resolution took 1.07 GB and 14 s (its YCbCr twin 869 MB and 13 s), and tiles
-// that all point at one JPEG of 99 scans walk them all for each tile. JPEG data in several scans
-// is refused in a TIFF: each within 3 s of processor time and with less than 300 MiB added to the
-// peak memory.
+// components at full resolution took 15 s and added 1,153 MiB to the peak memory (its YCbCr twin
+// 15 s and 936 MiB), and tiles that all point at one JPEG of 99 scans walk them all for each tile.
+// JPEG data in several scans is refused in a TIFF: each within 3 s of processor time and with less
+// than 300 MiB added to the peak memory.
 TEST_F(HostImageDecoderTest, ATIFFWhoseJPEGDataIsInSeveralScansIsRefused) {
     const std::vector<TiffEntry> ycbcr444 = {{530, kTiffShort, 2, 1 | (1 << 16)}};
     const struct {

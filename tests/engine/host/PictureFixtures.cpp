@@ -324,6 +324,10 @@ Bytes handMadeWebP(unsigned width, unsigned height) {
     bits.put(255, 8);
     bits.put(0b0001, 4);
     if (stream.size() % 2) stream.push_back(0);
+    return losslessWebPFile(stream);
+}
+
+Bytes losslessWebPFile(const Bytes& stream) {
     Bytes out = {'R', 'I', 'F', 'F'};
     put32le(out, static_cast<uint32_t>(4 + 8 + stream.size()));
     out.insert(out.end(), {'W', 'E', 'B', 'P', 'V', 'P', '8', 'L'});

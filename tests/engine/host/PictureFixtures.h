@@ -20,7 +20,7 @@ void put32be(Bytes& out, uint32_t v);
 // Fills one row of a picture's samples, row 0 at the top, in the order and size the encoder takes.
 using RowMaker = std::function<void(unsigned row, unsigned char* samples)>;
 
-// Rows copied from `pixels`, `rowBytes` bytes each.
+// Rows copied from `pixels` (which must outlive the maker), `rowBytes` bytes each.
 RowMaker rowsOf(const Bytes& pixels, size_t rowBytes);
 
 // ---- encoded by the libraries ----------------------------------------------------------------
@@ -91,6 +91,10 @@ Bytes rechunkPNG(const Bytes& png, size_t chunkBytes);
 
 // `size` zero bytes deflated (zlib's format) as tightly as zlib can.
 Bytes deflatedZeros(size_t size);
+
+// A lossless (VP8L) bitstream in the container of a WebP file, as it is: a stream of an odd size
+// is not padded.
+Bytes losslessWebPFile(const Bytes& stream);
 
 // A lossless WebP of width x height pixels of opaque black whose every prefix code has one
 // symbol, so that no pixel takes a bit: some 30 bytes at any size.
