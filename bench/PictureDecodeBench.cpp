@@ -1,6 +1,7 @@
 // Picture decoding benchmark: for each decoder (JPEG in one scan and progressive, PNG, WebP,
 // TIFF), the slowest picture under 1 MB we could make beside a healthy picture of the same pixels,
-// and the pictures that once held the decoding thread for a minute. Each is decoded through the
+// and the pictures that once held the decoding thread for up to a minute: those of the fault report
+// and one found beside them (a TIFF read again for each tile). Each is decoded through the
 // engine's decoder (the path every image file takes to a texture) a number of times; each row
 // shows the median wall and processor time of a decode and the most memory one added to the
 // process's peak. The pictures are made in memory before they are timed: the healthy ones by the
@@ -106,11 +107,12 @@ RowMaker flat(unsigned rowBytes) {
 std::vector<Picture> pictures(unsigned side) {
     using namespace engine::test;
     const std::string size = std::to_string(side) + "x" + std::to_string(side);
-    // The pictures of the fault report ("reported") keep their sizes; a quick run makes smaller ones
-    // of the same kind.
+    // The pictures of the fault report ("reported") and the one found beside them ("found") keep
+    // their sizes; a quick run makes smaller ones of the same kind.
     const bool full = side >= 8192;
     const unsigned tileRows = side * 15 / 16;  // 245,760 tiles of 16 x 16 at 8192 a side
     const std::string tiled = std::to_string(side) + "x" + std::to_string(tileRows);
+    const std::string quarter = std::to_string(side / 2) + "x" + std::to_string(side / 2);
     const auto tilesOfOneJPEG = [=](HandMadeJpeg tile) {
         return [=] {
             return blockTIFF({side, tileRows, 1, kTiffJpeg, kTiffMinIsBlack, 16, 16, true, {}}, handMadeJPEG(tile));
@@ -182,6 +184,11 @@ std::vector<Picture> pictures(unsigned side) {
                               handMadeJPEG({side, side, 4, true, 0}));
          }},
         {"TIFF", "tiff", tiled + " grey, every 16x16 tile one JPEG", true, tilesOfOneJPEG({16, 16, 1, false, 0})},
+        {"TIFF", "tiff", "found: " + quarter + " grey, every 16x16 tile one JPEG of 480 KB", false,
+         [=] {
+             return blockTIFF({side / 2, side / 2, 1, kTiffJpeg, kTiffMinIsBlack, 16, 16, false, {}},
+                              paddedJPEG(handMadeJPEG({16, 16, 1, false, 0}), 480000));
+         }},
         {"TIFF", "tiff", "reported: " + tiled + " grey, every 16x16 tile one JPEG of 99 scans", false,
          tilesOfOneJPEG({16, 16, 1, true, 98})},
     };

@@ -316,6 +316,38 @@ bool jpegInSeveralScans(jpeg_decompress_struct& info, JpegErrorManager& errors, 
     return several;
 }
 
+// The place and byte count of each strip or tile, each count cut at the end of the data as
+// libtiff cuts it; those placed past the end, which libtiff cannot read, are left out.
+using TiffStreams = std::vector<std::pair<uint64_t, uint64_t>>;
+TiffStreams tiffStreams(TIFF* tiff, size_t length) {
+    const uint32_t count = TIFFIsTiled(tiff) ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
+    TiffStreams streams;
+    streams.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint64_t at = TIFFGetStrileOffset(tiff, i);
+        if (at < length) streams.emplace_back(at, std::min<uint64_t>(TIFFGetStrileByteCount(tiff, i), length - at));
+    }
+    return streams;
+}
+
+// libtiff reads every strip or tile whole, however many of them point at the same bytes: 62,500
+// tiles of a 980 KB file that all pointed at one JPEG of 16 x 16 pixels followed by 480 KB that
+// are no picture had libtiff and libjpeg go through 30 GB, for 17 s. A file's own strips and tiles
+// hold no more bytes than the file; together they may hold no more than that or the decoding
+// bound, whichever is larger.
+bool tiffStreamsWithinBound(const TiffStreams& streams, bool tiled, size_t length) {
+    const uint64_t allowed = std::max<uint64_t>(length, imageDecodingBytes());
+    uint64_t total = 0;
+    for (const auto& stream : streams) {
+        total += stream.second;
+        if (total <= allowed) continue;
+        hostWarning("cannot decode the TIFF picture: its %s hold more than the %llu bytes its decoding may read",
+                    tiled ? "tiles" : "strips", static_cast<unsigned long long>(allowed));
+        return false;
+    }
+    return true;
+}
+
 // libtiff decodes a TIFF's JPEG strips and tiles with a decompressor of its own, out of reach of
 // the bounds set on ours. JPEG data in several scans (progressive, or a scan for each component)
 // is held whole as coefficients there, 512 MiB for one 8192 x 8192 strip of 4 components, and its
@@ -329,19 +361,10 @@ bool jpegInSeveralScans(jpeg_decompress_struct& info, JpegErrorManager& errors, 
 // read it. Strips and tiles that point at the same bytes are read once: a file under 1 MB can
 // point 245,760 tiles at one stream. Any other read costs no more than libtiff's own of the same
 // stream, which it makes for every tile.
-bool tiffJpegInOneScan(TIFF* tiff, const unsigned char* data, size_t length) {
+bool tiffJpegInOneScan(TIFF* tiff, TiffStreams streams, const unsigned char* data) {
     uint16_t compression = COMPRESSION_NONE;
     TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
     if (compression != COMPRESSION_JPEG) return true;
-    const bool tiled = TIFFIsTiled(tiff) != 0;
-    const uint32_t count = tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
-    std::vector<std::pair<uint64_t, uint64_t>> streams;  // place and byte count
-    streams.reserve(count);
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint64_t at = TIFFGetStrileOffset(tiff, i);
-        // What lies past the data is not read by libtiff either.
-        if (at < length) streams.emplace_back(at, std::min<uint64_t>(TIFFGetStrileByteCount(tiff, i), length - at));
-    }
     std::sort(streams.begin(), streams.end());
     streams.erase(std::unique(streams.begin(), streams.end()), streams.end());
     jpeg_decompress_struct info;
@@ -366,7 +389,7 @@ bool tiffJpegInOneScan(TIFF* tiff, const unsigned char* data, size_t length) {
         hostWarning(
             "cannot decode the TIFF picture: one of its %s is a JPEG in several scans, which TIFF pictures may "
             "not use",
-            tiled ? "tiles" : "strips");
+            TIFFIsTiled(tiff) ? "tiles" : "strips");
     }
     return oneScan;
 }
@@ -408,8 +431,13 @@ bool decodeTIFF(const unsigned char* data, size_t length, DecodedImage& out) {
             if (extraKinds[i] == EXTRASAMPLE_ASSOCALPHA || extraKinds[i] == EXTRASAMPLE_UNASSALPHA) hasAlpha = true;
         }
     }
-    if (!sizeAllowed(width, height, "TIFF") || !tiffLayoutAllowed(tiff, width, height) ||
-        !tiffJpegInOneScan(tiff, data, length) || !allocatePixels(out, width, height)) {
+    if (!sizeAllowed(width, height, "TIFF") || !tiffLayoutAllowed(tiff, width, height)) {
+        TIFFClose(tiff);
+        return false;
+    }
+    const TiffStreams streams = tiffStreams(tiff, length);
+    if (!tiffStreamsWithinBound(streams, TIFFIsTiled(tiff) != 0, length) || !tiffJpegInOneScan(tiff, streams, data) ||
+        !allocatePixels(out, width, height)) {
         TIFFClose(tiff);
         return false;
     }

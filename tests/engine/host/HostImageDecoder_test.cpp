@@ -596,6 +596,52 @@ TEST_F(HostImageDecoderTest, ATIFFWhoseJPEGDataIsInSeveralScansIsRefused) {
     }
 }
 
+// libtiff reads every strip or tile whole, however many point at the same bytes: a 980 KB TIFF of
+// 4000 x 4000 pixels whose 62,500 tiles all point at one JPEG of 16 x 16 pixels followed by 480 KB
+// that are no picture took 17 s to decode. The strips' or tiles' bytes together may not pass the
+// decoding bound (16 KiB at a budget of 64 x 64 pixels), or the file's length when it is longer, as
+// when compression makes a strip larger than its pixels: at the bound a TIFF of 16 tiles pointing
+// at one block decodes, a byte past it is refused, each within 3 s of processor time.
+TEST_F(HostImageDecoderTest, ATIFFWhoseStripsOrTilesHoldMoreBytesThanItsDecodingMayReadIsRefused) {
+    const auto jpegTiles = [](uint32_t side, size_t blockBytes) {
+        return blockTIFF({side, side, 1, COMPRESSION_JPEG, PHOTOMETRIC_MINISBLACK, 16, 16, false, {}},
+                         paddedJPEG(handMadeJPEG({16, 16, 1, false, 0}), blockBytes));
+    };
+    Bytes noise(64 * 64 * 4);
+    uint32_t state = 1;
+    for (unsigned char& sample : noise)
+        sample = static_cast<unsigned char>((state = state * 1103515245u + 12345u) >> 24);
+    const Bytes lzwNoise = encodeTIFF(noise, 64, 64, true, EXTRASAMPLE_ASSOCALPHA, 8, COMPRESSION_LZW);
+    const struct {
+        const char* name;
+        uint64_t budget;  // pixels
+        Bytes data;
+        bool decoded;
+        const char* refusal;
+    } cases[] = {
+        {"64x64 in 16 tiles of one JPEG of 1,024 bytes", 64 * 64, jpegTiles(64, 1024), true, ""},
+        {"64x64 in 16 tiles of one JPEG of 1,025 bytes", 64 * 64, jpegTiles(64, 1025), false,
+         "its tiles hold more than the 16384 bytes its decoding may read"},
+        {"64x64 RGBA of noise, its LZW strip larger than the bound", 64 * 64, lzwNoise, true, ""},
+        {"4000x4000 in 62,500 tiles of one JPEG of 480 KB", 0, jpegTiles(4000, 480000), false,
+         "its tiles hold more than the 268435456 bytes its decoding may read"},
+    };
+    ASSERT_GT(lzwNoise.size(), 16384u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_messages.clear();
+        engine::host::setImageLimits({engine::host::kMaxImageSide, c.budget});
+        const double start = threadSeconds();
+        DecodedImage image;
+        EXPECT_EQ(decoder.decodePicture(c.data.data(), c.data.size(), image), c.decoded)
+            << (g_messages.empty() ? "" : g_messages.back());
+        EXPECT_LT(threadSeconds() - start, 3.0);
+        if (!c.decoded) EXPECT_TRUE(logged(std::string("cannot decode the TIFF picture: ") + c.refusal));
+        EXPECT_EQ(image.rgba.empty(), !c.decoded);
+    }
+    engine::host::setImageLimits({});
+}
+
 // JPEG data in one scan, as TIFF writers make it, still decodes: RGB, YCbCr (made from the RGB
 // rows at half resolution by the encoder) and tiles that all point at one JPEG.
 TEST_F(HostImageDecoderTest, ATIFFWhoseJPEGDataIsInOneScanDecodes) {

@@ -387,6 +387,11 @@ Bytes handMadeJPEG(const HandMadeJpeg& spec) {
     return out;
 }
 
+Bytes paddedJPEG(Bytes jpeg, size_t size) {
+    if (size > jpeg.size()) jpeg.insert(jpeg.end() - 2, size - jpeg.size(), 0x11);
+    return jpeg;
+}
+
 Bytes tiffDirectory(std::vector<TiffEntry> entries, const Bytes& tail) {
     std::stable_sort(entries.begin(), entries.end(),
                      [](const TiffEntry& a, const TiffEntry& b) { return a.tag < b.tag; });

@@ -100,6 +100,10 @@ Bytes losslessWebPFile(const Bytes& stream);
 // symbol, so that no pixel takes a bit: some 30 bytes at any size.
 Bytes handMadeWebP(unsigned width, unsigned height);
 
+// The same JPEG made `size` bytes long by bytes that are no picture before its end marker, which
+// a decoder passes over byte by byte.
+Bytes paddedJPEG(Bytes jpeg, size_t size);
+
 constexpr uint16_t kTiffShort = 3;
 constexpr uint16_t kTiffLong = 4;
 
