@@ -112,7 +112,8 @@ std::vector<Picture> pictures(unsigned side) {
     const bool full = side >= 8192;
     const unsigned tileRows = side * 15 / 16;  // 245,760 tiles of 16 x 16 at 8192 a side
     const std::string tiled = std::to_string(side) + "x" + std::to_string(tileRows);
-    const std::string quarter = std::to_string(side / 2) + "x" + std::to_string(side / 2);
+    const unsigned underHalf = side * 125 / 256;  // 4000 at 8192 a side: 62,500 tiles, under 1 MB
+    const std::string quarter = std::to_string(underHalf) + "x" + std::to_string(underHalf);
     const auto tilesOfOneJPEG = [=](HandMadeJpeg tile) {
         return [=] {
             return blockTIFF({side, tileRows, 1, kTiffJpeg, kTiffMinIsBlack, 16, 16, true, {}}, handMadeJPEG(tile));
@@ -186,7 +187,7 @@ std::vector<Picture> pictures(unsigned side) {
         {"TIFF", "tiff", tiled + " grey, every 16x16 tile one JPEG", true, tilesOfOneJPEG({16, 16, 1, false, 0})},
         {"TIFF", "tiff", "found: " + quarter + " grey, every 16x16 tile one JPEG of 480 KB", false,
          [=] {
-             return blockTIFF({side / 2, side / 2, 1, kTiffJpeg, kTiffMinIsBlack, 16, 16, false, {}},
+             return blockTIFF({underHalf, underHalf, 1, kTiffJpeg, kTiffMinIsBlack, 16, 16, false, {}},
                               paddedJPEG(handMadeJPEG({16, 16, 1, false, 0}), 480000));
          }},
         {"TIFF", "tiff", "reported: " + tiled + " grey, every 16x16 tile one JPEG of 99 scans", false,
