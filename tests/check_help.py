@@ -30,6 +30,7 @@ BUILD_PROGRAMS = {
     "bin/game": "game",
     "bench/board_frame_bench": "board_frame_bench",
     "bench/map_paging_bench": "map_paging_bench",
+    "bench/picture_decode_bench": "picture_decode_bench",
     "bench/scene_load_bench": "scene_load_bench",
     "bench/sprite_batch_bench": "sprite_batch_bench",
     "bench/startup_bench": "startup_bench",

@@ -18,6 +18,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
+#include <vector>
 
 namespace engine::host {
 namespace {
@@ -89,6 +91,7 @@ struct JpegErrorManager {
     jpeg_error_mgr base;  // first, so the library's pointer converts back
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
+    bool tooManyScans;  // the jump is the scans' bound, not an error of the library
 };
 
 extern "C" void jpegErrorExit(j_common_ptr info) {
@@ -98,6 +101,27 @@ extern "C" void jpegErrorExit(j_common_ptr info) {
 }
 
 extern "C" void jpegSilentMessage(j_common_ptr, int) {}
+
+// Errors jump back to the caller's setjmp and the library's warnings (damaged data it reads past)
+// are dropped.
+void useErrorManager(jpeg_decompress_struct& info, JpegErrorManager& errors) {
+    info.err = jpeg_std_error(&errors.base);
+    errors.base.error_exit = jpegErrorExit;
+    errors.base.emit_message = jpegSilentMessage;
+    errors.message[0] = '\0';
+    errors.tooManyScans = false;
+}
+
+// A scan of a few bytes makes the library walk every block of its components, so a picture could
+// repeat one until it takes minutes. The library calls its progress monitor before each step of
+// its input (a row of blocks, or the markers up to the next one), so the scan past kMaxJpegScans
+// is refused once its header is read, before any of its blocks.
+extern "C" void jpegLimitScans(j_common_ptr info) {
+    if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number <= static_cast<int>(kMaxJpegScans)) return;
+    auto* errors = reinterpret_cast<JpegErrorManager*>(info->err);
+    errors->tooManyScans = true;
+    std::longjmp(errors->jump, 1);
+}
 
 // CMYK pictures (as written by print software, usually with inverted ink values) become RGB.
 void cmykRowToRGBA(const unsigned char* cmyk, unsigned char* rgba, unsigned width, bool inverted) {
@@ -121,14 +145,15 @@ void cmykRowToRGBA(const unsigned char* cmyk, unsigned char* rgba, unsigned widt
 bool decodeJPEG(const unsigned char* data, size_t length, DecodedImage& out) {
     jpeg_decompress_struct info;
     JpegErrorManager errors;
-    info.err = jpeg_std_error(&errors.base);
-    errors.base.error_exit = jpegErrorExit;
-    errors.base.emit_message = jpegSilentMessage;
-    errors.message[0] = '\0';
+    useErrorManager(info, errors);
+    jpeg_progress_mgr progress{};
+    progress.progress_monitor = jpegLimitScans;
     // Read again after a jump, so kept out of registers.
     unsigned char* volatile cmykRow = nullptr;
     if (setjmp(errors.jump)) {
-        if (errors.base.msg_code == JERR_NO_BACKING_STORE) {
+        if (errors.tooManyScans) {
+            hostWarning("cannot decode the JPEG picture: it has more than the %u scans allowed", kMaxJpegScans);
+        } else if (errors.base.msg_code == JERR_NO_BACKING_STORE) {
             hostWarning("cannot decode the JPEG picture: its scans need more than the %llu bytes its decoding may take",
                         static_cast<unsigned long long>(imageDecodingBytes()));
         } else {
@@ -144,6 +169,7 @@ bool decodeJPEG(const unsigned char* data, size_t length, DecodedImage& out) {
     // for each sample of each component: up to twice its RGBA pixels. Past the decoding bound the
     // library finds no memory left for them and, having no backing store, stops before allocating.
     info.mem->max_memory_to_use = static_cast<long>(imageDecodingBytes());
+    info.progress = &progress;
     jpeg_mem_src(&info, data, static_cast<unsigned long>(length));
     jpeg_read_header(&info, TRUE);
     // The decompressor sizes its own buffers (a progressive picture's whole coefficient array)
@@ -275,6 +301,99 @@ bool tiffLayoutAllowed(TIFF* tiff, uint32_t width, uint32_t height) {
     return true;
 }
 
+// Whether a JPEG stream is in several scans, read up to its first scan's header; false when it
+// cannot be read that far, as then no scan of it is decoded.
+bool jpegInSeveralScans(jpeg_decompress_struct& info, JpegErrorManager& errors, const unsigned char* data,
+                        size_t length) {
+    if (setjmp(errors.jump)) {
+        jpeg_abort_decompress(&info);
+        return false;
+    }
+    jpeg_mem_src(&info, data, static_cast<unsigned long>(length));
+    jpeg_read_header(&info, TRUE);
+    const bool several = jpeg_has_multiple_scans(&info) != 0;
+    jpeg_abort_decompress(&info);
+    return several;
+}
+
+// The place and byte count of each strip or tile, each count cut at the end of the data as
+// libtiff cuts it; those placed past the end, which libtiff cannot read, are left out.
+using TiffStreams = std::vector<std::pair<uint64_t, uint64_t>>;
+TiffStreams tiffStreams(TIFF* tiff, size_t length) {
+    const uint32_t count = TIFFIsTiled(tiff) ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
+    TiffStreams streams;
+    streams.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint64_t at = TIFFGetStrileOffset(tiff, i);
+        if (at < length) streams.emplace_back(at, std::min<uint64_t>(TIFFGetStrileByteCount(tiff, i), length - at));
+    }
+    return streams;
+}
+
+// libtiff reads every strip or tile whole, however many of them point at the same bytes: 62,500
+// tiles of a 980 KB file that all pointed at one JPEG of 16 x 16 pixels followed by 480 KB that
+// are no picture had libtiff and libjpeg go through 30 GB, for 17 s. A file's own strips and tiles
+// hold no more bytes than the file; together they may hold no more than that or the decoding
+// bound, whichever is larger.
+bool tiffStreamsWithinBound(const TiffStreams& streams, bool tiled, size_t length) {
+    const uint64_t allowed = std::max<uint64_t>(length, imageDecodingBytes());
+    uint64_t total = 0;
+    for (const auto& stream : streams) {
+        total += stream.second;
+        if (total <= allowed) continue;
+        hostWarning("cannot decode the TIFF picture: its %s hold more than the %llu bytes its decoding may read",
+                    tiled ? "tiles" : "strips", static_cast<unsigned long long>(allowed));
+        return false;
+    }
+    return true;
+}
+
+// libtiff decodes a TIFF's JPEG strips and tiles with a decompressor of its own, out of reach of
+// the bounds set on ours. JPEG data in several scans (progressive, or a scan for each component)
+// is held whole as coefficients there, 512 MiB for one 8192 x 8192 strip of 4 components, and its
+// scans are walked however often they repeat. Such data is refused rather than bounded: a TIFF's
+// JPEG data is meant to be in one scan (libtiff itself warns that a progressive one is not), and
+// in one scan the decompressor keeps a row of blocks and walks each block once. Old-style JPEG
+// (compression 6) needs no check: libtiff builds that stream itself, only from a sequential frame
+// whose first scan holds every component, and reads no scan after it.
+//
+// Each strip's or tile's stream is read by libjpeg up to its first scan's header, as libtiff will
+// read it. Strips and tiles that point at the same bytes are read once: a file under 1 MB can
+// point 245,760 tiles at one stream. Any other read costs no more than libtiff's own of the same
+// stream, which it makes for every tile.
+bool tiffJpegInOneScan(TIFF* tiff, TiffStreams streams, const unsigned char* data) {
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+    if (compression != COMPRESSION_JPEG) return true;
+    std::sort(streams.begin(), streams.end());
+    streams.erase(std::unique(streams.begin(), streams.end()), streams.end());
+    jpeg_decompress_struct info;
+    JpegErrorManager errors;
+    useErrorManager(info, errors);
+    // Only the decompressor's making jumps here: out of memory.
+    if (setjmp(errors.jump)) {
+        hostWarning("cannot decode the TIFF picture: %s", errors.message);
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    bool oneScan = true;
+    for (const auto& [at, size] : streams) {
+        if (jpegInSeveralScans(info, errors, data + at, size)) {
+            oneScan = false;
+            break;
+        }
+    }
+    jpeg_destroy_decompress(&info);
+    if (!oneScan) {
+        hostWarning(
+            "cannot decode the TIFF picture: one of its %s is a JPEG in several scans, which TIFF pictures may "
+            "not use",
+            TIFFIsTiled(tiff) ? "tiles" : "strips");
+    }
+    return oneScan;
+}
+
 bool decodeTIFF(const unsigned char* data, size_t length, DecodedImage& out) {
     static const bool handlersSet = [] {
         TIFFSetErrorHandler(tiffError);
@@ -312,7 +431,12 @@ bool decodeTIFF(const unsigned char* data, size_t length, DecodedImage& out) {
             if (extraKinds[i] == EXTRASAMPLE_ASSOCALPHA || extraKinds[i] == EXTRASAMPLE_UNASSALPHA) hasAlpha = true;
         }
     }
-    if (!sizeAllowed(width, height, "TIFF") || !tiffLayoutAllowed(tiff, width, height) ||
+    if (!sizeAllowed(width, height, "TIFF") || !tiffLayoutAllowed(tiff, width, height)) {
+        TIFFClose(tiff);
+        return false;
+    }
+    const TiffStreams streams = tiffStreams(tiff, length);
+    if (!tiffStreamsWithinBound(streams, TIFFIsTiled(tiff) != 0, length) || !tiffJpegInOneScan(tiff, streams, data) ||
         !allocatePixels(out, width, height)) {
         TIFFClose(tiff);
         return false;

@@ -1,33 +1,25 @@
 // The host decoder recognises pictures by their bytes, premultiplies where there is alpha, hands
-// rows top first, and refuses what it cannot read. The pictures are encoded here with the same
-// libraries, so every expected pixel is known exactly (JPEG within its loss).
+// rows top first, and refuses what it cannot read. The pictures are made by the tests themselves
+// (PictureFixtures), encoded with the same libraries or written byte by byte, so every expected
+// pixel is known exactly (JPEG within its loss).
 #include "HostImageDecoder.h"
 #include "HostLog.h"
+#include "PictureFixtures.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <unistd.h>
-#include <zlib.h>
-
-#include <cstdio>
-
-#include <jpeglib.h>
 #include <png.h>
 #include <tiffio.h>
-#include <webp/encode.h>
 
+#include <algorithm>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <ctime>
 #include <string>
 #include <vector>
 
 using engine::host::DecodedImage;
 using engine::host::ImageKind;
-using Bytes = std::vector<unsigned char>;
+using namespace engine::test;
 
 namespace {
 
@@ -55,115 +47,29 @@ protected:
 };
 
 Bytes encodePNG(const Bytes& pixels, unsigned width, unsigned height, png_uint_32 format) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = width;
-    image.height = height;
-    image.format = format;
-    png_alloc_size_t size = 0;
-    EXPECT_TRUE(png_image_write_get_memory_size(image, size, 0, pixels.data(), 0, nullptr));
-    Bytes out(size);
-    EXPECT_TRUE(png_image_write_to_memory(&image, out.data(), &size, 0, pixels.data(), 0, nullptr));
-    out.resize(size);
-    return out;
-}
-
-// How a JPEG is written beyond its pixels: in one scan or in a progressive series, with colour
-// at half the resolution of brightness (as by default) or at full resolution.
-struct JpegScans {
-    bool progressive = false;
-    bool fullColour = false;
-};
-
-Bytes encodeJPEG(const Bytes& pixels, unsigned width, unsigned height, int components, JpegScans scans = {}) {
-    jpeg_compress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = width;
-    info.image_height = height;
-    info.input_components = components;
-    info.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 100, TRUE);
-    if (scans.fullColour) info.comp_info[0].h_samp_factor = info.comp_info[0].v_samp_factor = 1;
-    if (scans.progressive) jpeg_simple_progression(&info);
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < height) {
-        JSAMPROW row = const_cast<unsigned char*>(pixels.data()) + info.next_scanline * width * components;
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    Bytes out(buffer, buffer + size);
-    std::free(buffer);
-    return out;
+    const unsigned channels = PNG_IMAGE_PIXEL_CHANNELS(format);
+    return engine::test::encodePNG({width, height, channels}, rowsOf(pixels, static_cast<size_t>(width) * channels));
 }
 
 // `pixels` holds width x height pixels of three samples, or four with alpha, of `bits` bits each
 // (16-bit samples in the machine's order), in one strip.
 Bytes encodeTIFF(const Bytes& pixels, unsigned width, unsigned height, bool alpha, uint16_t alphaKind,
                  uint16_t bits = 8, uint16_t compression = COMPRESSION_NONE) {
-    char path[] = "/tmp/host_decoder_XXXXXX";
-    int fd = mkstemp(path);
-    EXPECT_GE(fd, 0);
-    close(fd);
-    TIFF* tiff = TIFFOpen(path, "w");
-    EXPECT_NE(tiff, nullptr);
-    const uint16_t samples = alpha ? 4 : 3;
-    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
-    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
-    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, samples);
-    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, bits);
-    TIFFSetField(tiff, TIFFTAG_COMPRESSION, compression);
-    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
-    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, height);
-    if (alpha) TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &alphaKind);
-    for (unsigned row = 0; row < height; ++row) {
-        TIFFWriteScanline(tiff, const_cast<unsigned char*>(pixels.data()) + row * width * samples * bits / 8, row, 0);
-    }
-    TIFFClose(tiff);
-    std::ifstream file(path, std::ios::binary);
-    Bytes out((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    std::remove(path);
-    return out;
+    const size_t rowBytes = static_cast<size_t>(width) * (alpha ? 4 : 3) * bits / 8;
+    return engine::test::encodeTIFF({width, height, alpha, alphaKind, bits, compression}, rowsOf(pixels, rowBytes));
 }
 
-Bytes encodeWebP(const Bytes& rgba, int width, int height) {
-    uint8_t* output = nullptr;
-    size_t size = WebPEncodeLosslessRGBA(rgba.data(), width, height, width * 4, &output);
-    Bytes out(output, output + size);
-    WebPFree(output);
-    return out;
+// The processor time of this thread, in seconds: what a decode costs, which the waits for a core
+// on a busy machine do not stretch as they stretch its wall time.
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 Bytes pixelAt(const DecodedImage& image, unsigned x, unsigned y) {
     const size_t at = (static_cast<size_t>(y) * image.width + x) * 4;
     return Bytes(image.rgba.begin() + at, image.rgba.begin() + at + 4);
-}
-
-void put32be(Bytes& out, uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<unsigned char>(v >> shift));
-}
-void put32le(Bytes& out, uint32_t v) {
-    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<unsigned char>(v >> shift));
-}
-void put16le(Bytes& out, uint16_t v) {
-    out.push_back(static_cast<unsigned char>(v));
-    out.push_back(static_cast<unsigned char>(v >> 8));
-}
-
-void pngChunk(Bytes& out, const char* type, const Bytes& data) {
-    put32be(out, static_cast<uint32_t>(data.size()));
-    Bytes typed(type, type + 4);
-    typed.insert(typed.end(), data.begin(), data.end());
-    out.insert(out.end(), typed.begin(), typed.end());
-    put32be(out, static_cast<uint32_t>(crc32(0, typed.data(), static_cast<uInt>(typed.size()))));
 }
 
 // Only headers: a PNG that claims width x height RGBA pixels, with a token of pixel data.
@@ -176,39 +82,6 @@ Bytes pngHeader(uint32_t width, uint32_t height) {
     pngChunk(out, "IHDR", ihdr);
     pngChunk(out, "IDAT", {0x78, 0x9c, 0x03, 0x00});
     pngChunk(out, "IEND", {});
-    return out;
-}
-
-constexpr uint16_t kTiffShort = 3;
-constexpr uint16_t kTiffLong = 4;
-
-struct TiffEntry {
-    uint16_t tag, type;
-    uint32_t count, value;  // a count above 1: the value is where the values are
-};
-
-// A TIFF header and one directory of these entries, which must fit in their entry (no value
-// stored apart), followed by `tail`; a value of kTailAt is the tail's place in the file.
-constexpr uint32_t kTailAt = 0xFFFFFFFF;
-Bytes tiffDirectory(std::vector<TiffEntry> entries, const Bytes& tail = {}) {
-    const auto tailAt = static_cast<uint32_t>(8 + 2 + 12 * entries.size() + 4);
-    Bytes out = {'I', 'I', 42, 0};
-    put32le(out, 8);
-    put16le(out, static_cast<uint16_t>(entries.size()));
-    for (TiffEntry& e : entries) {
-        if (e.value == kTailAt) e.value = tailAt;
-        put16le(out, e.tag);
-        put16le(out, e.type);
-        put32le(out, e.count);
-        if (e.type == kTiffShort && e.count == 1) {
-            put16le(out, static_cast<uint16_t>(e.value));
-            put16le(out, 0);
-        } else {
-            put32le(out, e.value);
-        }
-    }
-    put32le(out, 0);
-    out.insert(out.end(), tail.begin(), tail.end());
     return out;
 }
 
@@ -231,39 +104,10 @@ Bytes tiffHeader(uint32_t width, uint32_t height, uint16_t samples = 1, uint32_t
 // not `deflated`, 16 bytes of uncompressed data.
 Bytes tiledTIFF(uint32_t width, uint32_t height, uint16_t samples, uint32_t tileWidth, uint32_t tileHeight,
                 bool deflated) {
-    Bytes tail(16, 0);
-    if (deflated) {
-        const Bytes zeros(static_cast<size_t>(tileWidth) * tileHeight * samples, 0);
-        uLongf size = compressBound(static_cast<uLong>(zeros.size()));
-        tail.resize(size);
-        EXPECT_EQ(compress2(tail.data(), &size, zeros.data(), static_cast<uLong>(zeros.size()), 9), Z_OK);
-        tail.resize(size);
-    }
-    const auto blockSize = static_cast<uint32_t>(tail.size());
-    const uint32_t tiles = ((width + tileWidth - 1) / tileWidth) * ((height + tileHeight - 1) / tileHeight);
-    std::vector<TiffEntry> entries = {
-        {256, kTiffLong, 1, width},
-        {257, kTiffLong, 1, height},
-        {258, kTiffShort, 1, 8},
-        {259, kTiffShort, 1, static_cast<uint32_t>(deflated ? COMPRESSION_ADOBE_DEFLATE : COMPRESSION_NONE)},
-        {262, kTiffShort, 1, PHOTOMETRIC_MINISBLACK},
-        {277, kTiffShort, 1, samples},
-        {284, kTiffShort, 1, PLANARCONFIG_CONTIG},
-        {322, kTiffLong, 1, tileWidth},
-        {323, kTiffLong, 1, tileHeight},
-        {324, kTiffLong, 1, kTailAt},
-        {325, kTiffLong, 1, blockSize},
-    };
-    if (tiles > 1) {
-        // The offsets and the byte counts follow the block, the offsets all the block's place.
-        const auto blockAt = static_cast<uint32_t>(8 + 2 + 12 * entries.size() + 4);
-        const uint32_t offsetsAt = blockAt + blockSize;
-        entries[9] = {324, kTiffLong, tiles, offsetsAt};
-        entries[10] = {325, kTiffLong, tiles, offsetsAt + 4 * tiles};
-        for (uint32_t i = 0; i < tiles; ++i) put32le(tail, blockAt);
-        for (uint32_t i = 0; i < tiles; ++i) put32le(tail, blockSize);
-    }
-    return tiffDirectory(entries, tail);
+    const Bytes block = deflated ? deflatedZeros(static_cast<size_t>(tileWidth) * tileHeight * samples) : Bytes(16, 0);
+    const auto compression = static_cast<uint16_t>(deflated ? COMPRESSION_ADOBE_DEFLATE : COMPRESSION_NONE);
+    return blockTIFF({width, height, samples, compression, PHOTOMETRIC_MINISBLACK, tileWidth, tileHeight, false, {}},
+                     block);
 }
 
 // A lossless WebP whose header claims width x height pixels.
@@ -271,12 +115,7 @@ Bytes webpHeader(uint32_t width, uint32_t height) {
     Bytes chunk = {0x2f};
     put32le(chunk, (width - 1) | ((height - 1) << 14) | (1u << 28));
     chunk.resize(chunk.size() + 26, 0);
-    Bytes out = {'R', 'I', 'F', 'F'};
-    put32le(out, static_cast<uint32_t>(4 + 8 + chunk.size()));
-    out.insert(out.end(), {'W', 'E', 'B', 'P', 'V', 'P', '8', 'L'});
-    put32le(out, static_cast<uint32_t>(chunk.size()));
-    out.insert(out.end(), chunk.begin(), chunk.end());
-    return out;
+    return losslessWebPFile(chunk);
 }
 
 // A baseline JPEG whose frame header claims width x height pixels in three components.
@@ -287,25 +126,6 @@ Bytes jpegHeader(uint16_t width, uint16_t height) {
     for (unsigned char id = 1; id <= 3; ++id) out.insert(out.end(), {id, 0x11, 0});
     out.insert(out.end(), {0xFF, 0xDA, 0x00, 0x0C, 3, 1, 0, 2, 0, 3, 0, 0, 63, 0, 0x00, 0x00, 0xFF, 0xD9});
     return out;
-}
-
-// The process's peak resident memory, in MiB: since the last resetPeakResident, or since it began.
-long peakResidentMiB() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10) / 1024;
-    }
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024;
-}
-
-// Brings the peak down to the memory resident now, so that a case's peak is its own and not that
-// of an earlier test in the same program. Where the kernel does not let it, the peak stays the
-// process's so far.
-void resetPeakResident() {
-    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 }  // namespace
@@ -652,4 +472,212 @@ TEST_F(HostImageDecoderTest, AJPEGWhoseScansPassTheDecodingBoundIsRefused) {
         EXPECT_EQ(logged("its scans need more than the 1048576 bytes its decoding may take"), !c.decoded);
     }
     engine::host::setImageLimits({});
+}
+
+// Every scan of a JPEG in several scans walks every block of its components, however few bytes it
+// holds. One scan of 12 bytes repeated 80,000 times held a 1024 x 1024 grey picture of 962 KB for
+// 8.2 s of processor time, and one of 72 bytes repeated 7,000 times an 8192 x 8192 one of 831 KB
+// for 48 s.
+// A picture in more scans than real encoders write is refused when the scan past the bound begins:
+// each within 3 s of processor time, with the bound named. The cases run from the least to the
+// most costly.
+TEST_F(HostImageDecoderTest, AJPEGInMoreScansThanTheBoundIsRefusedBeforeItsOtherScansAreRead) {
+    const struct {
+        const char* name;
+        HandMadeJpeg jpeg;
+    } cases[] = {
+        {"1024x1024 grey, one scan repeated 9,000 times", {1024, 1024, 1, true, 9000}},
+        {"1024x1024 grey, one scan repeated 80,000 times", {1024, 1024, 1, true, 80000}},
+        {"8192x8192 grey, one scan repeated 7,000 times", {8192, 8192, 1, true, 7000}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_messages.clear();
+        const Bytes jpeg = handMadeJPEG(c.jpeg);
+        EXPECT_LT(jpeg.size(), 1000000u);
+        const double start = threadSeconds();
+        DecodedImage image;
+        const bool decoded = decoder.decodePicture(jpeg.data(), jpeg.size(), image);
+        EXPECT_LT(threadSeconds() - start, 3.0);
+        EXPECT_TRUE(logged("cannot decode the JPEG picture: it has more than the 50 scans allowed"))
+            << (g_messages.empty() ? "" : g_messages.back());
+        EXPECT_TRUE(image.rgba.empty());
+        ASSERT_FALSE(decoded) << "decoded: the cases after it, more costly, are not tried";
+    }
+}
+
+// The bound at its edge, on a 16 x 16 picture of one grey: in as many scans as the bound allows
+// (a scan of its DC coefficients, then scans of its AC ones) it decodes, in one more it is
+// refused; the same in colour, where the first scan holds three components.
+TEST_F(HostImageDecoderTest, AJPEGInAsManyScansAsTheBoundDecodesAndInOneMoreIsRefused) {
+    constexpr unsigned bound = engine::host::kMaxJpegScans;
+    const struct {
+        unsigned components, scans;
+        bool decoded;
+    } cases[] = {{1, bound, true}, {1, bound + 1, false}, {3, bound, true}, {3, bound + 1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.components) + " components in " + std::to_string(c.scans) + " scans");
+        g_messages.clear();
+        const Bytes jpeg = handMadeJPEG({16, 16, c.components, true, c.scans - 1});
+        DecodedImage image;
+        EXPECT_EQ(decoder.decodePicture(jpeg.data(), jpeg.size(), image), c.decoded);
+        EXPECT_EQ(logged("it has more than the 50 scans allowed"), !c.decoded);
+        ASSERT_EQ(image.rgba.size(), c.decoded ? 16u * 16u * 4u : 0u);
+        for (size_t i = 0; i < image.rgba.size(); ++i) ASSERT_EQ(image.rgba[i], i % 4 == 3 ? 255 : 128) << i;
+    }
+}
+
+// A real encoder's progressive colour picture, in the standard progression of 10 scans with
+// Huffman tables optimised for it, decodes to the pixels of the same picture in one scan.
+TEST_F(HostImageDecoderTest, AnEncodersProgressiveJPEGDecodesToThePixelsOfItsBaselineTwin) {
+    const RowMaker gradient = [](unsigned row, unsigned char* rgb) {
+        for (unsigned x = 0; x < 96; ++x) {
+            rgb[x * 3] = static_cast<unsigned char>(x * 2);
+            rgb[x * 3 + 1] = static_cast<unsigned char>(row * 3);
+            rgb[x * 3 + 2] = static_cast<unsigned char>((x * row) % 251);
+        }
+    };
+    const Bytes progressive = encodeJPEG(96, 80, 3, gradient, {true, false}, 90, true);
+    const Bytes baseline = encodeJPEG(96, 80, 3, gradient, {false, false}, 90, true);
+    unsigned scans = 0;
+    for (size_t i = 0; i + 1 < progressive.size(); ++i) scans += progressive[i] == 0xFF && progressive[i + 1] == 0xDA;
+    EXPECT_EQ(scans, 10u);
+    DecodedImage fromScans, fromOne;
+    ASSERT_TRUE(decoder.decodePicture(progressive.data(), progressive.size(), fromScans));
+    ASSERT_TRUE(decoder.decodePicture(baseline.data(), baseline.size(), fromOne));
+    ASSERT_EQ(fromScans.rgba.size(), fromOne.rgba.size());
+    int largest = 0;
+    for (size_t i = 0; i < fromOne.rgba.size(); ++i)
+        largest = std::max(largest, std::abs(fromScans.rgba[i] - fromOne.rgba[i]));
+    EXPECT_LE(largest, 1);
+}
+
+// libtiff decodes a TIFF's JPEG data with a decompressor of its own, which the decoding bound did
+// not reach: an 8192 x 8192 CMYK TIFF of 525 KB whose one strip is a progressive JPEG of 4
+// components at full resolution took 15 s and added 1,153 MiB to the peak memory (its YCbCr twin
+// 15 s and 936 MiB), and tiles that all point at one JPEG of 99 scans walk them all for each tile.
+// JPEG data in several scans is refused in a TIFF: each within 3 s of processor time and with less
+// than 300 MiB added to the peak memory.
+TEST_F(HostImageDecoderTest, ATIFFWhoseJPEGDataIsInSeveralScansIsRefused) {
+    const std::vector<TiffEntry> ycbcr444 = {{530, kTiffShort, 2, 1 | (1 << 16)}};
+    const struct {
+        const char* name;
+        Bytes data;
+        const char* parts;
+    } cases[] = {
+        {"1024x1024 grey in 4096 tiles of one JPEG of 99 scans",
+         blockTIFF({1024, 1024, 1, COMPRESSION_JPEG, PHOTOMETRIC_MINISBLACK, 16, 16, false, {}},
+                   handMadeJPEG({16, 16, 1, true, 98})),
+         "tiles"},
+        {"8192x8192 CMYK in one progressive strip",
+         blockTIFF({8192, 8192, 4, COMPRESSION_JPEG, PHOTOMETRIC_SEPARATED, 0, 0, false, {}},
+                   handMadeJPEG({8192, 8192, 4, true, 0})),
+         "strips"},
+        {"8192x8192 YCbCr in one progressive strip",
+         blockTIFF({8192, 8192, 3, COMPRESSION_JPEG, PHOTOMETRIC_YCBCR, 0, 0, false, ycbcr444},
+                   handMadeJPEG({8192, 8192, 3, true, 0})),
+         "strips"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_messages.clear();
+        EXPECT_LT(c.data.size(), 1000000u);
+        resetPeakResident();
+        const long peakBefore = peakResidentMiB();
+        const double start = threadSeconds();
+        DecodedImage image;
+        EXPECT_FALSE(decoder.decodePicture(c.data.data(), c.data.size(), image));
+        EXPECT_LT(threadSeconds() - start, 3.0);
+        EXPECT_LT(peakResidentMiB() - peakBefore, 300);
+        EXPECT_TRUE(logged(std::string("cannot decode the TIFF picture: one of its ") + c.parts +
+                           " is a JPEG in several scans"))
+            << (g_messages.empty() ? "" : g_messages.back());
+        EXPECT_TRUE(image.rgba.empty());
+    }
+}
+
+// libtiff reads every strip or tile whole, however many point at the same bytes: a 980 KB TIFF of
+// 4000 x 4000 pixels whose 62,500 tiles all point at one JPEG of 16 x 16 pixels followed by 480 KB
+// that are no picture took 17 s to decode. The strips' or tiles' bytes together may not pass the
+// decoding bound (16 KiB at a budget of 64 x 64 pixels), or the file's length when it is longer, as
+// when compression makes a strip larger than its pixels: at the bound a TIFF of 16 tiles pointing
+// at one block decodes, a byte past it is refused, each within 3 s of processor time.
+TEST_F(HostImageDecoderTest, ATIFFWhoseStripsOrTilesHoldMoreBytesThanItsDecodingMayReadIsRefused) {
+    const auto jpegTiles = [](uint32_t side, size_t blockBytes) {
+        return blockTIFF({side, side, 1, COMPRESSION_JPEG, PHOTOMETRIC_MINISBLACK, 16, 16, false, {}},
+                         paddedJPEG(handMadeJPEG({16, 16, 1, false, 0}), blockBytes));
+    };
+    Bytes noise(64 * 64 * 4);
+    uint32_t state = 1;
+    for (unsigned char& sample : noise)
+        sample = static_cast<unsigned char>((state = state * 1103515245u + 12345u) >> 24);
+    const Bytes lzwNoise = encodeTIFF(noise, 64, 64, true, EXTRASAMPLE_ASSOCALPHA, 8, COMPRESSION_LZW);
+    const struct {
+        const char* name;
+        uint64_t budget;  // pixels
+        Bytes data;
+        bool decoded;
+        const char* refusal;
+    } cases[] = {
+        {"64x64 in 16 tiles of one JPEG of 1,024 bytes", 64 * 64, jpegTiles(64, 1024), true, ""},
+        {"64x64 in 16 tiles of one JPEG of 1,025 bytes", 64 * 64, jpegTiles(64, 1025), false,
+         "its tiles hold more than the 16384 bytes its decoding may read"},
+        {"64x64 RGBA of noise, its LZW strip larger than the bound", 64 * 64, lzwNoise, true, ""},
+        {"4000x4000 in 62,500 tiles of one JPEG of 480 KB", 0, jpegTiles(4000, 480000), false,
+         "its tiles hold more than the 268435456 bytes its decoding may read"},
+    };
+    ASSERT_GT(lzwNoise.size(), 16384u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_messages.clear();
+        engine::host::setImageLimits({engine::host::kMaxImageSide, c.budget});
+        const double start = threadSeconds();
+        DecodedImage image;
+        EXPECT_EQ(decoder.decodePicture(c.data.data(), c.data.size(), image), c.decoded)
+            << (g_messages.empty() ? "" : g_messages.back());
+        EXPECT_LT(threadSeconds() - start, 3.0);
+        if (!c.decoded) EXPECT_TRUE(logged(std::string("cannot decode the TIFF picture: ") + c.refusal));
+        EXPECT_EQ(image.rgba.empty(), !c.decoded);
+    }
+    engine::host::setImageLimits({});
+}
+
+// JPEG data in one scan, as TIFF writers make it, still decodes: RGB, YCbCr (made from the RGB
+// rows at half resolution by the encoder) and tiles that all point at one JPEG.
+TEST_F(HostImageDecoderTest, ATIFFWhoseJPEGDataIsInOneScanDecodes) {
+    Bytes rgb;
+    for (unsigned i = 0; i < 64 * 32; ++i) rgb.insert(rgb.end(), {200, 40, 90});
+    const struct {
+        const char* name;
+        Bytes data;
+        unsigned width;
+        Bytes expected;
+    } cases[] = {
+        {"RGB",
+         engine::test::encodeTIFF({64, 32, false, 0, 8, COMPRESSION_JPEG, PHOTOMETRIC_RGB, 0}, rowsOf(rgb, 64 * 3)),
+         64,
+         {200, 40, 90, 255}},
+        {"YCbCr",
+         engine::test::encodeTIFF({64, 32, false, 0, 8, COMPRESSION_JPEG, PHOTOMETRIC_YCBCR, 0}, rowsOf(rgb, 64 * 3)),
+         64,
+         {200, 40, 90, 255}},
+        {"1024x1024 grey in 4096 tiles of one JPEG",
+         blockTIFF({1024, 1024, 1, COMPRESSION_JPEG, PHOTOMETRIC_MINISBLACK, 16, 16, false, {}},
+                   handMadeJPEG({16, 16, 1, false, 0})),
+         1024,
+         {128, 128, 128, 255}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DecodedImage image;
+        ASSERT_TRUE(decoder.decodePicture(c.data.data(), c.data.size(), image))
+            << (g_messages.empty() ? "" : g_messages.back());
+        ASSERT_EQ(image.width, c.width);
+        for (unsigned y = 0; y < image.height; y += 7) {
+            for (unsigned x = 0; x < image.width; x += 5) {
+                const Bytes pixel = pixelAt(image, x, y);
+                for (size_t i = 0; i < 4; ++i) ASSERT_NEAR(pixel[i], c.expected[i], 3) << x << "," << y;
+            }
+        }
+    }
 }
