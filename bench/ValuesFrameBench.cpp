@@ -19,6 +19,7 @@
 #include "GameProgram.h"
 #include "GameScript.h"
 #include "HostMainQueue.h"
+#include "ProgramOptions.h"
 #include "ScriptRunner.h"
 #include "app/AppDelegate.h"
 #include "screens/GameScene.h"
@@ -192,6 +193,14 @@ int main(int argc, char** argv) {
         } else {
             rest.push_back(argv[i]);
         }
+    }
+    // The game's options are read by the game's own parser first, so that an option neither takes
+    // is named before anything is asked for.
+    ProgramOptionsParser parser;
+    if (parser.parse(std::vector<std::string>(rest.begin() + 1, rest.end())) == ProgramOptionsParser::Result::Error) {
+        std::fprintf(stderr, "values_frame_bench: %s ('values_frame_bench --help' lists the options)\n",
+                     parser.error().c_str());
+        return 2;
     }
     if (g_script.empty()) {
         std::fprintf(stderr, "%s: give --play SCRIPT (--help says more)\n", argv[0]);
