@@ -38,11 +38,24 @@ order of every round under one date. The checks:
   the folder but the game's files and the player's: no temporary, no probe.
 
 With --fsync-kills, instead of the moments above, the runner first counts the fsync calls of one
-whole play under strace, then for each one in turn starts on a folder of its own, kills the game at
-that fsync (strace delivers SIGKILL as it enters the call: at the first fsync of a write its
-temporary is written, at the second it is in place), and then plays the script whole on the same
-folder; one more folder has its start killed right after it made its probe (at its first
-unlinkat). Each whole play must credit every charge and leave no temporary and no probe.
+whole play under strace, each thread's on their own (the game writes its values on a writer thread
+and the store's file on its main thread; a thread other than the main one is named by the data
+files it writes, as its id changes from run to run), then for each call of each thread in turn
+starts on a folder of its own, kills the game at that fsync (strace delivers SIGKILL as the thread
+enters the call: at the first fsync of a write its temporary is written, at the second it is in
+place), and then plays the script whole on the same folder; one more folder has its start killed
+right after it made its probe (at the main thread's first unlinkat). strace counts the calls of
+each thread it traces on their own and kills at the numbered call of whichever thread enters it
+first: for the main thread's calls it follows that thread alone, which reaches exactly that call;
+for another thread's it follows every thread, which reaches that thread's call only when no thread
+has entered its own call of that number before (in purchase.script's play the game waits for each
+values write before it writes the store's file, so the writer's calls come first; in another
+order some of them cannot be reached this way). The kill's own trace says which thread's call it
+cut short: a kill that landed on another thread's call, or on none, is said ("MISSED") and fails
+the run, so that what is reported as covered was killed at. A kill at the
+first fsync of a write must leave that very temporary, and the kills of each thread must leave one.
+Each whole play must credit every charge and leave no temporary and no probe. The figures say, for
+each thread, at how many of its fsyncs the game was killed.
 
 With --fill-share, the data folder is a small tmpfs mounted by the runner (root only; without root
 the run is skipped with status 77) and in that share of the rounds the disk fills up, keeps one

@@ -10,7 +10,9 @@ accounts for a charge the last run left uncredited (a small stand-in for the gam
 also beside one credited and still kept, and for a purchase answered on a full folder (a stand-in
 that keeps the charge, and one that finishes it uncredited), and the days on which its rounds
 play, over which the game forgets old orders. And a round whose second program took the folder
-first."""
+first. And the kills at each fsync of a stand-in that fsyncs on two threads (each thread's calls
+killed at, a kill that lands on another thread's call said and failed), and where strace's trace
+of a killed run says the kill landed."""
 
 import argparse
 import contextlib
