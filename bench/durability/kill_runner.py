@@ -52,10 +52,10 @@ has entered its own call of that number before (in purchase.script's play the ga
 values write before it writes the store's file, so the writer's calls come first; in another
 order some of them cannot be reached this way). The kill's own trace says which thread's call it
 cut short: a kill that landed on another thread's call, or on none, is said ("MISSED") and fails
-the run, so that what is reported as covered was killed at. A kill at the
-first fsync of a write must leave that very temporary, and the kills of each thread must leave one.
-Each whole play must credit every charge and leave no temporary and no probe. The figures say, for
-each thread, at how many of its fsyncs the game was killed.
+the run, so that what is reported as covered was killed at. A kill at the first fsync of a write
+must leave that very temporary, and the kills of each thread must leave one. Each whole play must
+credit every charge and leave no temporary and no probe. The figures say, for each thread, at how
+many of its fsyncs the game was killed.
 
 With --fill-share, the data folder is a small tmpfs mounted by the runner (root only; without root
 the run is skipped with status 77) and in that share of the rounds the disk fills up, keeps one
@@ -724,7 +724,7 @@ class Runner:
             self.check_second(when, second, killed and not refused_start)
         moment = f"{delay * 1000:.0f} ms" + (" after its first purchase request" if after_buy else "")
         if inject is not None:
-            moment = f"{inject}"
+            moment = str(inject)
         if self.options.verbose:
             print(f"  run {number}: {'killed at ' + moment if killed else 'ended'}"
                   + (f", disk {self.disk.condition}" if self.disk is not None and self.disk.condition else "")
@@ -1159,8 +1159,8 @@ def fsync_kills(options):
             landed[kill.thread] += 1
             left_a_temporary[kill.thread] += any(not name.startswith(f".{PROBE}.") for name in left)
         if options.verbose:
-            at = f"killed at {kill} ({os.path.basename(call.names)})" if call else f"asked to kill at {kill}, landed elsewhere"
-            print(f"  {at}: left {sorted(left) or 'nothing'}", flush=True)
+            what = f"killed at {kill} ({os.path.basename(call.names)})" if call else f"{kill}: landed elsewhere"
+            print(f"  {what}: left {sorted(left) or 'nothing'}", flush=True)
     # A kill at the first fsync of a write leaves its temporary: none left by a thread's kills means
     # they did not cut its writes short.
     for thread, count in landed.items():

@@ -699,7 +699,8 @@ class KillRunnerTraceTest(unittest.TestCase):
                     call = runner.landing(kill_runner.Kill(*asked), killed)
                 if expected.startswith("."):
                     self.assertIsNotNone(call, runner.missed)
-                    self.assertEqual((os.path.basename(call.names), call.returned, runner.missed), (expected, False, []))
+                    self.assertEqual((os.path.basename(call.names), call.returned, runner.missed),
+                                     (expected, False, []))
                 else:
                     self.assertEqual((call, runner.missed, runner.failures), (None, [expected], ["run 1: " + expected]))
 
