@@ -38,11 +38,24 @@ order of every round under one date. The checks:
   the folder but the game's files and the player's: no temporary, no probe.
 
 With --fsync-kills, instead of the moments above, the runner first counts the fsync calls of one
-whole play under strace, then for each one in turn starts on a folder of its own, kills the game at
-that fsync (strace delivers SIGKILL as it enters the call: at the first fsync of a write its
-temporary is written, at the second it is in place), and then plays the script whole on the same
-folder; one more folder has its start killed right after it made its probe (at its first
-unlinkat). Each whole play must credit every charge and leave no temporary and no probe.
+whole play under strace, each thread's on their own (the game writes its values on a writer thread
+and the store's file on its main thread; a thread other than the main one is named by the data
+files it writes, as its id changes from run to run), then for each call of each thread in turn
+starts on a folder of its own, kills the game at that fsync (strace delivers SIGKILL as the thread
+enters the call: at the first fsync of a write its temporary is written, at the second it is in
+place), and then plays the script whole on the same folder; one more folder has its start killed
+right after it made its probe (at the main thread's first unlinkat). strace counts the calls of
+each thread it traces on their own and kills at the numbered call of whichever thread enters it
+first: for the main thread's calls it follows that thread alone, which reaches exactly that call;
+for another thread's it follows every thread, which reaches that thread's call only when no thread
+has entered its own call of that number before (in purchase.script's play the game waits for each
+values write before it writes the store's file, so the writer's calls come first; in another
+order some of them cannot be reached this way). The kill's own trace says which thread's call it
+cut short: a kill that landed on another thread's call, or on none, is said ("MISSED") and fails
+the run, so that what is reported as covered was killed at. A kill at the first fsync of a write
+must leave that very temporary, and the kills of each thread must leave one. Each whole play must
+credit every charge and leave no temporary and no probe. The figures say, for each thread, at how
+many of its fsyncs the game was killed.
 
 With --fill-share, the data folder is a small tmpfs mounted by the runner (root only; without root
 the run is skipped with status 77) and in that share of the rounds the disk fills up, keeps one
@@ -179,11 +192,89 @@ class Failure(Exception):
     pass
 
 
-def traced(syscall, output):
-    """strace for the game and its threads, its trace of `syscall` to `output`. (With --seccomp-bpf
-    strace 6.1 injects nothing, so every call of the game stops in strace: about as slow as a
-    sanitizer build.)"""
-    return ["strace", "-f", "-qq", "-o", output, "-e", f"trace={syscall}"]
+def traced(syscall, output, every_thread=True):
+    """strace for the game, its trace of `syscall` and of its start to `output`: the execve names
+    the game's process id, its main thread's, and each call the file its descriptor names. With
+    `every_thread` strace follows every thread of the game, else only the main thread, the one it
+    started. (With --seccomp-bpf strace 6.1 injects nothing, so every call of a traced thread stops
+    in strace: about as slow as a sanitizer build.)"""
+    return ["strace"] + (["-f"] if every_thread else []) + ["-qq", "-y", "-o", output, "-e", f"trace={syscall},execve"]
+
+
+# The thread that starts the game and runs its frames. Thread ids change from run to run, so the
+# runner names every other thread by the data files whose temporaries it writes.
+MAIN_THREAD = "the main thread"
+# A line of a trace of traced(): the thread's id (when strace follows every thread), then a call,
+# or the end of one that another thread's line cut short ("<... fsync resumed>").
+TRACE_LINE = re.compile(r"^(?:(\d+) +)?(?:<\.\.\. (\w+) resumed>|(\w+)\()(.*)$")
+
+
+class TracedCall:
+    """A call of a trace: the file it names (a descriptor's, joined with the name given beside it)
+    and whether it returned (False when the kill, or the program's end, came while it ran)."""
+
+    def __init__(self, names, returned):
+        self.names = names
+        self.returned = returned
+
+
+def read_trace(path, syscall):
+    """The calls of `syscall` in a trace of traced(): each thread's in order, by thread id (None
+    for the main thread when strace followed it alone), and the main thread's id."""
+    main = None
+    calls = {}
+    with open(path, encoding="utf-8", errors="replace") as handle:
+        for line in handle:
+            match = TRACE_LINE.match(line.rstrip("\n"))
+            if match is None:
+                continue
+            thread, resumed, called, rest = match.groups()
+            thread = int(thread) if thread else None
+            if called == "execve" and main is None:
+                main = thread
+            elif called == syscall:
+                folder = re.match(r"\d+<([^>]*)>", rest)
+                name = re.search(r'"([^"]*)"', rest)
+                names = os.path.join(folder.group(1) if folder else "", name.group(1) if name else "")
+                returned = None if rest.endswith("<unfinished ...>") else not rest.endswith("= ?")
+                calls.setdefault(thread, []).append(TracedCall(names.rstrip("/"), returned))
+            elif resumed == syscall and calls.get(thread):
+                calls[thread][-1].returned = not rest.endswith("= ?")
+    return calls, main
+
+
+def written_files(calls):
+    """The data files (or the probe) whose temporaries the calls name, sorted."""
+    return sorted({match.group(1) for call in calls if (match := TEMPORARY.match(os.path.basename(call.names)))})
+
+
+def thread_name(thread, main, calls):
+    """MAIN_THREAD, or another thread named by the data files whose temporaries its calls name."""
+    if thread == main:
+        return MAIN_THREAD
+    files = written_files(calls)
+    return "the thread writing " + ", ".join(files) if files else "a thread writing no data file"
+
+
+class Kill:
+    """A kill at the call number `number` (from 1) of `syscall` by the thread named `thread`."""
+
+    def __init__(self, thread, syscall, number):
+        self.thread = thread
+        self.syscall = syscall
+        self.number = number
+
+    def __str__(self):
+        return f"{self.syscall} {self.number} of {self.thread}"
+
+    def command(self, output):
+        """strace, to kill the game as the thread enters that call, its trace to `output`. strace
+        counts the calls of each thread it traces on their own and kills at the numbered call of
+        whichever thread enters it first: following the main thread alone it kills at exactly that
+        call of it; following every thread, at the other thread's call only when no thread reaches
+        its own call of that number before (the trace tells where it landed)."""
+        return traced(self.syscall, output, every_thread=self.thread != MAIN_THREAD) + [
+            "-e", f"inject={self.syscall}:signal=KILL:when={self.number}"]
 
 
 class Disk:
@@ -458,12 +549,14 @@ class Runner:
         # Purchases bought as the disk filled, and those of them charged with their credit unsaved.
         self.full_folder = {"tried": 0, "answered": 0}
         self.start_script = os.path.join(self.work, "start.script")
+        self.kill_trace = os.path.join(self.work, "kill-trace.txt")  # strace's, of a run it kills
+        self.missed = []  # kills that did not land on the call asked for
 
     def command(self, data, journal, seed, round_number, inject=None, play=None):
         """The game's command for round `round_number` (its clock starts that many days on); with
-        `inject` (a system call and its number, counted from 1, in the game's main thread) it runs
-        under strace, which kills it with SIGKILL as it enters that call. `play` (a script and a
-        services configuration) replaces the options' own."""
+        `inject` (a Kill) it runs under strace, which kills it with SIGKILL as a thread enters a
+        numbered call, its trace in kill_trace. `play` (a script and a services configuration)
+        replaces the options' own."""
         o = self.options
         script, services_config = play or (o.script, o.services_config)
         command = [o.game, "--headless", "--virtual-clock", "--clock-start", str(CLOCK_START + round_number * DAY),
@@ -475,8 +568,7 @@ class Runner:
         if services_config:
             command += ["--services-config", services_config]
         if inject is not None:
-            syscall, number = inject
-            command = traced(syscall, os.devnull) + ["-e", f"inject={syscall}:signal=KILL:when={number}"] + command
+            command = inject.command(self.kill_trace) + command
         return command
 
     def start(self, command, output_path=None):
@@ -552,7 +644,7 @@ class Runner:
         `fill` is (condition, seconds after the first purchase request or None, seconds from the
         start): the moment the disk fills up or turns read-only. `second_at` (seconds, counted as
         the delay is) starts a second program on the same folder; it is killed with the first.
-        `inject` (a system call and its number) has strace kill the run as it enters that call.
+        `inject` (a Kill) has strace kill the run as a thread enters a numbered call.
         `play` (a script and a services configuration) replaces the options' own."""
         self.journal_read.update()
         self.could_not_save = False
@@ -632,7 +724,7 @@ class Runner:
             self.check_second(when, second, killed and not refused_start)
         moment = f"{delay * 1000:.0f} ms" + (" after its first purchase request" if after_buy else "")
         if inject is not None:
-            moment = f"its {inject[0]} number {inject[1]}"
+            moment = str(inject)
         if self.options.verbose:
             print(f"  run {number}: {'killed at ' + moment if killed else 'ended'}"
                   + (f", disk {self.disk.condition}" if self.disk is not None and self.disk.condition else "")
@@ -908,8 +1000,9 @@ class Runner:
         return 1 if self.failures else 0
 
     def count_calls(self, syscall):
-        """Plays the script once whole on a folder of its own under strace: how many times the game
-        calls `syscall`. strace counts the calls it kills at per thread: one thread must make them all."""
+        """Plays the script once whole on a folder of its own under strace, following every thread:
+        the calls of `syscall` each thread makes, by the thread's name, the main thread's first.
+        Each thread's calls are counted on their own, as strace counts those it kills at."""
         folder = os.path.join(self.work, f"{syscall}-count")
         os.makedirs(folder)
         trace = os.path.join(folder, "trace.txt")
@@ -920,24 +1013,38 @@ class Runner:
         if status != 0:
             sys.exit(f"kill_runner: the script does not play to its end under strace (status {status}); "
                      f"see {self.output}")
-        with open(trace, encoding="utf-8", errors="replace") as handle:
-            calls = re.findall(rf"^(\d+) +{syscall}\(", handle.read(), re.MULTILINE)
-        if len(set(calls)) > 1:
-            sys.exit(f"kill_runner: {len(set(calls))} threads call {syscall}; a kill at each one cannot be counted")
-        return len(calls)
+        calls, main = read_trace(trace, syscall)
+        if main is None:
+            sys.exit(f"kill_runner: strace's trace does not show the game's start; see {trace}")
+        threads = {}
+        for thread in sorted(calls, key=lambda thread: thread != main):
+            name = thread_name(thread, main, calls[thread])
+            if name in threads:
+                sys.exit(f"kill_runner: two threads call {syscall} as {name}: a kill at each one's calls cannot be "
+                         "told apart from one run to the next")
+            threads[name] = calls[thread]
+        return threads
 
-    def killed_then_whole(self, inject):
-        """On a data folder of its own (with the player's files): one run killed by strace as it
-        enters `inject` (a system call and its number), then a whole play, then the final checks.
-        Returns what the kill left of temporaries and probes; failures are kept as in run()."""
+    def killed_then_whole(self, kill):
+        """On a data folder of its own (with the player's files): one run killed by strace at `kill`
+        (a Kill), then a whole play, then the final checks. Returns what the kill left of
+        temporaries and probes, and the call it landed on as the trace shows it (None when it
+        landed elsewhere: that is kept in `missed` and as a failure). Failures are kept as in run()."""
         os.makedirs(self.work, exist_ok=True)
         self.plant_players_files()
         left = set()
+        landed = None
         try:
-            if not self.round(1, 1e9, self.options.seed, inject=inject):
-                raise Failure(f"run 1 ended before its {inject[0]} number {inject[1]}: the play changed")
+            # A run that was not killed where asked is checked all the same: killed elsewhere, or
+            # played to its end, it must lose nothing either.
+            killed = self.round(1, 1e9, self.options.seed, inject=kill)
             left = self.temporaries()
-            if inject[0] == "unlinkat" and not any(name.startswith(f".{PROBE}.") for name in left):
+            landed = self.landing(kill, killed)
+            # A call cut short before it ran: the temporary it writes, or the probe it removes, is there.
+            named = os.path.basename(landed.names) if landed is not None else ""
+            if TEMPORARY.match(named) and named not in left:
+                raise Failure(f"run 1, killed at {kill} ({named}), did not leave that file: {sorted(left)}")
+            if kill.syscall == "unlinkat" and not any(name.startswith(f".{PROBE}.") for name in left):
                 raise Failure(f"run 1, killed at its first removal, left no probe of its start: {sorted(left)}")
             if self.round(2, 1e9, self.options.seed):
                 raise Failure("the whole play did not end")
@@ -945,9 +1052,32 @@ class Runner:
         except Failure as failure:
             self.failures.append(str(failure))
             self.keep_output(f"failure-{len(self.failures)}.txt")
-            print(f"FAIL {inject[0]} {inject[1]}: {failure}", flush=True)
+            print(f"FAIL {kill}: {failure}", flush=True)
         self.attribute_lost_charges(2)
-        return left
+        return left, landed
+
+    def landing(self, kill, killed):
+        """The call of run 1 that strace's kill cut short, as its trace shows it, when it is the one
+        `kill` asked for; otherwise None, with what happened kept in `missed` and as a failure, the
+        run's trace kept beside it. Only the numbered call of a thread is cut short by the kill: a
+        call that another thread was making then ends too, but with a number of its own."""
+        calls, main = read_trace(self.kill_trace, kill.syscall)
+        cut = {thread_name(thread, main, its): its[-1] for thread, its in calls.items()
+               if len(its) == kill.number and its[-1].returned is not True}
+        if kill.thread in cut:
+            return cut[kill.thread]
+        if cut:
+            where = ("on " + " and ".join(str(Kill(thread, kill.syscall, kill.number)) for thread in cut)
+                     + " instead, which came first (strace counts the calls of each thread on its own)")
+        else:
+            made = [len(its) for thread, its in calls.items() if thread_name(thread, main, its) == kill.thread]
+            where = (f"on no call: {kill.thread} made {made[0] if made else 0} such calls in the run"
+                     + ("" if killed else ", which ended"))
+        self.missed.append(f"{kill}: the kill landed {where}")
+        self.failures.append(f"run 1: {self.missed[-1]}")
+        shutil.copyfile(self.kill_trace, os.path.join(self.work, f"missed-trace-{len(self.missed)}.txt"))
+        print(f"MISSED {self.missed[-1]}", flush=True)
+        return None
 
     def attribute_lost_charges(self, last_run):
         """Names the runs that lost charged coins for good: the coins charged and not credited at a
@@ -988,8 +1118,9 @@ class Runner:
 
 
 def fsync_kills(options):
-    """Kills the game at each fsync of a whole play in turn, and once right after its start made its
-    probe, each time on a folder of its own that a whole play then finishes."""
+    """Kills the game at each fsync of each of its threads in a whole play in turn, and once right
+    after its start made its probe, each time on a folder of its own that a whole play then
+    finishes."""
     work = os.path.abspath(options.work)
     if os.path.exists(work):
         shutil.rmtree(work)
@@ -998,27 +1129,49 @@ def fsync_kills(options):
         print("kill_runner: SKIPPED: the kills at each fsync need strace (scripts/setup.sh installs it)")
         return SKIPPED
     began = time.monotonic()
-    fsyncs = Runner(options).count_calls("fsync")
-    if fsyncs == 0:
+    counter = Runner(options)
+    threads = counter.count_calls("fsync")
+    counter.journal_read.close()
+    if not any(threads.values()):
         sys.exit("kill_runner: the play writes nothing")
-    print(f"kill_runner: a whole play calls fsync {fsyncs} times; a kill at each, and one after the start's "
-          f"probe, each followed by a whole play", flush=True)
+
+    def named(thread):
+        files = written_files(threads[thread])
+        return thread + (f" (writing {', '.join(files)})" if thread == MAIN_THREAD and files else "")
+
+    print(f"kill_runner: a whole play calls fsync {sum(len(calls) for calls in threads.values())} times: "
+          + ", ".join(f"{len(calls)} on {named(thread)}" for thread, calls in threads.items())
+          + "; a kill at each, and one after the start's probe, each followed by a whole play", flush=True)
     failures = []
-    left_a_temporary = 0
-    cases = [("fsync", number) for number in range(1, fsyncs + 1)] + [("unlinkat", 1)]
-    for syscall, number in cases:
-        runner = Runner(argparse.Namespace(**dict(vars(options), work=os.path.join(work, f"{syscall}-{number}"))))
-        left = runner.killed_then_whole((syscall, number))
-        left_a_temporary += syscall == "fsync" and any(not name.startswith(f".{PROBE}.") for name in left)
+    missed = 0
+    landed = {thread: 0 for thread in threads}
+    left_a_temporary = {thread: 0 for thread in threads}
+    kills = [Kill(thread, "fsync", number) for thread, calls in threads.items() for number in range(1, len(calls) + 1)]
+    kills.append(Kill(MAIN_THREAD, "unlinkat", 1))
+    for kill in kills:
+        folder = re.sub(r"[^A-Za-z0-9.]+", "-", f"{kill.syscall} {kill.number} {kill.thread}")
+        runner = Runner(argparse.Namespace(**dict(vars(options), work=os.path.join(work, folder))))
+        left, call = runner.killed_then_whole(kill)
+        runner.journal_read.close()
         failures += runner.failures
+        missed += len(runner.missed)
+        if kill.syscall == "fsync" and call is not None:
+            landed[kill.thread] += 1
+            left_a_temporary[kill.thread] += any(not name.startswith(f".{PROBE}.") for name in left)
         if options.verbose:
-            print(f"  killed at {syscall} {number}: left {sorted(left) or 'nothing'}", flush=True)
-    # A kill at the first fsync of a write leaves its temporary: none left means the kills missed them.
-    if left_a_temporary == 0:
-        failures.append("no kill at an fsync left a temporary file: the kills did not cut a write short")
-        print(f"FAIL {failures[-1]}", flush=True)
-    print(f"kill_runner: {len(cases)} kills ({left_a_temporary} left a temporary file, one the start's probe), "
-          f"{len(failures)} failures, {time.monotonic() - began:.0f} s", flush=True)
+            what = f"killed at {kill} ({os.path.basename(call.names)})" if call else f"{kill}: landed elsewhere"
+            print(f"  {what}: left {sorted(left) or 'nothing'}", flush=True)
+    # A kill at the first fsync of a write leaves its temporary: none left by a thread's kills means
+    # they did not cut its writes short.
+    for thread, count in landed.items():
+        if count and not left_a_temporary[thread]:
+            failures.append(f"no kill at an fsync of {thread} left a temporary file: the kills did not cut its "
+                            "writes short")
+            print(f"FAIL {failures[-1]}", flush=True)
+    covered = ", ".join(f"{landed[thread]} of the {len(calls)} fsyncs of {thread} ({left_a_temporary[thread]} left a "
+                        "temporary file)" for thread, calls in threads.items())
+    print(f"kill_runner: {len(kills)} kills: {covered}, one after the start's probe; {missed} did not land where "
+          f"asked; {len(failures)} failures, {time.monotonic() - began:.0f} s", flush=True)
     return 1 if failures else 0
 
 

@@ -10,7 +10,9 @@ accounts for a charge the last run left uncredited (a small stand-in for the gam
 also beside one credited and still kept, and for a purchase answered on a full folder (a stand-in
 that keeps the charge, and one that finishes it uncredited), and the days on which its rounds
 play, over which the game forgets old orders. And a round whose second program took the folder
-first."""
+first. And the kills at each fsync of a stand-in that fsyncs on two threads (each thread's calls
+killed at, a kill that lands on another thread's call said and failed), and where strace's trace
+of a killed run says the kill landed."""
 
 import argparse
 import contextlib
@@ -18,6 +20,8 @@ import importlib.util
 import io
 import json
 import os
+import re
+import shutil
 import stat
 import sys
 import tempfile
@@ -528,6 +532,214 @@ class KillRunnerFullFolderTest(unittest.TestCase):
                 self.assertEqual(runner.full_folder, {"tried": 1, "answered": 1})
                 self.assertEqual(runner.last["coins"], coins)
 
+
+# A stand-in for the game as the kills at each fsync play it, writing its data files on two threads:
+# the values file on a writer thread of its own, the store's file on the main thread. At its start
+# it makes and removes its write-test probe, removes what a kill left, and credits each charge the
+# store keeps whose order is not settled, then finishes them; then it buys the 250-coin pack: the
+# order stored (and waited for), the store's charge kept, the credit stored (and waited for), the
+# charge finished. Each write is the game's: a temporary written and fsynced, renamed over the
+# file, the folder fsynced. The writer's fsyncs come before the main thread's of the same number,
+# as the game's do; with `store_first` the store writes its file at the start, so the main thread's
+# come first.
+TWO_THREADS_GAME = """\
+import json, os, plistlib, queue, sys, threading
+store_first = {store_first!r}
+arguments = sys.argv[1:]
+data = arguments[arguments.index("--data") + 1]
+day = int(arguments[arguments.index("--clock-start") + 1]) // (24 * 3600)
+product = "org.kelvorin.three.brisolade.coins3"
+mark = ".match-three-temporary-"
+os.makedirs(data, exist_ok=True)
+folder = os.open(data, os.O_RDONLY | os.O_DIRECTORY)
+
+
+def replace(name, contents):
+    temporary = "." + name + mark + os.urandom(3).hex()
+    descriptor = os.open(temporary, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o644, dir_fd=folder)
+    os.write(descriptor, contents)
+    os.fsync(descriptor)
+    os.close(descriptor)
+    os.rename(temporary, name, src_dir_fd=folder, dst_dir_fd=folder)
+    os.fsync(folder)
+
+
+def journal(call, **args):
+    with open(arguments[arguments.index("--journal") + 1], "a") as handle:
+        line = {{"seq": 1, "service": "store", "call": call, "args": args}}
+        handle.write(json.dumps(line, separators=(",", ":")) + "\\n")
+
+
+probe = ".write-test" + mark + os.urandom(3).hex()
+os.close(os.open(probe, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o600, dir_fd=folder))
+os.unlink(probe, dir_fd=folder)
+for name in os.listdir(data):
+    if mark in name:
+        os.unlink(name, dir_fd=folder)
+values = {{"coins": 50}}
+if os.path.exists(os.path.join(data, "UserDefaults.plist")):
+    with open(os.path.join(data, "UserDefaults.plist"), "rb") as handle:
+        values = plistlib.load(handle)
+store = {{"next": 1, "transactions": []}}
+if os.path.exists(os.path.join(data, "store-transactions.json")):
+    with open(os.path.join(data, "store-transactions.json")) as handle:
+        store = json.load(handle)
+snapshots = queue.Queue()
+
+
+def write_values():
+    while (snapshot := snapshots.get()) is not None:
+        replace("UserDefaults.plist", plistlib.dumps(snapshot, fmt=plistlib.FMT_XML))
+        snapshots.task_done()
+
+
+def set_and_flush(key, value, coins=0):
+    values[key] = value
+    values["coins"] += coins
+    snapshots.put(dict(values))
+    snapshots.join()
+
+
+def save_store():
+    replace("store-transactions.json", json.dumps(store).encode())
+
+
+writer = threading.Thread(target=write_values)
+writer.start()
+journal("start")
+if store_first:
+    save_store()
+for kept in store["transactions"]:
+    journal("restore", product=product, transaction=kept["transaction"])
+    order = "purchase_order_" + kept["payload"]["orderId"]
+    if values.get(order, 1) > 0:
+        set_and_flush(order, -(day + 1), 250)
+if store["transactions"]:
+    store["transactions"] = []
+    save_store()
+order = f"o-{{day}}-{{store['next']}}"
+set_and_flush("purchase_order_" + order, 3)
+journal("buy", product=product, outcome="approve", delay=1.0)
+number = store["next"]
+store["next"] += 1
+store["transactions"].append({{"transaction": number, "product": product,
+                              "payload": {{"orderId": order, "index": "2"}}}})
+save_store()
+journal("answer", product=product, outcome="approve", transaction=number)
+set_and_flush("purchase_order_" + order, -(day + 1), 250)
+store["transactions"] = []
+save_store()
+snapshots.put(None)
+writer.join()
+"""
+
+
+# strace's trace of a run killed at the writer's third fsync (following every thread), the main
+# thread (7) then in its own second fsync, which the kill ends too.
+EVERY_THREAD_TRACE = """\
+7     execve("/game", ["/game", "--headless"], 0x7ffd /* 30 vars */) = 0
+9     fsync(8</d/data/.UserDefaults.plist.match-three-temporary-Ab12Cd>) = 0
+7     fsync(8</d/data/.store-transactions.json.match-three-temporary-Xy34Zw> <unfinished ...>
+9     fsync(7</d/data> <unfinished ...>
+7     <... fsync resumed>) = 0
+9     <... fsync resumed>) = 0
+7     fsync(7</d/data> <unfinished ...>
+9     fsync(9</d/data/.UserDefaults.plist.match-three-temporary-Ij78Kl>) = ?
+9     +++ killed by SIGKILL +++
+7     <... fsync resumed>) = ?
+7     +++ killed by SIGKILL +++
+"""
+# Killed at the main thread's second fsync, following every thread: the writer had made one.
+MAIN_FIRST_TRACE = """\
+7     execve("/game", ["/game", "--headless"], 0x7ffd /* 30 vars */) = 0
+7     fsync(8</d/data/.store-transactions.json.match-three-temporary-Xy34Zw>) = 0
+9     fsync(8</d/data/.UserDefaults.plist.match-three-temporary-Ab12Cd>) = 0
+7     fsync(7</d/data>) = ?
+7     +++ killed by SIGKILL +++
+9     +++ killed by SIGKILL +++
+"""
+# Killed at the main thread's first removal, following it alone.
+MAIN_THREAD_TRACE = """\
+execve("/game", ["/game", "--headless"], 0x7ffd /* 30 vars */) = 0
+fsync(8</d/data/.store-transactions.json.match-three-temporary-Xy34Zw>) = 0
+fsync(7</d/data>)                       = 0
+unlinkat(6</d/data>, ".write-test.match-three-temporary-Pr0be9", 0) = ?
++++ killed by SIGKILL +++
+"""
+
+
+class KillRunnerTraceTest(unittest.TestCase):
+    """Where a kill at a thread's numbered call landed, read from strace's trace of the run."""
+
+    def test_the_kill_lands_on_the_numbered_call_of_the_thread_asked_or_is_said_to_have_missed(self):
+        writer = "the thread writing UserDefaults.plist"
+        cases = [
+            # (what, trace, the kill asked for, the run was killed, the file the call names or what
+            # the miss says)
+            ("the writer's third, the main thread's call cut short beside it", EVERY_THREAD_TRACE,
+             (writer, "fsync", 3), True, ".UserDefaults.plist.match-three-temporary-Ij78Kl"),
+            ("the writer's second: the main thread's call of that number came first", MAIN_FIRST_TRACE,
+             (writer, "fsync", 2), True,
+             f"fsync 2 of {writer}: the kill landed on fsync 2 of the main thread instead, which came first "
+             "(strace counts the calls of each thread on its own)"),
+            ("the main thread's removal, following it alone", MAIN_THREAD_TRACE, ("the main thread", "unlinkat", 1),
+             True, ".write-test.match-three-temporary-Pr0be9"),
+            ("the main thread's third fsync, following it alone: the run ended", MAIN_THREAD_TRACE,
+             ("the main thread", "fsync", 3), False,
+             "fsync 3 of the main thread: the kill landed on no call: the main thread made 2 such calls in the run, "
+             "which ended"),
+        ]
+        for what, trace, asked, killed, expected in cases:
+            with self.subTest(what), tempfile.TemporaryDirectory() as scratch:
+                runner = kill_runner.Runner(argparse.Namespace(work=scratch))
+                self.addCleanup(runner.journal_read.close)
+                with open(runner.kill_trace, "w") as handle:
+                    handle.write(trace)
+                with contextlib.redirect_stdout(io.StringIO()):
+                    call = runner.landing(kill_runner.Kill(*asked), killed)
+                if expected.startswith("."):
+                    self.assertIsNotNone(call, runner.missed)
+                    self.assertEqual((os.path.basename(call.names), call.returned, runner.missed),
+                                     (expected, False, []))
+                else:
+                    self.assertEqual((call, runner.missed, runner.failures), (None, [expected], ["run 1: " + expected]))
+
+
+@unittest.skipIf(shutil.which("strace") is None, "the kills at each fsync need strace")
+class KillRunnerFsyncKillsTest(unittest.TestCase):
+    """The kills at each fsync of a game that fsyncs on two threads: strace counts each thread's
+    calls on its own, so each thread's are killed at in turn, each kill checked against the trace
+    for the thread and the call it landed on, and a kill that lands elsewhere is said and fails."""
+
+    def test_every_fsync_of_each_thread_is_killed_at_and_a_kill_elsewhere_is_said(self):
+        main, writer = "the main thread", "the thread writing UserDefaults.plist"
+        missed = [f"run 1: fsync {number} of {writer}: the kill landed on fsync {number} of the main thread "
+                  "instead, which came first (strace counts the calls of each thread on its own)"
+                  for number in range(1, 5)]
+        cases = [
+            # (what, the store writes its file first, kills at each thread's fsyncs: (landed,
+            # asked, left a temporary), failures)
+            ("the writer's calls come first: each call of each thread killed at", False,
+             {main: (4, 4, 2), writer: (4, 4, 2)}, []),
+            ("the main thread's come first: the writer's cannot be reached, and the runner says so", True,
+             {main: (6, 6, 3), writer: (0, 4, 0)}, missed),
+        ]
+        for what, store_first, covered, failures in cases:
+            with self.subTest(what), tempfile.TemporaryDirectory() as scratch:
+                game = stand_in(scratch, "game.py", TWO_THREADS_GAME.format(store_first=store_first))
+                options = stand_in_options(game, os.path.join(scratch, "work"), fsync_kills=True)
+                with contextlib.redirect_stdout(io.StringIO()) as printed:
+                    status = kill_runner.fsync_kills(options)
+                output = printed.getvalue()
+                self.assertEqual(status, 1 if failures else 0, output)
+                self.assertEqual(re.findall(r"^MISSED (.*)$", output, re.MULTILINE),
+                                 [failure.removeprefix("run 1: ") for failure in failures], output)
+                self.assertEqual(re.findall(r"^FAIL (.*)$", output, re.MULTILINE), [], output)
+                for thread, (landed, asked, left) in covered.items():
+                    self.assertIn(f"{landed} of the {asked} fsyncs of {thread} ({left} left a temporary file)",
+                                  output)
+                self.assertIn(f"one after the start's probe; {len(failures)} did not land where asked; "
+                              f"{len(failures)} failures", output)
 
 # Stand-ins for a round with a second program: the second (its seed 100000 on) takes the folder
 # first and plays; the first, refused, is still on its way out when the round's kill comes.
