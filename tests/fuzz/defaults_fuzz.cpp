@@ -1,4 +1,5 @@
-// The user-defaults store's own file: read when the store is made, then written through by a set.
+// The user-defaults store's own file: read when the store is made, then written by a set (on the
+// store's writer thread, at the latest when the store ends).
 #include "FuzzSupport.h"
 #include "HostDefaultsStore.h"
 

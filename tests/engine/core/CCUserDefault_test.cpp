@@ -1,4 +1,4 @@
-// User defaults on the real store in private XDG folders: values written through at once (one
+// User defaults on the real store in private XDG folders: values on disk once written (one
 // process sets and is killed, another reads), and the one-way migration from the legacy file.
 #include "CCUserDefault.h"
 
