@@ -24,6 +24,8 @@ void valuesFile(const std::string& text) {
         engine::fuzz::writeInput("UserDefaults.plist", reinterpret_cast<const uint8_t*>(text.data()), text.size());
     engine::host::FileDefaultsStore store(path);
     store.setInteger("coins", 445);
+    // On disk before the next store reads it: the set itself only hands the write to the writer.
+    store.flush();
     const engine::host::FileDefaultsStore next(path);
     if (next.keys() != store.keys()) {
         std::fprintf(stderr, "salvage_fuzz: the values file read back with other keys\n");

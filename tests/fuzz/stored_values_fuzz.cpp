@@ -235,6 +235,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     setGameLog(&repairs);
     engine::CCUserDefault::purgeSharedUserDefault();
     engine::host::setDefaultsStore(nullptr);
+    // The run's end waits for its last write, as the program's does, before the next start reads.
+    store.reset();
     store = std::make_unique<engine::host::FileDefaultsStore>(path);
     engine::host::setDefaultsStore(store.get());
     const Reading again = read(game, ledger);
