@@ -91,7 +91,6 @@ struct JpegErrorManager {
     jpeg_error_mgr base;  // first, so the library's pointer converts back
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
-    bool tooManyScans;  // the jump is the scans' bound, not an error of the library
 };
 
 extern "C" void jpegErrorExit(j_common_ptr info) {
@@ -109,18 +108,37 @@ void useErrorManager(jpeg_decompress_struct& info, JpegErrorManager& errors) {
     errors.base.error_exit = jpegErrorExit;
     errors.base.emit_message = jpegSilentMessage;
     errors.message[0] = '\0';
-    errors.tooManyScans = false;
 }
 
-// A scan of a few bytes makes the library walk every block of its components, so a picture could
-// repeat one until it takes minutes. The library calls its progress monitor before each step of
-// its input (a row of blocks, or the markers up to the next one), so the scan past kMaxJpegScans
-// is refused once its header is read, before any of its blocks.
-extern "C" void jpegLimitScans(j_common_ptr info) {
-    if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number <= static_cast<int>(kMaxJpegScans)) return;
-    auto* errors = reinterpret_cast<JpegErrorManager*>(info->err);
-    errors->tooManyScans = true;
-    std::longjmp(errors->jump, 1);
+// Marker codes the library's header does not name.
+constexpr unsigned char kJpegTEM = 0x01;
+constexpr unsigned char kJpegSOI = 0xD8;
+constexpr unsigned char kJpegSOS = 0xDA;
+
+// The scans of a JPEG stream, counted from its markers as the library meets them, up to its end
+// marker or until there are more than `enough`. A marker segment is passed over by its length (an
+// Exif thumbnail inside one is a JPEG of its own), and a scan's data up to the next marker: 0xFF
+// followed by a byte that is not a stuffed zero, a fill byte or a restart. A stream the library
+// would stop in (a segment length below 2) is counted no further.
+unsigned jpegScans(const unsigned char* data, size_t length, unsigned enough) {
+    unsigned scans = 0;
+    size_t at = 2;  // past the start of image
+    while (scans <= enough && at < length) {
+        const auto* mark = static_cast<const unsigned char*>(std::memchr(data + at, 0xFF, length - at));
+        if (!mark || mark + 1 == data + length) break;
+        at = static_cast<size_t>(mark - data) + 1;
+        const unsigned char code = data[at];
+        if (code == 0x00 || code == 0xFF) continue;
+        ++at;
+        if (code == JPEG_EOI) break;
+        if (code == kJpegTEM || (code >= JPEG_RST0 && code <= JPEG_RST0 + 7) || code == kJpegSOI) continue;
+        if (length - at < 2) break;
+        const size_t segment = static_cast<size_t>(data[at]) << 8 | data[at + 1];
+        if (segment < 2) break;
+        if (code == kJpegSOS) ++scans;
+        at += segment;
+    }
+    return scans;
 }
 
 // CMYK pictures (as written by print software, usually with inverted ink values) become RGB.
@@ -146,14 +164,10 @@ bool decodeJPEG(const unsigned char* data, size_t length, DecodedImage& out) {
     jpeg_decompress_struct info;
     JpegErrorManager errors;
     useErrorManager(info, errors);
-    jpeg_progress_mgr progress{};
-    progress.progress_monitor = jpegLimitScans;
     // Read again after a jump, so kept out of registers.
     unsigned char* volatile cmykRow = nullptr;
     if (setjmp(errors.jump)) {
-        if (errors.tooManyScans) {
-            hostWarning("cannot decode the JPEG picture: it has more than the %u scans allowed", kMaxJpegScans);
-        } else if (errors.base.msg_code == JERR_NO_BACKING_STORE) {
+        if (errors.base.msg_code == JERR_NO_BACKING_STORE) {
             hostWarning("cannot decode the JPEG picture: its scans need more than the %llu bytes its decoding may take",
                         static_cast<unsigned long long>(imageDecodingBytes()));
         } else {
@@ -169,12 +183,21 @@ bool decodeJPEG(const unsigned char* data, size_t length, DecodedImage& out) {
     // for each sample of each component: up to twice its RGBA pixels. Past the decoding bound the
     // library finds no memory left for them and, having no backing store, stops before allocating.
     info.mem->max_memory_to_use = static_cast<long>(imageDecodingBytes());
-    info.progress = &progress;
     jpeg_mem_src(&info, data, static_cast<unsigned long>(length));
     jpeg_read_header(&info, TRUE);
     // The decompressor sizes its own buffers (a progressive picture's whole coefficient array)
     // from the header when it starts, so the size is checked before that.
     if (!sizeAllowed(info.image_width, info.image_height, "JPEG")) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    // Each scan walks every block of the components it holds, however few bytes it takes, so a
+    // picture could repeat a scan until it takes minutes. The scans are counted before the library
+    // reads any: it zeroes a progressive picture's whole coefficient array (two bytes a sample) as
+    // its first scan reaches it, so a count kept as it reads would refuse only after the allowed
+    // scans had walked that array.
+    if (jpegScans(data, length, kMaxJpegScans) > kMaxJpegScans) {
+        hostWarning("cannot decode the JPEG picture: it has more than the %u scans allowed", kMaxJpegScans);
         jpeg_destroy_decompress(&info);
         return false;
     }

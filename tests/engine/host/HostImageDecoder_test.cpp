@@ -478,10 +478,13 @@ TEST_F(HostImageDecoderTest, AJPEGWhoseScansPassTheDecodingBoundIsRefused) {
 // holds. One scan of 12 bytes repeated 80,000 times held a 1024 x 1024 grey picture of 962 KB for
 // 8.2 s of processor time, and one of 72 bytes repeated 7,000 times an 8192 x 8192 one of 831 KB
 // for 48 s.
-// A picture in more scans than real encoders write is refused when the scan past the bound begins:
-// each within 3 s of processor time, with the bound named. The cases run from the least to the
-// most costly.
-TEST_F(HostImageDecoderTest, AJPEGInMoreScansThanTheBoundIsRefusedBeforeItsOtherScansAreRead) {
+// A picture in more scans than real encoders write is refused from its markers, before the
+// library reads any scan: each within 3 s of processor time, with the bound named. Counted as the
+// library read the scans, the refusal came after the first 50 had walked the whole coefficient
+// array, which the library zeroes as the first scan reaches it: at 8192 x 8192 grey 128 MiB added
+// to the peak memory and 1.1 s of processor time, 3.4 s on a busy machine. Now it adds less than
+// 16 MiB. The cases run from the least to the most costly.
+TEST_F(HostImageDecoderTest, AJPEGInMoreScansThanTheBoundIsRefusedBeforeItsScansAreRead) {
     const struct {
         const char* name;
         HandMadeJpeg jpeg;
@@ -495,10 +498,13 @@ TEST_F(HostImageDecoderTest, AJPEGInMoreScansThanTheBoundIsRefusedBeforeItsOther
         g_messages.clear();
         const Bytes jpeg = handMadeJPEG(c.jpeg);
         EXPECT_LT(jpeg.size(), 1000000u);
+        resetPeakResident();
+        const long peakBefore = peakResidentMiB();
         const double start = threadSeconds();
         DecodedImage image;
         const bool decoded = decoder.decodePicture(jpeg.data(), jpeg.size(), image);
         EXPECT_LT(threadSeconds() - start, 3.0);
+        EXPECT_LT(peakResidentMiB() - peakBefore, 16);
         EXPECT_TRUE(logged("cannot decode the JPEG picture: it has more than the 50 scans allowed"))
             << (g_messages.empty() ? "" : g_messages.back());
         EXPECT_TRUE(image.rgba.empty());
@@ -508,7 +514,8 @@ TEST_F(HostImageDecoderTest, AJPEGInMoreScansThanTheBoundIsRefusedBeforeItsOther
 
 // The bound at its edge, on a 16 x 16 picture of one grey: in as many scans as the bound allows
 // (a scan of its DC coefficients, then scans of its AC ones) it decodes, in one more it is
-// refused; the same in colour, where the first scan holds three components.
+// refused; the same in colour, where the first scan holds three components. A thumbnail in more
+// scans, inside the picture's Exif segment, does not count.
 TEST_F(HostImageDecoderTest, AJPEGInAsManyScansAsTheBoundDecodesAndInOneMoreIsRefused) {
     constexpr unsigned bound = engine::host::kMaxJpegScans;
     const struct {
@@ -525,6 +532,19 @@ TEST_F(HostImageDecoderTest, AJPEGInAsManyScansAsTheBoundDecodesAndInOneMoreIsRe
         ASSERT_EQ(image.rgba.size(), c.decoded ? 16u * 16u * 4u : 0u);
         for (size_t i = 0; i < image.rgba.size(); ++i) ASSERT_EQ(image.rgba[i], i % 4 == 3 ? 255 : 128) << i;
     }
+
+    // The scans of a thumbnail in the picture's Exif segment are not the picture's.
+    const Bytes thumbnail = handMadeJPEG({16, 16, 1, true, bound});
+    Bytes jpeg = handMadeJPEG({16, 16, 1, true, bound - 1});
+    const size_t segment = 2 + 6 + thumbnail.size();
+    Bytes exif = {
+        0xFF, 0xE1, static_cast<unsigned char>(segment >> 8), static_cast<unsigned char>(segment), 'E', 'x', 'i', 'f',
+        0,    0};
+    exif.insert(exif.end(), thumbnail.begin(), thumbnail.end());
+    jpeg.insert(jpeg.begin() + 2, exif.begin(), exif.end());
+    DecodedImage image;
+    EXPECT_TRUE(decoder.decodePicture(jpeg.data(), jpeg.size(), image))
+        << (g_messages.empty() ? "" : g_messages.back());
 }
 
 // A real encoder's progressive colour picture, in the standard progression of 10 scans with
