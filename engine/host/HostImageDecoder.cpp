@@ -111,15 +111,22 @@ void useErrorManager(jpeg_decompress_struct& info, JpegErrorManager& errors) {
 }
 
 // Marker codes the library's header does not name.
-constexpr unsigned char kJpegTEM = 0x01;
+constexpr unsigned char kJpegSOF0 = 0xC0;  // the lowest code of a frame or a table
 constexpr unsigned char kJpegSOI = 0xD8;
 constexpr unsigned char kJpegSOS = 0xDA;
 
-// The scans of a JPEG stream, counted from its markers as the library meets them, up to its end
-// marker or until there are more than `enough`. A marker segment is passed over by its length (an
-// Exif thumbnail inside one is a JPEG of its own), and a scan's data up to the next marker: 0xFF
-// followed by a byte that is not a stuffed zero, a fill byte or a restart. A stream the library
-// would stop in (a segment length below 2) is counted no further.
+// The scans of a JPEG stream as its markers show them, up to its end marker or until there are
+// more than `enough`, for a refusal made before the library reads any scan. It must not count more
+// scans than the library reads in a stream it reads through, and so follows the library's reading
+// where a reading of the bytes alone would differ from it:
+// - A marker segment is passed over by its length (an Exif thumbnail inside one is a JPEG of its
+//   own); a length below 2 is passed over alone, as the library passes over the segments it skips
+//   (an APPn, COM or DNL segment) and reads on, and fails on the others.
+// - A scan's data runs to the next marker: 0xFF followed by a byte that is neither a stuffed zero
+//   nor another 0xFF (a fill byte).
+// - Restarts, a second start of image and the codes below those of frames (0x01 to 0xBF) carry no
+//   length: inside a scan with a restart interval the library drops such a code and reads on to
+//   the next marker, and anywhere else it fails at it.
 unsigned jpegScans(const unsigned char* data, size_t length, unsigned enough) {
     unsigned scans = 0;
     size_t at = 2;  // past the start of image
@@ -131,14 +138,32 @@ unsigned jpegScans(const unsigned char* data, size_t length, unsigned enough) {
         if (code == 0x00 || code == 0xFF) continue;
         ++at;
         if (code == JPEG_EOI) break;
-        if (code == kJpegTEM || (code >= JPEG_RST0 && code <= JPEG_RST0 + 7) || code == kJpegSOI) continue;
+        if (code < kJpegSOF0 || (code >= JPEG_RST0 && code <= JPEG_RST0 + 7) || code == kJpegSOI) continue;
         if (length - at < 2) break;
         const size_t segment = static_cast<size_t>(data[at]) << 8 | data[at + 1];
-        if (segment < 2) break;
         if (code == kJpegSOS) ++scans;
-        at += segment;
+        at += std::max<size_t>(segment, 2);
     }
     return scans;
+}
+
+// Pictures whose markers show more scans than this are refused before the library reads any.
+constexpr unsigned kJpegScansSeenEarly = 2 * kMaxJpegScans;
+
+// libjpeg's own count of the scans it has started (`input_scan_number`, raised as it reads each
+// scan's header), looked at whenever it reports progress: before each row of blocks it reads, and
+// so as soon as a scan's header is read, before any of its data. Past the bound the decode stops,
+// whatever bytes surround the scans: this is the library's reading, not ours of the same bytes.
+struct JpegScanWatch {
+    jpeg_progress_mgr base;  // first, so the library's pointer converts back
+    volatile bool pastBound = false;
+};
+
+extern "C" void jpegWatchScans(j_common_ptr info) {
+    const int scans = reinterpret_cast<j_decompress_ptr>(info)->input_scan_number;
+    if (scans <= static_cast<int>(kMaxJpegScans)) return;
+    reinterpret_cast<JpegScanWatch*>(info->progress)->pastBound = true;
+    std::longjmp(reinterpret_cast<JpegErrorManager*>(info->err)->jump, 1);
 }
 
 // CMYK pictures (as written by print software, usually with inverted ink values) become RGB.
@@ -166,8 +191,12 @@ bool decodeJPEG(const unsigned char* data, size_t length, DecodedImage& out) {
     useErrorManager(info, errors);
     // Read again after a jump, so kept out of registers.
     unsigned char* volatile cmykRow = nullptr;
+    JpegScanWatch scans{};
+    scans.base.progress_monitor = jpegWatchScans;
     if (setjmp(errors.jump)) {
-        if (errors.base.msg_code == JERR_NO_BACKING_STORE) {
+        if (scans.pastBound) {
+            hostWarning("cannot decode the JPEG picture: it has more than the %u scans allowed", kMaxJpegScans);
+        } else if (errors.base.msg_code == JERR_NO_BACKING_STORE) {
             hostWarning("cannot decode the JPEG picture: its scans need more than the %llu bytes its decoding may take",
                         static_cast<unsigned long long>(imageDecodingBytes()));
         } else {
@@ -179,6 +208,7 @@ bool decodeJPEG(const unsigned char* data, size_t length, DecodedImage& out) {
         return false;
     }
     jpeg_create_decompress(&info);
+    info.progress = &scans.base;
     // A picture in several scans (every progressive one) is held whole as coefficients, two bytes
     // for each sample of each component: up to twice its RGBA pixels. Past the decoding bound the
     // library finds no memory left for them and, having no backing store, stops before allocating.
@@ -192,11 +222,17 @@ bool decodeJPEG(const unsigned char* data, size_t length, DecodedImage& out) {
         return false;
     }
     // Each scan walks every block of the components it holds, however few bytes it takes, so a
-    // picture could repeat a scan until it takes minutes. The scans are counted before the library
-    // reads any: it zeroes a progressive picture's whole coefficient array (two bytes a sample) as
-    // its first scan reaches it, so a count kept as it reads would refuse only after the allowed
-    // scans had walked that array.
-    if (jpegScans(data, length, kMaxJpegScans) > kMaxJpegScans) {
+    // picture could repeat a scan until it takes minutes. The library's own count of the scans it
+    // reads holds the bound (jpegWatchScans), and a refusal there comes after the allowed scans:
+    // by then the library has zeroed a progressive picture's whole coefficient array as its first
+    // scan reached it and walked it for each of them, as for a picture that decodes. The decoding
+    // bound caps that array (128 MiB at 8192 x 8192 grey, its first touch most of the 2 to 2.5 s
+    // of processor time such a refusal took in a sanitizer build on a busy machine). A picture
+    // whose markers show many more scans than allowed, as a flood of repeated scans does, is
+    // refused before the library reads any. The margin leaves the pictures near the bound to the
+    // library's count, which decides them, so that a count of ours that strayed from it by a few
+    // scans would not refuse a picture the library reads within the bound.
+    if (jpegScans(data, length, kJpegScansSeenEarly) > kJpegScansSeenEarly) {
         hostWarning("cannot decode the JPEG picture: it has more than the %u scans allowed", kMaxJpegScans);
         jpeg_destroy_decompress(&info);
         return false;

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,19 @@ Bytes webpHeader(uint32_t width, uint32_t height) {
     chunk.resize(chunk.size() + 26, 0);
     return losslessWebPFile(chunk);
 }
+
+// The same JPEG with a marker segment (its marker and length field, and whatever follows) just
+// after its start of image.
+Bytes withSegmentFirst(Bytes jpeg, const Bytes& segment) {
+    jpeg.insert(jpeg.begin() + 2, segment.begin(), segment.end());
+    return jpeg;
+}
+
+// Segments whose length field says 0 or 1, less than the field itself: libjpeg reads on just past
+// the field.
+const Bytes kEmptyAPP1 = {0xFF, 0xE1, 0x00, 0x00};
+const Bytes kShortCOM = {0xFF, 0xFE, 0x00, 0x01};
+const Bytes kEmptyDNL = {0xFF, 0xDC, 0x00, 0x00};
 
 // A baseline JPEG whose frame header claims width x height pixels in three components.
 Bytes jpegHeader(uint16_t width, uint16_t height) {
@@ -477,32 +491,45 @@ TEST_F(HostImageDecoderTest, AJPEGWhoseScansPassTheDecodingBoundIsRefused) {
 // Every scan of a JPEG in several scans walks every block of its components, however few bytes it
 // holds. One scan of 12 bytes repeated 80,000 times held a 1024 x 1024 grey picture of 962 KB for
 // 8.2 s of processor time, and one of 72 bytes repeated 7,000 times an 8192 x 8192 one of 831 KB
-// for 48 s.
-// A picture in more scans than real encoders write is refused from its markers, before the
-// library reads any scan: each within 3 s of processor time, with the bound named. Counted as the
-// library read the scans, the refusal came after the first 50 had walked the whole coefficient
-// array, which the library zeroes as the first scan reaches it: at 8192 x 8192 grey 128 MiB added
-// to the peak memory and 1.1 s of processor time, 3.4 s on a busy machine. Now it adds less than
-// 16 MiB. The cases run from the least to the most costly.
+// for 48 s. libjpeg's own count of the scans refuses such a picture at its 51st scan, but only
+// after the first 50 have walked its coefficients, which libjpeg zeroes as the first scan reaches
+// them: at 8192 x 8192 grey, 128 MiB added to the peak memory and 2.2 to 2.8 s of processor time
+// in a sanitizer build at load average 25. A picture whose markers show far more scans is refused
+// before libjpeg reads any: each within 3 s of processor time and with less than 16 MiB added to
+// the peak memory, with the bound named. The count from the markers once stopped at a segment of
+// length 0 or 1 (libjpeg reads on past its length field: 1,006 scans of the 8192 x 8192 picture
+// took 59 to 129 s, 80,000 of the 1024 x 1024 one 10 s), and took the two bytes after a marker
+// below those of frames inside a scan for a length, jumping the scans they spanned (libjpeg drops
+// such a marker at the next restart: 8.8 to 19.6 s); it must not stop at restart markers either.
+// The cases run from the least to the most costly.
 TEST_F(HostImageDecoderTest, AJPEGInMoreScansThanTheBoundIsRefusedBeforeItsScansAreRead) {
+    const HandMadeJpeg restarts = {8192, 8192, 1, true, 1000, 32766};
     const struct {
         const char* name;
-        HandMadeJpeg jpeg;
+        Bytes jpeg;
     } cases[] = {
-        {"1024x1024 grey, one scan repeated 9,000 times", {1024, 1024, 1, true, 9000}},
-        {"1024x1024 grey, one scan repeated 80,000 times", {1024, 1024, 1, true, 80000}},
-        {"8192x8192 grey, one scan repeated 7,000 times", {8192, 8192, 1, true, 7000}},
+        {"1024x1024 grey, one scan repeated 9,000 times", handMadeJPEG({1024, 1024, 1, true, 9000})},
+        {"1024x1024 grey, one scan repeated 80,000 times", handMadeJPEG({1024, 1024, 1, true, 80000})},
+        {"1024x1024 grey, one scan repeated 80,000 times after an APP1 segment of length 0",
+         withSegmentFirst(handMadeJPEG({1024, 1024, 1, true, 80000}), kEmptyAPP1)},
+        {"1024x1024 grey, one scan repeated 80,000 times after a COM segment of length 1",
+         withSegmentFirst(handMadeJPEG({1024, 1024, 1, true, 80000}), kShortCOM)},
+        {"8192x8192 grey, one scan repeated 7,000 times", handMadeJPEG({8192, 8192, 1, true, 7000})},
+        {"8192x8192 grey, one scan repeated 1,000 times after an APP1 segment of length 0",
+         withSegmentFirst(handMadeJPEG({8192, 8192, 1, true, 1000}), kEmptyAPP1)},
+        {"8192x8192 grey, one scan repeated 1,000 times, a restart every 32,766 blocks", handMadeJPEG(restarts)},
+        {"8192x8192 grey, the same with a marker 0x02 in every 300th scan jumping the next 299",
+         withStrayMarkers(handMadeJPEG(restarts), 300)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         g_messages.clear();
-        const Bytes jpeg = handMadeJPEG(c.jpeg);
-        EXPECT_LT(jpeg.size(), 1000000u);
+        EXPECT_LT(c.jpeg.size(), 1000000u);
         resetPeakResident();
         const long peakBefore = peakResidentMiB();
         const double start = threadSeconds();
         DecodedImage image;
-        const bool decoded = decoder.decodePicture(jpeg.data(), jpeg.size(), image);
+        const bool decoded = decoder.decodePicture(c.jpeg.data(), c.jpeg.size(), image);
         EXPECT_LT(threadSeconds() - start, 3.0);
         EXPECT_LT(peakResidentMiB() - peakBefore, 16);
         EXPECT_TRUE(logged("cannot decode the JPEG picture: it has more than the 50 scans allowed"))
@@ -512,36 +539,58 @@ TEST_F(HostImageDecoderTest, AJPEGInMoreScansThanTheBoundIsRefusedBeforeItsScans
     }
 }
 
-// The bound at its edge, on a 16 x 16 picture of one grey: in as many scans as the bound allows
-// (a scan of its DC coefficients, then scans of its AC ones) it decodes, in one more it is
-// refused; the same in colour, where the first scan holds three components. A thumbnail in more
+// The bound at its edge on a 16 x 16 picture of one grey, whatever bytes surround its scans: in as
+// many scans as the bound allows (a scan of its DC coefficients, then scans of its AC ones) it
+// decodes; in one more libjpeg's own count refuses it as it reads the scans; in 1,000 it is
+// refused, from its markers or by libjpeg. The same in colour, where the first scan holds three
+// components. The bytes around the scans are those that once led the count from the markers
+// astray: segments of length 0 or 1, which libjpeg reads past; a marker 0x02 inside a scan, whose
+// next two bytes the count took for a length that jumped later scans while libjpeg, at the next
+// restart, drops the marker and reads on; restart markers in every scan. A thumbnail in more
 // scans, inside the picture's Exif segment, does not count.
 TEST_F(HostImageDecoderTest, AJPEGInAsManyScansAsTheBoundDecodesAndInOneMoreIsRefused) {
     constexpr unsigned bound = engine::host::kMaxJpegScans;
+    const auto same = [](Bytes jpeg) { return jpeg; };
+    const auto first = [](const Bytes& segment) {
+        return [segment](Bytes jpeg) { return withSegmentFirst(std::move(jpeg), segment); };
+    };
     const struct {
-        unsigned components, scans;
-        bool decoded;
-    } cases[] = {{1, bound, true}, {1, bound + 1, false}, {3, bound, true}, {3, bound + 1, false}};
+        const char* name;
+        unsigned components, restartInterval;
+        std::function<Bytes(Bytes)> around;
+    } cases[] = {
+        {"grey", 1, 0, same},
+        {"colour", 3, 0, same},
+        {"an APP1 segment of length 0 first", 1, 0, first(kEmptyAPP1)},
+        {"a COM segment of length 1 first", 1, 0, first(kShortCOM)},
+        {"a DNL segment of length 0 first", 1, 0, first(kEmptyDNL)},
+        {"a restart after every block", 1, 1, same},
+        {"a restart after every block, a marker 0x02 in every 20th scan jumping the next 19", 1, 1,
+         [](Bytes jpeg) { return withStrayMarkers(std::move(jpeg), 20); }},
+    };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.components) + " components in " + std::to_string(c.scans) + " scans");
-        g_messages.clear();
-        const Bytes jpeg = handMadeJPEG({16, 16, c.components, true, c.scans - 1});
-        DecodedImage image;
-        EXPECT_EQ(decoder.decodePicture(jpeg.data(), jpeg.size(), image), c.decoded);
-        EXPECT_EQ(logged("it has more than the 50 scans allowed"), !c.decoded);
-        ASSERT_EQ(image.rgba.size(), c.decoded ? 16u * 16u * 4u : 0u);
-        for (size_t i = 0; i < image.rgba.size(); ++i) ASSERT_EQ(image.rgba[i], i % 4 == 3 ? 255 : 128) << i;
+        for (const unsigned scans : {bound, bound + 1, 1000u}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(scans) + " scans");
+            g_messages.clear();
+            const Bytes jpeg = c.around(handMadeJPEG({16, 16, c.components, true, scans - 1, c.restartInterval}));
+            const bool expected = scans <= bound;
+            DecodedImage image;
+            EXPECT_EQ(decoder.decodePicture(jpeg.data(), jpeg.size(), image), expected)
+                << (g_messages.empty() ? "" : g_messages.back());
+            EXPECT_EQ(logged("it has more than the 50 scans allowed"), !expected);
+            ASSERT_EQ(image.rgba.size(), expected ? 16u * 16u * 4u : 0u);
+            for (size_t i = 0; i < image.rgba.size(); ++i) ASSERT_EQ(image.rgba[i], i % 4 == 3 ? 255 : 128) << i;
+        }
     }
 
     // The scans of a thumbnail in the picture's Exif segment are not the picture's.
     const Bytes thumbnail = handMadeJPEG({16, 16, 1, true, bound});
-    Bytes jpeg = handMadeJPEG({16, 16, 1, true, bound - 1});
     const size_t segment = 2 + 6 + thumbnail.size();
     Bytes exif = {
         0xFF, 0xE1, static_cast<unsigned char>(segment >> 8), static_cast<unsigned char>(segment), 'E', 'x', 'i', 'f',
         0,    0};
     exif.insert(exif.end(), thumbnail.begin(), thumbnail.end());
-    jpeg.insert(jpeg.begin() + 2, exif.begin(), exif.end());
+    const Bytes jpeg = withSegmentFirst(handMadeJPEG({16, 16, 1, true, bound - 1}), exif);
     DecodedImage image;
     EXPECT_TRUE(decoder.decodePicture(jpeg.data(), jpeg.size(), image))
         << (g_messages.empty() ? "" : g_messages.back());

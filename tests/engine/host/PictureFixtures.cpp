@@ -352,6 +352,23 @@ Bytes handMadeJPEG(const HandMadeJpeg& spec) {
                    static_cast<unsigned char>(spec.components)};
     for (unsigned c = 1; c <= spec.components; ++c) frame.insert(frame.end(), {static_cast<unsigned char>(c), 0x11, 0});
     jpegSegment(out, spec.progressive ? 0xC2 : 0xC0, frame);
+    if (spec.restartInterval > 0) {
+        jpegSegment(
+            out, 0xDD,
+            {static_cast<unsigned char>(spec.restartInterval >> 8), static_cast<unsigned char>(spec.restartInterval)});
+    }
+    // Every component is at full resolution, so a scan of any of them has one MCU a block.
+    const auto putScan = [&](Bytes& to, const std::function<void(JpegBits&, uint32_t)>& putMCUs) {
+        JpegBits bits(to);
+        const uint32_t interval = spec.restartInterval > 0 ? spec.restartInterval : blocks;
+        for (uint32_t done = 0, restart = 0; done < blocks; ++restart) {
+            if (done > 0) to.insert(to.end(), {0xFF, static_cast<unsigned char>(0xD0 + restart % 8)});
+            const uint32_t count = std::min(interval, blocks - done);
+            putMCUs(bits, count);
+            bits.finish();
+            done += count;
+        }
+    };
     // DC differences of 0 in a 1-bit code; in one scan, each block's AC coefficients end at once (a
     // 1-bit end of block).
     jpegSegment(out, 0xC4, huffmanTable(0x00, {1}, {0x00}));
@@ -360,11 +377,11 @@ Bytes handMadeJPEG(const HandMadeJpeg& spec) {
     for (unsigned c = 1; c <= spec.components; ++c) header.insert(header.end(), {static_cast<unsigned char>(c), 0x00});
     header.insert(header.end(), {0, static_cast<unsigned char>(spec.progressive ? 0 : 63), 0});
     jpegSegment(out, 0xDA, header);
-    JpegBits bits(out);
-    for (uint64_t bit = 0; bit < static_cast<uint64_t>(blocks) * spec.components; ++bit) {
-        bits.put(0, spec.progressive ? 1 : 2);
-    }
-    bits.finish();
+    putScan(out, [&](JpegBits& bits, uint32_t mcus) {
+        for (uint64_t bit = 0; bit < static_cast<uint64_t>(mcus) * spec.components; ++bit) {
+            bits.put(0, spec.progressive ? 1 : 2);
+        }
+    });
     if (spec.progressive && spec.acScans > 0) {
         std::vector<int> lengths(15, 5);
         lengths[0] = 1;
@@ -373,18 +390,39 @@ Bytes handMadeJPEG(const HandMadeJpeg& spec) {
         jpegSegment(out, 0xC4, huffmanTable(0x10, lengths, symbols));
         Bytes scan;
         jpegSegment(scan, 0xDA, {1, 1, 0x00, 1, 63, 0});
-        JpegBits scanBits(scan);
-        for (uint32_t left = blocks; left > 0;) {
-            const uint32_t run = std::min<uint32_t>(left, (2u << kLongestRunClass) - 1);
-            putEndOfBandRun(scanBits, run);
-            left -= run;
-        }
-        scanBits.finish();
+        // A run of blocks that end their band does not pass a restart.
+        putScan(scan, [](JpegBits& bits, uint32_t mcus) {
+            for (uint32_t left = mcus; left > 0;) {
+                const uint32_t run = std::min<uint32_t>(left, (2u << kLongestRunClass) - 1);
+                putEndOfBandRun(bits, run);
+                left -= run;
+            }
+        });
         out.reserve(out.size() + scan.size() * spec.acScans + 2);
         for (unsigned i = 0; i < spec.acScans; ++i) out.insert(out.end(), scan.begin(), scan.end());
     }
     out.insert(out.end(), {0xFF, 0xD9});
     return out;
+}
+
+Bytes withStrayMarkers(Bytes jpeg, unsigned every) {
+    // The ends of the scans' headers; a hand-made JPEG holds no other 0xFF 0xDA.
+    std::vector<size_t> headerEnds;
+    for (size_t at = 0; at + 3 < jpeg.size(); ++at) {
+        if (jpeg[at] == 0xFF && jpeg[at + 1] == 0xDA) headerEnds.push_back(at + 2 + (jpeg[at + 2] << 8 | jpeg[at + 3]));
+    }
+    std::vector<size_t> markers;  // where each goes, in the bytes as they will be
+    for (size_t scan = 1; scan < headerEnds.size(); scan += every) {
+        markers.push_back(headerEnds[scan] + 4 * markers.size());
+    }
+    const size_t endMarker = jpeg.size() + 4 * markers.size() - 2;
+    for (size_t i = 0; i < markers.size(); ++i) {
+        const size_t next = i + 1 < markers.size() ? markers[i + 1] : endMarker;
+        const size_t jump = std::min<size_t>(next - (markers[i] + 2), 0xFFFF);
+        jpeg.insert(jpeg.begin() + static_cast<std::ptrdiff_t>(markers[i]),
+                    {0xFF, 0x02, static_cast<unsigned char>(jump >> 8), static_cast<unsigned char>(jump)});
+    }
+    return jpeg;
 }
 
 Bytes paddedJPEG(Bytes jpeg, size_t size) {

@@ -73,15 +73,24 @@ Bytes encodeWebP(const Bytes& rgba, int width, int height, bool lossless = true)
 // data the fewest bits that say so. Baseline: one interleaved scan. Progressive: one interleaved
 // scan of the DC coefficients, then `acScans` identical scans of the first component's AC
 // coefficients (end-of-band runs: 12 bytes a scan at 1024 x 1024), so 1 + acScans scans in all.
-// Components: 1 grey, 3 YCbCr, 4 CMYK.
+// Components: 1 grey, 3 YCbCr, 4 CMYK. With a restart interval, every scan has a restart marker
+// after each `restartInterval` blocks (at most 65535).
 struct HandMadeJpeg {
     unsigned width = 16;
     unsigned height = 16;
     unsigned components = 1;
     bool progressive = true;
     unsigned acScans = 0;
+    unsigned restartInterval = 0;
 };
 Bytes handMadeJPEG(const HandMadeJpeg& spec);
+
+// The same hand-made JPEG with a marker of code 0x02 and a length field inside the data of its
+// second scan and of every `every`th scan after it, just after the scan's header. Each length
+// field holds the distance to the next such marker (or to the end marker), so that a reading of
+// the bytes alone that takes it for a segment passes over the scans between. libjpeg, in a picture
+// with a restart interval, drops such a marker at the next restart and reads on.
+Bytes withStrayMarkers(Bytes jpeg, unsigned every);
 
 // A PNG chunk of `type` holding `data`, with its checksum.
 void pngChunk(Bytes& out, const char* type, const Bytes& data);
