@@ -360,6 +360,50 @@ bool tiffLayoutAllowed(TIFF* tiff, uint32_t width, uint32_t height) {
     return true;
 }
 
+// The compressions whose decoding the bounds here are known to hold: each decoder writes into
+// libtiff's buffer of one strip or tile, which tiffLayoutAllowed holds to the decoding bound, from
+// no more bytes than tiffStreamsWithinBound allows, and what else it allocates is libtiff's (held
+// to the same bound by libtiff's limit on each allocation) or of a size fixed or set by the strip
+// or tile.
+// - None: the bytes are the samples.
+// - CCITT modified Huffman, Group 3 and Group 4 (bilevel pictures): libtiff's own decoders, which
+//   fill each row from runs held in arrays of a row's size and stop at the row's end.
+// - LZW and PackBits: libtiff's own decoders, which stop at the end of the buffer.
+// - Deflate (under either of its codes): zlib or libdeflate inflate into the buffer and stop at its
+//   end, in a fixed state of their own. PixarLog: zlib again, into buffers of libtiff's.
+// - JPEG: libjpeg, with a decompressor of libtiff's that refuses a stream whose own header claims
+//   more than the strip or tile before it starts; in one scan (tiffJpegInOneScan) it keeps one row
+//   of blocks.
+// Any other compression is refused before libtiff calls its decoder. JBIG, LZMA, ZSTD, WebP and
+// LERC are decoded by libraries of their own that size their buffers from their stream's own
+// header, out of reach of these bounds: a JBIG header of 20 bytes claiming 2^31 - 1 pixels a side
+// in an 8 x 8 TIFF made libjbig abort the process when its allocation failed. Old-style JPEG,
+// NeXT, ThunderScan, SGILog, word-aligned CCITT and codes libtiff does not know are refused too: no
+// game's picture is made with them, and their cost has not been checked against these bounds.
+bool tiffCompressionAllowed(TIFF* tiff) {
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+    switch (compression) {
+        case COMPRESSION_NONE:
+        case COMPRESSION_CCITTRLE:
+        case COMPRESSION_CCITTFAX3:
+        case COMPRESSION_CCITTFAX4:
+        case COMPRESSION_LZW:
+        case COMPRESSION_PACKBITS:
+        case COMPRESSION_ADOBE_DEFLATE:
+        case COMPRESSION_DEFLATE:
+        case COMPRESSION_PIXARLOG:
+        case COMPRESSION_JPEG:
+            return true;
+        default:
+            break;
+    }
+    const TIFFCodec* codec = TIFFFindCODEC(compression);
+    hostWarning("cannot decode the TIFF picture: it is compressed with %s (%u), which this decoder does not read",
+                codec ? codec->name : "an unknown scheme", compression);
+    return false;
+}
+
 // Whether a JPEG stream is in several scans, read up to its first scan's header; false when it
 // cannot be read that far, as then no scan of it is decoded.
 bool jpegInSeveralScans(jpeg_decompress_struct& info, JpegErrorManager& errors, const unsigned char* data,
@@ -412,13 +456,14 @@ bool tiffStreamsWithinBound(const TiffStreams& streams, bool tiled, size_t lengt
 // is held whole as coefficients there, 512 MiB for one 8192 x 8192 strip of 4 components, and its
 // scans are walked however often they repeat. Such data is refused rather than bounded: a TIFF's
 // JPEG data is meant to be in one scan (libtiff itself warns that a progressive one is not), and
-// in one scan the decompressor keeps a row of blocks and walks each block once. Old-style JPEG
-// (compression 6) needs no check: libtiff builds that stream itself, only from a sequential frame
-// whose first scan holds every component, and reads no scan after it.
+// in one scan the decompressor keeps a row of blocks and walks each block once, and fails at a
+// second scan rather than read it.
 //
-// Each strip's or tile's stream is read by libjpeg up to its first scan's header, as libtiff will
-// read it. Strips and tiles that point at the same bytes are read once: a file under 1 MB can
-// point 245,760 tiles at one stream. Any other read costs no more than libtiff's own of the same
+// Every strip's or tile's stream is read by libjpeg up to its first scan's header, as libtiff will
+// read it. Strips and tiles that point at the same bytes, the same place and byte count, are read
+// once: a file under 1 MB can point 245,760 tiles at one stream. The same place with another byte
+// count is another stream (libjpeg may read a header in one that the other cuts short), and so is
+// the same byte count elsewhere. Any other read costs no more than libtiff's own of the same
 // stream, which it makes for every tile.
 bool tiffJpegInOneScan(TIFF* tiff, TiffStreams streams, const unsigned char* data) {
     uint16_t compression = COMPRESSION_NONE;
@@ -477,6 +522,10 @@ bool decodeTIFF(const unsigned char* data, size_t length, DecodedImage& out) {
     TIFFOpenOptionsFree(options);
     if (!tiff) {
         hostWarning("cannot decode the TIFF picture: its header does not read");
+        return false;
+    }
+    if (!tiffCompressionAllowed(tiff)) {
+        TIFFClose(tiff);
         return false;
     }
     uint32_t width = 0, height = 0;

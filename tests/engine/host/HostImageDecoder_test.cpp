@@ -750,3 +750,183 @@ TEST_F(HostImageDecoderTest, ATIFFWhoseJPEGDataIsInOneScanDecodes) {
         }
     }
 }
+
+// libtiff checks each strip's or tile's JPEG stream, not only the first, and reads strips or tiles
+// that point at the same bytes once: the same place and the same byte count. Each of these holds a
+// stream in one scan and a progressive one, which is refused. With equal byte counts at two places
+// (the one-scan stream padded to the other's length), a check of the first strip or tile alone, or
+// one that took equal byte counts for the same bytes, let the progressive stream through; at one
+// place with two byte counts (the first cut short inside the header), so did one that took the
+// same place for the same bytes.
+TEST_F(HostImageDecoderTest, EveryJPEGStreamOfATIFFIsCheckedForSeveralScans) {
+    Bytes oneScan = handMadeJPEG({16, 16, 1, false, 0});
+    Bytes progressive = handMadeJPEG({16, 16, 1, true, 0});
+    const size_t longer = std::max(oneScan.size(), progressive.size());
+    oneScan = paddedJPEG(oneScan, longer);
+    progressive = paddedJPEG(progressive, longer);
+    ASSERT_EQ(oneScan.size(), progressive.size());
+    const TiffLayout strips = {16, 32, 1, COMPRESSION_JPEG, PHOTOMETRIC_MINISBLACK, 0, 0, false, {}};
+    const TiffLayout tiles = {32, 16, 1, COMPRESSION_JPEG, PHOTOMETRIC_MINISBLACK, 16, 16, false, {}};
+    const struct {
+        const char* name;
+        Bytes data;
+        const char* parts;
+    } cases[] = {
+        {"two strips at two places with equal byte counts, the second progressive",
+         partsTIFF(strips, {oneScan, progressive}, {{0, 0}, {1, 0}}), "strips"},
+        {"two tiles at two places with equal byte counts, the second progressive",
+         partsTIFF(tiles, {oneScan, progressive}, {{0, 0}, {1, 0}}), "tiles"},
+        {"two strips at one place, the first cut short in the progressive stream's header",
+         partsTIFF(strips, {progressive}, {{0, 20}, {0, 0}}), "strips"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_messages.clear();
+        DecodedImage image;
+        EXPECT_FALSE(decoder.decodePicture(c.data.data(), c.data.size(), image));
+        EXPECT_TRUE(logged(std::string("cannot decode the TIFF picture: one of its ") + c.parts +
+                           " is a JPEG in several scans"))
+            << (g_messages.empty() ? "" : g_messages.back());
+        EXPECT_TRUE(image.rgba.empty());
+    }
+    // The same strips with the second stream in one scan too decode.
+    const Bytes twoInOneScan = partsTIFF(strips, {oneScan, oneScan}, {{0, 0}, {1, 0}});
+    DecodedImage image;
+    ASSERT_TRUE(decoder.decodePicture(twoInOneScan.data(), twoInOneScan.size(), image))
+        << (g_messages.empty() ? "" : g_messages.back());
+    EXPECT_EQ(pixelAt(image, 7, 23), (Bytes{128, 128, 128, 255}));
+}
+
+// A picture in each compression kept decodes to its pixels: exactly, and within 3 levels for JPEG.
+// Colour pictures are a gradient in each channel; bilevel ones (CCITT) a pattern of bits, black
+// where a bit is set.
+TEST_F(HostImageDecoderTest, ATIFFInEachCompressionKeptDecodesToItsPixels) {
+    constexpr unsigned width = 40, height = 24;
+    Bytes rgb;
+    for (unsigned y = 0; y < height; ++y) {
+        for (unsigned x = 0; x < width; ++x) {
+            rgb.insert(rgb.end(), {static_cast<unsigned char>(x * 6), static_cast<unsigned char>(y * 10),
+                                   static_cast<unsigned char>(250 - x * 3 - y * 4)});
+        }
+    }
+    constexpr unsigned bilevelRow = (width + 7) / 8;
+    Bytes bits(bilevelRow * height);
+    for (size_t i = 0; i < bits.size(); ++i) bits[i] = static_cast<unsigned char>((i * 37) ^ (i >> 2) ^ 0x5A);
+    const auto expectedPixel = [&](bool bilevel, unsigned x, unsigned y) {
+        if (!bilevel) {
+            const unsigned char* p = rgb.data() + (static_cast<size_t>(y) * width + x) * 3;
+            return Bytes{p[0], p[1], p[2], 255};
+        }
+        const bool set = (bits[y * bilevelRow + x / 8] >> (7 - x % 8)) & 1;
+        const unsigned char level = set ? 0 : 255;
+        return Bytes{level, level, level, 255};
+    };
+    const struct {
+        const char* name;
+        uint16_t compression;
+        bool bilevel;
+        int tolerance;
+    } cases[] = {
+        {"none", COMPRESSION_NONE, false, 0},
+        {"LZW", COMPRESSION_LZW, false, 0},
+        {"PackBits", COMPRESSION_PACKBITS, false, 0},
+        {"Deflate", COMPRESSION_ADOBE_DEFLATE, false, 0},
+        {"Deflate under its old code", COMPRESSION_DEFLATE, false, 0},
+        {"PixarLog", COMPRESSION_PIXARLOG, false, 0},
+        {"JPEG", COMPRESSION_JPEG, false, 3},
+        {"CCITT modified Huffman", COMPRESSION_CCITTRLE, true, 0},
+        {"CCITT Group 3", COMPRESSION_CCITTFAX3, true, 0},
+        {"CCITT Group 4", COMPRESSION_CCITTFAX4, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_messages.clear();
+        const Bytes tiff =
+            c.bilevel ? engine::test::encodeTIFF({width, height, false, 0, 1, c.compression, PHOTOMETRIC_MINISWHITE, 0},
+                                                 rowsOf(bits, bilevelRow))
+                      : engine::test::encodeTIFF({width, height, false, 0, 8, c.compression, PHOTOMETRIC_RGB, 0},
+                                                 rowsOf(rgb, width * 3));
+        ASSERT_FALSE(tiff.empty());
+        DecodedImage image;
+        ASSERT_TRUE(decoder.decodePicture(tiff.data(), tiff.size(), image))
+            << (g_messages.empty() ? "" : g_messages.back());
+        ASSERT_EQ(image.width, width);
+        ASSERT_EQ(image.height, height);
+        int largest = 0;
+        for (unsigned y = 0; y < height; ++y) {
+            for (unsigned x = 0; x < width; ++x) {
+                const Bytes pixel = pixelAt(image, x, y);
+                const Bytes expected = expectedPixel(c.bilevel, x, y);
+                for (size_t i = 0; i < 4; ++i) largest = std::max(largest, std::abs(pixel[i] - expected[i]));
+            }
+        }
+        EXPECT_LE(largest, c.tolerance);
+    }
+}
+
+// libtiff hands a JBIG strip to libjbig, which sizes its buffers from the stream's own header and
+// ends the process when an allocation fails: a TIFF of 158 bytes, 8 x 8 bilevel pixels in one
+// strip holding a JBIG header of 20 bytes that claims one plane of 2^31 - 1 pixels a side, made it
+// abort; with 32768 x 65536 pixels claimed, it mapped 43 GB. Neither the layout check nor libtiff's
+// limit on its own allocations reaches those. JBIG and the other compressions decoded by a library
+// of its own, or not checked here, are refused before libtiff calls their decoder, with the
+// compression named: each within 3 s of processor time and with less than 300 MiB added to the
+// peak memory.
+TEST_F(HostImageDecoderTest, ATIFFInACompressionNotKeptIsRefusedBeforeItsDecoderRuns) {
+    // An 8 x 8 bilevel picture in one strip of `strip`, in the given compression.
+    const auto bilevel = [](uint16_t compression, const Bytes& strip) {
+        return tiffDirectory({{256, kTiffLong, 1, 8},
+                              {257, kTiffLong, 1, 8},
+                              {258, kTiffShort, 1, 1},
+                              {259, kTiffShort, 1, compression},
+                              {262, kTiffShort, 1, PHOTOMETRIC_MINISWHITE},
+                              {273, kTiffLong, 1, kTailAt},
+                              {277, kTiffShort, 1, 1},
+                              {278, kTiffLong, 1, 8},
+                              {279, kTiffLong, 1, static_cast<uint32_t>(strip.size())}},
+                             strip);
+    };
+    // A JBIG stream's header (one plane of width x height pixels in stripes of 128 rows at one
+    // resolution) followed by 16 zero bytes.
+    const auto jbig = [](uint32_t width, uint32_t height) {
+        Bytes stream = {0, 0, 1, 0};
+        put32be(stream, width);
+        put32be(stream, height);
+        put32be(stream, 128);
+        stream.insert(stream.end(), {0, 0, 0, 0});
+        stream.resize(stream.size() + 16, 0);
+        return stream;
+    };
+    const Bytes zeros(16, 0);
+    const struct {
+        const char* name;
+        Bytes data;
+        const char* compression;
+    } cases[] = {
+        {"JBIG claiming 2^31 - 1 pixels a side", bilevel(COMPRESSION_JBIG, jbig(0x7FFFFFFF, 0x7FFFFFFF)),
+         "ISO JBIG (34661)"},
+        {"JBIG claiming 32768 x 65536 pixels", bilevel(COMPRESSION_JBIG, jbig(32768, 65536)), "ISO JBIG (34661)"},
+        {"LZMA", bilevel(COMPRESSION_LZMA, zeros), "LZMA (34925)"},
+        {"ZSTD", bilevel(COMPRESSION_ZSTD, zeros), "ZSTD (50000)"},
+        {"WebP", bilevel(COMPRESSION_WEBP, zeros), "WEBP (50001)"},
+        {"LERC", bilevel(COMPRESSION_LERC, zeros), "LERC (34887)"},
+        {"old-style JPEG", bilevel(COMPRESSION_OJPEG, zeros), "Old-style JPEG (6)"},
+        {"an unknown code", bilevel(12345, zeros), "an unknown scheme (12345)"},
+    };
+    EXPECT_EQ(cases[0].data.size(), 158u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_messages.clear();
+        resetPeakResident();
+        const long peakBefore = peakResidentMiB();
+        const double start = threadSeconds();
+        DecodedImage image;
+        EXPECT_FALSE(decoder.decodePicture(c.data.data(), c.data.size(), image));
+        EXPECT_LT(threadSeconds() - start, 3.0);
+        EXPECT_LT(peakResidentMiB() - peakBefore, 300);
+        EXPECT_TRUE(logged(std::string("cannot decode the TIFF picture: it is compressed with ") + c.compression +
+                           ", which this decoder does not read"))
+            << (g_messages.empty() ? "" : g_messages.back());
+        EXPECT_TRUE(image.rgba.empty());
+    }
+}

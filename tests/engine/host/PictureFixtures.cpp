@@ -210,7 +210,8 @@ Bytes encodeTIFF(const TiffSpec& spec, const RowMaker& rows) {
         std::remove(path.c_str());
         return {};
     }
-    const uint16_t samples = spec.alpha ? 4 : 3;
+    const bool grey = spec.photometric == PHOTOMETRIC_MINISWHITE || spec.photometric == PHOTOMETRIC_MINISBLACK;
+    const auto samples = static_cast<uint16_t>((grey ? 1 : 3) + (spec.alpha ? 1 : 0));
     TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, spec.width);
     TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, spec.height);
     TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, samples);
@@ -223,7 +224,7 @@ Bytes encodeTIFF(const TiffSpec& spec, const RowMaker& rows) {
     TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
     TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, spec.rowsPerStrip == 0 ? spec.height : spec.rowsPerStrip);
     if (spec.alpha) TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &spec.alphaKind);
-    Bytes row(static_cast<size_t>(spec.width) * samples * spec.bits / 8);
+    Bytes row((static_cast<size_t>(spec.width) * samples * spec.bits + 7) / 8);
     bool written = true;
     for (unsigned y = 0; y < spec.height && written; ++y) {
         rows(y, row.data());
@@ -454,9 +455,9 @@ Bytes tiffDirectory(std::vector<TiffEntry> entries, const Bytes& tail) {
     return out;
 }
 
-Bytes blockTIFF(const TiffLayout& layout, const Bytes& block) {
-    const auto blockSize = static_cast<uint32_t>(block.size());
+Bytes partsTIFF(const TiffLayout& layout, const std::vector<Bytes>& blocks, const std::vector<TiffPart>& parts) {
     const bool tiled = layout.tileWidth != 0;
+    const auto count = static_cast<uint32_t>(parts.size());
     std::vector<TiffEntry> entries = {
         {256, kTiffLong, 1, layout.width},
         {257, kTiffLong, 1, layout.height},
@@ -467,36 +468,51 @@ Bytes blockTIFF(const TiffLayout& layout, const Bytes& block) {
         {284, kTiffShort, 1, PLANARCONFIG_CONTIG},
     };
     entries.insert(entries.end(), layout.extra.begin(), layout.extra.end());
-    if (!tiled) {
-        entries.insert(
-            entries.end(),
-            {{273, kTiffLong, 1, kTailAt}, {278, kTiffLong, 1, layout.height}, {279, kTiffLong, 1, blockSize}});
-        return tiffDirectory(entries, block);
+    if (tiled) {
+        entries.insert(entries.end(), {{322, kTiffLong, 1, layout.tileWidth}, {323, kTiffLong, 1, layout.tileHeight}});
+    } else {
+        entries.push_back({278, kTiffLong, 1, (layout.height + count - 1) / count});
     }
-    const uint32_t tiles = ((layout.width + layout.tileWidth - 1) / layout.tileWidth) *
-                           ((layout.height + layout.tileHeight - 1) / layout.tileHeight);
-    entries.insert(entries.end(), {{322, kTiffLong, 1, layout.tileWidth}, {323, kTiffLong, 1, layout.tileHeight}});
-    if (tiles == 1) {
-        entries.insert(entries.end(), {{324, kTiffLong, 1, kTailAt}, {325, kTiffLong, 1, blockSize}});
-        return tiffDirectory(entries, block);
+    const uint16_t placesTag = tiled ? 324 : 273;
+    const uint16_t bytesTag = tiled ? 325 : 279;
+    const auto bytesOf = [&](const TiffPart& part) {
+        return part.bytes != 0 ? part.bytes : static_cast<uint32_t>(blocks[part.block].size());
+    };
+    if (count == 1 && parts[0].block == 0) {
+        entries.insert(entries.end(),
+                       {{placesTag, kTiffLong, 1, kTailAt}, {bytesTag, kTiffLong, 1, bytesOf(parts[0])}});
+        return tiffDirectory(entries, blocks[0]);
     }
-    // The places and the byte counts follow the block, the places all the block's.
-    const auto blockAt = static_cast<uint32_t>(8 + 2 + 12 * (entries.size() + 2) + 4);
-    const uint32_t offsetsAt = blockAt + blockSize;
+    // The blocks follow the directory, then the places and the byte counts.
+    const auto blocksAt = static_cast<uint32_t>(8 + 2 + 12 * (entries.size() + 2) + 4);
+    Bytes tail;
+    std::vector<uint32_t> blockAt;
+    for (const Bytes& block : blocks) {
+        blockAt.push_back(blocksAt + static_cast<uint32_t>(tail.size()));
+        tail.insert(tail.end(), block.begin(), block.end());
+    }
+    const auto placesAt = blocksAt + static_cast<uint32_t>(tail.size());
     const uint16_t type = layout.shortArrays ? kTiffShort : kTiffLong;
     const uint32_t valueSize = layout.shortArrays ? 2 : 4;
-    entries.insert(entries.end(), {{324, type, tiles, offsetsAt}, {325, type, tiles, offsetsAt + valueSize * tiles}});
-    Bytes tail = block;
-    for (uint32_t value : {blockAt, blockSize}) {
-        for (uint32_t i = 0; i < tiles; ++i) {
-            if (layout.shortArrays) {
-                put16le(tail, static_cast<uint16_t>(value));
-            } else {
-                put32le(tail, value);
-            }
+    entries.insert(entries.end(),
+                   {{placesTag, type, count, placesAt}, {bytesTag, type, count, placesAt + valueSize * count}});
+    const auto put = [&](uint32_t value) {
+        if (layout.shortArrays) {
+            put16le(tail, static_cast<uint16_t>(value));
+        } else {
+            put32le(tail, value);
         }
-    }
+    };
+    for (const TiffPart& part : parts) put(blockAt[part.block]);
+    for (const TiffPart& part : parts) put(bytesOf(part));
     return tiffDirectory(entries, tail);
+}
+
+Bytes blockTIFF(const TiffLayout& layout, const Bytes& block) {
+    const uint32_t tiles = layout.tileWidth == 0 ? 1
+                                                 : ((layout.width + layout.tileWidth - 1) / layout.tileWidth) *
+                                                       ((layout.height + layout.tileHeight - 1) / layout.tileHeight);
+    return partsTIFF(layout, {block}, std::vector<TiffPart>(tiles, TiffPart{0, 0}));
 }
 
 long peakResidentMiB() {

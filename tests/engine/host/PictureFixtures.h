@@ -49,9 +49,10 @@ Bytes encodeJPEG(unsigned width, unsigned height, int components, const RowMaker
                  int quality = 100, bool optimised = false);
 Bytes encodeJPEG(const Bytes& pixels, unsigned width, unsigned height, int components, JpegScans scans = {});
 
-// A TIFF of 8- or 16-bit samples (16-bit ones in the machine's order) in strips of `rowsPerStrip`
-// rows (0: the whole picture in one). RGB takes 3 samples, 4 with alpha of `alphaKind`; YCbCr with
-// JPEG compression takes RGB rows, turned into YCbCr at half resolution by the encoder.
+// A TIFF of 8- or 16-bit samples (16-bit ones in the machine's order), or of 1-bit grey ones (a
+// row's bits most significant first, each row starting a byte), in strips of `rowsPerStrip` rows
+// (0: the whole picture in one). RGB takes 3 samples, grey 1, and alpha of `alphaKind` one more;
+// YCbCr with JPEG compression takes RGB rows, turned into YCbCr at half resolution by the encoder.
 struct TiffSpec {
     unsigned width = 1;
     unsigned height = 1;
@@ -144,6 +145,17 @@ struct TiffLayout {
     std::vector<TiffEntry> extra;
 };
 Bytes blockTIFF(const TiffLayout& layout, const Bytes& block);
+
+// One strip or tile of a TIFF: the block it points at, and how many of that block's bytes it
+// holds (0: all of them).
+struct TiffPart {
+    uint32_t block = 0;
+    uint32_t bytes = 0;
+};
+
+// A TIFF of that layout whose blocks are each stored once and whose strips (as many as `parts`,
+// of equal rows) or tiles (as many as the layout has) are the parts, in order.
+Bytes partsTIFF(const TiffLayout& layout, const std::vector<Bytes>& blocks, const std::vector<TiffPart>& parts);
 
 // ---- memory ----------------------------------------------------------------------------------
 
