@@ -119,13 +119,6 @@ Bytes webpHeader(uint32_t width, uint32_t height) {
     return losslessWebPFile(chunk);
 }
 
-// The same JPEG with a marker segment (its marker and length field, and whatever follows) just
-// after its start of image.
-Bytes withSegmentFirst(Bytes jpeg, const Bytes& segment) {
-    jpeg.insert(jpeg.begin() + 2, segment.begin(), segment.end());
-    return jpeg;
-}
-
 // Segments whose length field says 0 or 1, less than the field itself: libjpeg reads on just past
 // the field.
 const Bytes kEmptyAPP1 = {0xFF, 0xE1, 0x00, 0x00};
@@ -873,45 +866,22 @@ TEST_F(HostImageDecoderTest, ATIFFInEachCompressionKeptDecodesToItsPixels) {
 // compression named: each within 3 s of processor time and with less than 300 MiB added to the
 // peak memory.
 TEST_F(HostImageDecoderTest, ATIFFInACompressionNotKeptIsRefusedBeforeItsDecoderRuns) {
-    // An 8 x 8 bilevel picture in one strip of `strip`, in the given compression.
-    const auto bilevel = [](uint16_t compression, const Bytes& strip) {
-        return tiffDirectory({{256, kTiffLong, 1, 8},
-                              {257, kTiffLong, 1, 8},
-                              {258, kTiffShort, 1, 1},
-                              {259, kTiffShort, 1, compression},
-                              {262, kTiffShort, 1, PHOTOMETRIC_MINISWHITE},
-                              {273, kTiffLong, 1, kTailAt},
-                              {277, kTiffShort, 1, 1},
-                              {278, kTiffLong, 1, 8},
-                              {279, kTiffLong, 1, static_cast<uint32_t>(strip.size())}},
-                             strip);
-    };
-    // A JBIG stream's header (one plane of width x height pixels in stripes of 128 rows at one
-    // resolution) followed by 16 zero bytes.
-    const auto jbig = [](uint32_t width, uint32_t height) {
-        Bytes stream = {0, 0, 1, 0};
-        put32be(stream, width);
-        put32be(stream, height);
-        put32be(stream, 128);
-        stream.insert(stream.end(), {0, 0, 0, 0});
-        stream.resize(stream.size() + 16, 0);
-        return stream;
-    };
     const Bytes zeros(16, 0);
     const struct {
         const char* name;
         Bytes data;
         const char* compression;
     } cases[] = {
-        {"JBIG claiming 2^31 - 1 pixels a side", bilevel(COMPRESSION_JBIG, jbig(0x7FFFFFFF, 0x7FFFFFFF)),
+        {"JBIG claiming 2^31 - 1 pixels a side", bilevelTIFF(COMPRESSION_JBIG, jbigStream(0x7FFFFFFF, 0x7FFFFFFF)),
          "ISO JBIG (34661)"},
-        {"JBIG claiming 32768 x 65536 pixels", bilevel(COMPRESSION_JBIG, jbig(32768, 65536)), "ISO JBIG (34661)"},
-        {"LZMA", bilevel(COMPRESSION_LZMA, zeros), "LZMA (34925)"},
-        {"ZSTD", bilevel(COMPRESSION_ZSTD, zeros), "ZSTD (50000)"},
-        {"WebP", bilevel(COMPRESSION_WEBP, zeros), "WEBP (50001)"},
-        {"LERC", bilevel(COMPRESSION_LERC, zeros), "LERC (34887)"},
-        {"old-style JPEG", bilevel(COMPRESSION_OJPEG, zeros), "Old-style JPEG (6)"},
-        {"an unknown code", bilevel(12345, zeros), "an unknown scheme (12345)"},
+        {"JBIG claiming 32768 x 65536 pixels", bilevelTIFF(COMPRESSION_JBIG, jbigStream(32768, 65536)),
+         "ISO JBIG (34661)"},
+        {"LZMA", bilevelTIFF(COMPRESSION_LZMA, zeros), "LZMA (34925)"},
+        {"ZSTD", bilevelTIFF(COMPRESSION_ZSTD, zeros), "ZSTD (50000)"},
+        {"WebP", bilevelTIFF(COMPRESSION_WEBP, zeros), "WEBP (50001)"},
+        {"LERC", bilevelTIFF(COMPRESSION_LERC, zeros), "LERC (34887)"},
+        {"old-style JPEG", bilevelTIFF(COMPRESSION_OJPEG, zeros), "Old-style JPEG (6)"},
+        {"an unknown code", bilevelTIFF(12345, zeros), "an unknown scheme (12345)"},
     };
     EXPECT_EQ(cases[0].data.size(), 158u);
     for (const auto& c : cases) {

@@ -406,6 +406,11 @@ Bytes handMadeJPEG(const HandMadeJpeg& spec) {
     return out;
 }
 
+Bytes withSegmentFirst(Bytes jpeg, const Bytes& segment) {
+    jpeg.insert(jpeg.begin() + 2, segment.begin(), segment.end());
+    return jpeg;
+}
+
 Bytes withStrayMarkers(Bytes jpeg, unsigned every) {
     // The ends of the scans' headers; a hand-made JPEG holds no other 0xFF 0xDA.
     std::vector<size_t> headerEnds;
@@ -513,6 +518,29 @@ Bytes blockTIFF(const TiffLayout& layout, const Bytes& block) {
                                                  : ((layout.width + layout.tileWidth - 1) / layout.tileWidth) *
                                                        ((layout.height + layout.tileHeight - 1) / layout.tileHeight);
     return partsTIFF(layout, {block}, std::vector<TiffPart>(tiles, TiffPart{0, 0}));
+}
+
+Bytes bilevelTIFF(uint16_t compression, const Bytes& strip) {
+    return tiffDirectory({{256, kTiffLong, 1, 8},
+                          {257, kTiffLong, 1, 8},
+                          {258, kTiffShort, 1, 1},
+                          {259, kTiffShort, 1, compression},
+                          {262, kTiffShort, 1, PHOTOMETRIC_MINISWHITE},
+                          {273, kTiffLong, 1, kTailAt},
+                          {277, kTiffShort, 1, 1},
+                          {278, kTiffLong, 1, 8},
+                          {279, kTiffLong, 1, static_cast<uint32_t>(strip.size())}},
+                         strip);
+}
+
+Bytes jbigStream(uint32_t width, uint32_t height) {
+    Bytes stream = {0, 0, 1, 0};  // the lowest and highest resolution layers, one plane
+    put32be(stream, width);
+    put32be(stream, height);
+    put32be(stream, 128);                       // rows a stripe
+    stream.insert(stream.end(), {0, 0, 0, 0});  // no adaptive template, default order and options
+    stream.resize(stream.size() + 16, 0);
+    return stream;
 }
 
 long peakResidentMiB() {

@@ -86,6 +86,10 @@ struct HandMadeJpeg {
 };
 Bytes handMadeJPEG(const HandMadeJpeg& spec);
 
+// The same JPEG with a marker segment (its marker and length field, and whatever follows) just
+// after its start of image.
+Bytes withSegmentFirst(Bytes jpeg, const Bytes& segment);
+
 // The same hand-made JPEG with a marker of code 0x02 and a length field inside the data of its
 // second scan and of every `every`th scan after it, just after the scan's header. Each length
 // field holds the distance to the next such marker (or to the end marker), so that a reading of
@@ -156,6 +160,13 @@ struct TiffPart {
 // A TIFF of that layout whose blocks are each stored once and whose strips (as many as `parts`,
 // of equal rows) or tiles (as many as the layout has) are the parts, in order.
 Bytes partsTIFF(const TiffLayout& layout, const std::vector<Bytes>& blocks, const std::vector<TiffPart>& parts);
+
+// An 8 x 8 bilevel TIFF (0 white) in one strip holding `strip`, in the given compression.
+Bytes bilevelTIFF(uint16_t compression, const Bytes& strip);
+
+// A JBIG stream's header (one plane of width x height pixels, in stripes of 128 rows at one
+// resolution) followed by 16 zero bytes: 36 bytes, whatever size it claims.
+Bytes jbigStream(uint32_t width, uint32_t height);
 
 // ---- memory ----------------------------------------------------------------------------------
 
