@@ -29,6 +29,14 @@ void captureLog(const char* message) {
     g_messages.emplace_back(message);
 }
 
+// The processor time of this thread, in seconds: what a decode costs, which the waits for a core
+// on a busy machine do not stretch as they stretch its wall time.
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
 class HostImageDecoderTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -42,6 +50,24 @@ protected:
             if (m.find(part) != std::string::npos) return true;
         }
         return false;
+    }
+
+    // Decodes `data`, which must be refused within 3 s of processor time and with less than
+    // `peakMiB` added to the process's peak memory, `refusal` logged. Returns whether it was
+    // decoded, for a test to stop at.
+    bool refusedWithin(const Bytes& data, long peakMiB, const std::string& refusal) {
+        g_messages.clear();
+        resetPeakResident();
+        const long peakBefore = peakResidentMiB();
+        const double start = threadSeconds();
+        DecodedImage image;
+        const bool decoded = decoder.decodePicture(data.data(), data.size(), image);
+        EXPECT_FALSE(decoded);
+        EXPECT_LT(threadSeconds() - start, 3.0);
+        EXPECT_LT(peakResidentMiB() - peakBefore, peakMiB);
+        EXPECT_TRUE(logged(refusal)) << (g_messages.empty() ? "" : g_messages.back());
+        EXPECT_TRUE(image.rgba.empty());
+        return decoded;
     }
 
     engine::host::ImageDecoder& decoder = engine::host::imageDecoder();
@@ -58,14 +84,6 @@ Bytes encodeTIFF(const Bytes& pixels, unsigned width, unsigned height, bool alph
                  uint16_t bits = 8, uint16_t compression = COMPRESSION_NONE) {
     const size_t rowBytes = static_cast<size_t>(width) * (alpha ? 4 : 3) * bits / 8;
     return engine::test::encodeTIFF({width, height, alpha, alphaKind, bits, compression}, rowsOf(pixels, rowBytes));
-}
-
-// The processor time of this thread, in seconds: what a decode costs, which the waits for a core
-// on a busy machine do not stretch as they stretch its wall time.
-double threadSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 Bytes pixelAt(const DecodedImage& image, unsigned x, unsigned y) {
@@ -516,19 +534,9 @@ TEST_F(HostImageDecoderTest, AJPEGInMoreScansThanTheBoundIsRefusedBeforeItsScans
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        g_messages.clear();
         EXPECT_LT(c.jpeg.size(), 1000000u);
-        resetPeakResident();
-        const long peakBefore = peakResidentMiB();
-        const double start = threadSeconds();
-        DecodedImage image;
-        const bool decoded = decoder.decodePicture(c.jpeg.data(), c.jpeg.size(), image);
-        EXPECT_LT(threadSeconds() - start, 3.0);
-        EXPECT_LT(peakResidentMiB() - peakBefore, 16);
-        EXPECT_TRUE(logged("cannot decode the JPEG picture: it has more than the 50 scans allowed"))
-            << (g_messages.empty() ? "" : g_messages.back());
-        EXPECT_TRUE(image.rgba.empty());
-        ASSERT_FALSE(decoded) << "decoded: the cases after it, more costly, are not tried";
+        ASSERT_FALSE(refusedWithin(c.jpeg, 16, "cannot decode the JPEG picture: it has more than the 50 scans allowed"))
+            << "decoded: the cases after it, more costly, are not tried";
     }
 }
 
@@ -642,19 +650,10 @@ TEST_F(HostImageDecoderTest, ATIFFWhoseJPEGDataIsInSeveralScansIsRefused) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        g_messages.clear();
         EXPECT_LT(c.data.size(), 1000000u);
-        resetPeakResident();
-        const long peakBefore = peakResidentMiB();
-        const double start = threadSeconds();
-        DecodedImage image;
-        EXPECT_FALSE(decoder.decodePicture(c.data.data(), c.data.size(), image));
-        EXPECT_LT(threadSeconds() - start, 3.0);
-        EXPECT_LT(peakResidentMiB() - peakBefore, 300);
-        EXPECT_TRUE(logged(std::string("cannot decode the TIFF picture: one of its ") + c.parts +
-                           " is a JPEG in several scans"))
-            << (g_messages.empty() ? "" : g_messages.back());
-        EXPECT_TRUE(image.rgba.empty());
+        refusedWithin(
+            c.data, 300,
+            std::string("cannot decode the TIFF picture: one of its ") + c.parts + " is a JPEG in several scans");
     }
 }
 
@@ -886,17 +885,8 @@ TEST_F(HostImageDecoderTest, ATIFFInACompressionNotKeptIsRefusedBeforeItsDecoder
     EXPECT_EQ(cases[0].data.size(), 158u);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        g_messages.clear();
-        resetPeakResident();
-        const long peakBefore = peakResidentMiB();
-        const double start = threadSeconds();
-        DecodedImage image;
-        EXPECT_FALSE(decoder.decodePicture(c.data.data(), c.data.size(), image));
-        EXPECT_LT(threadSeconds() - start, 3.0);
-        EXPECT_LT(peakResidentMiB() - peakBefore, 300);
-        EXPECT_TRUE(logged(std::string("cannot decode the TIFF picture: it is compressed with ") + c.compression +
-                           ", which this decoder does not read"))
-            << (g_messages.empty() ? "" : g_messages.back());
-        EXPECT_TRUE(image.rgba.empty());
+        refusedWithin(c.data, 300,
+                      std::string("cannot decode the TIFF picture: it is compressed with ") + c.compression +
+                          ", which this decoder does not read");
     }
 }
