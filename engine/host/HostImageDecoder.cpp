@@ -124,9 +124,9 @@ constexpr unsigned char kJpegSOS = 0xDA;
 //   (an APPn, COM or DNL segment) and reads on, and fails on the others.
 // - A scan's data runs to the next marker: 0xFF followed by a byte that is neither a stuffed zero
 //   nor another 0xFF (a fill byte).
-// - Restarts, a second start of image and the codes below those of frames (0x01 to 0xBF) carry no
-//   length: inside a scan with a restart interval the library drops such a code and reads on to
-//   the next marker, and anywhere else it fails at it.
+// - Restarts and a second start of image carry no length, and neither do the codes below those of
+//   frames (0x01 to 0xBF): inside a scan with a restart interval the library drops such a code at
+//   the next restart and reads on to the next marker, and anywhere else it fails at it.
 unsigned jpegScans(const unsigned char* data, size_t length, unsigned enough) {
     unsigned scans = 0;
     size_t at = 2;  // past the start of image
@@ -226,7 +226,7 @@ bool decodeJPEG(const unsigned char* data, size_t length, DecodedImage& out) {
     // reads holds the bound (jpegWatchScans), and a refusal there comes after the allowed scans:
     // by then the library has zeroed a progressive picture's whole coefficient array as its first
     // scan reached it and walked it for each of them, as for a picture that decodes. The decoding
-    // bound caps that array (128 MiB at 8192 x 8192 grey, its first touch most of the 2 to 2.5 s
+    // bound caps that array (128 MiB at 8192 x 8192 grey, its first touch most of the 2 to 2.8 s
     // of processor time such a refusal took in a sanitizer build on a busy machine). A picture
     // whose markers show many more scans than allowed, as a flood of repeated scans does, is
     // refused before the library reads any. The margin leaves the pictures near the bound to the
