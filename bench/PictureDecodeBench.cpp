@@ -85,6 +85,23 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
+// A line of text after 18 columns of indent, carried on at the spaces over lines within 80 columns.
+void printIndented(std::FILE* out, const std::string& text) {
+    std::string line;
+    size_t from = 0;
+    while (from < text.size()) {
+        const size_t space = std::min(text.find(' ', from), text.size());
+        const std::string word = text.substr(from, space - from);
+        if (!line.empty() && 18 + line.size() + 1 + word.size() > 80) {
+            std::fprintf(out, "%18s%s\n", "", line.c_str());
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        from = space + 1;
+    }
+    std::fprintf(out, "%18s%s\n", "", line.c_str());
+}
+
 // A picture with what a photograph has and a flat one lacks: slow gradients in every channel and
 // a texture of finer detail, so its encoded size and decoding work are a real picture's.
 RowMaker photograph(unsigned width, unsigned channels) {
@@ -288,21 +305,21 @@ int main(int argc, char** argv) {
     std::FILE* out = terminal.out();
     // The decoder's refusals are part of the figures, not warnings for whoever runs this.
     engine::host::setLogSink(keepMessage);
-    std::fprintf(out,
-                 "picture decoding: %d run%s of each picture, the median shown; peak: the most memory a decode "
-                 "added\n",
-                 runs, runs == 1 ? "" : "s");
-    std::fprintf(out, "%-16s  %-62s  %9s  %-7s  %9s  %9s  %8s\n", "decoder", "picture", "bytes", "result", "wall ms",
-                 "CPU ms", "peak MiB");
+    // Each picture in two lines, its name then its figures, and a refusal's reason in lines of its
+    // own: every line within 80 columns.
+    std::fprintf(out, "picture decoding: %d run%s of each picture, the median shown;\n", runs, runs == 1 ? "" : "s");
+    std::fprintf(out, "peak: the most memory a decode added\n");
+    std::fprintf(out, "%-16s  %s\n", "decoder", "picture");
+    std::fprintf(out, "%18s%9s  %-7s  %9s  %9s  %8s\n", "", "bytes", "result", "wall ms", "CPU ms", "peak MiB");
     int status = 0;
     for (const Picture& picture : pictures(side)) {
         if (!only.empty() && !listed(only, picture.group)) continue;
         const Bytes data = picture.make();
         const Figures figures = measure(data, runs);
-        std::fprintf(out, "%-16s  %-62s  %9zu  %-7s  %9.1f  %9.1f  %8ld\n", picture.decoder, picture.name.c_str(),
-                     figures.bytes, figures.decoded ? "decoded" : "refused", figures.wallMs, figures.cpuMs,
-                     figures.peakMiB);
-        if (!figures.decoded) std::fprintf(out, "%-16s  (%s)\n", "", figures.said.c_str());
+        std::fprintf(out, "%-16s  %s\n", picture.decoder, picture.name.c_str());
+        std::fprintf(out, "%18s%9zu  %-7s  %9.1f  %9.1f  %8ld\n", "", figures.bytes,
+                     figures.decoded ? "decoded" : "refused", figures.wallMs, figures.cpuMs, figures.peakMiB);
+        if (!figures.decoded) printIndented(out, "(" + figures.said + ")");
         std::fflush(out);
         if (figures.decoded != picture.decodes) {
             std::fprintf(stderr, "picture_decode_bench: %s \"%s\" was %s, not %s\n", picture.decoder,

@@ -10,11 +10,11 @@
 //   values_frame_bench --play SCRIPT [game options]
 //
 // The other options are the game's (--help lists them); give --data a folder on the disk to be
-// measured, with the guide marked seen in its values file (the README's command makes one).
-#include "CCArray.h"
+// measured, with the guide marked seen in its values file (the README's command makes one). Its
+// terminal is every benchmark's: its sounds go to the silent drivers, and it shows its figures and
+// the warnings only.
 #include "CCCommon.h"
 #include "CCDirector.h"
-#include "CCScene.h"
 #include "CCScheduler.h"
 #include "GameProgram.h"
 #include "GameScript.h"
@@ -22,9 +22,9 @@
 #include "ProgramOptions.h"
 #include "ScriptRunner.h"
 #include "app/AppDelegate.h"
-#include "screens/GameScene.h"
-
-#include <time.h>
+#include "detail/CommandLine.h"
+#include "detail/GameBenchSupport.h"
+#include "detail/QuietTerminal.h"
 
 #include <algorithm>
 #include <chrono>
@@ -39,14 +39,9 @@ namespace {
 using namespace engine;
 using Clock = std::chrono::steady_clock;
 
-std::string g_script;
+using bench::threadCpuMs;
 
-// The frame thread's processor time, in milliseconds.
-double threadCpuMs() {
-    timespec now{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
+std::string g_script;
 
 struct FrameRecord {
     bool board = false;  // the board screen ran
@@ -61,17 +56,6 @@ std::vector<FrameRecord> g_frames;
 // The frames in which the first swap ended and the win was judged (their log lines); -1 before.
 long g_swapEnded = -1;
 long g_judged = -1;
-
-bool boardRuns() {
-    CCScene* scene = CCDirector::sharedDirector()->getRunningScene();
-    CCArray* children = scene != nullptr ? scene->getChildren() : nullptr;
-    for (unsigned i = 0; children != nullptr && i < children->count(); ++i) {
-        if (dynamic_cast<GameScene*>(static_cast<CCNode*>(children->objectAtIndex(i))) != nullptr) {
-            return true;
-        }
-    }
-    return false;
-}
 
 // Autoreleased at a frame's start: the director drains the frame's pool after the swap, so this
 // dies when the frame's work ends.
@@ -96,7 +80,7 @@ public:
         FrameRecord record;
         record.start = Clock::now();
         record.cpuStart = threadCpuMs();
-        record.board = boardRuns();
+        record.board = bench::runningBoard() != nullptr;
         g_frames.push_back(record);
         (new FrameEnd(g_frames.size() - 1))->autorelease();
     }
@@ -121,13 +105,8 @@ std::pair<double, double> longest(long first, long last) {
     return worst;
 }
 
-double median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-void report() {
+// The figures, on the terminal's standard output.
+void report(std::FILE* out) {
     std::vector<double> work;
     std::vector<double> off;
     for (const FrameRecord& frame : g_frames) {
@@ -136,17 +115,17 @@ void report() {
         off.push_back(offCpuMs(frame));
     }
     if (g_swapEnded < 0 || g_judged < 0) {
-        std::printf("values frames: the script has no swap or no win\n");
+        std::fprintf(out, "values frames: the script has no swap or no win\n");
         return;
     }
     // The heart is taken as the swap begins; its end is logged a swap's time (0.2 s, 12 frames)
     // later: the 20 frames before it hold the beginning. The judging's frame stores the win.
     const auto swap = longest(g_swapEnded - 20, g_swapEnded);
     const auto win = longest(g_judged - 1, g_judged + 1);
-    std::printf(
-        "values frames: first swap: longest %.2f ms (%.2f off the processor); win judged: longest %.2f ms "
-        "(%.2f off); board median %.2f ms (%.2f off) over %zu frames\n",
-        swap.first, swap.second, win.first, win.second, median(work), median(off), work.size());
+    std::fprintf(out, "values frames: first swap: longest %.2f ms (%.2f off the processor)\n", swap.first, swap.second);
+    std::fprintf(out, "values frames: win judged: longest %.2f ms (%.2f off the processor)\n", win.first, win.second);
+    std::fprintf(out, "values frames: board median %.2f ms (%.2f off the processor) over %zu frames\n",
+                 bench::quantile(work, 0.5), bench::quantile(off, 0.5), work.size());
 }
 
 int drive(GameProgram& program) {
@@ -183,17 +162,16 @@ constexpr const char* kUsage =
 int main(int argc, char** argv) {
     // The bench's own options come out; the rest are the game's.
     std::vector<char*> rest = {argv[0]};
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (std::strcmp(argv[i], "--play") == 0 && i + 1 < argc) {
-            g_script = argv[++i];
-        } else {
-            rest.push_back(argv[i]);
+    bench::CommandLine line("values_frame_bench", kUsage, argc, argv);
+    while (line.next()) {
+        const char* value = nullptr;
+        if (line.option("--play", value)) {
+            g_script = value;
+        } else if (!line.ends()) {
+            rest.push_back(const_cast<char*>(line.argument()));
         }
     }
+    if (line.ends()) return line.status();
     // The game's options are read by the game's own parser first, so that an option neither takes
     // is named before anything is asked for.
     ProgramOptionsParser parser;
@@ -207,17 +185,21 @@ int main(int argc, char** argv) {
         return 2;
     }
     rest.push_back(nullptr);
-    // Chained after the program's own hook: the log lines that mark the moments measured. They are
-    // the frame thread's, logged inside the frame being timed.
-    CCLogSetHook([](const char* line) {
+    bench::chooseSilentSound();
+    // The engine's log and the program's own lines (the frames drawn, the clock's end) go to the game's
+    // log file only; the terminal keeps the figures and the warnings.
+    bench::QuietTerminal terminal;
+    // The log lines that mark the moments measured, chained after the program's own hook. They are
+    // the frame thread's, logged inside the frame being timed. This hook stands in for the quiet
+    // terminal's: the program's hook shows the warnings on standard error itself.
+    CCLogSetHook([](const char* message) {
         if (g_frames.empty() || !host::isMainThread()) return;
         const long frame = static_cast<long>(g_frames.size()) - 1;
-        if (g_swapEnded < 0 && std::strstr(line, "onSwapEnd") != nullptr) g_swapEnded = frame;
-        if (g_judged < 0 && std::strstr(line, "judgeFinish") != nullptr) g_judged = frame;
+        if (g_swapEnded < 0 && std::strstr(message, "onSwapEnd") != nullptr) g_swapEnded = frame;
+        if (g_judged < 0 && std::strstr(message, "judgeFinish") != nullptr) g_judged = frame;
     });
     const int status =
         GameProgram::main(static_cast<int>(rest.size()) - 1, rest.data(), &AppDelegate::createApplication, &drive);
-    CCLogSetHook(nullptr);
-    if (!g_frames.empty()) report();
+    if (!g_frames.empty()) report(terminal.out());
     return status;
 }

@@ -20,6 +20,7 @@ import re
 import shutil
 import subprocess
 import sys
+import textwrap
 import time
 
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -28,7 +29,46 @@ sys.path.insert(0, os.path.join(REPO, "tools", "detail"))
 import command_line  # noqa: E402
 
 
+WIDTH = 80  # a terminal's columns: every line printed fits them, but a path longer than a line
+
+
+def wrapped(text, first="", rest=""):
+    """The text in lines within WIDTH columns, the first after `first`, the others after `rest`; a
+    path is never broken."""
+    return textwrap.wrap(text, WIDTH, initial_indent=first, subsequent_indent=rest, break_long_words=False,
+                         break_on_hyphens=False) or [first.rstrip()]
+
+
+def command(words):
+    """A shell command in lines within WIDTH columns, carried on with backslashes (it can be copied
+    whole), after two spaces."""
+    lines = ["  " + words[0]]
+    for word in words[1:]:
+        if len(lines[-1]) + 1 + len(word) + 2 > WIDTH:
+            lines[-1] += " \\"
+            lines.append("      " + word)
+        else:
+            lines[-1] += " " + word
+    return "\n".join(lines)
+
+
+def shown(path):
+    """A path as short as it reads from here: relative to the working folder when it lies below it."""
+    relative = os.path.relpath(path)
+    return path if relative.startswith(os.pardir) else relative
+
+
+def shown_argument(argument):
+    """An argument of a program run, as its progress line shows it: a path as short as it reads."""
+    return shown(argument) if os.path.isabs(argument) else argument
+
+
 class Table:
+    """The rows, each a measure on a line of its own and below it its figure, the floor or peer
+    measured in the same run and a note, each labelled."""
+
+    LABELS = ("figure", "floor or peer", "note")
+
     def __init__(self):
         self.rows = []
 
@@ -36,13 +76,12 @@ class Table:
         self.rows.append((measure, figure, peer, note))
 
     def print(self):
-        heads = ("measure", "figure", "floor or peer (same run)", "note")
-        widths = [max(len(h), *(len(r[i]) for r in self.rows)) for i, h in enumerate(heads)]
-        line = "  ".join(h.ljust(w) for h, w in zip(heads, widths))
-        print(line.rstrip())
-        print("  ".join("-" * w for w in widths))
-        for row in self.rows:
-            print("  ".join(c.ljust(w) for c, w in zip(row, widths)).rstrip())
+        indent = " " * (4 + max(len(label) for label in self.LABELS) + 2)
+        for measure, *fields in self.rows:
+            print(measure)
+            for label, field in zip(self.LABELS, fields):
+                if field:
+                    print("\n".join(wrapped(field, f"    {label}".ljust(len(indent)), indent)))
 
 
 def load_average():
@@ -64,9 +103,10 @@ PROGRAMS = {
     "sprite_batch_bench": ("ENGINE_BUILD_BENCH",),
 }
 SETTINGS = ("ENGINE_BUILD_BENCH", "ENGINE_BUILD_GAME")
-RIGHT_BUILD = ("cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DENGINE_SANITIZE=OFF\n"
-               "  cmake --build build/bench --target " + " ".join(PROGRAMS) + "\n"
-               "  bench/perf_table.py --build build/bench")
+RIGHT_BUILD = "\n".join([
+    command("cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DENGINE_SANITIZE=OFF".split()),
+    command(["cmake", "--build", "build/bench", "--target", *PROGRAMS]),
+    command(["bench/perf_table.py", "--build", "build/bench"])])
 
 
 def build_cache(build):
@@ -131,11 +171,19 @@ class Runner:
         """The program's standard output, or None (with a row saying why) when it cannot run."""
         path = self.program(name)
         if path is None:
-            self.table.add(measure, "not built", "", f"no {name} in {self.build}")
+            self.table.add(measure, "not built", "", f"no {name} in this build")
             if name not in self.missing:
                 self.missing.append(name)
             return None
-        print(f"running {name} {' '.join(args)}", file=sys.stderr, flush=True)
+        # Each option kept on one line with its value (a no-break space between them while wrapping).
+        words = [name]
+        for argument in map(shown_argument, args):
+            if len(words) > 1 and words[-1].startswith("-") and not argument.startswith("-"):
+                words[-1] += "\u00a0" + argument
+            else:
+                words.append(argument)
+        print("\n".join(wrapped(" ".join(words), "running ", "    ")).replace("\u00a0", " "), file=sys.stderr,
+              flush=True)
         result = subprocess.run(list(wrapper) + [path] + args, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                 text=True, env=env or self.env)
         if result.returncode != 0:
@@ -288,18 +336,20 @@ class Runner:
     def refusal(self):
         """Why the build cannot give figures, or None when it can."""
         cache = build_cache(self.build)
+        build = shown(self.build)
         if cache is None:
-            return (f"{self.build} is not a build folder (no CMakeCache.txt); make one with:\n  {RIGHT_BUILD}")
-        if is_on(cache.get("ENGINE_SANITIZE", "OFF")) and not self.tiny:
-            return (f"{self.build} is a sanitizer build (ENGINE_SANITIZE={cache['ENGINE_SANITIZE']}): its figures "
-                    f"mean nothing and its leak check fails the runs; make a Release build without them:\n"
-                    f"  {RIGHT_BUILD}")
-        return None
+            said = f"{build} is not a build folder (no CMakeCache.txt); make one with:"
+        elif is_on(cache.get("ENGINE_SANITIZE", "OFF")) and not self.tiny:
+            said = (f"{build} is a sanitizer build (ENGINE_SANITIZE={cache['ENGINE_SANITIZE']}): its figures mean "
+                    f"nothing and its leak check fails the runs; make a Release build without them:")
+        else:
+            return None
+        return "\n".join(wrapped(said, "perf_table: ")) + "\n" + RIGHT_BUILD
 
     def main(self):
         refused = self.refusal()
         if refused:
-            print(f"perf_table: {refused}", file=sys.stderr)
+            print(refused, file=sys.stderr)
             return 2
         began = time.strftime("%Y-%m-%d %H:%M")
         load_before = load_average()
@@ -309,28 +359,41 @@ class Runner:
         for name, part in parts.items():
             if not self.only or name in self.only:
                 part()
-        print(f"perf table: {began}, build {self.build} ({build_kind(self.build)}), load average {load_before} "
-              f"at the start, {load_average()} at the end{', tiny run (figures mean nothing)' if self.tiny else ''}")
+        print("\n".join(wrapped(f"{began}, load average {load_before} at the start, {load_average()} at the end",
+                                "perf table: ")))
+        print("\n".join(wrapped(f"{shown(self.build)} ({build_kind(self.build)})"
+                                f"{'; a tiny run, whose figures mean nothing' if self.tiny else ''}", "build: ")))
+        print()
         self.table.print()
         if self.failed:
-            print(f"failed: {', '.join(self.failed)}")
+            print("\n".join(wrapped(", ".join(self.failed), "failed: ")))
         if self.missing:
-            print(f"not built: {', '.join(self.missing)}; {self.how_to_build()}")
+            print("\n".join(wrapped(f"{', '.join(self.missing)}; {self.how_to_build()}", "not built: ")))
+            print(self.build_commands())
         return 1 if self.failed or self.missing else 0
 
-    def how_to_build(self):
-        """The commands that build the missing programs: a build configured without them has no
-        targets for them until the settings that leave them out are turned on."""
+    def settings_off(self):
+        """The settings that leave the missing programs out of the build: a build configured without
+        them has no targets for them until they are turned on."""
         cache = build_cache(self.build) or {}
         # A setting the cache does not hold has its default, on.
-        off = [setting for setting in SETTINGS if not is_on(cache.get(setting, "ON")) and
-               any(setting in PROGRAMS.get(name, ()) for name in self.missing)]
-        build = f"  cmake --build {self.build} --target {' '.join(self.missing)}"
+        return [setting for setting in SETTINGS if not is_on(cache.get(setting, "ON")) and
+                any(setting in PROGRAMS.get(name, ()) for name in self.missing)]
+
+    def how_to_build(self):
+        """What the commands that build the missing programs do."""
+        off = self.settings_off()
         if not off:
-            return "build them with:\n" + build
+            return "build them with:"
         return (f"the build was configured without them ({', '.join(setting + '=OFF' for setting in off)}); "
-                f"turn them on and build them with:\n"
-                f"  cmake {' '.join('-D' + setting + '=ON' for setting in off)} {self.build}\n" + build)
+                f"turn them on and build them with:")
+
+    def build_commands(self):
+        """The commands that build the missing programs, the settings they need first."""
+        build = shown(self.build)
+        off = self.settings_off()
+        commands = [command(["cmake", *("-D" + setting + "=ON" for setting in off), build])] if off else []
+        return "\n".join(commands + [command(["cmake", "--build", build, "--target", *self.missing])])
 
 
 def main():

@@ -36,6 +36,10 @@ public:
     // Given last, without its value, the option is refused and this is false.
     bool option(const char* name, const char*& value);
 
+    // The argument itself, for a benchmark that hands the arguments it does not take to the game's
+    // own options (which then refuse what neither takes).
+    const char* argument() const { return argv_[at_]; }
+
     // Refuses the argument: none of the benchmark's, or (with `problem`) one whose value is wrong.
     // Only the first refusal is said.
     void refuse(const std::string& problem = std::string());

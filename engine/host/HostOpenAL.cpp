@@ -127,9 +127,8 @@ Device* acquireDevice() {
             if (g_deviceNews != DeviceNews::Absent) {
                 g_deviceNews = DeviceNews::Absent;
                 g_absenceReport = std::move(libraryLines);
-                g_absenceReport.emplace_back(
-                    "audio: cannot open the default OpenAL output device; sound stays off "
-                    "(ALSOFT_DRIVERS=null gives a silent device)");
+                // Within 80 columns on a terminal, after "warning: ".
+                g_absenceReport.emplace_back("audio: cannot open the default OpenAL output device; sound stays off");
                 for (size_t i = 0; i + 1 < g_absenceReport.size(); ++i) hostLog("%s", g_absenceReport[i].c_str());
                 hostWarning("%s", g_absenceReport.back().c_str());
             }

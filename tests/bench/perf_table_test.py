@@ -2,10 +2,12 @@
 """The performance table's answers about the build it is given: a sanitizer build or a folder that
 is no build is refused with the commands that make the right one, a program that is not built is
 named with the commands that build it (first the setting that turns it on, for a build configured
-without it), and a benchmark that fails says why. Fake build folders
-(a CMakeCache.txt and small scripts in place of the programs) keep it quick."""
+without it), and a benchmark that fails says why; every answer in lines within 80 columns, its
+commands carried on over lines with backslashes. Fake build folders (a CMakeCache.txt and small
+scripts in place of the programs) keep it quick."""
 
 import os
+import re
 import stat
 import subprocess
 import sys
@@ -31,9 +33,17 @@ def fake_program(build, folder, name, script):
     os.chmod(path, os.stat(path).st_mode | stat.S_IXUSR)
 
 
-def run(*args):
-    return subprocess.run([sys.executable, TABLE, *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                          text=True, timeout=60)
+def commands(text):
+    """The commands of an answer (its lines that begin with two spaces), each with the lines it is
+    carried on over (after a backslash) joined."""
+    lines = text.replace(" \\\n", " ").splitlines()
+    return [" ".join(line.split()) for line in lines if re.match(r"  \S", line)]
+
+
+def paragraph(text, start):
+    """The words of the paragraph that begins with `start`, up to its commands, on one line."""
+    at = text.index("\n" + start) + 1
+    return " ".join(re.split(r"\n  \S", text[at:])[0].split())
 
 
 class PerfTableTest(unittest.TestCase):
@@ -44,6 +54,14 @@ class PerfTableTest(unittest.TestCase):
     def tearDown(self):
         self.scratch.cleanup()
 
+    def table(self, *args):
+        """The table's run, whose every line fits 80 columns (the folders here are short)."""
+        result = subprocess.run([sys.executable, TABLE, *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                text=True, timeout=60)
+        for line in (result.stdout + result.stderr).splitlines():
+            self.assertLessEqual(len(line), 80, line)
+        return result
+
     def test_refuses_what_cannot_give_figures(self):
         cases = [
             (fake_build(os.path.join(self.root, "test"), "Debug", "ON"), "is a sanitizer build (ENGINE_SANITIZE=ON)"),
@@ -51,27 +69,30 @@ class PerfTableTest(unittest.TestCase):
         ]
         for build, said in cases:
             with self.subTest(build=build):
-                result = run("--build", build)
+                result = self.table("--build", build)
                 self.assertEqual(result.returncode, 2, result.stdout + result.stderr)
-                first = result.stderr.splitlines()[0]
+                first = paragraph("\n" + result.stderr, "perf_table: ")
                 self.assertTrue(first.startswith(f"perf_table: {build} "), first)
                 self.assertIn(said, first)
-                self.assertIn("-DCMAKE_BUILD_TYPE=Release -DENGINE_SANITIZE=OFF", result.stderr)
-                self.assertIn("cmake --build build/bench --target board_frame_bench", result.stderr)
+                self.assertEqual(commands(result.stderr)[:2], [
+                    "cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DENGINE_SANITIZE=OFF",
+                    "cmake --build build/bench --target board_frame_bench window_frame_bench map_paging_bench "
+                    "scene_load_bench startup_bench levels sprite_batch_bench"])
                 self.assertEqual(result.stdout, "", "nothing runs")
 
     def test_programs_not_built_are_named_with_the_command_that_builds_them(self):
         build = fake_build(os.path.join(self.root, "release"))
-        result = run("--build", build)
+        result = self.table("--build", build)
         self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
-        self.assertRegex(result.stdout, r"busiest board frame +not built +no board_frame_bench in ")
+        self.assertIn("\nbusiest board frame\n    figure         not built\n", result.stdout)
         # Every program of the table, each named once (the window's only where xvfb-run is there).
-        line = next(l for l in result.stdout.splitlines() if l.startswith("not built: "))
+        line = paragraph(result.stdout, "not built: ")
         for name in ("board_frame_bench", "map_paging_bench", "scene_load_bench", "startup_bench", "levels",
                      "sprite_batch_bench"):
             self.assertEqual(line.count(name), 1, line)
         self.assertTrue(line.endswith("; build them with:"), line)
-        self.assertIn(f"  cmake --build {build} --target board_frame_bench ", result.stdout)
+        self.assertTrue(commands(result.stdout)[0].startswith(f"cmake --build {build} --target board_frame_bench "),
+                        result.stdout)
 
     def test_a_build_without_the_benchmarks_is_told_the_setting_that_turns_them_on(self):
         # The play command's build has no benchmark targets: building them needs the setting first.
@@ -86,23 +107,23 @@ class PerfTableTest(unittest.TestCase):
         for settings, said, turned_on in cases:
             with self.subTest(settings=settings):
                 build = fake_build(os.path.join(self.root, "release"), **settings)
-                result = run("--build", build)
+                result = self.table("--build", build)
                 self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
-                lines = result.stdout.splitlines()
-                at = next(i for i, l in enumerate(lines) if l.startswith("not built: "))
-                self.assertTrue(lines[at].endswith(f"; the build was configured without them ({said}); turn them on "
-                                                   f"and build them with:"), lines[at])
+                line = paragraph(result.stdout, "not built: ")
+                self.assertTrue(line.endswith(f"; the build was configured without them ({said}); turn them on "
+                                              f"and build them with:"), line)
                 # The setting first, then the build of every missing program: no target is named
                 # before the build has it.
-                self.assertEqual(lines[at + 1], f"  cmake {turned_on} {build}")
-                self.assertTrue(lines[at + 2].startswith(f"  cmake --build {build} --target "), lines[at + 2])
+                setting, build_them = commands(result.stdout)
+                self.assertEqual(setting, f"cmake {turned_on} {build}")
+                self.assertTrue(build_them.startswith(f"cmake --build {build} --target "), build_them)
                 for name in game_benches + ["levels", "sprite_batch_bench"]:
-                    self.assertIn(f" {name}", lines[at + 2])
+                    self.assertIn(f" {name}", build_them)
                 self.assertEqual(result.stdout.count("--target"), 1, result.stdout)
 
         # The settings on and one program missing: its target is there, it is only to be built.
         build = fake_build(os.path.join(self.root, "bench"), ENGINE_BUILD_BENCH="ON", ENGINE_BUILD_GAME="ON")
-        result = run("--build", build, "--only", "sprites")
+        result = self.table("--build", build, "--only", "sprites")
         self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
         self.assertIn(f"not built: sprite_batch_bench; build them with:\n  cmake --build {build} --target "
                       f"sprite_batch_bench\n", result.stdout)
@@ -112,12 +133,12 @@ class PerfTableTest(unittest.TestCase):
         fake_program(build, "bench", "board_frame_bench",
                      "echo '==12==ERROR: LeakSanitizer: detected memory leaks' >&2\nexit 1\n")
         fake_program(build, "bench", "map_paging_bench", "echo 'cannot open the surfaceless EGL display' >&2\nexit 3\n")
-        result = run("--build", build)
+        result = self.table("--build", build)
         self.assertEqual(result.returncode, 1)
-        self.assertIn("board_frame_bench ended with status 1: the sanitizer's leak check failed at exit",
-                      result.stdout)
-        self.assertIn("map_paging_bench ended with status 3: cannot open the surfaceless EGL display", result.stdout)
-        self.assertIn("failed: board_frame_bench, map_paging_bench", result.stdout)
+        said = " ".join(result.stdout.split())
+        self.assertIn("board_frame_bench ended with status 1: the sanitizer's leak check failed at exit", said)
+        self.assertIn("map_paging_bench ended with status 3: cannot open the surfaceless EGL display", said)
+        self.assertIn("failed: board_frame_bench, map_paging_bench", said)
 
 
 if __name__ == "__main__":

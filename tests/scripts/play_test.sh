@@ -9,7 +9,9 @@
 #  - keep what a user set in its build folder (the benchmarks turned on, as the performance table
 #    advises, or the tests), each setting it leaves to the user kept ON and kept OFF, and still set
 #    what it needs (a Release build with the game), whatever the user set there. The settings are
-#    a table below; a setting the play command gives cmake that the table does not hold fails.
+#    a table below; a setting the play command gives cmake that the table does not hold fails;
+#  - with the benchmarks turned on there, have every target that the READMEs build in
+#    build/release, with the tests off as with them on.
 set -u
 source="$1"; work="$2"; game="$3"; cmake="$4"
 rm -rf "$work"
@@ -55,6 +57,12 @@ play() {
   fi
 }
 setting() { sed -n "s/^$1:[A-Z]*=//p" "$work/build/CMakeCache.txt"; }
+# The targets that the READMEs' commands build in the play command's folder, one command a line.
+readme_targets() {
+  find "$source/README.md" "$source/bench" "$source/tools" "$source/content" "$source/examples" "$source/docs" \
+    -name '*.md' -exec grep -ohE 'cmake --build build/release --target( +[A-Za-z0-9_]+)+' {} + |
+    sed 's/.*--target//' | tr ' ' '\n' | sort -u
+}
 
 # Every setting the play command gives cmake: "needed" ones it sets on every run, whatever the
 # user set; "user's" ones it sets only where the build folder holds none, and keeps the user's. The
@@ -111,6 +119,16 @@ for round in 1 2; do
     [ "$(setting "$name")" = "${pair#*=}" ] ||
       fail "round $round: $name is '$(setting "$name")', not ${pair#*=} (the user set: ${user[*]})"
   done
+  # With the benchmarks turned on, the play build has every target that a README's command builds
+  # in build/release, whether the tests are built or not (a benchmark made of the tests' fixtures
+  # among them).
+  if [ "$(setting ENGINE_BUILD_BENCH)" = ON ]; then
+    targets="$("$(setting CMAKE_MAKE_PROGRAM)" -C "$work/build" -t targets all | sed 's/:.*//')"
+    for name in $(readme_targets); do
+      grep -qx "$name" <<<"$targets" || fail "round $round: a README builds $name in build/release, which has no" \
+        "such target with the benchmarks on and ENGINE_BUILD_TESTS=$(setting ENGINE_BUILD_TESTS)"
+    done
+  fi
 done
 
 # The table holds every setting the play command gave cmake in any of its runs.

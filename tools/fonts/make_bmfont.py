@@ -7,7 +7,6 @@ points each one serves, the characters to cover (printable ASCII and/or text fil
 are all taken) and the style. Kerning pairs of the first font among the covered ASCII letters are
 written too.
 """
-import json
 import os
 import sys
 
@@ -15,6 +14,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'art'))
 import command_line  # noqa: E402
+import descriptions  # noqa: E402
 
 PAGE_SPACING = 2
 
@@ -43,14 +43,14 @@ def main(argv=None):
     parser.add_argument('spec', metavar='FONT.json', help='the description of the font')
     parser.add_argument('bundle', metavar='BUNDLE_DIR', help='the Published-iOS folder, where its "file" goes')
     args = parser.parse_args(argv)
-    # Pillow, and the glyph drawing and sheet packer that draw with it, once the options are read.
+    spec_path, bundle = args.spec, args.bundle
+    spec = descriptions.read(spec_path, 'fonts')
+    # Pillow, and the glyph drawing and sheet packer that draw with it, once the options and the
+    # description are read.
     with command_line.system_modules():
         import glyphs
         import sheet_packer
         from PIL import Image
-    spec_path, bundle = args.spec, args.bundle
-    with open(spec_path, encoding='utf-8') as f:
-        spec = json.load(f)
     size = int(spec['size'])
     style = glyphs.Style(spec.get('style', {}))
     fonts = [(glyphs.load_font(f['pattern'], size, f.get('family')), f.get('ranges')) for f in spec['fonts']]

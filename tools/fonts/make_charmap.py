@@ -7,13 +7,13 @@ scale 2), the characters from the first cell on, the font and the style. Every c
 one shared baseline and centred in its cell; the whole set is scaled down together when the widest
 or tallest character would not fit.
 """
-import json
 import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'detail'))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import command_line  # noqa: E402
+import descriptions  # noqa: E402
 
 SCALE = 2
 INSET = 1  # transparent pixels kept inside each cell's border
@@ -31,15 +31,14 @@ def main(argv=None):
     parser.add_argument('spec', metavar='MAP.json', help='the description of the map')
     parser.add_argument('bundle', metavar='BUNDLE_DIR', help='the Published-iOS folder, where its "file" goes')
     args = parser.parse_args(argv)
+    spec_path, bundle = args.spec, args.bundle
+    spec = descriptions.read(spec_path, 'cell')
     # Pillow, and the glyph drawing beside this file (draw() takes it from here), once the options
-    # are read.
+    # and the description are read.
     global glyphs
     with command_line.system_modules():
         import glyphs
         from PIL import Image
-    spec_path, bundle = args.spec, args.bundle
-    with open(spec_path, encoding='utf-8') as f:
-        spec = json.load(f)
     cw, ch = spec['cell'][0] * SCALE, spec['cell'][1] * SCALE
     size = int(spec['size'])
     while True:

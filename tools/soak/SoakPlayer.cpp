@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 using namespace engine;
@@ -103,6 +104,21 @@ std::string formatPoint(float value) {
     return text;
 }
 
+// A line of the report that lists `items` after `heading` ("none" for no item), carried on over
+// lines of its own so that each fits 80 columns.
+void printList(std::FILE* out, const std::string& heading, const std::vector<std::string>& items) {
+    const std::string carried = "soak:  ";
+    std::string line = heading + (items.empty() ? " none" : "");
+    for (const std::string& item : items) {
+        if (line.size() + 1 + item.size() > 80 && line != carried) {
+            std::fprintf(out, "%s\n", line.c_str());
+            line = carried;
+        }
+        line += " " + item;
+    }
+    std::fprintf(out, "%s\n", line.c_str());
+}
+
 long peakResidentKiB() {
     struct rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
@@ -111,7 +127,8 @@ long peakResidentKiB() {
 
 }  // namespace
 
-SoakPlayer::SoakPlayer(Options options) : m_options(std::move(options)), m_random(m_options.seed) {}
+SoakPlayer::SoakPlayer(Options options)
+    : m_options(std::move(options)), m_random(m_options.seed), m_events(m_options.eventEverySeconds, m_random) {}
 
 SoakPlayer::~SoakPlayer() {
     if (m_trace != nullptr) {
@@ -414,12 +431,12 @@ bool SoakPlayer::onTitle(MainScene* title) {
 }
 
 bool SoakPlayer::step() {
-    if (now() >= m_nextEvent) {
-        std::exponential_distribution<double> gap(1.0 / m_options.eventEverySeconds);
-        m_nextEvent = now() + gap(m_random);
+    while (m_events.due(now())) {
+        const double before = now();
         if (!lifeCycleEvent()) {
             return false;
         }
+        m_events.eventTook(now() - before);
     }
     CCScene* scene = CCDirector::sharedDirector()->getRunningScene();
     std::vector<CCNode*> nodes;
@@ -468,8 +485,7 @@ int SoakPlayer::run(GameProgram& program) {
         return 1;
     }
     m_figures.objectsAtStart = detail::liveObjectCount();
-    std::exponential_distribution<double> gap(1.0 / m_options.eventEverySeconds);
-    m_nextEvent = now() + gap(m_random);
+    m_events.start(now());
     const double end = start + m_options.minutes * 60;
     while (now() < end) {
         if (!step()) {
@@ -487,29 +503,32 @@ int SoakPlayer::run(GameProgram& program) {
     m_figures.objectsAtEnd = detail::liveObjectCount();
     m_figures.framesDrawn = program.framesDrawn() - startFrames;
     m_figures.virtualSeconds = now() - start;
+    m_figures.playSeconds = m_events.playedSeconds(now());
     m_figures.peakResidentKiB = peakResidentKiB();
     m_figures.highestLevel = std::max(m_figures.highestLevel, GameData::sharedGameData()->getMaxLevel());
     trace("# end");
     return 0;
 }
 
-void SoakPlayer::printReport(std::FILE* out) const {
-    const Figures& f = m_figures;
-    std::fprintf(out, "soak: %.0f virtual seconds, %d frames drawn\n", f.virtualSeconds, f.framesDrawn);
-    std::fprintf(out, "soak: levels started %d, won %d, lost %d, moves %d, highest level %d, coin packs bought %d\n",
-                 f.levelsStarted, f.wins, f.losses, f.movesPlayed, f.highestLevel, f.purchases);
-    std::fprintf(out, "soak: life-cycle events:");
+void SoakPlayer::printReport(const Figures& f, std::FILE* out) {
+    std::fprintf(out, "soak: %.0f virtual seconds (%.0f of play), %d frames drawn\n", f.virtualSeconds, f.playSeconds,
+                 f.framesDrawn);
+    std::fprintf(out, "soak: levels started %d, won %d, lost %d, moves %d, highest level %d\n", f.levelsStarted,
+                 f.wins, f.losses, f.movesPlayed, f.highestLevel);
+    std::fprintf(out, "soak: coin packs bought %d\n", f.purchases);
+    std::vector<std::string> events;
     for (const auto& [name, count] : f.lifeCycleEvents) {
-        std::fprintf(out, " %s %d", name.c_str(), count);
+        events.push_back(name + " " + std::to_string(count));
     }
-    std::fprintf(out, "\n");
-    std::fprintf(out, "soak: live engine objects on the title screen: %u at the start, %u at the end (%+d)\n",
-                 f.objectsAtStart, f.objectsAtEnd, static_cast<int>(f.objectsAtEnd) - static_cast<int>(f.objectsAtStart));
-    std::fprintf(out, "soak: live engine objects on the level map, every 5 virtual minutes at most:");
+    printList(out, "soak: life-cycle events:", events);
+    std::fprintf(out, "soak: live engine objects on the title screen, start -> end: %u -> %u (%+d)\n",
+                 f.objectsAtStart, f.objectsAtEnd,
+                 static_cast<int>(f.objectsAtEnd) - static_cast<int>(f.objectsAtStart));
+    std::vector<std::string> samples;
     for (unsigned int count : f.mapSamples) {
-        std::fprintf(out, " %u", count);
+        samples.push_back(std::to_string(count));
     }
-    std::fprintf(out, "\n");
+    printList(out, "soak: live engine objects on the level map, at most every 5 virtual minutes:", samples);
     std::fprintf(out, "soak: peak resident memory %.1f MiB\n", static_cast<double>(f.peakResidentKiB) / 1024.0);
     if (f.absentDeviceLines > 0) {
         std::fprintf(out, "soak: no sound output device: %d log line(s) said so, not counted as failures\n",

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "GameProgram.h"
+#include "LifeCycleSchedule.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -26,13 +27,14 @@ public:
     struct Options {
         double minutes = 60;             // virtual time to play, jumps in the background included
         uint32_t seed = 1;               // the bot's own choices (the game has its --seed)
-        double eventEverySeconds = 40;   // mean virtual seconds between two life-cycle events
+        double eventEverySeconds = 40;   // mean virtual seconds of play between two life-cycle events
         std::string tracePath;           // empty: no trace; else the bot's actions as script lines
     };
 
     struct Figures {
         int framesDrawn = 0;
         double virtualSeconds = 0;
+        double playSeconds = 0;  // the virtual time less the life-cycle events' own (background stays, resigns)
         unsigned int objectsAtStart = 0;  // live engine objects on the title screen
         unsigned int objectsAtEnd = 0;    // live engine objects on the title screen again
         // Live engine objects on the level map after a memory warning, at most every five
@@ -60,8 +62,9 @@ public:
     const Figures& figures() const { return m_figures; }
     // Whether a log line reports a failure (see the .cpp for the markers).
     static bool isErrorLine(const std::string& line);
-    // The figures as the report prints them.
-    void printReport(std::FILE* out) const;
+    // The figures as the report prints them, in lines of at most 80 columns (but for the failure
+    // lines of the log, printed whole).
+    static void printReport(const Figures& figures, std::FILE* out);
 
 private:
     // One decision on the screen as it stands; false when the game has ended.
@@ -87,10 +90,10 @@ private:
     Figures m_figures;
     engine::GameProgram* m_program = nullptr;  // weak: the running program
     std::mt19937 m_random;
+    LifeCycleSchedule m_events;  // draws from m_random
     std::FILE* m_trace = nullptr;
     int m_framesSinceTrace = 0;
     size_t m_logSeen = 0;
-    double m_nextEvent = 0;
     double m_nextSample = 0;
     GameScene* m_lastBoard = nullptr;     // weak: only compared, to count levels started
     DialogLayer* m_lastDialog = nullptr;  // weak: only compared, to count turns on one dialog

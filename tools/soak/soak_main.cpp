@@ -5,10 +5,13 @@
 #include "SoakPlayer.h"
 #include "app/AppDelegate.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -19,11 +22,13 @@ const char* const kUsage =
     "  --minutes M        virtual minutes to play (default 60)\n"
     "  --bot-seed N       the bot's own choices (default 1); the board's is the\n"
     "                     game's --seed\n"
-    "  --events-every S   mean virtual seconds between life-cycle events (default 40)\n"
+    "  --events-every S   mean virtual seconds of play between life-cycle events\n"
+    "                     (default 40; a background stay is not play)\n"
     "  --trace FILE       write the bot's actions as a script of the game's harness\n"
     "  game options       --seed, --device, --bundle, --data, --services-config,\n"
     "                     --journal (default: --seed 1, the build's bundle, a new\n"
-    "                     folder under /tmp)\n"
+    "                     player in a folder of its own in TMPDIR or /tmp, removed\n"
+    "                     at the end; --data DIR keeps the state, log and journal)\n"
     "  -h, --help         print this help and exit\n"
     "Runs headless on the virtual clock. Exit status 0 after the whole run, 1 when\n"
     "the game ended early, 2 for bad options.\n";
@@ -32,6 +37,19 @@ const char* const kUsage =
 int refuse(const std::string& problem) {
     std::fprintf(stderr, "soak: %s ('soak --help' lists the options)\n", problem.c_str());
     return 2;
+}
+
+// A new folder for the run's player in the temporary folder (TMPDIR, or /tmp), or empty with the
+// reason in `problem`.
+std::string makeOwnFolder(std::string& problem) {
+    const char* tmpdir = std::getenv("TMPDIR");
+    const std::string base = tmpdir != nullptr && tmpdir[0] == '/' ? tmpdir : "/tmp";
+    std::string pattern = base + "/soak-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+        problem = "cannot make a folder in " + base + " (" + std::strerror(errno) + ")";
+        return std::string();
+    }
+    return pattern;
 }
 
 bool parseNumber(const char* text, double* value) {
@@ -48,7 +66,6 @@ int main(int argc, char** argv) {
     bool hasSeed = false;
     bool hasBundle = false;
     bool hasData = false;
-    bool hasJournal = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -82,7 +99,6 @@ int main(int argc, char** argv) {
         hasSeed = hasSeed || arg == "--seed";
         hasBundle = hasBundle || arg == "--bundle";
         hasData = hasData || arg == "--data";
-        hasJournal = hasJournal || arg == "--journal";
         gameArguments.push_back(arg);
     }
     // The game's options are read before anything is made: a bad one leaves no folder behind.
@@ -97,22 +113,19 @@ int main(int argc, char** argv) {
     if (!hasBundle) {
         gameArguments.insert(gameArguments.end(), {"--bundle", SOAK_BUNDLE_DIR});
     }
-    // Never the player's own state: a new folder unless one is given.
-    std::string folder;
-    if (!hasData || !hasJournal) {
-        char pattern[] = "/tmp/soak-XXXXXX";
-        if (mkdtemp(pattern) == nullptr) {
-            std::fprintf(stderr, "soak: cannot make a folder under /tmp\n");
+    // Never the player's own state: without --data, a new player in a folder of the run's own, which
+    // the game's log and journal go into as well (unless --journal or ENGINE_SERVICES_JOURNAL says
+    // otherwise), removed when the run ends.
+    std::string ownFolder;
+    if (!hasData) {
+        std::string problem;
+        ownFolder = makeOwnFolder(problem);
+        if (ownFolder.empty()) {
+            std::fprintf(stderr, "soak: %s\n", problem.c_str());
             return 2;
         }
-        folder = pattern;
-        std::printf("soak: state and journal under %s\n", folder.c_str());
-    }
-    if (!hasData) {
-        gameArguments.insert(gameArguments.end(), {"--data", folder + "/data"});
-    }
-    if (!hasJournal) {
-        gameArguments.insert(gameArguments.end(), {"--journal", folder + "/journal.jsonl"});
+        std::printf("soak: a new player in %s, removed at the end\n", ownFolder.c_str());
+        gameArguments.insert(gameArguments.end(), {"--data", ownFolder});
     }
 
     std::vector<char*> gameArgv;
@@ -124,10 +137,15 @@ int main(int argc, char** argv) {
     const int status = engine::GameProgram::main(
         static_cast<int>(gameArguments.size()), gameArgv.data(), [] { return AppDelegate::createApplication(); },
         [&player](engine::GameProgram& program) { return player.run(program); });
+    // However the run ended: the game program has ended, its files are closed.
+    if (!ownFolder.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(ownFolder, ignored);
+    }
     if (status == 2) {
         return 2;
     }
     std::fflush(stdout);
-    player.printReport(stdout);
+    SoakPlayer::printReport(player.figures(), stdout);
     return status;
 }

@@ -5,7 +5,8 @@ OpenAL's ALSA driver is given an ALSA configuration whose default output is on a
 has, so every try to open the device fails as on a machine without a sound card, whatever the
 machine running the test has. The game tries at start and again each time music starts (four
 tracks in this script): the absence is said once, ALSA's lines of the first try in the log and one
-warning on the terminal, and no track adds a line of its own.
+warning on the terminal, and no track adds a line of its own. Every line on the terminal fits 80
+columns.
 """
 
 import os
@@ -17,8 +18,7 @@ from collections import Counter
 from data_files import text_of
 
 TIMEOUT = 600  # seconds: a level played under the sanitizers on a busy machine
-ABSENT = ("audio: cannot open the default OpenAL output device; sound stays off "
-          "(ALSOFT_DRIVERS=null gives a silent device)")
+ABSENT = "audio: cannot open the default OpenAL output device; sound stays off"
 EFFECTS_SILENT = "audio: OpenAL did not come up; sound effects stay silent"
 
 
@@ -55,6 +55,9 @@ def main():
     warnings = [line for line in run.stderr.splitlines() if "audio" in line]
     if warnings != ["warning: " + ABSENT]:
         failures.append(f"the terminal's audio warnings are not the one absence: {warnings}")
+    # A player's terminal of 80 columns shows each line whole.
+    failures += [f"{len(line)} columns on the terminal: {line}" for line in (run.stdout + run.stderr).splitlines()
+                 if len(line) > 80]
     for failure in failures:
         print("no_sound_device: " + failure)
     print("no_sound_device: " + ("passed" if not failures else f"{len(failures)} failure(s)"))

@@ -86,8 +86,7 @@ private:
     engine::CCLogHook previous_;
 };
 
-const char* const kAbsent =
-    "audio: cannot open the default OpenAL output device; sound stays off (ALSOFT_DRIVERS=null gives a silent device)";
+const char* const kAbsent = "audio: cannot open the default OpenAL output device; sound stays off";
 
 // Tries the device as a game without a sound card does: the effects at start, then the music at
 // each track.

@@ -2,11 +2,14 @@
 """The Python programs' command line: a bad one is answered in one line that names the fault, an
 unknown option before what is missing, with status 2; a good one parses as argparse parses it,
 required options still required; a module beyond the standard library that cannot be imported is
-said within 80 columns."""
+said within 80 columns, with the interpreter that failed and one that has the module."""
 import contextlib
 import io
 import os
+import subprocess
 import sys
+import sysconfig
+import tempfile
 import unittest
 from unittest import mock
 
@@ -80,7 +83,9 @@ class Refusals(unittest.TestCase):
 
 class MissingModules(unittest.TestCase):
     def said(self, executable):
-        with mock.patch.object(sys, "executable", executable), mock.patch.object(sys, "argv", ["/x/build_art.py"]):
+        # The other interpreters tried are the system's only.
+        with mock.patch.object(sys, "executable", executable), mock.patch.object(sys, "argv", ["/x/build_art.py"]), \
+                mock.patch.dict(os.environ, PATH="/usr/bin:/bin"):
             with self.assertRaises(SystemExit) as exit:
                 with command_line.system_modules():
                     import no_such_module_anywhere  # noqa: F401
@@ -89,15 +94,83 @@ class MissingModules(unittest.TestCase):
     def test_the_module_and_the_interpreters_are_named_within_80_columns(self):
         said = self.said("/home/someone/.pyenv/versions/3.12.1/bin/python3")
         self.assertTrue(" ".join(said.split()).startswith(
-            "build_art.py: cannot import no_such_module_anywhere with /home/someone/.pyenv/versions/3.12.1/bin/python3; "
-            "run it with /usr/bin/python3"), said)
+            "build_art.py: cannot import no_such_module_anywhere with /home/someone/.pyenv/versions/3.12.1/bin/python3, "
+            "nor with another python3 here; scripts/setup.sh installs python3-pil and python3-numpy for "
+            "/usr/bin/python3"), said)
         self.assertEqual([line for line in said.splitlines() if len(line) > 80], [])
 
     def test_a_long_interpreter_path_is_kept_whole(self):
         executable = "/opt/" + "a-very-long-folder-name/" * 4 + "python3"
         said = self.said(executable)
-        self.assertIn(executable + ";", said.splitlines())
+        self.assertIn(executable + ",", said.splitlines())
         self.assertEqual([line for line in said.splitlines() if len(line) > 80 and executable not in line], [])
+
+
+def write_program(path, text):
+    with open(path, "w", encoding="utf-8") as handle:
+        handle.write(text)
+    os.chmod(path, 0o755)
+
+
+class InterpretersAsAPersonHasThem(unittest.TestCase):
+    """A program run by python3 as a person runs it, the module it needs installed for one interpreter
+    and not for another: the message names the interpreter that failed as it ran (the options that
+    kept the module out of its reach included), and one that can import the module where there is
+    one. The modules are made here: one in the user's site folder of an interpreter (which -S leaves
+    out), one only on the search path a wrapper on the PATH gives."""
+
+    def setUp(self):
+        scratch = tempfile.TemporaryDirectory()
+        self.addCleanup(scratch.cleanup)
+        self.root = scratch.name
+        self.tool = os.path.join(self.root, "tool.py")
+        detail = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools", "detail")
+        write_program(self.tool, f"import sys\nsys.path.insert(0, {os.path.abspath(detail)!r})\n"
+                                 "import command_line\nwith command_line.system_modules():\n"
+                                 "    import importlib\n    importlib.import_module(sys.argv[1])\n")
+        self.user_base = os.path.join(self.root, "user")
+        user_site = sysconfig.get_path("purelib", scheme="posix_user", vars={"userbase": self.user_base})
+        os.makedirs(user_site)
+        open(os.path.join(user_site, "in_the_user_site.py"), "w").close()
+        modules = os.path.join(self.root, "modules")
+        os.makedirs(modules)
+        open(os.path.join(modules, "on_a_wrappers_path.py"), "w").close()
+        # A python3 that runs without the site folders, and one that sees the folder of modules.
+        self.no_site = os.path.join(self.root, "no-site")
+        self.with_modules = os.path.join(self.root, "with-modules")
+        for folder, line in ((self.no_site, f'exec {sys.executable} -S "$@"'),
+                             (self.with_modules, f'PYTHONPATH={modules} exec {sys.executable} "$@"')):
+            os.makedirs(folder)
+            write_program(os.path.join(folder, "python3"), f"#!/bin/sh\n{line}\n")
+
+    def run_tool(self, command, module, path):
+        env = {key: value for key, value in os.environ.items()
+               if key not in ("PYTHONPATH", "PYTHONNOUSERSITE", "PYTHONUSERBASE", "PYTHONSTARTUP")}
+        env.update(PATH=os.pathsep.join(path + ["/usr/bin", "/bin"]), PYTHONUSERBASE=self.user_base)
+        return subprocess.run(command + [self.tool, module], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                              text=True, env=env, timeout=120)
+
+    def test_the_interpreter_that_failed_and_one_that_has_the_module(self):
+        exe = sys.executable
+        cases = [
+            # python3 on the PATH runs with -S: the same interpreter without it has the module.
+            (["python3"], "in_the_user_site", [self.no_site],
+             f"tool.py: cannot import in_the_user_site with {exe} -S; run it with {exe}"),
+            # This interpreter lacks it; a python3 further on the PATH has it.
+            ([exe], "on_a_wrappers_path", [self.no_site, self.with_modules],
+             f"tool.py: cannot import on_a_wrappers_path with {exe}; run it with {self.with_modules}/python3"),
+            # None has it: nobody is sent to an interpreter that fails as well.
+            (["python3"], "in_no_folder_at_all", [self.no_site, self.with_modules],
+             f"tool.py: cannot import in_no_folder_at_all with {exe} -S, nor with another python3 here; "
+             f"scripts/setup.sh installs python3-pil and python3-numpy for /usr/bin/python3"),
+        ]
+        for command, module, path, said in cases:
+            with self.subTest(module=module):
+                result = self.run_tool(command, module, path)
+                self.assertEqual((result.returncode, result.stdout), (1, ""), result.stderr)
+                self.assertEqual(" ".join(result.stderr.split()), said)
+                self.assertEqual([line for line in result.stderr.splitlines() if len(line) > 80 and "/" not in line],
+                                 [])
 
 
 if __name__ == "__main__":
