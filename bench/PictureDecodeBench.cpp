@@ -176,13 +176,12 @@ std::vector<Picture> pictures(unsigned side) {
              return handMadeJPEG({side, side, 1, true, full ? 7000u : 500u});
          }},
         {"JPEG progressive", "progressive",
-         "reported: " + std::string(full ? "1024x1024" : "256x256") + " grey, 80,000 scans after a COM of length 1",
-         false,
+         "reported: " + std::string(full ? "1024x1024" : "256x256") + " grey, 80,000 scans, a COM of length 1", false,
          [=] {
              return withSegmentFirst(handMadeJPEG({full ? 1024u : 256u, full ? 1024u : 256u, 1, true, 80000}),
                                      {0xFF, 0xFE, 0x00, 0x01});
          }},
-        {"JPEG progressive", "progressive", "reported: " + size + " grey, 1,000 scans after an APP1 of length 0", false,
+        {"JPEG progressive", "progressive", "reported: " + size + " grey, 1,000 scans, an APP1 of length 0", false,
          [=] {
              return withSegmentFirst(handMadeJPEG({side, side, 1, true, 1000}), {0xFF, 0xE1, 0x00, 0x00});
          }},
