@@ -1,6 +1,7 @@
 // Picture decoding benchmark: for each decoder (JPEG in one scan and progressive, PNG, WebP,
 // TIFF), the slowest picture under 1 MB we could make beside a healthy picture of the same pixels,
-// and the pictures that once held the decoding thread for up to a minute: those of the fault report
+// the slowest progressive JPEG refused for its scans (by libjpeg's count, after the scans allowed),
+// and the pictures that once held the decoding thread for up to minutes: those of the fault reports
 // and one found beside them (a TIFF read again for each tile). Each is decoded through the
 // engine's decoder (the path every image file takes to a texture) a number of times; each row
 // shows the median wall and processor time of a decode and the most memory one added to the
@@ -49,6 +50,7 @@ constexpr uint16_t kTiffMinIsBlack = 1;
 constexpr uint16_t kTiffRGB = 2;
 constexpr uint16_t kTiffSeparated = 5;       // CMYK
 constexpr uint16_t kTiffExtraSamples = 338;  // with 2: the fourth sample is alpha, not premultiplied
+constexpr uint16_t kTiffJbig = 34661;
 
 struct Picture {
     const char* decoder;  // as the table says it
@@ -131,6 +133,8 @@ std::vector<Picture> pictures(unsigned side) {
     const std::string tiled = std::to_string(side) + "x" + std::to_string(tileRows);
     const unsigned underHalf = side * 125 / 256;  // 4000 at 8192 a side: 62,500 tiles, under 1 MB
     const std::string quarter = std::to_string(underHalf) + "x" + std::to_string(underHalf);
+    // The most rows of colour at full resolution whose coefficients the decoding bound holds.
+    const unsigned colourRows = side * 675 / 1024;  // 5,400 at 8192 a side
     const auto tilesOfOneJPEG = [=](HandMadeJpeg tile) {
         return [=] {
             return blockTIFF({side, tileRows, 1, kTiffJpeg, kTiffMinIsBlack, 16, 16, true, {}}, handMadeJPEG(tile));
@@ -156,6 +160,12 @@ std::vector<Picture> pictures(unsigned side) {
              return handMadeJPEG({side, side, 1, true, engine::host::kMaxJpegScans - 1});
          }},
         {"JPEG progressive", "progressive",
+         "slowest refused: " + std::to_string(side) + "x" + std::to_string(colourRows) + " colour 4:4:4, 100 scans",
+         false,
+         [=] {
+             return handMadeJPEG({side, colourRows, 3, true, 99});
+         }},
+        {"JPEG progressive", "progressive",
          "reported: " + std::string(full ? "1024x1024" : "256x256") + " grey, one scan 80,000 times", false,
          [=] {
              return handMadeJPEG({full ? 1024u : 256u, full ? 1024u : 256u, 1, true, 80000});
@@ -164,6 +174,20 @@ std::vector<Picture> pictures(unsigned side) {
          "reported: " + size + " grey, one scan " + (full ? "7,000" : "500") + " times", false,
          [=] {
              return handMadeJPEG({side, side, 1, true, full ? 7000u : 500u});
+         }},
+        {"JPEG progressive", "progressive",
+         "reported: " + std::string(full ? "1024x1024" : "256x256") + " grey, 80,000 scans, a COM of length 1", false,
+         [=] {
+             return withSegmentFirst(handMadeJPEG({full ? 1024u : 256u, full ? 1024u : 256u, 1, true, 80000}),
+                                     {0xFF, 0xFE, 0x00, 0x01});
+         }},
+        {"JPEG progressive", "progressive", "reported: " + size + " grey, 1,000 scans, an APP1 of length 0", false,
+         [=] {
+             return withSegmentFirst(handMadeJPEG({side, side, 1, true, 1000}), {0xFF, 0xE1, 0x00, 0x00});
+         }},
+        {"JPEG progressive", "progressive", "reported: " + size + " grey, 1,000 scans, restarts, stray markers", false,
+         [=] {
+             return withStrayMarkers(handMadeJPEG({side, side, 1, true, 1000, 32766}), 300);
          }},
         {"PNG", "png", "healthy: " + size + " RGBA, 8 bits", true,
          [=] {
@@ -209,6 +233,8 @@ std::vector<Picture> pictures(unsigned side) {
          }},
         {"TIFF", "tiff", "reported: " + tiled + " grey, every 16x16 tile one JPEG of 99 scans", false,
          tilesOfOneJPEG({16, 16, 1, true, 98})},
+        {"TIFF", "tiff", "reported: 8x8 bilevel, JBIG claiming 2^31 - 1 pixels a side", false,
+         [] { return bilevelTIFF(kTiffJbig, jbigStream(0x7FFFFFFF, 0x7FFFFFFF)); }},
     };
     return list;
 }

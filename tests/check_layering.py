@@ -48,7 +48,8 @@ def host_headers_allowed(rel: str, header: str) -> bool:
         return in_host or re.match(r"engine/render/CCGL[^/]*$", rel) is not None or rel.startswith("tests/") \
             or rel.startswith("bench/") or rel.startswith("examples/")
     if HOST.match(header):
-        return in_host or rel.startswith(("tests/engine/host/", "tests/engine/platform/", "tests/app/", "tools/"))
+        return in_host or rel.startswith(
+            ("tests/engine/host/", "tests/engine/platform/", "tests/app/", "tests/fuzz/", "tools/"))
     if CURL.match(header):
         return in_host or rel.startswith("engine/extensions/network/") or rel.startswith("tests/")
     return True

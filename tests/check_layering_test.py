@@ -56,6 +56,7 @@ CASES = [
     # host library headers outside their folders
     ("engine/host/HostGLSurface.cpp", "EGL/egl.h", False),
     ("engine/render/CCGLProgram.cpp", "GLES2/gl2.h", False),
+    ("tests/fuzz/jpeg_scans_fuzz.cpp", "jpeglib.h", False),
     ("engine/core/CCNode.cpp", "GLES2/gl2.h", True),
     ("game/screens/GameScene.cpp", "SDL2/SDL.h", True),
     ("app/main.cpp", "SDL2/SDL.h", True),

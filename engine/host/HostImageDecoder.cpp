@@ -111,15 +111,22 @@ void useErrorManager(jpeg_decompress_struct& info, JpegErrorManager& errors) {
 }
 
 // Marker codes the library's header does not name.
-constexpr unsigned char kJpegTEM = 0x01;
+constexpr unsigned char kJpegSOF0 = 0xC0;  // the lowest code of a frame or a table
 constexpr unsigned char kJpegSOI = 0xD8;
 constexpr unsigned char kJpegSOS = 0xDA;
 
-// The scans of a JPEG stream, counted from its markers as the library meets them, up to its end
-// marker or until there are more than `enough`. A marker segment is passed over by its length (an
-// Exif thumbnail inside one is a JPEG of its own), and a scan's data up to the next marker: 0xFF
-// followed by a byte that is not a stuffed zero, a fill byte or a restart. A stream the library
-// would stop in (a segment length below 2) is counted no further.
+// The scans of a JPEG stream as its markers show them, up to its end marker or until there are
+// more than `enough`, for a refusal made before the library reads any scan. It must not count more
+// scans than the library reads in a stream it reads through, and so follows the library's reading
+// where a reading of the bytes alone would differ from it:
+// - A marker segment is passed over by its length (an Exif thumbnail inside one is a JPEG of its
+//   own); a length below 2 is passed over alone, as the library passes over the segments it skips
+//   (an APPn, COM or DNL segment) and reads on, and fails on the others.
+// - A scan's data runs to the next marker: 0xFF followed by a byte that is neither a stuffed zero
+//   nor another 0xFF (a fill byte).
+// - Restarts and a second start of image carry no length, and neither do the codes below those of
+//   frames (0x01 to 0xBF): inside a scan with a restart interval the library drops such a code at
+//   the next restart and reads on to the next marker, and anywhere else it fails at it.
 unsigned jpegScans(const unsigned char* data, size_t length, unsigned enough) {
     unsigned scans = 0;
     size_t at = 2;  // past the start of image
@@ -131,14 +138,32 @@ unsigned jpegScans(const unsigned char* data, size_t length, unsigned enough) {
         if (code == 0x00 || code == 0xFF) continue;
         ++at;
         if (code == JPEG_EOI) break;
-        if (code == kJpegTEM || (code >= JPEG_RST0 && code <= JPEG_RST0 + 7) || code == kJpegSOI) continue;
+        if (code < kJpegSOF0 || (code >= JPEG_RST0 && code <= JPEG_RST0 + 7) || code == kJpegSOI) continue;
         if (length - at < 2) break;
         const size_t segment = static_cast<size_t>(data[at]) << 8 | data[at + 1];
-        if (segment < 2) break;
         if (code == kJpegSOS) ++scans;
-        at += segment;
+        at += std::max<size_t>(segment, 2);
     }
     return scans;
+}
+
+// Pictures whose markers show more scans than this are refused before the library reads any.
+constexpr unsigned kJpegScansSeenEarly = 2 * kMaxJpegScans;
+
+// libjpeg's own count of the scans it has started (`input_scan_number`, raised as it reads each
+// scan's header), looked at whenever it reports progress: before each row of blocks it reads, and
+// so as soon as a scan's header is read, before any of its data. Past the bound the decode stops,
+// whatever bytes surround the scans: this is the library's reading, not ours of the same bytes.
+struct JpegScanWatch {
+    jpeg_progress_mgr base;  // first, so the library's pointer converts back
+    volatile bool pastBound = false;
+};
+
+extern "C" void jpegWatchScans(j_common_ptr info) {
+    const int scans = reinterpret_cast<j_decompress_ptr>(info)->input_scan_number;
+    if (scans <= static_cast<int>(kMaxJpegScans)) return;
+    reinterpret_cast<JpegScanWatch*>(info->progress)->pastBound = true;
+    std::longjmp(reinterpret_cast<JpegErrorManager*>(info->err)->jump, 1);
 }
 
 // CMYK pictures (as written by print software, usually with inverted ink values) become RGB.
@@ -166,8 +191,12 @@ bool decodeJPEG(const unsigned char* data, size_t length, DecodedImage& out) {
     useErrorManager(info, errors);
     // Read again after a jump, so kept out of registers.
     unsigned char* volatile cmykRow = nullptr;
+    JpegScanWatch scans{};
+    scans.base.progress_monitor = jpegWatchScans;
     if (setjmp(errors.jump)) {
-        if (errors.base.msg_code == JERR_NO_BACKING_STORE) {
+        if (scans.pastBound) {
+            hostWarning("cannot decode the JPEG picture: it has more than the %u scans allowed", kMaxJpegScans);
+        } else if (errors.base.msg_code == JERR_NO_BACKING_STORE) {
             hostWarning("cannot decode the JPEG picture: its scans need more than the %llu bytes its decoding may take",
                         static_cast<unsigned long long>(imageDecodingBytes()));
         } else {
@@ -179,6 +208,7 @@ bool decodeJPEG(const unsigned char* data, size_t length, DecodedImage& out) {
         return false;
     }
     jpeg_create_decompress(&info);
+    info.progress = &scans.base;
     // A picture in several scans (every progressive one) is held whole as coefficients, two bytes
     // for each sample of each component: up to twice its RGBA pixels. Past the decoding bound the
     // library finds no memory left for them and, having no backing store, stops before allocating.
@@ -192,11 +222,17 @@ bool decodeJPEG(const unsigned char* data, size_t length, DecodedImage& out) {
         return false;
     }
     // Each scan walks every block of the components it holds, however few bytes it takes, so a
-    // picture could repeat a scan until it takes minutes. The scans are counted before the library
-    // reads any: it zeroes a progressive picture's whole coefficient array (two bytes a sample) as
-    // its first scan reaches it, so a count kept as it reads would refuse only after the allowed
-    // scans had walked that array.
-    if (jpegScans(data, length, kMaxJpegScans) > kMaxJpegScans) {
+    // picture could repeat a scan until it takes minutes. The library's own count of the scans it
+    // reads holds the bound (jpegWatchScans), and a refusal there comes after the allowed scans:
+    // by then the library has zeroed a progressive picture's whole coefficient array as its first
+    // scan reached it and walked it for each of them, as for a picture that decodes. The decoding
+    // bound caps that array (128 MiB at 8192 x 8192 grey, its first touch most of the 2 to 2.8 s
+    // of processor time such a refusal took in a sanitizer build on a busy machine). A picture
+    // whose markers show many more scans than allowed, as a flood of repeated scans does, is
+    // refused before the library reads any. The margin leaves the pictures near the bound to the
+    // library's count, which decides them, so that a count of ours that strayed from it by a few
+    // scans would not refuse a picture the library reads within the bound.
+    if (jpegScans(data, length, kJpegScansSeenEarly) > kJpegScansSeenEarly) {
         hostWarning("cannot decode the JPEG picture: it has more than the %u scans allowed", kMaxJpegScans);
         jpeg_destroy_decompress(&info);
         return false;
@@ -324,6 +360,50 @@ bool tiffLayoutAllowed(TIFF* tiff, uint32_t width, uint32_t height) {
     return true;
 }
 
+// The compressions whose decoding the bounds here are known to hold: each decoder writes into
+// libtiff's buffer of one strip or tile, which tiffLayoutAllowed holds to the decoding bound, from
+// no more bytes than tiffStreamsWithinBound allows, and what else it allocates is libtiff's (held
+// to the same bound by libtiff's limit on each allocation) or of a size fixed or set by the strip
+// or tile.
+// - None: the bytes are the samples.
+// - CCITT modified Huffman, Group 3 and Group 4 (bilevel pictures): libtiff's own decoders, which
+//   fill each row from runs held in arrays of a row's size and stop at the row's end.
+// - LZW and PackBits: libtiff's own decoders, which stop at the end of the buffer.
+// - Deflate (under either of its codes): zlib or libdeflate inflate into the buffer and stop at its
+//   end, in a fixed state of their own. PixarLog: zlib again, into buffers of libtiff's.
+// - JPEG: libjpeg, with a decompressor of libtiff's that refuses a stream whose own header claims
+//   more than the strip or tile before it starts; in one scan (tiffJpegInOneScan) it keeps one row
+//   of blocks.
+// Any other compression is refused before libtiff calls its decoder. JBIG, LZMA, ZSTD, WebP and
+// LERC are decoded by libraries of their own that size their buffers from their stream's own
+// header, out of reach of these bounds: a JBIG header of 20 bytes claiming 2^31 - 1 pixels a side
+// in an 8 x 8 TIFF made libjbig abort the process when its allocation failed. Old-style JPEG,
+// NeXT, ThunderScan, SGILog, word-aligned CCITT and codes libtiff does not know are refused too: no
+// game's picture is made with them, and their cost has not been checked against these bounds.
+bool tiffCompressionAllowed(TIFF* tiff) {
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+    switch (compression) {
+        case COMPRESSION_NONE:
+        case COMPRESSION_CCITTRLE:
+        case COMPRESSION_CCITTFAX3:
+        case COMPRESSION_CCITTFAX4:
+        case COMPRESSION_LZW:
+        case COMPRESSION_PACKBITS:
+        case COMPRESSION_ADOBE_DEFLATE:
+        case COMPRESSION_DEFLATE:
+        case COMPRESSION_PIXARLOG:
+        case COMPRESSION_JPEG:
+            return true;
+        default:
+            break;
+    }
+    const TIFFCodec* codec = TIFFFindCODEC(compression);
+    hostWarning("cannot decode the TIFF picture: it is compressed with %s (%u), which this decoder does not read",
+                codec ? codec->name : "an unknown scheme", compression);
+    return false;
+}
+
 // Whether a JPEG stream is in several scans, read up to its first scan's header; false when it
 // cannot be read that far, as then no scan of it is decoded.
 bool jpegInSeveralScans(jpeg_decompress_struct& info, JpegErrorManager& errors, const unsigned char* data,
@@ -376,13 +456,14 @@ bool tiffStreamsWithinBound(const TiffStreams& streams, bool tiled, size_t lengt
 // is held whole as coefficients there, 512 MiB for one 8192 x 8192 strip of 4 components, and its
 // scans are walked however often they repeat. Such data is refused rather than bounded: a TIFF's
 // JPEG data is meant to be in one scan (libtiff itself warns that a progressive one is not), and
-// in one scan the decompressor keeps a row of blocks and walks each block once. Old-style JPEG
-// (compression 6) needs no check: libtiff builds that stream itself, only from a sequential frame
-// whose first scan holds every component, and reads no scan after it.
+// in one scan the decompressor keeps a row of blocks and walks each block once, and fails at a
+// second scan rather than read it.
 //
-// Each strip's or tile's stream is read by libjpeg up to its first scan's header, as libtiff will
-// read it. Strips and tiles that point at the same bytes are read once: a file under 1 MB can
-// point 245,760 tiles at one stream. Any other read costs no more than libtiff's own of the same
+// Every strip's or tile's stream is read by libjpeg up to its first scan's header, as libtiff will
+// read it. Strips and tiles that point at the same bytes, the same place and byte count, are read
+// once: a file under 1 MB can point 245,760 tiles at one stream. The same place with another byte
+// count is another stream (libjpeg may read a header in one that the other cuts short), and so is
+// the same byte count elsewhere. Any other read costs no more than libtiff's own of the same
 // stream, which it makes for every tile.
 bool tiffJpegInOneScan(TIFF* tiff, TiffStreams streams, const unsigned char* data) {
     uint16_t compression = COMPRESSION_NONE;
@@ -441,6 +522,10 @@ bool decodeTIFF(const unsigned char* data, size_t length, DecodedImage& out) {
     TIFFOpenOptionsFree(options);
     if (!tiff) {
         hostWarning("cannot decode the TIFF picture: its header does not read");
+        return false;
+    }
+    if (!tiffCompressionAllowed(tiff)) {
+        TIFFClose(tiff);
         return false;
     }
     uint32_t width = 0, height = 0;

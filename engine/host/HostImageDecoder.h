@@ -44,12 +44,14 @@ bool imagePixelsWithinBudget(uint64_t width, uint64_t height);
 // buffers past the pixel count; this keeps them to the same order as the picture itself.
 uint64_t imageDecodingBytes();
 
-// The most scans a JPEG is read in. Each scan walks every block of the components it holds,
-// however few bytes it takes (some 6 ns a block), so the scans bound a picture's decoding time by
-// its blocks: a scan of 12 bytes repeated 80,000 times held a 1024 x 1024 picture for 8.5 s. The
-// standard progressions have 6 (grey), 10 (colour) and 18 (four components) scans, and encoders
-// that choose their own progression stay around 20: 50 leaves room for them, and walks the blocks
-// of an 8192 x 8192 grey picture (the most one scan of a component may hold) in about 0.3 s.
+// The most scans a JPEG is read in, as libjpeg counts them while it reads (a picture whose markers
+// show far more is refused before it reads any). Each scan walks every block of the components it
+// holds, however few bytes it takes (some 6 ns a block), so the scans bound a picture's decoding
+// time by its blocks: a scan of 12 bytes repeated 80,000 times held a 1024 x 1024 picture for
+// 8.5 s. The standard progressions have 6 (grey), 10 (colour) and 18 (four components) scans, and
+// encoders that choose their own progression stay around 20: 50 leaves room for them, and walks
+// the blocks of an 8192 x 8192 grey picture (the most one scan of a component may hold) in about
+// 0.3 s.
 constexpr unsigned kMaxJpegScans = 50;
 
 // A decoded picture: rows top first, four bytes per pixel in the order R, G, B, A.

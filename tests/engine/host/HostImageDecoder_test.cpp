@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,14 @@ namespace {
 std::vector<std::string> g_messages;
 void captureLog(const char* message) {
     g_messages.emplace_back(message);
+}
+
+// The processor time of this thread, in seconds: what a decode costs, which the waits for a core
+// on a busy machine do not stretch as they stretch its wall time.
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 class HostImageDecoderTest : public ::testing::Test {
@@ -43,6 +52,24 @@ protected:
         return false;
     }
 
+    // Decodes `data`, which must be refused within 3 s of processor time and with less than
+    // `peakMiB` added to the process's peak memory, `refusal` logged. Returns whether it was
+    // decoded, for a test to stop at.
+    bool refusedWithin(const Bytes& data, long peakMiB, const std::string& refusal) {
+        g_messages.clear();
+        resetPeakResident();
+        const long peakBefore = peakResidentMiB();
+        const double start = threadSeconds();
+        DecodedImage image;
+        const bool decoded = decoder.decodePicture(data.data(), data.size(), image);
+        EXPECT_FALSE(decoded);
+        EXPECT_LT(threadSeconds() - start, 3.0);
+        EXPECT_LT(peakResidentMiB() - peakBefore, peakMiB);
+        EXPECT_TRUE(logged(refusal)) << (g_messages.empty() ? "" : g_messages.back());
+        EXPECT_TRUE(image.rgba.empty());
+        return decoded;
+    }
+
     engine::host::ImageDecoder& decoder = engine::host::imageDecoder();
 };
 
@@ -57,14 +84,6 @@ Bytes encodeTIFF(const Bytes& pixels, unsigned width, unsigned height, bool alph
                  uint16_t bits = 8, uint16_t compression = COMPRESSION_NONE) {
     const size_t rowBytes = static_cast<size_t>(width) * (alpha ? 4 : 3) * bits / 8;
     return engine::test::encodeTIFF({width, height, alpha, alphaKind, bits, compression}, rowsOf(pixels, rowBytes));
-}
-
-// The processor time of this thread, in seconds: what a decode costs, which the waits for a core
-// on a busy machine do not stretch as they stretch its wall time.
-double threadSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 Bytes pixelAt(const DecodedImage& image, unsigned x, unsigned y) {
@@ -117,6 +136,12 @@ Bytes webpHeader(uint32_t width, uint32_t height) {
     chunk.resize(chunk.size() + 26, 0);
     return losslessWebPFile(chunk);
 }
+
+// Segments whose length field says 0 or 1, less than the field itself: libjpeg reads on just past
+// the field.
+const Bytes kEmptyAPP1 = {0xFF, 0xE1, 0x00, 0x00};
+const Bytes kShortCOM = {0xFF, 0xFE, 0x00, 0x01};
+const Bytes kEmptyDNL = {0xFF, 0xDC, 0x00, 0x00};
 
 // A baseline JPEG whose frame header claims width x height pixels in three components.
 Bytes jpegHeader(uint16_t width, uint16_t height) {
@@ -477,71 +502,96 @@ TEST_F(HostImageDecoderTest, AJPEGWhoseScansPassTheDecodingBoundIsRefused) {
 // Every scan of a JPEG in several scans walks every block of its components, however few bytes it
 // holds. One scan of 12 bytes repeated 80,000 times held a 1024 x 1024 grey picture of 962 KB for
 // 8.2 s of processor time, and one of 72 bytes repeated 7,000 times an 8192 x 8192 one of 831 KB
-// for 48 s.
-// A picture in more scans than real encoders write is refused from its markers, before the
-// library reads any scan: each within 3 s of processor time, with the bound named. Counted as the
-// library read the scans, the refusal came after the first 50 had walked the whole coefficient
-// array, which the library zeroes as the first scan reaches it: at 8192 x 8192 grey 128 MiB added
-// to the peak memory and 1.1 s of processor time, 3.4 s on a busy machine. Now it adds less than
-// 16 MiB. The cases run from the least to the most costly.
+// for 48 s. libjpeg's own count of the scans refuses such a picture at its 51st scan, but only
+// after the first 50 have walked its coefficients, which libjpeg zeroes as the first scan reaches
+// them: at 8192 x 8192 grey, 128 MiB added to the peak memory and 2.2 to 2.8 s of processor time
+// in a sanitizer build at load average 25. A picture whose markers show far more scans is refused
+// before libjpeg reads any: each within 3 s of processor time and with less than 16 MiB added to
+// the peak memory, with the bound named. The count from the markers once stopped at a segment of
+// length 0 or 1 (libjpeg reads on past its length field: 1,006 scans of the 8192 x 8192 picture
+// took 59 to 129 s, 80,000 of the 1024 x 1024 one 10 s), and took the two bytes after a marker
+// below those of frames inside a scan for a length, jumping the scans they spanned (libjpeg drops
+// such a marker at the next restart: 8.8 to 19.6 s); it must not stop at restart markers either.
+// The cases run from the least to the most costly.
 TEST_F(HostImageDecoderTest, AJPEGInMoreScansThanTheBoundIsRefusedBeforeItsScansAreRead) {
+    const HandMadeJpeg restarts = {8192, 8192, 1, true, 1000, 32766};
     const struct {
         const char* name;
-        HandMadeJpeg jpeg;
+        Bytes jpeg;
     } cases[] = {
-        {"1024x1024 grey, one scan repeated 9,000 times", {1024, 1024, 1, true, 9000}},
-        {"1024x1024 grey, one scan repeated 80,000 times", {1024, 1024, 1, true, 80000}},
-        {"8192x8192 grey, one scan repeated 7,000 times", {8192, 8192, 1, true, 7000}},
+        {"1024x1024 grey, one scan repeated 9,000 times", handMadeJPEG({1024, 1024, 1, true, 9000})},
+        {"1024x1024 grey, one scan repeated 80,000 times", handMadeJPEG({1024, 1024, 1, true, 80000})},
+        {"1024x1024 grey, one scan repeated 80,000 times after an APP1 segment of length 0",
+         withSegmentFirst(handMadeJPEG({1024, 1024, 1, true, 80000}), kEmptyAPP1)},
+        {"1024x1024 grey, one scan repeated 80,000 times after a COM segment of length 1",
+         withSegmentFirst(handMadeJPEG({1024, 1024, 1, true, 80000}), kShortCOM)},
+        {"8192x8192 grey, one scan repeated 7,000 times", handMadeJPEG({8192, 8192, 1, true, 7000})},
+        {"8192x8192 grey, one scan repeated 1,000 times after an APP1 segment of length 0",
+         withSegmentFirst(handMadeJPEG({8192, 8192, 1, true, 1000}), kEmptyAPP1)},
+        {"8192x8192 grey, one scan repeated 1,000 times, a restart every 32,766 blocks", handMadeJPEG(restarts)},
+        {"8192x8192 grey, the same with a marker 0x02 in every 300th scan jumping the next 299",
+         withStrayMarkers(handMadeJPEG(restarts), 300)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        g_messages.clear();
-        const Bytes jpeg = handMadeJPEG(c.jpeg);
-        EXPECT_LT(jpeg.size(), 1000000u);
-        resetPeakResident();
-        const long peakBefore = peakResidentMiB();
-        const double start = threadSeconds();
-        DecodedImage image;
-        const bool decoded = decoder.decodePicture(jpeg.data(), jpeg.size(), image);
-        EXPECT_LT(threadSeconds() - start, 3.0);
-        EXPECT_LT(peakResidentMiB() - peakBefore, 16);
-        EXPECT_TRUE(logged("cannot decode the JPEG picture: it has more than the 50 scans allowed"))
-            << (g_messages.empty() ? "" : g_messages.back());
-        EXPECT_TRUE(image.rgba.empty());
-        ASSERT_FALSE(decoded) << "decoded: the cases after it, more costly, are not tried";
+        EXPECT_LT(c.jpeg.size(), 1000000u);
+        ASSERT_FALSE(refusedWithin(c.jpeg, 16, "cannot decode the JPEG picture: it has more than the 50 scans allowed"))
+            << "decoded: the cases after it, more costly, are not tried";
     }
 }
 
-// The bound at its edge, on a 16 x 16 picture of one grey: in as many scans as the bound allows
-// (a scan of its DC coefficients, then scans of its AC ones) it decodes, in one more it is
-// refused; the same in colour, where the first scan holds three components. A thumbnail in more
+// The bound at its edge on a 16 x 16 picture of one grey, whatever bytes surround its scans: in as
+// many scans as the bound allows (a scan of its DC coefficients, then scans of its AC ones) it
+// decodes; in one more libjpeg's own count refuses it as it reads the scans; in 1,000 it is
+// refused, from its markers or by libjpeg. The same in colour, where the first scan holds three
+// components. The bytes around the scans are those that once led the count from the markers
+// astray: segments of length 0 or 1, which libjpeg reads past; a marker 0x02 inside a scan, whose
+// next two bytes the count took for a length that jumped later scans while libjpeg, at the next
+// restart, drops the marker and reads on; restart markers in every scan. A thumbnail in more
 // scans, inside the picture's Exif segment, does not count.
 TEST_F(HostImageDecoderTest, AJPEGInAsManyScansAsTheBoundDecodesAndInOneMoreIsRefused) {
     constexpr unsigned bound = engine::host::kMaxJpegScans;
+    const auto same = [](Bytes jpeg) { return jpeg; };
+    const auto first = [](const Bytes& segment) {
+        return [segment](Bytes jpeg) { return withSegmentFirst(std::move(jpeg), segment); };
+    };
     const struct {
-        unsigned components, scans;
-        bool decoded;
-    } cases[] = {{1, bound, true}, {1, bound + 1, false}, {3, bound, true}, {3, bound + 1, false}};
+        const char* name;
+        unsigned components, restartInterval;
+        std::function<Bytes(Bytes)> around;
+    } cases[] = {
+        {"grey", 1, 0, same},
+        {"colour", 3, 0, same},
+        {"an APP1 segment of length 0 first", 1, 0, first(kEmptyAPP1)},
+        {"a COM segment of length 1 first", 1, 0, first(kShortCOM)},
+        {"a DNL segment of length 0 first", 1, 0, first(kEmptyDNL)},
+        {"a restart after every block", 1, 1, same},
+        {"a restart after every block, a marker 0x02 in every 20th scan jumping the next 19", 1, 1,
+         [](Bytes jpeg) { return withStrayMarkers(std::move(jpeg), 20); }},
+    };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.components) + " components in " + std::to_string(c.scans) + " scans");
-        g_messages.clear();
-        const Bytes jpeg = handMadeJPEG({16, 16, c.components, true, c.scans - 1});
-        DecodedImage image;
-        EXPECT_EQ(decoder.decodePicture(jpeg.data(), jpeg.size(), image), c.decoded);
-        EXPECT_EQ(logged("it has more than the 50 scans allowed"), !c.decoded);
-        ASSERT_EQ(image.rgba.size(), c.decoded ? 16u * 16u * 4u : 0u);
-        for (size_t i = 0; i < image.rgba.size(); ++i) ASSERT_EQ(image.rgba[i], i % 4 == 3 ? 255 : 128) << i;
+        for (const unsigned scans : {bound, bound + 1, 1000u}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(scans) + " scans");
+            g_messages.clear();
+            const Bytes jpeg = c.around(handMadeJPEG({16, 16, c.components, true, scans - 1, c.restartInterval}));
+            const bool expected = scans <= bound;
+            DecodedImage image;
+            EXPECT_EQ(decoder.decodePicture(jpeg.data(), jpeg.size(), image), expected)
+                << (g_messages.empty() ? "" : g_messages.back());
+            EXPECT_EQ(logged("it has more than the 50 scans allowed"), !expected);
+            ASSERT_EQ(image.rgba.size(), expected ? 16u * 16u * 4u : 0u);
+            for (size_t i = 0; i < image.rgba.size(); ++i) ASSERT_EQ(image.rgba[i], i % 4 == 3 ? 255 : 128) << i;
+        }
     }
 
     // The scans of a thumbnail in the picture's Exif segment are not the picture's.
     const Bytes thumbnail = handMadeJPEG({16, 16, 1, true, bound});
-    Bytes jpeg = handMadeJPEG({16, 16, 1, true, bound - 1});
     const size_t segment = 2 + 6 + thumbnail.size();
     Bytes exif = {
         0xFF, 0xE1, static_cast<unsigned char>(segment >> 8), static_cast<unsigned char>(segment), 'E', 'x', 'i', 'f',
         0,    0};
     exif.insert(exif.end(), thumbnail.begin(), thumbnail.end());
-    jpeg.insert(jpeg.begin() + 2, exif.begin(), exif.end());
+    const Bytes jpeg = withSegmentFirst(handMadeJPEG({16, 16, 1, true, bound - 1}), exif);
     DecodedImage image;
     EXPECT_TRUE(decoder.decodePicture(jpeg.data(), jpeg.size(), image))
         << (g_messages.empty() ? "" : g_messages.back());
@@ -600,19 +650,10 @@ TEST_F(HostImageDecoderTest, ATIFFWhoseJPEGDataIsInSeveralScansIsRefused) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        g_messages.clear();
         EXPECT_LT(c.data.size(), 1000000u);
-        resetPeakResident();
-        const long peakBefore = peakResidentMiB();
-        const double start = threadSeconds();
-        DecodedImage image;
-        EXPECT_FALSE(decoder.decodePicture(c.data.data(), c.data.size(), image));
-        EXPECT_LT(threadSeconds() - start, 3.0);
-        EXPECT_LT(peakResidentMiB() - peakBefore, 300);
-        EXPECT_TRUE(logged(std::string("cannot decode the TIFF picture: one of its ") + c.parts +
-                           " is a JPEG in several scans"))
-            << (g_messages.empty() ? "" : g_messages.back());
-        EXPECT_TRUE(image.rgba.empty());
+        refusedWithin(
+            c.data, 300,
+            std::string("cannot decode the TIFF picture: one of its ") + c.parts + " is a JPEG in several scans");
     }
 }
 
@@ -699,5 +740,153 @@ TEST_F(HostImageDecoderTest, ATIFFWhoseJPEGDataIsInOneScanDecodes) {
                 for (size_t i = 0; i < 4; ++i) ASSERT_NEAR(pixel[i], c.expected[i], 3) << x << "," << y;
             }
         }
+    }
+}
+
+// libtiff checks each strip's or tile's JPEG stream, not only the first, and reads strips or tiles
+// that point at the same bytes once: the same place and the same byte count. Each of these holds a
+// stream in one scan and a progressive one, which is refused. With equal byte counts at two places
+// (the one-scan stream padded to the other's length), a check of the first strip or tile alone, or
+// one that took equal byte counts for the same bytes, let the progressive stream through; at one
+// place with two byte counts (the first cut short inside the header), so did one that took the
+// same place for the same bytes.
+TEST_F(HostImageDecoderTest, EveryJPEGStreamOfATIFFIsCheckedForSeveralScans) {
+    Bytes oneScan = handMadeJPEG({16, 16, 1, false, 0});
+    Bytes progressive = handMadeJPEG({16, 16, 1, true, 0});
+    const size_t longer = std::max(oneScan.size(), progressive.size());
+    oneScan = paddedJPEG(oneScan, longer);
+    progressive = paddedJPEG(progressive, longer);
+    ASSERT_EQ(oneScan.size(), progressive.size());
+    const TiffLayout strips = {16, 32, 1, COMPRESSION_JPEG, PHOTOMETRIC_MINISBLACK, 0, 0, false, {}};
+    const TiffLayout tiles = {32, 16, 1, COMPRESSION_JPEG, PHOTOMETRIC_MINISBLACK, 16, 16, false, {}};
+    const struct {
+        const char* name;
+        Bytes data;
+        const char* parts;
+    } cases[] = {
+        {"two strips at two places with equal byte counts, the second progressive",
+         partsTIFF(strips, {oneScan, progressive}, {{0, 0}, {1, 0}}), "strips"},
+        {"two tiles at two places with equal byte counts, the second progressive",
+         partsTIFF(tiles, {oneScan, progressive}, {{0, 0}, {1, 0}}), "tiles"},
+        {"two strips at one place, the first cut short in the progressive stream's header",
+         partsTIFF(strips, {progressive}, {{0, 20}, {0, 0}}), "strips"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_messages.clear();
+        DecodedImage image;
+        EXPECT_FALSE(decoder.decodePicture(c.data.data(), c.data.size(), image));
+        EXPECT_TRUE(logged(std::string("cannot decode the TIFF picture: one of its ") + c.parts +
+                           " is a JPEG in several scans"))
+            << (g_messages.empty() ? "" : g_messages.back());
+        EXPECT_TRUE(image.rgba.empty());
+    }
+    // The same strips with the second stream in one scan too decode.
+    const Bytes twoInOneScan = partsTIFF(strips, {oneScan, oneScan}, {{0, 0}, {1, 0}});
+    DecodedImage image;
+    ASSERT_TRUE(decoder.decodePicture(twoInOneScan.data(), twoInOneScan.size(), image))
+        << (g_messages.empty() ? "" : g_messages.back());
+    EXPECT_EQ(pixelAt(image, 7, 23), (Bytes{128, 128, 128, 255}));
+}
+
+// A picture in each compression kept decodes to its pixels: exactly, and within 3 levels for JPEG.
+// Colour pictures are a gradient in each channel; bilevel ones (CCITT) a pattern of bits, black
+// where a bit is set.
+TEST_F(HostImageDecoderTest, ATIFFInEachCompressionKeptDecodesToItsPixels) {
+    constexpr unsigned width = 40, height = 24;
+    Bytes rgb;
+    for (unsigned y = 0; y < height; ++y) {
+        for (unsigned x = 0; x < width; ++x) {
+            rgb.insert(rgb.end(), {static_cast<unsigned char>(x * 6), static_cast<unsigned char>(y * 10),
+                                   static_cast<unsigned char>(250 - x * 3 - y * 4)});
+        }
+    }
+    constexpr unsigned bilevelRow = (width + 7) / 8;
+    Bytes bits(bilevelRow * height);
+    for (size_t i = 0; i < bits.size(); ++i) bits[i] = static_cast<unsigned char>((i * 37) ^ (i >> 2) ^ 0x5A);
+    const auto expectedPixel = [&](bool bilevel, unsigned x, unsigned y) {
+        if (!bilevel) {
+            const unsigned char* p = rgb.data() + (static_cast<size_t>(y) * width + x) * 3;
+            return Bytes{p[0], p[1], p[2], 255};
+        }
+        const bool set = (bits[y * bilevelRow + x / 8] >> (7 - x % 8)) & 1;
+        const unsigned char level = set ? 0 : 255;
+        return Bytes{level, level, level, 255};
+    };
+    const struct {
+        const char* name;
+        uint16_t compression;
+        bool bilevel;
+        int tolerance;
+    } cases[] = {
+        {"none", COMPRESSION_NONE, false, 0},
+        {"LZW", COMPRESSION_LZW, false, 0},
+        {"PackBits", COMPRESSION_PACKBITS, false, 0},
+        {"Deflate", COMPRESSION_ADOBE_DEFLATE, false, 0},
+        {"Deflate under its old code", COMPRESSION_DEFLATE, false, 0},
+        {"PixarLog", COMPRESSION_PIXARLOG, false, 0},
+        {"JPEG", COMPRESSION_JPEG, false, 3},
+        {"CCITT modified Huffman", COMPRESSION_CCITTRLE, true, 0},
+        {"CCITT Group 3", COMPRESSION_CCITTFAX3, true, 0},
+        {"CCITT Group 4", COMPRESSION_CCITTFAX4, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_messages.clear();
+        const Bytes tiff =
+            c.bilevel ? engine::test::encodeTIFF({width, height, false, 0, 1, c.compression, PHOTOMETRIC_MINISWHITE, 0},
+                                                 rowsOf(bits, bilevelRow))
+                      : engine::test::encodeTIFF({width, height, false, 0, 8, c.compression, PHOTOMETRIC_RGB, 0},
+                                                 rowsOf(rgb, width * 3));
+        ASSERT_FALSE(tiff.empty());
+        DecodedImage image;
+        ASSERT_TRUE(decoder.decodePicture(tiff.data(), tiff.size(), image))
+            << (g_messages.empty() ? "" : g_messages.back());
+        ASSERT_EQ(image.width, width);
+        ASSERT_EQ(image.height, height);
+        int largest = 0;
+        for (unsigned y = 0; y < height; ++y) {
+            for (unsigned x = 0; x < width; ++x) {
+                const Bytes pixel = pixelAt(image, x, y);
+                const Bytes expected = expectedPixel(c.bilevel, x, y);
+                for (size_t i = 0; i < 4; ++i) largest = std::max(largest, std::abs(pixel[i] - expected[i]));
+            }
+        }
+        EXPECT_LE(largest, c.tolerance);
+    }
+}
+
+// libtiff hands a JBIG strip to libjbig, which sizes its buffers from the stream's own header and
+// ends the process when an allocation fails: a TIFF of 158 bytes, 8 x 8 bilevel pixels in one
+// strip holding a JBIG header of 20 bytes that claims one plane of 2^31 - 1 pixels a side, made it
+// abort; with 32768 x 65536 pixels claimed, it mapped 43 GB. Neither the layout check nor libtiff's
+// limit on its own allocations reaches those. JBIG and the other compressions decoded by a library
+// of its own, or not checked here, are refused before libtiff calls their decoder, with the
+// compression named: each within 3 s of processor time and with less than 300 MiB added to the
+// peak memory.
+TEST_F(HostImageDecoderTest, ATIFFInACompressionNotKeptIsRefusedBeforeItsDecoderRuns) {
+    const Bytes zeros(16, 0);
+    const struct {
+        const char* name;
+        Bytes data;
+        const char* compression;
+    } cases[] = {
+        {"JBIG claiming 2^31 - 1 pixels a side", bilevelTIFF(COMPRESSION_JBIG, jbigStream(0x7FFFFFFF, 0x7FFFFFFF)),
+         "ISO JBIG (34661)"},
+        {"JBIG claiming 32768 x 65536 pixels", bilevelTIFF(COMPRESSION_JBIG, jbigStream(32768, 65536)),
+         "ISO JBIG (34661)"},
+        {"LZMA", bilevelTIFF(COMPRESSION_LZMA, zeros), "LZMA (34925)"},
+        {"ZSTD", bilevelTIFF(COMPRESSION_ZSTD, zeros), "ZSTD (50000)"},
+        {"WebP", bilevelTIFF(COMPRESSION_WEBP, zeros), "WEBP (50001)"},
+        {"LERC", bilevelTIFF(COMPRESSION_LERC, zeros), "LERC (34887)"},
+        {"old-style JPEG", bilevelTIFF(COMPRESSION_OJPEG, zeros), "Old-style JPEG (6)"},
+        {"an unknown code", bilevelTIFF(12345, zeros), "an unknown scheme (12345)"},
+    };
+    EXPECT_EQ(cases[0].data.size(), 158u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        refusedWithin(c.data, 300,
+                      std::string("cannot decode the TIFF picture: it is compressed with ") + c.compression +
+                          ", which this decoder does not read");
     }
 }

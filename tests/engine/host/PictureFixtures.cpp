@@ -210,7 +210,8 @@ Bytes encodeTIFF(const TiffSpec& spec, const RowMaker& rows) {
         std::remove(path.c_str());
         return {};
     }
-    const uint16_t samples = spec.alpha ? 4 : 3;
+    const bool grey = spec.photometric == PHOTOMETRIC_MINISWHITE || spec.photometric == PHOTOMETRIC_MINISBLACK;
+    const auto samples = static_cast<uint16_t>((grey ? 1 : 3) + (spec.alpha ? 1 : 0));
     TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, spec.width);
     TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, spec.height);
     TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, samples);
@@ -223,7 +224,7 @@ Bytes encodeTIFF(const TiffSpec& spec, const RowMaker& rows) {
     TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
     TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, spec.rowsPerStrip == 0 ? spec.height : spec.rowsPerStrip);
     if (spec.alpha) TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &spec.alphaKind);
-    Bytes row(static_cast<size_t>(spec.width) * samples * spec.bits / 8);
+    Bytes row((static_cast<size_t>(spec.width) * samples * spec.bits + 7) / 8);
     bool written = true;
     for (unsigned y = 0; y < spec.height && written; ++y) {
         rows(y, row.data());
@@ -352,6 +353,23 @@ Bytes handMadeJPEG(const HandMadeJpeg& spec) {
                    static_cast<unsigned char>(spec.components)};
     for (unsigned c = 1; c <= spec.components; ++c) frame.insert(frame.end(), {static_cast<unsigned char>(c), 0x11, 0});
     jpegSegment(out, spec.progressive ? 0xC2 : 0xC0, frame);
+    if (spec.restartInterval > 0) {
+        jpegSegment(
+            out, 0xDD,
+            {static_cast<unsigned char>(spec.restartInterval >> 8), static_cast<unsigned char>(spec.restartInterval)});
+    }
+    // Every component is at full resolution, so a scan of any of them has one MCU a block.
+    const auto putScan = [&](Bytes& to, const std::function<void(JpegBits&, uint32_t)>& putMCUs) {
+        JpegBits bits(to);
+        const uint32_t interval = spec.restartInterval > 0 ? spec.restartInterval : blocks;
+        for (uint32_t done = 0, restart = 0; done < blocks; ++restart) {
+            if (done > 0) to.insert(to.end(), {0xFF, static_cast<unsigned char>(0xD0 + restart % 8)});
+            const uint32_t count = std::min(interval, blocks - done);
+            putMCUs(bits, count);
+            bits.finish();
+            done += count;
+        }
+    };
     // DC differences of 0 in a 1-bit code; in one scan, each block's AC coefficients end at once (a
     // 1-bit end of block).
     jpegSegment(out, 0xC4, huffmanTable(0x00, {1}, {0x00}));
@@ -360,11 +378,11 @@ Bytes handMadeJPEG(const HandMadeJpeg& spec) {
     for (unsigned c = 1; c <= spec.components; ++c) header.insert(header.end(), {static_cast<unsigned char>(c), 0x00});
     header.insert(header.end(), {0, static_cast<unsigned char>(spec.progressive ? 0 : 63), 0});
     jpegSegment(out, 0xDA, header);
-    JpegBits bits(out);
-    for (uint64_t bit = 0; bit < static_cast<uint64_t>(blocks) * spec.components; ++bit) {
-        bits.put(0, spec.progressive ? 1 : 2);
-    }
-    bits.finish();
+    putScan(out, [&](JpegBits& bits, uint32_t mcus) {
+        for (uint64_t bit = 0; bit < static_cast<uint64_t>(mcus) * spec.components; ++bit) {
+            bits.put(0, spec.progressive ? 1 : 2);
+        }
+    });
     if (spec.progressive && spec.acScans > 0) {
         std::vector<int> lengths(15, 5);
         lengths[0] = 1;
@@ -373,18 +391,44 @@ Bytes handMadeJPEG(const HandMadeJpeg& spec) {
         jpegSegment(out, 0xC4, huffmanTable(0x10, lengths, symbols));
         Bytes scan;
         jpegSegment(scan, 0xDA, {1, 1, 0x00, 1, 63, 0});
-        JpegBits scanBits(scan);
-        for (uint32_t left = blocks; left > 0;) {
-            const uint32_t run = std::min<uint32_t>(left, (2u << kLongestRunClass) - 1);
-            putEndOfBandRun(scanBits, run);
-            left -= run;
-        }
-        scanBits.finish();
+        // A run of blocks that end their band does not pass a restart.
+        putScan(scan, [](JpegBits& bits, uint32_t mcus) {
+            for (uint32_t left = mcus; left > 0;) {
+                const uint32_t run = std::min<uint32_t>(left, (2u << kLongestRunClass) - 1);
+                putEndOfBandRun(bits, run);
+                left -= run;
+            }
+        });
         out.reserve(out.size() + scan.size() * spec.acScans + 2);
         for (unsigned i = 0; i < spec.acScans; ++i) out.insert(out.end(), scan.begin(), scan.end());
     }
     out.insert(out.end(), {0xFF, 0xD9});
     return out;
+}
+
+Bytes withSegmentFirst(Bytes jpeg, const Bytes& segment) {
+    jpeg.insert(jpeg.begin() + 2, segment.begin(), segment.end());
+    return jpeg;
+}
+
+Bytes withStrayMarkers(Bytes jpeg, unsigned every) {
+    // The ends of the scans' headers; a hand-made JPEG holds no other 0xFF 0xDA.
+    std::vector<size_t> headerEnds;
+    for (size_t at = 0; at + 3 < jpeg.size(); ++at) {
+        if (jpeg[at] == 0xFF && jpeg[at + 1] == 0xDA) headerEnds.push_back(at + 2 + (jpeg[at + 2] << 8 | jpeg[at + 3]));
+    }
+    std::vector<size_t> markers;  // where each goes, in the bytes as they will be
+    for (size_t scan = 1; scan < headerEnds.size(); scan += every) {
+        markers.push_back(headerEnds[scan] + 4 * markers.size());
+    }
+    const size_t endMarker = jpeg.size() + 4 * markers.size() - 2;
+    for (size_t i = 0; i < markers.size(); ++i) {
+        const size_t next = i + 1 < markers.size() ? markers[i + 1] : endMarker;
+        const size_t jump = std::min<size_t>(next - (markers[i] + 2), 0xFFFF);
+        jpeg.insert(jpeg.begin() + static_cast<std::ptrdiff_t>(markers[i]),
+                    {0xFF, 0x02, static_cast<unsigned char>(jump >> 8), static_cast<unsigned char>(jump)});
+    }
+    return jpeg;
 }
 
 Bytes paddedJPEG(Bytes jpeg, size_t size) {
@@ -416,9 +460,9 @@ Bytes tiffDirectory(std::vector<TiffEntry> entries, const Bytes& tail) {
     return out;
 }
 
-Bytes blockTIFF(const TiffLayout& layout, const Bytes& block) {
-    const auto blockSize = static_cast<uint32_t>(block.size());
+Bytes partsTIFF(const TiffLayout& layout, const std::vector<Bytes>& blocks, const std::vector<TiffPart>& parts) {
     const bool tiled = layout.tileWidth != 0;
+    const auto count = static_cast<uint32_t>(parts.size());
     std::vector<TiffEntry> entries = {
         {256, kTiffLong, 1, layout.width},
         {257, kTiffLong, 1, layout.height},
@@ -429,36 +473,74 @@ Bytes blockTIFF(const TiffLayout& layout, const Bytes& block) {
         {284, kTiffShort, 1, PLANARCONFIG_CONTIG},
     };
     entries.insert(entries.end(), layout.extra.begin(), layout.extra.end());
-    if (!tiled) {
-        entries.insert(
-            entries.end(),
-            {{273, kTiffLong, 1, kTailAt}, {278, kTiffLong, 1, layout.height}, {279, kTiffLong, 1, blockSize}});
-        return tiffDirectory(entries, block);
+    if (tiled) {
+        entries.insert(entries.end(), {{322, kTiffLong, 1, layout.tileWidth}, {323, kTiffLong, 1, layout.tileHeight}});
+    } else {
+        entries.push_back({278, kTiffLong, 1, (layout.height + count - 1) / count});
     }
-    const uint32_t tiles = ((layout.width + layout.tileWidth - 1) / layout.tileWidth) *
-                           ((layout.height + layout.tileHeight - 1) / layout.tileHeight);
-    entries.insert(entries.end(), {{322, kTiffLong, 1, layout.tileWidth}, {323, kTiffLong, 1, layout.tileHeight}});
-    if (tiles == 1) {
-        entries.insert(entries.end(), {{324, kTiffLong, 1, kTailAt}, {325, kTiffLong, 1, blockSize}});
-        return tiffDirectory(entries, block);
+    const uint16_t placesTag = tiled ? 324 : 273;
+    const uint16_t bytesTag = tiled ? 325 : 279;
+    const auto bytesOf = [&](const TiffPart& part) {
+        return part.bytes != 0 ? part.bytes : static_cast<uint32_t>(blocks[part.block].size());
+    };
+    if (count == 1 && parts[0].block == 0) {
+        entries.insert(entries.end(),
+                       {{placesTag, kTiffLong, 1, kTailAt}, {bytesTag, kTiffLong, 1, bytesOf(parts[0])}});
+        return tiffDirectory(entries, blocks[0]);
     }
-    // The places and the byte counts follow the block, the places all the block's.
-    const auto blockAt = static_cast<uint32_t>(8 + 2 + 12 * (entries.size() + 2) + 4);
-    const uint32_t offsetsAt = blockAt + blockSize;
+    // The blocks follow the directory, then the places and the byte counts.
+    const auto blocksAt = static_cast<uint32_t>(8 + 2 + 12 * (entries.size() + 2) + 4);
+    Bytes tail;
+    std::vector<uint32_t> blockAt;
+    for (const Bytes& block : blocks) {
+        blockAt.push_back(blocksAt + static_cast<uint32_t>(tail.size()));
+        tail.insert(tail.end(), block.begin(), block.end());
+    }
+    const auto placesAt = blocksAt + static_cast<uint32_t>(tail.size());
     const uint16_t type = layout.shortArrays ? kTiffShort : kTiffLong;
     const uint32_t valueSize = layout.shortArrays ? 2 : 4;
-    entries.insert(entries.end(), {{324, type, tiles, offsetsAt}, {325, type, tiles, offsetsAt + valueSize * tiles}});
-    Bytes tail = block;
-    for (uint32_t value : {blockAt, blockSize}) {
-        for (uint32_t i = 0; i < tiles; ++i) {
-            if (layout.shortArrays) {
-                put16le(tail, static_cast<uint16_t>(value));
-            } else {
-                put32le(tail, value);
-            }
+    entries.insert(entries.end(),
+                   {{placesTag, type, count, placesAt}, {bytesTag, type, count, placesAt + valueSize * count}});
+    const auto put = [&](uint32_t value) {
+        if (layout.shortArrays) {
+            put16le(tail, static_cast<uint16_t>(value));
+        } else {
+            put32le(tail, value);
         }
-    }
+    };
+    for (const TiffPart& part : parts) put(blockAt[part.block]);
+    for (const TiffPart& part : parts) put(bytesOf(part));
     return tiffDirectory(entries, tail);
+}
+
+Bytes blockTIFF(const TiffLayout& layout, const Bytes& block) {
+    const uint32_t tiles = layout.tileWidth == 0 ? 1
+                                                 : ((layout.width + layout.tileWidth - 1) / layout.tileWidth) *
+                                                       ((layout.height + layout.tileHeight - 1) / layout.tileHeight);
+    return partsTIFF(layout, {block}, std::vector<TiffPart>(tiles, TiffPart{0, 0}));
+}
+
+Bytes bilevelTIFF(uint16_t compression, const Bytes& strip) {
+    return tiffDirectory({{256, kTiffLong, 1, 8},
+                          {257, kTiffLong, 1, 8},
+                          {258, kTiffShort, 1, 1},
+                          {259, kTiffShort, 1, compression},
+                          {262, kTiffShort, 1, PHOTOMETRIC_MINISWHITE},
+                          {273, kTiffLong, 1, kTailAt},
+                          {277, kTiffShort, 1, 1},
+                          {278, kTiffLong, 1, 8},
+                          {279, kTiffLong, 1, static_cast<uint32_t>(strip.size())}},
+                         strip);
+}
+
+Bytes jbigStream(uint32_t width, uint32_t height) {
+    Bytes stream = {0, 0, 1, 0};  // the lowest and highest resolution layers, one plane
+    put32be(stream, width);
+    put32be(stream, height);
+    put32be(stream, 128);                       // rows a stripe
+    stream.insert(stream.end(), {0, 0, 0, 0});  // no adaptive template, default order and options
+    stream.resize(stream.size() + 16, 0);
+    return stream;
 }
 
 long peakResidentMiB() {

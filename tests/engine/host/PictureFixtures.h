@@ -49,9 +49,10 @@ Bytes encodeJPEG(unsigned width, unsigned height, int components, const RowMaker
                  int quality = 100, bool optimised = false);
 Bytes encodeJPEG(const Bytes& pixels, unsigned width, unsigned height, int components, JpegScans scans = {});
 
-// A TIFF of 8- or 16-bit samples (16-bit ones in the machine's order) in strips of `rowsPerStrip`
-// rows (0: the whole picture in one). RGB takes 3 samples, 4 with alpha of `alphaKind`; YCbCr with
-// JPEG compression takes RGB rows, turned into YCbCr at half resolution by the encoder.
+// A TIFF of 8- or 16-bit samples (16-bit ones in the machine's order), or of 1-bit grey ones (a
+// row's bits most significant first, each row starting a byte), in strips of `rowsPerStrip` rows
+// (0: the whole picture in one). RGB takes 3 samples, grey 1, and alpha of `alphaKind` one more;
+// YCbCr with JPEG compression takes RGB rows, turned into YCbCr at half resolution by the encoder.
 struct TiffSpec {
     unsigned width = 1;
     unsigned height = 1;
@@ -73,15 +74,28 @@ Bytes encodeWebP(const Bytes& rgba, int width, int height, bool lossless = true)
 // data the fewest bits that say so. Baseline: one interleaved scan. Progressive: one interleaved
 // scan of the DC coefficients, then `acScans` identical scans of the first component's AC
 // coefficients (end-of-band runs: 12 bytes a scan at 1024 x 1024), so 1 + acScans scans in all.
-// Components: 1 grey, 3 YCbCr, 4 CMYK.
+// Components: 1 grey, 3 YCbCr, 4 CMYK. With a restart interval, every scan has a restart marker
+// after each `restartInterval` blocks (at most 65535).
 struct HandMadeJpeg {
     unsigned width = 16;
     unsigned height = 16;
     unsigned components = 1;
     bool progressive = true;
     unsigned acScans = 0;
+    unsigned restartInterval = 0;
 };
 Bytes handMadeJPEG(const HandMadeJpeg& spec);
+
+// The same JPEG with a marker segment (its marker and length field, and whatever follows) just
+// after its start of image.
+Bytes withSegmentFirst(Bytes jpeg, const Bytes& segment);
+
+// The same hand-made JPEG with a marker of code 0x02 and a length field inside the data of its
+// second scan and of every `every`th scan after it, just after the scan's header. Each length
+// field holds the distance to the next such marker (or to the end marker), so that a reading of
+// the bytes alone that takes it for a segment passes over the scans between. libjpeg, in a picture
+// with a restart interval, drops such a marker at the next restart and reads on.
+Bytes withStrayMarkers(Bytes jpeg, unsigned every);
 
 // A PNG chunk of `type` holding `data`, with its checksum.
 void pngChunk(Bytes& out, const char* type, const Bytes& data);
@@ -135,6 +149,24 @@ struct TiffLayout {
     std::vector<TiffEntry> extra;
 };
 Bytes blockTIFF(const TiffLayout& layout, const Bytes& block);
+
+// One strip or tile of a TIFF: the block it points at, and how many of that block's bytes it
+// holds (0: all of them).
+struct TiffPart {
+    uint32_t block = 0;
+    uint32_t bytes = 0;
+};
+
+// A TIFF of that layout whose blocks are each stored once and whose strips (as many as `parts`,
+// of equal rows) or tiles (as many as the layout has) are the parts, in order.
+Bytes partsTIFF(const TiffLayout& layout, const std::vector<Bytes>& blocks, const std::vector<TiffPart>& parts);
+
+// An 8 x 8 bilevel TIFF (0 white) in one strip holding `strip`, in the given compression.
+Bytes bilevelTIFF(uint16_t compression, const Bytes& strip);
+
+// A JBIG stream's header (one plane of width x height pixels, in stripes of 128 rows at one
+// resolution) followed by 16 zero bytes: 36 bytes, whatever size it claims.
+Bytes jbigStream(uint32_t width, uint32_t height);
 
 // ---- memory ----------------------------------------------------------------------------------
 
