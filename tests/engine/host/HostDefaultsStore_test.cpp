@@ -608,3 +608,43 @@ TEST_F(HostDefaultsStoreTest, FlushSaysFalseOnAFullDiskOrAReadOnlyFolderAndALate
         EXPECT_FALSE(reader.get("music")->boolValue());
     }
 }
+
+// The store's end tries a failed write once more: the values set while the disk refused them reach
+// it when room came back after the last change, with no set or flush since to start a write. Still
+// refused, that last try is one more failed write, and the log says the values are lost.
+TEST_F(HostDefaultsStoreTest, TheEndTriesAFailedWriteOnceMore) {
+    for (const bool roomBack : {true, false}) {
+        SCOPED_TRACE(roomBack ? "room back before the end" : "still full at the end");
+        const std::string path = temp_.path() + (roomBack ? "back" : "full") + ".plist";
+        g_hostMessages.clear();
+        int failedBefore = 0;
+        {
+            std::optional<FullDisk> full;
+            FileDefaultsStore store(path);
+            ASSERT_TRUE(store.setInteger("coins", 5));
+            ASSERT_TRUE(store.flush());
+            ASSERT_TRUE(full.emplace().made());
+            store.setInteger("coins", 650);
+            store.setIntegers({{"level", 2}, {"ml", 2}});
+            ASSERT_FALSE(store.flush());
+            if (roomBack) full.reset();
+            failedBefore = engine::host::failedWrites();
+        }
+        const auto said = [](const char* text) {
+            return std::any_of(g_hostMessages.begin(), g_hostMessages.end(),
+                               [text](const std::string& m) { return m.find(text) != std::string::npos; });
+        };
+        if (roomBack) {
+            EXPECT_EQ(coinsOnDisk(path), 650);
+            FileDefaultsStore reader(path);
+            EXPECT_EQ(reader.get("level").value_or(DefaultsValue{}).number, 2);
+            EXPECT_EQ(reader.get("ml").value_or(DefaultsValue{}).number, 2);
+            EXPECT_EQ(engine::host::failedWrites(), failedBefore);
+            EXPECT_TRUE(said("could not be written before are written at the end"));
+        } else {
+            EXPECT_EQ(coinsOnDisk(path), 5) << "the last values written stay whole";
+            EXPECT_EQ(engine::host::failedWrites(), failedBefore + 1) << "the end's try counts as a failed write";
+            EXPECT_TRUE(said("cannot be written at the end either"));
+        }
+    }
+}
