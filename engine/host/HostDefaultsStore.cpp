@@ -225,9 +225,10 @@ FileDefaultsStore::~FileDefaultsStore() {
             hostLog("the user defaults '%s': the values that could not be written before are written at the end",
                     path_.c_str());
         } else {
-            hostWarning("the user defaults '%s' cannot be written at the end either: the values changed since the "
-                        "last write that succeeded are lost",
-                        path_.c_str());
+            hostWarning(
+                "the user defaults '%s' cannot be written at the end either: the values changed since the "
+                "last write that succeeded are lost",
+                path_.c_str());
         }
     }
     {
