@@ -506,6 +506,33 @@ TEST_F(HostDefaultsStoreTest, SetsNeverWaitAndABurstBecomesOneLaterWriteThatFlus
     EXPECT_EQ(held.onDisk().size(), 2u);
 }
 
+// A write under way is waited for: waitForWrites (a program's end counts its writes after it)
+// returns only once the write has ended, and removing the write observer (a script harness that
+// then goes away) waits for its call under way on the writer thread, after which it is never
+// called again.
+TEST_F(HostDefaultsStoreTest, AWriteUnderWayIsWaitedForByWaitForWritesAndByTheObserversRemoval) {
+    FileDefaultsStore store(path_);
+    HeldFirstWrite held(path_);
+    ASSERT_TRUE(store.setInteger("coins", 1));
+    ASSERT_TRUE(held.heldNow());
+
+    auto waited = std::async(std::launch::async, [&store] { store.waitForWrites(); });
+    auto removed = std::async(std::launch::async, [] { engine::host::setAtomicWriteObserver(nullptr); });
+    EXPECT_EQ(waited.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout)
+        << "waitForWrites returned while a write was under way";
+    EXPECT_EQ(removed.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout)
+        << "the observer was removed while a call of it was under way";
+    held.letGo();
+    waited.get();
+    removed.get();
+    EXPECT_FALSE(held.timedOut());
+
+    ASSERT_TRUE(store.setInteger("coins", 2));
+    ASSERT_TRUE(store.flush());
+    EXPECT_EQ(held.onDisk(), std::vector<int>{1}) << "the observer was called after its removal";
+    EXPECT_EQ(coinsOnDisk(path_), 2);
+}
+
 namespace {
 
 // Makes the folder take no new file, even for root (whose permissions override a mode of 0555):
