@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <pthread.h>
+#include <sched.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -531,6 +533,89 @@ TEST_F(HostDefaultsStoreTest, AWriteUnderWayIsWaitedForByWaitForWritesAndByTheOb
     ASSERT_TRUE(store.flush());
     EXPECT_EQ(held.onDisk(), std::vector<int>{1}) << "the observer was called after its removal";
     EXPECT_EQ(coinsOnDisk(path_), 2);
+}
+
+namespace {
+
+// The calling thread as a real-time thread of the given priority, alone on the processor it runs
+// on, until dropped; a thread it starts meanwhile inherits both. made() is false where this user
+// may not (only root may, as in CI).
+class RealTimeOnOneProcessor {
+public:
+    explicit RealTimeOnOneProcessor(int priority) {
+        pthread_getschedparam(pthread_self(), &policy_, &param_);
+        sched_getaffinity(0, sizeof(mask_), &mask_);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(sched_getcpu(), &one);
+        const sched_param realTime{priority};
+        made_ = sched_setaffinity(0, sizeof(one), &one) == 0 &&
+                pthread_setschedparam(pthread_self(), SCHED_FIFO, &realTime) == 0;
+    }
+    ~RealTimeOnOneProcessor() {
+        pthread_setschedparam(pthread_self(), policy_, &param_);
+        sched_setaffinity(0, sizeof(mask_), &mask_);
+    }
+    RealTimeOnOneProcessor(const RealTimeOnOneProcessor&) = delete;
+    RealTimeOnOneProcessor& operator=(const RealTimeOnOneProcessor&) = delete;
+    bool made() const { return made_; }
+
+private:
+    int policy_ = SCHED_OTHER;
+    sched_param param_{};
+    cpu_set_t mask_{};
+    bool made_ = false;
+};
+
+}  // namespace
+
+// Integers set together are one change: no file that a write puts in place (what a stop of the
+// process right after that write leaves) holds part of them. So that a group made of two changes
+// would show, the writer runs above its caller on one processor: it takes the values the moment
+// the caller lets go of the store, between two such changes if there are two.
+TEST_F(HostDefaultsStoreTest, NoWriteLeavesPartOfAGroup) {
+    constexpr int kKeys = 20;
+    constexpr int kRounds = 20;
+    RealTimeOnOneProcessor caller(1);
+    if (!caller.made()) GTEST_SKIP() << "this user may not run real-time threads";
+    std::mutex mutex;
+    std::vector<std::string> parts;  // what each write that left part of a group held
+    int writes = 0;
+    bool writerAbove = false;
+    engine::host::setAtomicWriteObserver([&](const std::string& written) {
+        if (written != path_) return;
+        std::lock_guard<std::mutex> lock(mutex);
+        if (writes++ == 0) {
+            const sched_param above{2};
+            writerAbove = pthread_setschedparam(pthread_self(), SCHED_FIFO, &above) == 0;
+            return;
+        }
+        FileDefaultsStore onDisk(path_);
+        const int64_t step = onDisk.get("step").value_or(DefaultsValue{}).number;
+        for (int key = 0; key < kKeys; ++key) {
+            const auto value = onDisk.get("k" + std::to_string(key));
+            if (!value || value->number != step) {
+                parts.push_back("step " + std::to_string(step) + " with k" + std::to_string(key) + " at " +
+                                (value ? std::to_string(value->number) : "none"));
+                break;
+            }
+        }
+    });
+    {
+        FileDefaultsStore store(path_);
+        ASSERT_TRUE(store.setInteger("step", 0));
+        ASSERT_TRUE(store.flush());
+        for (int round = 1; round <= kRounds; ++round) {
+            std::vector<std::pair<std::string, int64_t>> group = {{"step", round}};
+            for (int key = 0; key < kKeys; ++key) group.emplace_back("k" + std::to_string(key), round);
+            ASSERT_TRUE(store.setIntegers(group));
+            ASSERT_TRUE(store.flush());
+        }
+    }
+    engine::host::setAtomicWriteObserver(nullptr);
+    EXPECT_TRUE(writerAbove) << "the writer could not run above its caller";
+    EXPECT_TRUE(parts.empty()) << parts.size() << " writes left part of a group, the first " << parts.front();
+    EXPECT_EQ(writes, kRounds + 1) << "one write for each group";
 }
 
 namespace {

@@ -10,7 +10,9 @@ strace kills the probe with SIGKILL as it enters one of them, and a new start of
 the file back: killed at the temporary's fsync or at the rename of write n, the file is the one of
 write n - 1 (the old one); killed at the folder's fsync of write n, it is write n's (the new one);
 never a mix of two writes, never a temporary taken for the file, and the temporary a killed write
-left is removed by that start.
+left is removed by that start. When the count finds more writes than rounds (a round's values set
+as more than one change), the kills still run at each call counted, and each must leave one round
+whole: a kill between two changes of one round would leave part of it.
 """
 
 import os
@@ -71,7 +73,8 @@ def count_calls(probe, work):
 
 
 def killed_at(probe, work, call, number, expected):
-    """Killed as it enters its `call` number `number`: the failures found."""
+    """Killed as it enters its `call` number `number`: the failures found. With no `expected` (the
+    writes were not one a round), the file must still hold one round whole."""
     folder = os.path.join(work, f"{call}-{number}")
     os.makedirs(folder)
     path = os.path.join(folder, "UserDefaults.plist")
@@ -80,12 +83,15 @@ def killed_at(probe, work, call, number, expected):
                           "-e", f"inject={syscalls}:signal=KILL:when={number}", probe, "write", path, str(ROUNDS)])
     moment = f"killed at {call} number {number}"
     if "done" in output:
-        return [f"{moment}: the probe was not killed (status {status})"]
+        # With writes not one a round, this run may have made fewer calls than the counted one.
+        return [f"{moment}: the probe was not killed (status {status})"] if expected is not None else []
     left = temporaries(folder)
     _, read = run([probe, "read", path])
     read = read.strip()
     failures = []
-    if read != expected:
+    if not (read == "no step" or re.fullmatch(r"step \d+ whole", read)):
+        failures.append(f"{moment}: the next start read '{read}': part of a round's values")
+    elif expected is not None and read != expected:
         failures.append(f"{moment}: the next start read '{read}', not '{expected}'")
     if temporaries(folder):
         failures.append(f"{moment}: the next start left the temporaries {temporaries(folder)}")
@@ -101,14 +107,18 @@ def main():
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
     failures, fsyncs, renames = count_calls(probe, work)
-    if not failures:
-        for number in range(1, fsyncs + 1):
-            write = (number + 1) // 2
-            # The temporary's fsync comes before the rename (the old file), the folder's after it.
-            step = write - 1 if number % 2 == 1 else write
-            failures += killed_at(probe, work, "fsync", number, f"step {step} whole" if step else "no step")
-        for number in range(1, renames + 1):
-            failures += killed_at(probe, work, "rename", number, f"step {number - 1} whole" if number > 1 else "no step")
+    # Each kill is judged by what it leaves even when the count says the writes were not one a round
+    # (a round's values split into two changes): the file may then hold any one round, whole.
+    counted = not failures
+    for number in range(1, fsyncs + 1):
+        write = (number + 1) // 2
+        # The temporary's fsync comes before the rename (the old file), the folder's after it.
+        step = write - 1 if number % 2 == 1 else write
+        expected = (f"step {step} whole" if step else "no step") if counted else None
+        failures += killed_at(probe, work, "fsync", number, expected)
+    for number in range(1, renames + 1):
+        expected = (f"step {number - 1} whole" if number > 1 else "no step") if counted else None
+        failures += killed_at(probe, work, "rename", number, expected)
     for failure in failures:
         print(f"defaults_writer_kills: FAIL {failure}", flush=True)
     print(f"defaults_writer_kills: {fsyncs} fsync and {renames} rename kills, {len(failures)} failures")
