@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
-#include <pthread.h>
-#include <sched.h>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
