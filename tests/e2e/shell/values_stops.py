@@ -142,12 +142,16 @@ class Run:
                 any(text in line for line in self.lines if line)
 
     def signal(self, number):
-        """Sends the signal to the game itself, not to the strace that runs it."""
+        """Sends the signal to the game itself, not to the strace that runs it; nothing once it has
+        ended."""
         target = self.process.pid
-        if self.traced:
-            with open(f"/proc/{target}/task/{target}/children", encoding="ascii") as handle:
-                target = int(handle.read().split()[0])
-        os.kill(target, number)
+        try:
+            if self.traced:
+                with open(f"/proc/{target}/task/{target}/children", encoding="ascii") as handle:
+                    target = int(handle.read().split()[0])
+            os.kill(target, number)
+        except (OSError, IndexError):
+            pass  # the game has ended already
 
     def said(self, text):
         with self.seen:
