@@ -39,7 +39,9 @@ namespace engine {
 namespace {
 
 AppController* s_pSharedController = nullptr;  // weak: the program owns the controller
-LinuxGLView* s_keptView = nullptr;             // owned, never deleted (see the destructor)
+// Owned, never deleted (see the destructor): the view of each run the process made, so that a
+// later run's keeps the earlier ones reachable.
+std::vector<LinuxGLView*>* const s_keptViews = new std::vector<LinuxGLView*>;
 
 // The store's products, by the index of the game's pack.
 constexpr int kPackCount = 4;
@@ -198,7 +200,7 @@ AppController::~AppController() {
     // GL driver, and the leak checker could then no longer tell the driver's own allocations from
     // the engine's.
     if (m_pGLView) {
-        s_keptView = m_pGLView.release();
+        s_keptViews->push_back(m_pGLView.release());
     }
     SimulatedNotifications::shared().setBadgeListener(nullptr);
     if (LinuxNDKHelper::receiver() == this) {

@@ -45,12 +45,37 @@ void onStopSignal(int signal) {
     g_stopSignal = signal;
 }
 
+// Every stop asked of the program from outside ends the run as the window's close does: the frame
+// loop sees it at its next turn and the run ends through the application's termination, the
+// values' last write and then the data folder's lock, none of which the signal's default action
+// (an end at once) leaves time for. The stops:
+//   SIGTERM  the system's or a person's request to end (kill, a shutdown);
+//   SIGINT   the terminal's interrupt key;
+//   SIGHUP   the terminal closed or the session ended (a logout): the player has left, and what
+//            they did before must be kept;
+//   SIGQUIT  the terminal's quit key, a player's stop like the interrupt key: its default core
+//            dump is of no use for a run that works, and would cost the last values (gcore or
+//            SIGABRT still make one for a person who wants it).
+// A stop that was ignored when the program started stays ignored: a run started with nohup keeps
+// running when its terminal closes, and one a shell started in the background keeps ignoring the
+// terminal's keys.
+// SIGPIPE is not a stop: it says that the reader of a pipe the program writes to (its output, read
+// by a pager, or by a tee that the terminal's hang-up ended first) has gone. The program goes on,
+// and that write fails with EPIPE, which the log and every file write handle; the default action
+// would end the run at once, in the middle of its end after a hang-up, before the values' last
+// write.
 void installStopSignals() {
     struct sigaction action {};
     action.sa_handler = &onStopSignal;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
+    for (const int stop : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+        struct sigaction previous {};
+        if (sigaction(stop, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) {
+            continue;
+        }
+        sigaction(stop, &action, nullptr);
+    }
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
 bool isDirectory(const std::string& path) {

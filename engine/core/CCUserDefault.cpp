@@ -1,6 +1,6 @@
 // Settings over the host's user-defaults store, with the one-way migration from the legacy XML
-// file: each legacy key is taken over at its first read and removed from the file, and a file
-// left without entries is deleted at the next lookup.
+// file: each legacy key is taken over at its first read (or write) and removed from the file once
+// the store has its value on disk, and a file left without entries is deleted at the next lookup.
 #include "CCUserDefault.h"
 
 #include <tinyxml2.h>
@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -147,27 +148,58 @@ void removeLegacyEntries(const std::vector<const char*>& keys) {
     }
 }
 
-// Drops a key from the legacy file before its value is set: an entry left there would migrate
-// over the value at a later read.
-void dropLegacyKey(const char* key) {
-    if (findLegacyEntry(key)) removeLegacyEntries({key});
+// Keys whose value the store now holds in place of the legacy file's (moved from it, or set since)
+// while their entries are still in that file. An entry leaves the file only once the store has the
+// key's value on disk: a store that cannot write (a full or read-only data folder) would otherwise
+// lose the older version's values with the process. They stay in the legacy file for a later start
+// to move, and are answered from the store's memory meanwhile.
+std::set<std::string> s_unsettled;
+
+// Removes the entries of the unsettled keys from the legacy file: the store's values are on disk.
+void removeSettledEntries() {
+    std::vector<const char*> keys;
+    if (openLegacyFile()) {
+        for (const std::string& key : s_unsettled) keys.push_back(key.c_str());
+        removeLegacyEntries(keys);
+    }
+    s_unsettled.clear();
 }
 
-// Hands a key's legacy text (its first entry's) to storeValue, then removes the key from the
-// file: the value is on disk in the store (flushed: a set alone only reaches the disk soon after)
-// before the file forgets it, so a kill in between loses nothing. True when the file held a value
-// for the key; an entry without a value is only removed.
+// The store has taken the keys over from the legacy file: a flush (which writes the store's values
+// now) tells whether they are on disk, and their entries then go. When it says no, the keys wait
+// for a later flush that succeeds, or for a later start, which finds them in the store's file; a key
+// already waiting does not try the disk again at each get or set.
+void settleLegacyKeys(const std::vector<std::string>& keys) {
+    bool waiting = false;
+    for (const std::string& key : keys) waiting = s_unsettled.insert(key).second || waiting;
+    if (waiting && host::defaultsStore().flush()) removeSettledEntries();
+}
+
+// When the legacy file holds the key, the store takes it over: the entry's text goes to storeValue
+// unless the store holds a value of the key already, which is newer (set or moved since, in this run
+// or an earlier one whose write reached the disk before the entry could go). An entry without a value
+// is only removed.
 template <typename StoreValue>
-bool migrateLegacyEntry(const char* key, StoreValue storeValue) {
+void takeOverLegacyEntry(const char* key, StoreValue storeValue) {
     const tinyxml2::XMLElement* entry = findLegacyEntry(key);
-    if (!entry) return false;
+    if (!entry) return;
     const tinyxml2::XMLNode* first = entry->FirstChild();
-    if (first) {
-        storeValue(first->Value() ? first->Value() : "");
-        host::defaultsStore().flush();
+    if (!first) {
+        removeLegacyEntries({key});
+        return;
     }
-    removeLegacyEntries({key});
-    return first != nullptr;
+    if (!host::defaultsStore().get(key)) storeValue(first->Value() ? first->Value() : "");
+    settleLegacyKeys({key});
+}
+
+// After a set of the keys: those the legacy file still holds leave it once the new values are on
+// disk, never before (an entry left there would otherwise be the only value on disk).
+void settleSetKeys(const std::vector<std::string>& keys) {
+    std::vector<std::string> held;
+    for (const std::string& key : keys) {
+        if (findLegacyEntry(key.c_str())) held.push_back(key);
+    }
+    if (!held.empty()) settleLegacyKeys(held);
 }
 
 }  // namespace
@@ -183,17 +215,15 @@ void CCUserDefault::purgeSharedUserDefault() {
     s_sharedUserDefault = nullptr;
     s_legacyFilePathKnown = false;
     forgetLegacyFile();
+    // A later lookup settles each key afresh: its entry goes at once when the store's file holds the
+    // key by then, and moves again otherwise.
+    s_unsettled.clear();
 }
 
 bool CCUserDefault::getBoolForKey(const char* key, bool defaultValue) {
     CC_FAIL_IF(!key, defaultValue, "no key given; the default %d applies", defaultValue);
-    bool migrated = false;
-    if (migrateLegacyEntry(key, [&](const char* text) {
-            migrated = std::strcmp(text, "true") == 0;
-            host::defaultsStore().setBool(key, migrated);
-        })) {
-        return migrated;
-    }
+    takeOverLegacyEntry(
+        key, [key](const char* text) { host::defaultsStore().setBool(key, std::strcmp(text, "true") == 0); });
     const auto stored = host::defaultsStore().get(key);
     return stored ? stored->boolValue() : defaultValue;
 }
@@ -210,48 +240,48 @@ int CCUserDefault::getIntegerForKey(const char* key, int defaultValue) {
 
 int64_t CCUserDefault::getInteger64ForKey(const char* key, int64_t defaultValue) {
     CC_FAIL_IF(!key, defaultValue, "no key given; the default %lld applies", static_cast<long long>(defaultValue));
-    int64_t migrated = 0;
-    if (migrateLegacyEntry(key, [&](const char* text) {
-            // strtoll saturates a number past 64 bits; a cut to int would change its value.
-            migrated = std::strtoll(text, nullptr, 10);
-            host::defaultsStore().setInteger(key, migrated);
-        })) {
-        return migrated;
-    }
+    // strtoll saturates a number past 64 bits; a cut to int would change its value.
+    takeOverLegacyEntry(
+        key, [key](const char* text) { host::defaultsStore().setInteger(key, std::strtoll(text, nullptr, 10)); });
     const auto stored = host::defaultsStore().get(key);
     return stored ? stored->number : defaultValue;
 }
 
 void CCUserDefault::setBoolForKey(const char* key, bool value) {
     CC_FAIL_IF_VOID(!key, "no key given; the value %d is not stored", value);
-    dropLegacyKey(key);
     host::defaultsStore().setBool(key, value);
+    settleSetKeys({key});
 }
 
 void CCUserDefault::setIntegerForKey(const char* key, int value) {
     CC_FAIL_IF_VOID(!key, "no key given; the value %d is not stored", value);
-    dropLegacyKey(key);
     host::defaultsStore().setInteger(key, value);
+    settleSetKeys({key});
 }
 
 void CCUserDefault::setInteger64ForKey(const char* key, int64_t value) {
     CC_FAIL_IF_VOID(!key, "no key given; the value %lld is not stored", static_cast<long long>(value));
-    dropLegacyKey(key);
     host::defaultsStore().setInteger(key, value);
+    settleSetKeys({key});
 }
 
 void CCUserDefault::setIntegersForKeys(const std::vector<std::pair<std::string, int>>& values) {
     std::vector<std::pair<std::string, int64_t>> stored;
+    std::vector<std::string> keys;
     stored.reserve(values.size());
+    keys.reserve(values.size());
     for (const auto& [key, value] : values) {
-        dropLegacyKey(key.c_str());
         stored.emplace_back(key, value);
+        keys.push_back(key);
     }
     host::defaultsStore().setIntegers(stored);
+    settleSetKeys(keys);
 }
 
 bool CCUserDefault::flush() {
-    return host::defaultsStore().flush();
+    const bool stored = host::defaultsStore().flush();
+    if (stored && !s_unsettled.empty()) removeSettledEntries();
+    return stored;
 }
 
 }  // namespace engine

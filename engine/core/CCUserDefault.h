@@ -2,7 +2,12 @@
 // user-defaults store. A set is answered by every get at once and reaches storage soon after, in
 // the order of the sets, without the caller waiting; flush waits for it. Values of the older
 // file-based store ("UserDefault.xml" in the user's cache folder) move over the first time their
-// key is read, and are dropped from that file when their key is written first.
+// key is read, and are dropped from that file when their key is written first; either way an entry
+// leaves that file only once the store has the key's value on disk (the first read or write of a
+// key that file holds flushes the store). While the store cannot write, the entries stay there and
+// their values are answered from the store's memory; a later start moves them. A key that both
+// hold is answered by the store, whose value is the newer: it was moved or set after the older
+// file's, and reached the disk before the entry could leave that file.
 #pragma once
 
 #include <cstdint>

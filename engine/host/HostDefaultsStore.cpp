@@ -212,6 +212,25 @@ FileDefaultsStore::FileDefaultsStore(std::string path) : path_(std::move(path)) 
 }
 
 FileDefaultsStore::~FileDefaultsStore() {
+    bool failed = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        failed = failing_ && stored_ < version_;
+    }
+    if (failed) {
+        // A failed write is otherwise tried again only at a change or a flush: room that came back
+        // after the last change (a full disk cleared, a folder made writable) would go unused, and
+        // the values set while the disk refused them would be lost with the process.
+        if (flush()) {
+            hostLog("the user defaults '%s': the values that could not be written before are written at the end",
+                    path_.c_str());
+        } else {
+            hostWarning(
+                "the user defaults '%s' cannot be written at the end either: the values changed since the "
+                "last write that succeeded are lost",
+                path_.c_str());
+        }
+    }
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
@@ -334,7 +353,8 @@ void FileDefaultsStore::writeInOrder() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         wake_.wait(lock, [&] { return stopping_ || tried_ < version_ || (retry_ && stored_ < version_); });
-        // At the end only what was never tried is written: a failed write waits for a change.
+        // Once stopping, only what was never tried is written: the destructor has already tried a
+        // failed write once more, and a failed write otherwise waits for a change or a flush.
         if (!(tried_ < version_ || (retry_ && stored_ < version_ && !stopping_))) break;
         retry_ = false;
         const uint64_t version = version_;

@@ -79,7 +79,9 @@ public:
 // moment leaves the old file or a newer one, never a mix. Changes made while a write runs go to
 // disk together in the next one, and an older set of values never replaces a newer one on disk. A
 // failed write is tried again at the next change or flush. Every call is safe from any thread.
-// Destroying the store writes what is still pending, then ends the writer.
+// Destroying the store writes what is still pending, tries a failed write once more (room may have
+// come back with no change left to start a write; the log says how it went, and a failure there
+// counts among the failed writes as any other), then ends the writer.
 class FileDefaultsStore final : public DefaultsStore {
 public:
     explicit FileDefaultsStore(std::string path);

@@ -17,6 +17,7 @@
 
 #include "CCFileUtils.h"
 #include "HostDefaultsStore.h"
+#include "HostFiles.h"
 #include "HostLog.h"
 #include "TestFiles.h"
 
@@ -314,4 +315,90 @@ TEST_F(CCUserDefaultTest, ALegacyFileThatIsNotARegularFileIsPassedOver) {
     EXPECT_EQ(defaults_->getIntegerForKey("level", 1), 3);
     ASSERT_FALSE(g_hostMessages.empty());
     EXPECT_NE(g_hostMessages.back().find("not a regular file"), std::string::npos) << g_hostMessages.back();
+}
+
+// The older version's values leave the legacy file only once the store has them on disk. While the
+// data folder cannot be written (here a file stands where it should be), they are answered from the
+// store's memory and stay in the legacy file, a set of one of them included: a later start with
+// room moves them. A key the store has taken over tries the disk once, not at every lookup.
+TEST_F(CCUserDefaultTest, TheOlderValuesStayInTheLegacyFileUntilTheStoreHasThemOnDisk) {
+    writeLegacy("<userDefaultRoot><coins>5000</coins><level>30</level><ml>30</ml></userDefaultRoot>");
+    const std::string blocker = folders_.root() + "blocked";
+    const std::string path = blocker + "/UserDefaults.plist";
+    ASSERT_TRUE(engine::test::writeTextFile(blocker, "a file where the data folder should be"));
+    {
+        engine::host::FileDefaultsStore store(path);
+        engine::host::setDefaultsStore(&store);
+        EXPECT_EQ(defaults_->getIntegerForKey("coins", 50), 5000);
+        EXPECT_EQ(defaults_->getIntegerForKey("level", 1), 30);
+        const int failed = engine::host::failedWrites();
+        for (int frame = 0; frame < 10; ++frame) {
+            EXPECT_EQ(defaults_->getIntegerForKey("coins", 50), 5000);
+            EXPECT_EQ(defaults_->getIntegerForKey("level", 1), 30);
+        }
+        EXPECT_EQ(engine::host::failedWrites(), failed) << "each lookup tried the disk again";
+        defaults_->setIntegerForKey("ml", 31);
+        EXPECT_EQ(defaults_->getIntegerForKey("ml", 1), 31);
+        EXPECT_FALSE(defaults_->flush());
+        EXPECT_NE(legacyText().find("<coins>5000</coins>"), std::string::npos) << legacyText();
+        EXPECT_NE(legacyText().find("<level>30</level>"), std::string::npos) << legacyText();
+        EXPECT_NE(legacyText().find("<ml>30</ml>"), std::string::npos) << "a set not on disk: " << legacyText();
+        CCUserDefault::purgeSharedUserDefault();
+        engine::host::setDefaultsStore(nullptr);
+    }  // the run ends with the folder still unwritable: its values are lost, the older ones are not
+
+    ASSERT_EQ(std::remove(blocker.c_str()), 0);
+    engine::host::FileDefaultsStore store(path);
+    engine::host::setDefaultsStore(&store);
+    defaults_ = CCUserDefault::sharedUserDefault();
+    EXPECT_EQ(defaults_->getIntegerForKey("coins", 50), 5000);
+    EXPECT_EQ(defaults_->getIntegerForKey("level", 1), 30);
+    EXPECT_EQ(defaults_->getIntegerForKey("ml", 1), 30);
+    EXPECT_EQ(engine::host::FileDefaultsStore(path).get("coins").value_or(engine::host::DefaultsValue{}).number, 5000);
+    EXPECT_EQ(engine::host::FileDefaultsStore(path).get("level").value_or(engine::host::DefaultsValue{}).number, 30);
+    EXPECT_EQ(legacyText().find("<coins>"), std::string::npos) << legacyText();
+    EXPECT_EQ(legacyText().find("<level>"), std::string::npos) << legacyText();
+    engine::host::setDefaultsStore(nullptr);
+}
+
+// Room back during the run: the first flush that succeeds lets the waiting entries go. Without such
+// a flush, the run's end writes the values and the entries are still in the legacy file: the next
+// start answers the store's value, which is the newer, and drops the entry, never turning back the
+// coins spent or the level reached since.
+TEST_F(CCUserDefaultTest, OnceTheValuesAreOnDiskTheLegacyEntriesGoAndNeverTurnThemBack) {
+    const std::string blocker = folders_.root() + "blocked";
+    const std::string path = blocker + "/UserDefaults.plist";
+    for (const bool flushedInTheRun : {true, false}) {
+        SCOPED_TRACE(flushedInTheRun ? "a flush after room came back" : "no flush after room came back");
+        writeLegacy("<userDefaultRoot><coins>5000</coins><level>30</level></userDefaultRoot>");
+        ASSERT_TRUE(engine::test::writeTextFile(blocker, "a file where the data folder should be"));
+        {
+            engine::host::FileDefaultsStore store(path);
+            engine::host::setDefaultsStore(&store);
+            defaults_ = CCUserDefault::sharedUserDefault();
+            EXPECT_EQ(defaults_->getIntegerForKey("coins", 50), 5000);
+            defaults_->setIntegersForKeys({{"coins", 4988}, {"level", 31}});
+            ASSERT_EQ(std::remove(blocker.c_str()), 0);
+            if (flushedInTheRun) {
+                EXPECT_TRUE(defaults_->flush());
+                EXPECT_EQ(legacyText().find("<coins>"), std::string::npos) << legacyText();
+                EXPECT_EQ(legacyText().find("<level>"), std::string::npos) << legacyText();
+            } else {
+                EXPECT_NE(legacyText().find("<coins>5000</coins>"), std::string::npos) << legacyText();
+            }
+            CCUserDefault::purgeSharedUserDefault();
+            engine::host::setDefaultsStore(nullptr);
+        }
+        engine::host::FileDefaultsStore store(path);
+        engine::host::setDefaultsStore(&store);
+        defaults_ = CCUserDefault::sharedUserDefault();
+        EXPECT_EQ(defaults_->getIntegerForKey("coins", 50), 4988);
+        EXPECT_EQ(defaults_->getIntegerForKey("level", 1), 31);
+        EXPECT_FALSE(engine::test::fileExists(legacyPath()) && legacyText().find("<coins>") != std::string::npos)
+            << legacyText();
+        CCUserDefault::purgeSharedUserDefault();
+        engine::host::setDefaultsStore(nullptr);
+        ASSERT_EQ(std::remove(path.c_str()), 0);
+        ASSERT_EQ(::rmdir(blocker.c_str()), 0);
+    }
 }

@@ -5,6 +5,9 @@
 //   DefaultsWriterProbe read <file>           : opens the store as a new start does (removing the
 //       temporaries of killed writes) and prints "step <n> whole" when every key holds the step's
 //       value, else what it found
+//   DefaultsWriterProbe exit <folder>         : locks and declares the data folder as the game does,
+//       sets "coins" to 1 and then 2 in the shared store, and ends with exit(3) at once, as a fatal
+//       error in the middle of a run ends the game: the last value must still reach the folder
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +16,8 @@
 #include <vector>
 
 #include "HostDefaultsStore.h"
+#include "HostFiles.h"
+#include "HostFolderLock.h"
 
 namespace {
 
@@ -52,11 +57,26 @@ int read(const std::string& path) {
     return 0;
 }
 
+int exitWithAWritePending(const std::string& folder) {
+    // Held until the process ends, as the game holds its folder.
+    auto* lock = new engine::host::FolderLock;
+    if (lock->lock(folder) != engine::host::FolderLock::Result::Taken) {
+        std::printf("cannot lock '%s': %s\n", folder.c_str(), lock->problem().c_str());
+        return 1;
+    }
+    engine::host::setUserDataDirectory(folder);
+    engine::host::declareDataFolder(engine::host::userDataDirectory(), lock->folderDescriptor());
+    engine::host::defaultsStore().setInteger("coins", 1);
+    engine::host::defaultsStore().setInteger("coins", 2);
+    std::exit(3);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "write") == 0) return write(argv[2], std::atoi(argv[3]));
     if (argc == 3 && std::strcmp(argv[1], "read") == 0) return read(argv[2]);
-    std::fprintf(stderr, "usage: %s write <file> <rounds> | read <file>\n", argv[0]);
+    if (argc == 3 && std::strcmp(argv[1], "exit") == 0) return exitWithAWritePending(argv[2]);
+    std::fprintf(stderr, "usage: %s write <file> <rounds> | read <file> | exit <folder>\n", argv[0]);
     return 2;
 }

@@ -8,6 +8,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -506,6 +508,116 @@ TEST_F(HostDefaultsStoreTest, SetsNeverWaitAndABurstBecomesOneLaterWriteThatFlus
     EXPECT_EQ(held.onDisk().size(), 2u);
 }
 
+// A write under way is waited for: waitForWrites (a program's end counts its writes after it)
+// returns only once the write has ended, and removing the write observer (a script harness that
+// then goes away) waits for its call under way on the writer thread, after which it is never
+// called again.
+TEST_F(HostDefaultsStoreTest, AWriteUnderWayIsWaitedForByWaitForWritesAndByTheObserversRemoval) {
+    FileDefaultsStore store(path_);
+    HeldFirstWrite held(path_);
+    ASSERT_TRUE(store.setInteger("coins", 1));
+    ASSERT_TRUE(held.heldNow());
+
+    auto waited = std::async(std::launch::async, [&store] { store.waitForWrites(); });
+    auto removed = std::async(std::launch::async, [] { engine::host::setAtomicWriteObserver(nullptr); });
+    EXPECT_EQ(waited.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout)
+        << "waitForWrites returned while a write was under way";
+    EXPECT_EQ(removed.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout)
+        << "the observer was removed while a call of it was under way";
+    held.letGo();
+    waited.get();
+    removed.get();
+    EXPECT_FALSE(held.timedOut());
+
+    ASSERT_TRUE(store.setInteger("coins", 2));
+    ASSERT_TRUE(store.flush());
+    EXPECT_EQ(held.onDisk(), std::vector<int>{1}) << "the observer was called after its removal";
+    EXPECT_EQ(coinsOnDisk(path_), 2);
+}
+
+namespace {
+
+// The calling thread as a real-time thread of the given priority, alone on the processor it runs
+// on, until dropped; a thread it starts meanwhile inherits both. made() is false where this user
+// may not (only root may, as in CI).
+class RealTimeOnOneProcessor {
+public:
+    explicit RealTimeOnOneProcessor(int priority) {
+        pthread_getschedparam(pthread_self(), &policy_, &param_);
+        sched_getaffinity(0, sizeof(mask_), &mask_);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(sched_getcpu(), &one);
+        const sched_param realTime{priority};
+        made_ = sched_setaffinity(0, sizeof(one), &one) == 0 &&
+                pthread_setschedparam(pthread_self(), SCHED_FIFO, &realTime) == 0;
+    }
+    ~RealTimeOnOneProcessor() {
+        pthread_setschedparam(pthread_self(), policy_, &param_);
+        sched_setaffinity(0, sizeof(mask_), &mask_);
+    }
+    RealTimeOnOneProcessor(const RealTimeOnOneProcessor&) = delete;
+    RealTimeOnOneProcessor& operator=(const RealTimeOnOneProcessor&) = delete;
+    bool made() const { return made_; }
+
+private:
+    int policy_ = SCHED_OTHER;
+    sched_param param_{};
+    cpu_set_t mask_{};
+    bool made_ = false;
+};
+
+}  // namespace
+
+// Integers set together are one change: no file that a write puts in place (what a stop of the
+// process right after that write leaves) holds part of them. So that a group made of two changes
+// would show, the writer runs above its caller on one processor: it takes the values the moment
+// the caller lets go of the store, between two such changes if there are two.
+TEST_F(HostDefaultsStoreTest, NoWriteLeavesPartOfAGroup) {
+    constexpr int kKeys = 20;
+    constexpr int kRounds = 20;
+    RealTimeOnOneProcessor caller(1);
+    if (!caller.made()) GTEST_SKIP() << "this user may not run real-time threads";
+    std::mutex mutex;
+    std::vector<std::string> parts;  // what each write that left part of a group held
+    int writes = 0;
+    bool writerAbove = false;
+    engine::host::setAtomicWriteObserver([&](const std::string& written) {
+        if (written != path_) return;
+        std::lock_guard<std::mutex> lock(mutex);
+        if (writes++ == 0) {
+            const sched_param above{2};
+            writerAbove = pthread_setschedparam(pthread_self(), SCHED_FIFO, &above) == 0;
+            return;
+        }
+        FileDefaultsStore onDisk(path_);
+        const int64_t step = onDisk.get("step").value_or(DefaultsValue{}).number;
+        for (int key = 0; key < kKeys; ++key) {
+            const auto value = onDisk.get("k" + std::to_string(key));
+            if (!value || value->number != step) {
+                parts.push_back("step " + std::to_string(step) + " with k" + std::to_string(key) + " at " +
+                                (value ? std::to_string(value->number) : "none"));
+                break;
+            }
+        }
+    });
+    {
+        FileDefaultsStore store(path_);
+        ASSERT_TRUE(store.setInteger("step", 0));
+        ASSERT_TRUE(store.flush());
+        for (int round = 1; round <= kRounds; ++round) {
+            std::vector<std::pair<std::string, int64_t>> group = {{"step", round}};
+            for (int key = 0; key < kKeys; ++key) group.emplace_back("k" + std::to_string(key), round);
+            ASSERT_TRUE(store.setIntegers(group));
+            ASSERT_TRUE(store.flush());
+        }
+    }
+    engine::host::setAtomicWriteObserver(nullptr);
+    EXPECT_TRUE(writerAbove) << "the writer could not run above its caller";
+    EXPECT_TRUE(parts.empty()) << parts.size() << " writes left part of a group, the first " << parts.front();
+    EXPECT_EQ(writes, kRounds + 1) << "one write for each group";
+}
+
 namespace {
 
 // Makes the folder take no new file, even for root (whose permissions override a mode of 0555):
@@ -606,5 +718,45 @@ TEST_F(HostDefaultsStoreTest, FlushSaysFalseOnAFullDiskOrAReadOnlyFolderAndALate
         EXPECT_EQ(reader.get("coins")->intValue(), 650);
         EXPECT_EQ(reader.get("level")->intValue(), 3);
         EXPECT_FALSE(reader.get("music")->boolValue());
+    }
+}
+
+// The store's end tries a failed write once more: the values set while the disk refused them reach
+// it when room came back after the last change, with no set or flush since to start a write. Still
+// refused, that last try is one more failed write, and the log says the values are lost.
+TEST_F(HostDefaultsStoreTest, TheEndTriesAFailedWriteOnceMore) {
+    for (const bool roomBack : {true, false}) {
+        SCOPED_TRACE(roomBack ? "room back before the end" : "still full at the end");
+        const std::string path = temp_.path() + (roomBack ? "back" : "full") + ".plist";
+        g_hostMessages.clear();
+        int failedBefore = 0;
+        {
+            std::optional<FullDisk> full;
+            FileDefaultsStore store(path);
+            ASSERT_TRUE(store.setInteger("coins", 5));
+            ASSERT_TRUE(store.flush());
+            ASSERT_TRUE(full.emplace().made());
+            store.setInteger("coins", 650);
+            store.setIntegers({{"level", 2}, {"ml", 2}});
+            ASSERT_FALSE(store.flush());
+            if (roomBack) full.reset();
+            failedBefore = engine::host::failedWrites();
+        }
+        const auto said = [](const char* text) {
+            return std::any_of(g_hostMessages.begin(), g_hostMessages.end(),
+                               [text](const std::string& m) { return m.find(text) != std::string::npos; });
+        };
+        if (roomBack) {
+            EXPECT_EQ(coinsOnDisk(path), 650);
+            FileDefaultsStore reader(path);
+            EXPECT_EQ(reader.get("level").value_or(DefaultsValue{}).number, 2);
+            EXPECT_EQ(reader.get("ml").value_or(DefaultsValue{}).number, 2);
+            EXPECT_EQ(engine::host::failedWrites(), failedBefore);
+            EXPECT_TRUE(said("could not be written before are written at the end"));
+        } else {
+            EXPECT_EQ(coinsOnDisk(path), 5) << "the last values written stay whole";
+            EXPECT_EQ(engine::host::failedWrites(), failedBefore + 1) << "the end's try counts as a failed write";
+            EXPECT_TRUE(said("cannot be written at the end either"));
+        }
     }
 }

@@ -10,10 +10,18 @@ strace kills the probe with SIGKILL as it enters one of them, and a new start of
 the file back: killed at the temporary's fsync or at the rename of write n, the file is the one of
 write n - 1 (the old one); killed at the folder's fsync of write n, it is write n's (the new one);
 never a mix of two writes, never a temporary taken for the file, and the temporary a killed write
-left is removed by that start.
+left is removed by that start. When the count finds more writes than rounds (a round's values set
+as more than one change), the kills still run at each call counted, and each must leave one round
+whole: a kill between two changes of one round would leave part of it.
+
+Before the kills, the probe ends itself with exit(3) right after two sets in the shared store, on a
+data folder it locked and declared as the game does (a fatal error in the middle of a run): the
+store's last write is made at the exit, while the folder's declaration and the log still stand, and
+the folder holds the second value. This one needs no strace.
 """
 
 import os
+import plistlib
 import re
 import shutil
 import subprocess
@@ -71,7 +79,8 @@ def count_calls(probe, work):
 
 
 def killed_at(probe, work, call, number, expected):
-    """Killed as it enters its `call` number `number`: the failures found."""
+    """Killed as it enters its `call` number `number`: the failures found. With no `expected` (the
+    writes were not one a round), the file must still hold one round whole."""
     folder = os.path.join(work, f"{call}-{number}")
     os.makedirs(folder)
     path = os.path.join(folder, "UserDefaults.plist")
@@ -80,12 +89,15 @@ def killed_at(probe, work, call, number, expected):
                           "-e", f"inject={syscalls}:signal=KILL:when={number}", probe, "write", path, str(ROUNDS)])
     moment = f"killed at {call} number {number}"
     if "done" in output:
-        return [f"{moment}: the probe was not killed (status {status})"]
+        # With writes not one a round, this run may have made fewer calls than the counted one.
+        return [f"{moment}: the probe was not killed (status {status})"] if expected is not None else []
     left = temporaries(folder)
     _, read = run([probe, "read", path])
     read = read.strip()
     failures = []
-    if read != expected:
+    if not (read == "no step" or re.fullmatch(r"step \d+ whole", read)):
+        failures.append(f"{moment}: the next start read '{read}': part of a round's values")
+    elif expected is not None and read != expected:
         failures.append(f"{moment}: the next start read '{read}', not '{expected}'")
     if temporaries(folder):
         failures.append(f"{moment}: the next start left the temporaries {temporaries(folder)}")
@@ -93,22 +105,51 @@ def killed_at(probe, work, call, number, expected):
     return failures
 
 
+def exit_with_a_write_pending(probe, work):
+    """The probe's exit(3) with a write under way and one pending: the failures found."""
+    folder = os.path.join(work, "exit", "a data folder")
+    result = subprocess.run([probe, "exit", folder], stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=environment(),
+                            stdin=subprocess.DEVNULL, timeout=TIMEOUT)
+    errors = result.stderr.decode("utf-8", "replace").strip()
+    try:
+        with open(os.path.join(folder, "UserDefaults.plist"), "rb") as handle:
+            coins = plistlib.load(handle).get("coins")
+    except (OSError, plistlib.InvalidFileException, ValueError) as error:
+        coins = f"unreadable ({error})"
+    print(f"defaults_writer_kills: ended by exit(3) with a write pending: status {result.returncode}, "
+          f"the folder holds coins {coins}", flush=True)
+    failures = []
+    if result.returncode != 3:
+        failures.append(f"ended by exit(3) with a write pending: status {result.returncode}; {errors[:2000]}")
+    if coins != 2:
+        failures.append(f"ended by exit(3) with a write pending: the folder holds coins {coins}, not 2")
+    return failures
+
+
 def main():
     probe, work = sys.argv[1:3]
-    if shutil.which("strace") is None:
-        print("defaults_writer_kills: SKIPPED: the kills need strace (scripts/setup.sh installs it)")
-        return SKIPPED
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
-    failures, fsyncs, renames = count_calls(probe, work)
-    if not failures:
-        for number in range(1, fsyncs + 1):
-            write = (number + 1) // 2
-            # The temporary's fsync comes before the rename (the old file), the folder's after it.
-            step = write - 1 if number % 2 == 1 else write
-            failures += killed_at(probe, work, "fsync", number, f"step {step} whole" if step else "no step")
-        for number in range(1, renames + 1):
-            failures += killed_at(probe, work, "rename", number, f"step {number - 1} whole" if number > 1 else "no step")
+    failures = exit_with_a_write_pending(probe, work)
+    if shutil.which("strace") is None:
+        for failure in failures:
+            print(f"defaults_writer_kills: FAIL {failure}", flush=True)
+        print("defaults_writer_kills: SKIPPED: the kills need strace (scripts/setup.sh installs it)")
+        return 1 if failures else SKIPPED
+    more, fsyncs, renames = count_calls(probe, work)
+    failures += more
+    # Each kill is judged by what it leaves even when the count says the writes were not one a round
+    # (a round's values split into two changes): the file may then hold any one round, whole.
+    counted = not more
+    for number in range(1, fsyncs + 1):
+        write = (number + 1) // 2
+        # The temporary's fsync comes before the rename (the old file), the folder's after it.
+        step = write - 1 if number % 2 == 1 else write
+        expected = (f"step {step} whole" if step else "no step") if counted else None
+        failures += killed_at(probe, work, "fsync", number, expected)
+    for number in range(1, renames + 1):
+        expected = (f"step {number - 1} whole" if number > 1 else "no step") if counted else None
+        failures += killed_at(probe, work, "rename", number, expected)
     for failure in failures:
         print(f"defaults_writer_kills: FAIL {failure}", flush=True)
     print(f"defaults_writer_kills: {fsyncs} fsync and {renames} rename kills, {len(failures)} failures")

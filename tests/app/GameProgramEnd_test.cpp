@@ -1,0 +1,178 @@
+// The program's end, in the process that ran it: two runs one after the other on two data folders,
+// as a program that plays on (a bot, a benchmark) makes them. When a run returns, its values are on
+// disk and final and the values' writer is gone; its folder's lock is held until the last write
+// has landed, so a second run that takes the folder then cannot have its values written over.
+#include "CCUserDefault.h"
+#include "GameProgram.h"
+#include "HostFiles.h"
+#include "StandInDelegate.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace engine;
+
+namespace {
+
+// Whether another holder could take the folder's lock now (the run's own lock is on another open
+// of the folder, so this process is refused too while it holds it).
+bool lockable(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool taken = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    return taken;
+}
+
+// The state letter and the processor ticks of a thread of this process ("S" for one waiting).
+std::pair<char, long> threadState(pid_t thread) {
+    std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos) return {'?', -1};
+    std::istringstream fields(line.substr(close + 2));
+    char state = '?';
+    fields >> state;
+    std::string skipped;
+    for (int field = 4; field < 14; ++field) fields >> skipped;
+    long user = 0;
+    long system = 0;
+    fields >> user >> system;
+    return {state, user + system};
+}
+
+int coinsIn(const std::string& folder) {
+    const std::string text = test::readTextFile(folder + "UserDefaults.plist").value_or("");
+    const size_t at = text.find("<key>coins</key>");
+    if (at == std::string::npos) return -1;
+    return std::atoi(text.c_str() + text.find("<integer>", at) + std::strlen("<integer>"));
+}
+
+// Watches the values file of one folder from the writer thread: the first write is held there
+// until the run's end has let go of the folder's lock (what must not happen before the last
+// write) or has plainly stopped to wait for the writer (its main thread asleep, using no
+// processor, for half a second), so that the run's last write comes at its end. Each write notes
+// whether the folder was still locked and which thread wrote it.
+class EndWatch {
+public:
+    explicit EndWatch(std::string folder) : folder_(std::move(folder)) {
+        host::setAtomicWriteObserver([this](const std::string& path) {
+            if (path != folder_ + "UserDefaults.plist") return;
+            const bool locked = !lockable(folder_);
+            std::unique_lock<std::mutex> lock(mutex_);
+            writes_.push_back({static_cast<pid_t>(::syscall(SYS_gettid)), locked, coinsIn(folder_)});
+            if (writes_.size() == 1) {
+                lock.unlock();
+                holdUntilTheEnd();
+            }
+        });
+    }
+    ~EndWatch() { host::setAtomicWriteObserver(nullptr); }
+    EndWatch(const EndWatch&) = delete;
+    EndWatch& operator=(const EndWatch&) = delete;
+
+    struct Write {
+        pid_t thread;
+        bool locked;
+        int coins;
+    };
+    std::vector<Write> writes() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return writes_;
+    }
+
+private:
+    void holdUntilTheEnd() {
+        const auto start = std::chrono::steady_clock::now();
+        auto idleSince = start;
+        long lastTicks = -1;
+        while (std::chrono::steady_clock::now() - start < std::chrono::seconds(60) && !lockable(folder_)) {
+            const auto [state, ticks] = threadState(::getpid());
+            const auto now = std::chrono::steady_clock::now();
+            if (state != 'S' || ticks != lastTicks) idleSince = now;
+            lastTicks = ticks;
+            if (now - idleSince > std::chrono::milliseconds(500)) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
+    const std::string folder_;
+    std::mutex mutex_;
+    std::vector<Write> writes_;
+};
+
+// One run of the game program with the shell's stand-in scene, headless on the virtual clock, on
+// the data folder `data`: the driver sets the coins twice (a write, then a change made while it is
+// held) and ends the run.
+int runOn(const std::string& work, const std::string& data, int coins) {
+    std::vector<std::string> args = {"game", "--headless", "--virtual-clock",     "--seed",
+                                     "1",    "--bundle",   GAME_BUNDLE,           "--data",
+                                     data,   "--journal",  work + "journal.jsonl"};
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    return GameProgram::main(
+        static_cast<int>(argv.size()), argv.data(),
+        [] { return std::unique_ptr<CCApplication>(std::make_unique<StandInDelegate>()); },
+        [coins](GameProgram& program) {
+            program.runFrame();
+            CCUserDefault::sharedUserDefault()->setIntegerForKey("coins", coins);
+            program.runFrame();
+            CCUserDefault::sharedUserDefault()->setIntegerForKey("coins", coins + 1);
+            program.runFrame();
+            return 0;
+        });
+}
+
+bool threadAlive(pid_t thread) {
+    return ::syscall(SYS_tgkill, ::getpid(), thread, 0) == 0 || errno != ESRCH;
+}
+
+}  // namespace
+
+TEST(GameProgramEnd, ARunEndsWithItsValuesOnDiskBeforeItsFolderCanBeTaken) {
+    test::TemporaryDirectory work;
+    const std::string first = work.path() + "first/";
+    const std::string second = work.path() + "second/";
+    std::vector<EndWatch::Write> firstWrites;
+    {
+        EndWatch watch(first);
+        ASSERT_EQ(runOn(work.path(), first, 10), 0);
+        firstWrites = watch.writes();
+        // When the run has returned its values are on disk and its writer is gone: nothing more is
+        // written into its folder, which it still holds.
+        EXPECT_EQ(coinsIn(first), 11);
+        ASSERT_FALSE(firstWrites.empty());
+        EXPECT_FALSE(threadAlive(firstWrites.back().thread)) << "the values' writer outlived its run";
+        EXPECT_FALSE(lockable(first)) << "the folder was let go at the run's end";
+    }
+    ASSERT_GE(firstWrites.size(), 2u) << "the run's last write did not come at its end";
+    for (const EndWatch::Write& write : firstWrites) {
+        EXPECT_TRUE(write.locked) << "the values (" << write.coins
+                                  << " coins) were written after the folder's lock went";
+    }
+    EXPECT_EQ(firstWrites.back().coins, 11);
+
+    // A second run on another folder takes the first one's lock away: its values go to its own
+    // folder, and the first folder keeps the first run's.
+    ASSERT_EQ(runOn(work.path(), second, 20), 0);
+    EXPECT_EQ(coinsIn(second), 21);
+    EXPECT_EQ(coinsIn(first), 11);
+    EXPECT_TRUE(lockable(first));
+}
