@@ -10,27 +10,12 @@ program="$1"; work="$2"
 rm -rf "$work"
 mkdir -p "$work"
 failures=0
+. "$(dirname "$0")/../../support/run_case.sh"
 # case <name> <expected status> <pattern the output must hold> <pattern it must not hold, or "">
 # <environment and program arguments...>
 case_() {
-  local name="$1" expected="$2" present="$3" absent="$4"
-  shift 4
-  env "$@" >"$work/$name.txt" 2>&1 </dev/null
-  local status=$?
-  echo "--- $name: status $status"
-  tail -n 30 "$work/$name.txt"
-  if [ "$status" -ne "$expected" ]; then
-    echo "gl_surface_close: $name: status $status, expected $expected"
-    failures=$((failures + 1))
-  fi
-  if ! grep -Eq -- "$present" "$work/$name.txt"; then
-    echo "gl_surface_close: $name: the output does not hold /$present/"
-    failures=$((failures + 1))
-  fi
-  if [ -n "$absent" ] && grep -Eq -- "$absent" "$work/$name.txt"; then
-    echo "gl_surface_close: $name: the output holds /$absent/"
-    failures=$((failures + 1))
-  fi
+  local name="$1"
+  run_case gl_surface_close "$1" "$2" "$3" "$4" env "${@:5}"
   # Each run must have gone through the stand-in, or it showed nothing.
   if ! grep -q "^stand-in driver: in use" "$work/$name.txt"; then
     echo "gl_surface_close: $name: the GL libraries did not load the stand-in driver"
