@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 #include <vector>
 
 // The address sanitizer's defaults for every program that opens a GL surface (a sanitizer build
@@ -55,27 +56,36 @@ void* eglEntryPoint(const char* name) {
     return reinterpret_cast<void*>(eglGetProcAddress(name));
 }
 
-// Mesa loads its driver module when a display is initialised and unloads it when the display is
-// terminated (a program that closes its surface, or EGL's own exit handler). Once unloaded, the
-// allocations the driver keeps for the life of the process show up in a leak report without a
-// module, so they can no longer be told apart from the program's own (or suppressed by the
-// driver's name), and a driver worker thread still running at exit would run unmapped code. The
-// driver's modules are kept loaded instead; the process ends soon after a display closes anyway.
-void keepDriverLoaded() {
-    std::vector<std::string> driver;
+// The modules loaded in the process, by path.
+std::set<std::string> loadedModules() {
+    std::set<std::string> paths;
     dl_iterate_phdr(
         [](dl_phdr_info* info, size_t, void* data) {
-            const char* name = info->dlpi_name;
-            if (name != nullptr &&
-                (std::strstr(name, "/dri/") != nullptr || std::strstr(name, "libgallium") != nullptr)) {
-                static_cast<std::vector<std::string>*>(data)->push_back(name);
+            if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0') {
+                static_cast<std::set<std::string>*>(data)->insert(info->dlpi_name);
             }
             return 0;
         },
-        &driver);
+        &paths);
+    return paths;
+}
+
+// The GL and window libraries load the driver's modules when a display is opened and unload them
+// when it is closed (a program that closes its surface or its window, or the libraries' own exit
+// handlers). What the driver keeps for the life of the process, such as the table of the
+// processor's caches that Mesa fills once where the processor reports them, is then reachable from
+// nothing that is still mapped, and the leak check at exit reports it as the program's leak. The
+// driver keeps no frame pointers, so that report's only frame is in the unloaded module: neither
+// its module nor its function can be named, and no suppression can tell it from the program's own
+// leak. A driver worker thread still running at exit would also run unmapped code. So every module
+// that appeared since `before` (taken before the surface's first call into these libraries) stays
+// loaded until the process ends, whichever driver, version or file layout the system has; the
+// process ends soon after its surface closes anyway.
+void keepModulesLoadedSince(const std::set<std::string>& before) {
     // Opened again only once the module list is no longer walked: RTLD_NODELETE pins a module
     // that is already loaded, and the handle is given back at once.
-    for (const std::string& path : driver) {
+    for (const std::string& path : loadedModules()) {
+        if (before.count(path) != 0) continue;
         if (void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE)) {
             dlclose(handle);
         }
@@ -95,6 +105,7 @@ public:
     }
 
     bool init(int width, int height) {
+        const std::set<std::string> modulesBefore = loadedModules();
         auto getPlatformDisplay =
             reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
         if (getPlatformDisplay) {
@@ -110,7 +121,7 @@ public:
             display_ = EGL_NO_DISPLAY;
             return false;
         }
-        keepDriverLoaded();
+        keepModulesLoadedSince(modulesBefore);
         const EGLint configAttributes[] = {
             EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT,
             EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
@@ -182,6 +193,7 @@ public:
         // context cannot be made through GLX, EGL is tried once more below. SDL_OPENGL_ES_DRIVER=1
         // or SDL_VIDEO_X11_FORCE_EGL=1 in the environment still choose EGL (the environment wins
         // over a hint set here).
+        const std::set<std::string> modulesBefore = loadedModules();
         SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, "0");
         SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
         SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
@@ -201,11 +213,11 @@ public:
         SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
-        if (!createWindowAndContext(options)) {
+        if (!createWindowAndContext(options, modulesBefore)) {
             if (eglDriverChosen()) return false;
             hostLog("trying the window's ES 2.0 context through EGL");
             SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, "1");
-            if (!createWindowAndContext(options)) return false;
+            if (!createWindowAndContext(options, modulesBefore)) return false;
         }
         // A context made through EGL is EGL's current one; one made through GLX leaves EGL none.
         driverPath_ = eglGetCurrentContext() != EGL_NO_CONTEXT ? "EGL" : "GLX";
@@ -365,19 +377,24 @@ public:
     }
 
 private:
-    // The window and its context; on failure neither is left (the reason is logged).
-    bool createWindowAndContext(const SurfaceOptions& options) {
+    // The window and its context; on failure neither is left (the reason is logged). The modules
+    // that the GL library loaded for them (its driver among them) stay loaded, a failed attempt's
+    // too: see keepModulesLoadedSince.
+    bool createWindowAndContext(const SurfaceOptions& options, const std::set<std::string>& modulesBefore) {
         window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    options.width, options.height, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+        // An OpenGL window loads the GL library, which opens the display and its driver.
+        keepModulesLoadedSince(modulesBefore);
         if (!window_) {
             hostWarning("cannot create a %dx%d window: %s", options.width, options.height, SDL_GetError());
             return false;
         }
         context_ = SDL_GL_CreateContext(window_);
+        keepModulesLoadedSince(modulesBefore);
         if (!context_) {
             hostWarning("cannot create an OpenGL ES 2.0 context: %s", SDL_GetError());
-            // Destroying the window unloads the GL library: the next window loads it afresh, under
-            // the driver hint then in force.
+            // Destroying the window gives the GL library back: the next window loads one afresh,
+            // under the driver hint then in force (the modules of this one stay mapped).
             SDL_DestroyWindow(window_);
             window_ = nullptr;
             return false;

@@ -7,27 +7,12 @@ probe="$1"; game="$2"; bundle="$3"; work="$4"
 rm -rf "$work"
 mkdir -p "$work"
 failures=0
+unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
+. "$(dirname "$0")/../support/run_case.sh"
 # case <name> <expected status> <pattern the output must hold, or ""> <pattern it must not hold,
 # or ""> <program> <args...>
 case_() {
-  local name="$1" expected="$2" present="$3" absent="$4"
-  shift 4
-  env -u ASAN_OPTIONS -u LSAN_OPTIONS -u UBSAN_OPTIONS "$@" >"$work/$name.txt" 2>&1 </dev/null
-  local status=$?
-  echo "--- $name: status $status"
-  tail -n 40 "$work/$name.txt"
-  if [ "$status" -ne "$expected" ]; then
-    echo "sanitizer_defaults: $name: status $status, expected $expected"
-    failures=$((failures + 1))
-  fi
-  if [ -n "$present" ] && ! grep -Eq -- "$present" "$work/$name.txt"; then
-    echo "sanitizer_defaults: $name: the output does not hold /$present/"
-    failures=$((failures + 1))
-  fi
-  if [ -n "$absent" ] && grep -Eq -- "$absent" "$work/$name.txt"; then
-    echo "sanitizer_defaults: $name: the output holds /$absent/"
-    failures=$((failures + 1))
-  fi
+  run_case sanitizer_defaults "$@"
 }
 # abort() seen through a shell: 128 + SIGABRT.
 aborted=134
