@@ -4,10 +4,13 @@
 The game runs headless on the virtual clock with a script of play that buys coin packs through the
 simulated store. Each round starts the program on the same data folder and journal, kills it with
 SIGKILL after a random delay (seeded, so the same seed gives the same delays) and checks what is
-listed below. Round n starts its clock n days after the virtual clock's own start, as a player's
-next session comes on a later day: the game's ledger forgets orders settled more than 30 days ago,
-so a long run keeps the orders of its last weeks only, as a player's game does, and not every
-order of every round under one date. The checks:
+listed below. The delays fit the runs as the machine plays them: a round that ends before its kill
+has played a whole run, and the delays after it are drawn within that run's length (and at most
+--max-delay), so that most rounds end in a kill on a fast machine as on a loaded one. Round n
+starts its clock n days after the virtual clock's own start, as a player's next session comes on a
+later day: the game's ledger forgets orders settled more than 30 days ago, so a long run keeps the
+orders of its last weeks only, as a player's game does, and not every order of every round under
+one date. The checks:
 
 - the user-defaults file parses as a property list;
 - no value stored before the kill was lost: the runner reads the file over and over while the
@@ -60,11 +63,14 @@ many of its fsyncs the game was killed.
 With --fill-share, the data folder is a small tmpfs mounted by the runner (root only; without root
 the run is skipped with status 77) and in that share of the rounds the disk fills up, keeps one
 free page, or turns read-only at a random moment, mostly among the purchases; the condition may
-last over the next start too, and is lifted before the last run. The game must then lose nothing:
+last over the next start too, and is lifted before the last run; those among the purchases fall
+within what the last whole run played after its first purchase request, so that they come before
+the run's end. The game must then lose nothing:
 it sells nothing while it cannot save, a charge whose credit could not be stored comes back at a
 later start, and the checks above hold throughout. A run that stops at a step the game refused is
 no failure while the disk fails, nor when the game said that progress cannot be saved and the data
-folder indeed has no room for another copy of the values file.
+folder indeed has no room for another copy of the values file. A run in which the disk failed in
+none of its rounds fails: it tried nothing of this.
 
 Random moments seldom fall between a purchase request and its answer, so before a share
 (FULL_FOLDER_SHARE) of those rounds, and once more before the last run, a purchase is answered on a
@@ -83,10 +89,19 @@ and journal at a random moment before the kill (among the purchases when the kil
 them), as a second window or a launcher that starts the game twice would. While the first run holds
 the folder the second must refuse to start (status 2, saying the folder is in use) and change
 nothing; once the first has ended it may play alone. The checks above then count, over both, every
-pack the store charged against the coins credited: each charged exactly once credited.
+pack the store charged against the coins credited: each charged exactly once credited. Each program
+is judged by what it did in the folder: the lock file "data.lock" names the run that took the folder
+last (its process id, written right after it took the lock), and a run's log starts only once it
+holds the folder. Two programs seen to have taken the folder and both still running held it at once,
+and fail the round; a first program killed before it took the folder held nothing, and one that
+never took it touched nothing. A temporary may be left only by the kill of a program that held the
+folder, the first or a second that took it after the first's end; a program that held the folder and
+ended leaves none. At the round's kill the second goes just before the first, so that it cannot take
+the folder that the first's end frees.
 
-Nothing else may give or spend coins in the script. The figures (kills, failures, time) are printed
-at the end; the exit status is 0 only when every check held.
+Nothing else may give or spend coins in the script. The figures (kills, failures, time, the rounds
+and how many of them ended in a kill) are printed at the end; the exit status is 0 only when every
+check held.
 
 With --store-start N[,N...] the runner kills nothing: it times the game's first start on crafted
 store files. For each N, one file keeps N + 1 charged packs numbered 1 to N and 2^53 - 1, the last
@@ -186,10 +201,73 @@ IN_USE = re.compile(rb"^game: the data folder '.*' is in use by another run of t
 CANNOT_SAVE = "toast: 无法保存进度".encode()
 # What a sanitizer or a crash prints; a run that stops on a failed script step does not.
 CRASH = re.compile(rb"ERROR: AddressSanitizer|ERROR: LeakSanitizer|runtime error:|Segmentation fault")
+# The file in which the run that holds the data folder writes its process id, right after it took
+# the folder's lock.
+LOCK_FILE = "data.lock"
+# The start of every line of the game's log. The log starts once the run holds the data folder: a
+# run refused at its start, or killed before it got there, logs nothing.
+LOG_LINE = re.compile(rb"^Engine: ", re.MULTILINE)
 
 
 class Failure(Exception):
     pass
+
+
+class Program:
+    """A run of the game that the runner started, and what it showed of the data folder as the
+    runner looked: when it was first seen to have taken the folder (the lock file named it, or it
+    had logged), whether it said that the folder is in use, when it was last seen running, and
+    whether the runner killed it. A program seen to have taken the folder holds it until its end."""
+
+    def __init__(self, process, output):
+        self.process = process  # owned: the runner waits for it
+        self.output = output
+        self.took = None  # a moment (time.monotonic()) by which it had taken the folder, or None
+        self.refused = False  # it said the folder is in use by another run
+        self.alive = None  # the last moment it was seen running
+        self.killed = False
+        self.said = b""  # its output, read until it showed which of the two it did
+
+    def look(self, named):
+        """Takes in what it showed: `named` says whether the lock file names it now."""
+        if self.took is not None or self.refused:
+            return
+        if not named:
+            with open(self.output, "rb") as handle:
+                handle.seek(len(self.said))
+                self.said += handle.read()
+            # A refused start says so and logs nothing; a line of the log comes only from a run that
+            # took the folder.
+            self.refused = IN_USE.search(self.said) is not None
+            named = not self.refused and LOG_LINE.search(self.said) is not None
+        if named:
+            self.took = time.monotonic()
+
+    def running(self):
+        seen = time.monotonic()
+        if self.process.poll() is not None:
+            return False
+        self.alive = seen
+        return True
+
+    def kill(self):
+        """Kills it if it still runs; whether it did."""
+        if not self.running():
+            return False
+        self.process.send_signal(signal.SIGKILL)
+        self.process.wait()
+        self.killed = True
+        return True
+
+
+def held_together(first, second):
+    """Whether the two programs held the data folder at one moment, as far as the runner saw: both
+    had taken it by the later of the moments each was seen to have done so, and both were seen
+    running at or after it."""
+    if second is None or first.took is None or second.took is None:
+        return False
+    both = max(first.took, second.took)
+    return first.alive is not None and second.alive is not None and min(first.alive, second.alive) >= both
 
 
 def traced(syscall, output, every_thread=True):
@@ -551,6 +629,9 @@ class Runner:
         self.start_script = os.path.join(self.work, "start.script")
         self.kill_trace = os.path.join(self.work, "kill-trace.txt")  # strace's, of a run it kills
         self.missed = []  # kills that did not land on the call asked for
+        # The last round's run of the options' script played to its end: (seconds, seconds after its
+        # first purchase request or None); None when it was not one.
+        self.whole_run = None
 
     def command(self, data, journal, seed, round_number, inject=None, play=None):
         """The game's command for round `round_number` (its clock starts that many days on); with
@@ -638,75 +719,128 @@ class Runner:
                 if handle.read() != contents:
                     raise Failure(f"{when}: the player's file '{name}' was changed")
 
+    def lock_file(self):
+        """The lock file as it is now: what tells one write of it from another (its inode, the time
+        of its last change, its text), and the process its text names (None: none, or no file)."""
+        try:
+            with open(os.path.join(self.data, LOCK_FILE), "rb") as handle:
+                info = os.fstat(handle.fileno())
+                text = handle.read(32)
+        except OSError:
+            return None, None
+        named = re.fullmatch(rb"(\d+)\n", text)
+        return (info.st_ino, info.st_mtime_ns, text), int(named.group(1)) if named else None
+
+    def look(self, when, first, second, lock_before):
+        """Takes in what the round's programs showed of the data folder, then whether they still
+        run. The lock file names the program that took the folder last, once a program of this
+        round has written it (`lock_before` is the file as the round found it: the number of a
+        process of an earlier round may be another's now): the second by its process id, the first
+        by any other (strace's game has one of its own). Each one's output says whether it was
+        refused or has logged. Failure when both held the folder at one moment."""
+        state, holder = self.lock_file()
+        if state == lock_before:
+            holder = None
+        second_pid = second.process.pid if second is not None else None
+        first.look(holder is not None and holder != second_pid)
+        if second is not None:
+            second.look(holder == second_pid)
+            second.running()
+        first.running()
+        if held_together(first, second):
+            raise Failure(f"{when}: a second program ran on the data folder while the first held it (both had "
+                          "taken it, as the lock file or their logs show, and both still ran)")
+
     def round(self, number, delay, seed, after_buy=False, fill=None, second_at=None, inject=None, play=None):
         """One run killed after `delay` seconds (or played to its end when it finishes first); with
         `after_buy` the delay counts from the run's first purchase request instead of its start.
         `fill` is (condition, seconds after the first purchase request or None, seconds from the
         start): the moment the disk fills up or turns read-only. `second_at` (seconds, counted as
-        the delay is) starts a second program on the same folder; it is killed with the first.
-        `inject` (a Kill) has strace kill the run as a thread enters a numbered call.
-        `play` (a script and a services configuration) replaces the options' own."""
+        the delay is) starts a second program on the same folder; it is killed with the first,
+        just before it. `inject` (a Kill) has strace kill the run as a thread enters a numbered
+        call. `play` (a script and a services configuration) replaces the options' own. Returns
+        whether the round ended in a kill: of the first program, or of a second that held the
+        folder once the first had ended. A run of the options' script played to its end (status 0)
+        is a measure of a whole run, kept in `whole_run`: (its seconds, the seconds it played after
+        its first purchase request or None)."""
         self.journal_read.update()
         self.could_not_save = False
+        self.whole_run = None
         self.day = (CLOCK_START + number * DAY) // DAY
         buys_before, answers_before = self.journal_read.buys, self.journal_read.answers
         temporaries_before = self.temporaries()
+        lock_before, _ = self.lock_file()
         disk_failing = self.disk is not None and self.disk.condition is not None
-        process = self.start(self.command(self.data, self.journal, seed, number, inject, play))
+        held_over = disk_failing
+        first = Program(self.start(self.command(self.data, self.journal, seed, number, inject, play)), self.output)
         began = time.monotonic()
         deadline = None if after_buy else began + delay
         fill_at = None
         if fill is not None and fill[1] is None:
             fill_at = began + fill[2]
         when = f"run {number}"
-        bought = False
+        bought = None  # when the run's first purchase request was seen
         second = None
         second_start = None if second_at is None or after_buy else began + second_at
 
         def running():
-            return process.poll() is None or (second is not None and second.poll() is None)
+            # A second program may hold the folder once the first has ended: the round lasts while
+            # either runs (each is looked at, to note it seen running).
+            return any([program.running() for program in (first, second) if program is not None])
 
         try:
             while running() and (deadline is None or time.monotonic() < deadline):
                 self.observe(f"{when}, while playing")
                 self.journal_read.update()
-                if not bought and self.journal_read.buys > buys_before:
-                    bought = True
+                if bought is None and self.journal_read.buys > buys_before:
+                    bought = time.monotonic()
                     if deadline is None:
-                        deadline = time.monotonic() + delay
+                        deadline = bought + delay
                         if second_at is not None:
-                            second_start = time.monotonic() + second_at
+                            second_start = bought + second_at
                     if fill is not None and fill[1] is not None:
-                        fill_at = time.monotonic() + fill[1]
+                        fill_at = bought + fill[1]
                 if second is None and second_start is not None and time.monotonic() >= second_start:
-                    second = self.start(self.command(self.data, self.journal, seed + 100000, number, play=play),
-                                        self.second_output)
+                    second = Program(self.start(self.command(self.data, self.journal, seed + 100000, number,
+                                                             play=play), self.second_output), self.second_output)
                 if fill_at is not None and time.monotonic() >= fill_at:
                     fill_at = None
                     if self.disk.impose(fill[0]):
                         disk_failing = True
                         self.filled_rounds += 1
                         self.conditions[fill[0]] = self.conditions.get(fill[0], 0) + 1
+                self.look(when, first, second, lock_before)
                 time.sleep(self.options.poll_ms / 1000.0)
+            self.look(when, first, second, lock_before)
+            # The second goes first: killed after the first, it could take the folder that the
+            # first's end frees, and seem to have played in it while the first held it. One that has
+            # said it is refused takes nothing: it is left to exit, its status checked below.
+            if second is not None and not second.refused:
+                second.kill()
+            first.kill()
+            if inject is not None and first.process.returncode == -signal.SIGKILL:
+                first.killed = True  # by strace, at the call asked for
+            if second is not None and second.refused:
+                try:
+                    second.process.wait(timeout=30)
+                except subprocess.TimeoutExpired:
+                    raise Failure(f"{when}: the second program said the folder is in use but had not exited 30 s "
+                                  "later")
         except BaseException:  # a failed check, or the runner interrupted: the programs go too
-            for program in (process, second):
+            for program in (first, second):
                 if program is not None:
-                    program.kill()
-                    program.wait()
+                    program.process.kill()
+                    program.process.wait()
             raise
-        killed = process.poll() is None or (inject is not None and process.returncode == -signal.SIGKILL)
-        # A second program started at once may take the folder first: the first, refused, may still
-        # be on its way out when its kill comes, and it never held the folder.
-        refused_start = False
+        # What each did up to its end: a program killed before it took the folder held nothing.
+        self.look(when, first, second, lock_before)
+        killed = first.killed or (second is not None and second.killed and second.took is not None)
         if killed:
-            process.send_signal(signal.SIGKILL)
-            process.wait()
             self.journal_read.update()
             if self.journal_read.answers > answers_before:
                 self.kills_after_answer += 1
-            with open(self.output, "rb") as handle:
-                refused_start = second is not None and IN_USE.search(handle.read()) is not None
-        else:
+        if not first.killed:
+            status = first.process.returncode
             with open(self.output, "rb") as handle:
                 output = handle.read()
             said_cannot_save = CANNOT_SAVE in output
@@ -714,33 +848,48 @@ class Runner:
             self.could_not_save = said_cannot_save and not self.room_for_values()
             # On a failing disk, or one the values file has filled, the script may stop at a step the
             # game rightly refused (a purchase while nothing can be saved); a crash is a failure
-            # whatever the disk.
-            refused_step = ((disk_failing or self.could_not_save) and process.returncode == 1
-                            and not CRASH.search(output))
-            refused_start = second is not None and process.returncode == 2 and IN_USE.search(output) is not None
-            if process.returncode != 0 and not refused_step and not refused_start:
-                raise Failure(f"{when}: the program exited with status {process.returncode} before the kill")
+            # whatever the disk. A second program started at once may take the folder first: the
+            # first is then refused.
+            refused_step = (disk_failing or self.could_not_save) and status == 1 and not CRASH.search(output)
+            refused_start = second is not None and status == 2 and first.refused
+            if status != 0 and not refused_step and not refused_start:
+                raise Failure(f"{when}: the program exited with status {status} before the kill")
+            if status == 0 and play is None and inject is None:
+                ended = first.alive if first.alive is not None else began
+                self.whole_run = (ended - began, ended - bought if bought is not None else None)
         if second is not None:
-            self.check_second(when, second, killed and not refused_start)
+            self.check_second(when, second)
         moment = f"{delay * 1000:.0f} ms" + (" after its first purchase request" if after_buy else "")
         if inject is not None:
             moment = str(inject)
         if self.options.verbose:
-            print(f"  run {number}: {'killed at ' + moment if killed else 'ended'}"
+            what = "ended"
+            if first.killed:
+                what = "killed at " + moment + ("" if first.took is not None else " before it took the folder")
+            elif killed:
+                what = f"ended, the second program killed at {moment}"
+            print(f"  run {number}: {what}"
                   + (f", disk {self.disk.condition}" if self.disk is not None and self.disk.condition else "")
-                  + (f", status {process.returncode}" if not killed else ""), flush=True)
+                  + (" since its start" if held_over else "")
+                  + (f", status {first.process.returncode}" if not first.killed else ""), flush=True)
         state = self.observe(f"{when}, after the kill at {moment}" if killed else f"{when}, at its end")
         credits, _ = self.journal_read.approved()
         self.deficits.append((number, START_COINS + credits - (state or {}).get("coins", START_COINS), killed))
         leftovers = self.temporaries()
-        # One write at a time: a kill cuts one short at most (or a start its probe), and a write
-        # that fails removes its own; a run that ends leaves none, of its own or from before.
-        if len(leftovers - temporaries_before) > 1 or (leftovers and not killed):
+        # One write at a time, and one program at a time in the folder: a kill of the one that held it
+        # cuts one short at most (or a start its probe), and a write that fails removes its own. A
+        # program that held the folder and ended leaves none, of its own or from before (it removed
+        # those at its start); one that never took the folder touched nothing.
+        programs = [program for program in (first, second) if program is not None]
+        killed_holding = any(program.killed and program.took is not None for program in programs)
+        ended_holding = any(not program.killed and program.took is not None for program in programs)
+        made = leftovers - temporaries_before
+        if len(made) > 1 or (made and not killed_holding) or (leftovers & temporaries_before and ended_holding):
             raise Failure(f"{when}: temporary files of the data files left: {sorted(leftovers)}")
         self.check_players_files(when)
         # Once the run has reached the shop, every service has started and removed what the kills
         # before it left.
-        stale = leftovers & temporaries_before if bought else set()
+        stale = leftovers & temporaries_before if bought is not None else set()
         if stale:
             raise Failure(f"{when}: temporary files left by an earlier kill outlived the start: {sorted(stale)}")
         damaged = [name for name in os.listdir(self.data) if DAMAGED.search(name)] if os.path.isdir(self.data) else []
@@ -829,37 +978,22 @@ class Runner:
             print(f"kill_runner: {self.owed} charged coins are kept by the store with their orders unsettled and "
                   "owed to a later start: the last run said that progress cannot be saved", flush=True)
 
-    def check_second(self, when, second, first_killed):
-        """Kills the second program if it still runs, and checks what it did: refused while the first
-        held the folder, or played only when the first had ended by itself (`first_killed` says the
-        first held the folder until the kill)."""
-        with open(self.second_output, "rb") as handle:
-            refusing = IN_USE.search(handle.read())
-        killed = False
-        try:
-            # One that has said it is refused may still be on its way out: its status is checked.
-            second.wait(timeout=30 if refusing else 0)
-        except subprocess.TimeoutExpired:
-            second.send_signal(signal.SIGKILL)
-            second.wait()
-            killed = True
-        with open(self.second_output, "rb") as handle:
-            output = handle.read()
-        if IN_USE.search(output):
-            # Said between the look above and the kill: stopped on its way out.
-            if second.returncode != 2 and not (killed and not refusing):
+    def check_second(self, when, second):
+        """What the second program did, once it has ended: refused (status 2, or killed by the runner
+        on its way out), played (it took the folder: that it never held it with the first is looked
+        at while they run), or killed before it took the folder, having touched nothing."""
+        if second.refused:
+            if second.process.returncode != 2 and not second.killed:
                 raise Failure(f"{when}: the second program said the folder is in use but exited with status "
-                              f"{second.returncode}, not 2")
+                              f"{second.process.returncode}, not 2")
             self.seconds["refused"] += 1
-        elif b"Engine: " in output or second.returncode == 0:
-            if first_killed:
-                raise Failure(f"{when}: a second program ran on the data folder while the first held it")
+        elif second.took is not None or second.process.returncode == 0:
             self.seconds["played"] += 1
-        elif second.returncode == -signal.SIGKILL:
-            # Killed before it got as far as the folder's lock: it had touched nothing yet.
+        elif second.killed:
             self.seconds["killed while starting"] += 1
         else:
-            raise Failure(f"{when}: the second program exited with status {second.returncode} without saying why")
+            raise Failure(f"{when}: the second program exited with status {second.process.returncode} without "
+                          "saying why")
 
     def keep_output(self, name):
         shutil.copyfile(self.output, os.path.join(self.work, name))
@@ -889,15 +1023,21 @@ class Runner:
             longest, purchasing = o.max_delay, 0.0
         else:
             longest, purchasing = self.calibrate()
+        # How long a whole run plays after its first purchase request, as last measured (None: not
+        # yet): the disk fails, and the kill comes, within it.
+        after_request = purchasing or None
         rng = random.Random(o.seed)
         # Before which failing-disk rounds a purchase is bought as the disk fills: a generator of
         # their own, so that a seed draws the kills it drew before (its runs' numbers, days and
         # program seeds move on by two after each such purchase).
         full_folder_rng = random.Random(f"full folder {o.seed}")
         kills = completed = 0
+        # The rounds in which the runner's kill came, and those in which the disk failed.
+        killed_rounds = disk_rounds = 0
         print(f"kill_runner: {o.kills} kills, delays 0 to {longest * 1000:.0f} ms from the start"
               + (f", {o.purchase_share:.0%} of them 0 to {purchasing * 1000:.0f} ms from the first purchase request"
-                 if purchasing > 0 else "") + f", seed {o.seed}", flush=True)
+                 if purchasing > 0 else "") + ", each fitted to the last whole run measured"
+              + (f" (at most {o.max_delay * 1000:.0f} ms)" if o.max_delay > 0 else "") + f", seed {o.seed}", flush=True)
         number = 0
         while kills < o.kills:
             number += 1
@@ -922,10 +1062,12 @@ class Runner:
                     full_folder = full_folder_rng.random() < FULL_FOLDER_SHARE
                     condition = rng.choice(("full", "page", "readonly"))
                     if rng.random() < 0.75:
-                        # Among the purchases, and killed among them too, mostly after the disk failed.
-                        fill = (condition, rng.uniform(0.0, o.fill_window), None)
+                        # Among the purchases, and killed among them too, mostly after the disk failed:
+                        # within what a whole run plays after its first request, so that the kill comes.
+                        window = o.fill_window if after_request is None else min(o.fill_window, after_request / 2)
+                        fill = (condition, rng.uniform(0.0, window), None)
                         after_buy = True
-                        delay = rng.uniform(0.0, o.fill_window * 2)
+                        delay = rng.uniform(0.0, window * 2)
                     else:
                         fill = (condition, None, rng.uniform(0.0, longest))
             # Drawn only in this mode, so that the delays of a seed stay those of the runs without it.
@@ -937,10 +1079,22 @@ class Runner:
                     # Two runs played to their end, and the disk has room again for this round's.
                     number += 2
                     self.full_folder_purchase(number - 2)
-                if self.round(number, delay, o.seed + number, after_buy, fill, second_at):
+                filled_before = self.filled_rounds
+                killed = self.round(number, delay, o.seed + number, after_buy, fill, second_at)
+                disk_rounds += self.filled_rounds > filled_before
+                if killed:
                     kills += 1
+                    killed_rounds += 1
                 else:
                     completed += 1
+                if self.whole_run is not None:
+                    # A round that ended before its kill played a whole run: the delays that follow
+                    # fit within it, so that their kills come however fast the runs have become.
+                    length, after = self.whole_run
+                    longest = min(length, o.max_delay) if o.max_delay > 0 else length
+                    if after is not None:
+                        after_request = after
+                        purchasing = after if purchasing > 0 else 0.0
             except Failure as failure:
                 kills += 1
                 self.failures.append(str(failure))
@@ -976,14 +1130,22 @@ class Runner:
             self.keep_output("failure-final.txt")
             print(f"FAIL {failure}", flush=True)
         self.attribute_lost_charges(number)
+        rounds = kills + completed
+        if o.fill_share > 0 and disk_rounds == 0:
+            self.failures.append(f"no round filled the disk or turned it read-only (--fill-share {o.fill_share}, "
+                                 f"{rounds} rounds): no run was killed or played to its end on a failing disk")
+            print(f"FAIL {self.failures[-1]}", flush=True)
         seconds = time.monotonic() - began
         credits, approved = self.journal_read.approved()
         coins = (self.last or {}).get("coins", START_COINS)
         # Orders the game noted but the store never answered (killed in between) stay pending: no
         # charge, nothing lost.
         owed = f", {self.owed} of them kept by the store and owed to a later start" if self.owed else ""
-        print(f"kill_runner: {kills} kills ({completed} runs ended before their kill), {len(self.failures)} failures, "
-              f"{seconds:.0f} s; {approved} purchases charged, {coins} coins at the end "
+        print(f"kill_runner: {kills} kills, {len(self.failures)} failures, {seconds:.0f} s; {rounds} rounds, "
+              f"{killed_rounds} of them ended in a kill ({killed_rounds / max(rounds, 1):.0%}) and {completed} before "
+              f"their kill, the last delays 0 to {longest * 1000:.0f} ms from the start"
+              + (f" and 0 to {purchasing * 1000:.0f} ms from the first purchase request" if purchasing > 0 else "")
+              + f"; {approved} purchases charged, {coins} coins at the end "
               f"(expected {START_COINS + credits}{owed}), {len(pending_orders(self.last))} orders never answered, "
               f"{self.kills_after_answer} kills after a store answer of their run")
         if o.second_share > 0:
@@ -991,7 +1153,8 @@ class Runner:
                   + ", ".join(f"{count} {what}" for what, count in self.seconds.items()))
         if self.disk is not None:
             conditions = ", ".join(f"{count} {name}" for name, count in sorted(self.conditions.items()))
-            print(f"kill_runner: the disk failed in {self.filled_rounds} rounds ({conditions or 'none'}); "
+            print(f"kill_runner: the disk failed in {disk_rounds} of the {rounds} rounds and in "
+                  f"{self.filled_rounds - disk_rounds} runs of purchases bought as it filled ({conditions or 'none'}); "
                   f"{self.refusals} runs told the player that progress cannot be saved")
             if o.fill_share > 0:
                 print(f"kill_runner: {self.full_folder['tried']} purchases bought as the disk filled, "
@@ -1309,7 +1472,9 @@ def main():
     parser.add_argument("--kills", type=int, default=20)
     parser.add_argument("--seed", type=int, default=1, help="seeds the kill delays and the program's runs")
     parser.add_argument("--max-delay", type=float, default=0.0,
-                        help="longest delay before a kill, in seconds (default: one whole run, measured first)")
+                        help="longest delay before a kill, in seconds, every delay counted from the start; below it "
+                             "the delays fit the last whole run that a round played (default: no bound; one whole "
+                             "run measured first)")
     parser.add_argument("--purchase-share", type=float, default=0.5,
                         help="share of the kills timed from the run's first purchase request (measured runs only)")
     parser.add_argument("--poll-ms", type=float, default=2.0, help="how often the stored values are read")

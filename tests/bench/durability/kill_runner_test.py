@@ -8,9 +8,13 @@ And what the runner takes for the game's temporaries and probes in the data fold
 game's mark only), for the player's files, and for a file of no one's after the last run. And how it
 accounts for a charge the last run left uncredited (a small stand-in for the game plays that run),
 also beside one credited and still kept, and for a purchase answered on a full folder (a stand-in
-that keeps the charge, and one that finishes it uncredited), and the days on which its rounds
-play, over which the game forgets old orders. And a round whose second program took the folder
-first. And the kills at each fsync of a stand-in that fsyncs on two threads (each thread's calls
+that keeps the charge, and one that finishes it uncredited, both killed in rounds on a disk that
+fails; a disk that never fails fails the run), and the days on which its rounds play, over which
+the game forgets old orders. And rounds with a second program, each program judged by what it did
+in the folder (the stand-ins take it as the game does, its lock and the lock file): a first killed
+before it took the folder, or refused, held nothing; a second killed in a write once the first had
+ended left that kill's temporary; two that held the folder at once, and a temporary left by a
+program that ended, fail. And the kills at each fsync of a stand-in that fsyncs on two threads (each thread's calls
 killed at, a kill that lands on another thread's call said and failed), and where strace's trace
 of a killed run says the kill landed."""
 
@@ -322,11 +326,38 @@ class Disk:
         return self.free
 
 
+# What a stand-in calls to start as the game does: it locks the data folder (made first), or says that
+# the folder is in use and exits with status 2, and writes its process id into the lock file; the
+# folder's descriptor is kept open, with its lock, until the program ends. With `lock` False it takes
+# the folder without the lock, as a game whose lock does not work would.
+TAKE_FOLDER = """\
+import fcntl, os, sys
+
+
+def take_folder(data, lock=True):
+    os.makedirs(data, exist_ok=True)
+    folder = os.open(data, os.O_RDONLY | os.O_DIRECTORY)
+    try:
+        if lock:
+            fcntl.flock(folder, fcntl.LOCK_EX | fcntl.LOCK_NB)
+    except BlockingIOError:
+        print(f"game: the data folder '{data}/' is in use by another run of the game: close that one first, or "
+              "give another --data DIR", flush=True)
+        sys.exit(2)
+    with open(os.path.join(data, "data.lock"), "w") as handle:
+        handle.write(f"{os.getpid()}\\n")
+    return folder
+
+
+"""
+
+
 def stand_in(folder, name, source):
-    """Writes `source` as the program `name` in `folder`, run by this Python; returns its path."""
+    """Writes `source` as the program `name` in `folder`, run by this Python, with take_folder()
+    defined; returns its path."""
     game = os.path.join(folder, name)
     with open(game, "w", encoding="utf-8") as handle:
-        handle.write(f"#!{sys.executable}\n" + source)
+        handle.write(f"#!{sys.executable}\n" + TAKE_FOLDER + source)
     os.chmod(game, os.stat(game).st_mode | stat.S_IXUSR)
     return game
 
@@ -388,18 +419,20 @@ class KillRunnerAccountingTest(unittest.TestCase):
                 self.assertEqual(runner.owed, owed)
 
 
-# A stand-in for the game on a disk the runner fills: at every start it credits each charge the
-# store keeps whose order is not settled, once, and finishes them all. Playing the runner's
-# full-folder script it buys the 250-coin pack, and the store charges it once the runner has filled
-# the disk (the filler file is there); the credit cannot be saved on that disk, so the values stay as
-# they were, and the charge is kept, or finished all the same when `finishes_uncredited`. With the
-# runner's start script it only starts; any other script buys the same pack on a disk with room and
-# credits it.
+# A stand-in for the game on a disk the runner fills: it takes the folder, and at every start it
+# credits each charge the store keeps whose order is not settled, once, and finishes them all.
+# Playing the runner's full-folder script it buys the 250-coin pack, and the store charges it once
+# the runner has filled the disk (the filler file is there; it waits up to `filler_wait` seconds for
+# it); the credit cannot be saved on that disk, so the values stay as they were, and the charge is
+# kept, or finished all the same when `finishes_uncredited`. With the runner's start script it only
+# starts; any other script buys the same pack on a disk with room, credits it, and plays on for 0.3 s
+# (the runner's kills and the disk's failures come then).
 FULL_FOLDER_GAME = """\
 import json, os, plistlib, sys, time
-finishes_uncredited = {finishes_uncredited!r}
+finishes_uncredited, filler_wait = {finishes_uncredited!r}, {filler_wait!r}
 arguments = sys.argv[1:]
 data = arguments[arguments.index("--data") + 1]
+folder = take_folder(data)
 script = os.path.basename(arguments[arguments.index("--script") + 1])
 day = int(arguments[arguments.index("--clock-start") + 1]) // (24 * 3600)
 product = "org.kelvorin.three.brisolade.coins3"
@@ -468,8 +501,9 @@ if script != "full-folder.script":
     save_values()
     store["transactions"] = []
     save_store()
+    time.sleep(0.3)
     sys.exit(0)
-for _ in range(1000):
+for _ in range(int(filler_wait * 100)):
     if os.path.exists(os.path.join(data, "filler")):
         break
     time.sleep(0.01)
@@ -483,13 +517,17 @@ if finishes_uncredited:
 
 class FillingDisk(Disk):
     """The runner's data folder disk with room: a condition imposed leaves the filler file the real
-    one writes, and lifting it removes the file."""
+    one writes, and lifting it removes the file. With `fails` False no condition can be imposed (as
+    when the tmpfs cannot be remounted read-only)."""
 
-    def __init__(self, folder):
+    def __init__(self, folder, fails=True):
         super().__init__(10 ** 9)
         self.folder = folder
+        self.fails = fails
 
     def impose(self, condition):
+        if not self.fails:
+            return False
         open(os.path.join(self.folder, kill_runner.FILLER), "w").close()
         self.condition = condition
         return True
@@ -502,40 +540,59 @@ class FillingDisk(Disk):
 
 
 class KillRunnerFullFolderTest(unittest.TestCase):
-    """Every run with a failing disk buys a pack as the disk fills, so that the store charges it and
-    the game cannot save its credit, and then starts with room again: the charge must be credited
-    exactly once by then, as a game that keeps the charge for a later start does."""
+    """Rounds killed on a disk that fails among the purchases, in every round here, and every run
+    with a failing disk buys a pack as the disk fills, so that the store charges it and the game
+    cannot save its credit, and then starts with room again: the charge must be credited exactly
+    once by then, as a game that keeps the charge for a later start does. A run in which the disk
+    never failed in a round fails."""
 
-    def test_a_charge_finished_uncredited_on_a_full_folder_is_a_loss(self):
-        lost = [
-            "run 2: after run 1 bought a pack as the disk filled (250 coins charged, the credit not saved), the "
-            "start with room again left the coins 0 above what they were before run 1, not 250 (0 owed then): a "
-            "charge was not credited",
-            "run 1: the run, played to its end, lost 250 charged coins for good",
-        ]
+    def test_a_charge_finished_uncredited_on_a_full_folder_is_a_loss_and_a_disk_that_never_failed_fails(self):
+        # (A kill between the store's charge and its answer leaves a charge that the next start,
+        # which may be the full folder's, hands over.)
+        not_credited = (r"run \d+: after run \d+ bought a pack as the disk filled \(\d+ coins charged, the credit not "
+                        r"saved\), the start with room again left the coins \d+ above what they were before run \d+, "
+                        r"not \d+ \(0 owed then\): a charge was not credited")
+        lost = r"run \d+: the run, played to its end, lost (\d+) charged coins for good"
+        never_failed = (r"no round filled the disk or turned it read-only \(--fill-share 1.0, \d+ rounds\): no run was "
+                        "killed or played to its end on a failing disk")
         cases = [
-            # (what, the game finishes the charge though its credit is not on disk, failures, coins)
-            ("kept for the next start: credited once", False, [], 300 + 250),
-            ("finished uncredited: lost", True, lost, 50 + 250),
+            # (what, the game finishes the charge though its credit is not on disk, the disk can fail,
+            # the failures, each as often as it comes)
+            ("kept for the next start: credited once", False, True, []),
+            ("finished uncredited: lost", True, True, [not_credited, lost]),
+            ("the disk never failed", False, False, [never_failed]),
         ]
-        for what, finishes_uncredited, failures, coins in cases:
+        for what, finishes_uncredited, fails, failures in cases:
             with self.subTest(what), tempfile.TemporaryDirectory() as scratch:
-                game = stand_in(scratch, "game.py", FULL_FOLDER_GAME.format(finishes_uncredited=finishes_uncredited))
+                game = stand_in(scratch, "game.py", FULL_FOLDER_GAME.format(
+                    finishes_uncredited=finishes_uncredited, filler_wait=10 if fails else 0))
                 work = os.path.join(scratch, "work")
-                runner = kill_runner.Runner(stand_in_options(game, work, fill_share=0.6),
-                                            FillingDisk(os.path.join(work, "data")))
+                options = stand_in_options(game, work, kills=3, max_delay=0.6, fill_share=1.0, fill_window=0.1)
+                runner = kill_runner.Runner(options, FillingDisk(os.path.join(work, "data"), fails))
                 self.addCleanup(runner.journal_read.close)
                 with contextlib.redirect_stdout(io.StringIO()) as printed:
                     status = runner.run()
-                self.assertEqual(runner.failures, failures, printed.getvalue())
+                output = printed.getvalue()
+                said = {pattern: [failure for failure in runner.failures if re.fullmatch(pattern, failure)]
+                        for pattern in failures}
+                self.assertEqual(sorted(runner.failures), sorted(sum(said.values(), [])), output)
+                self.assertEqual([pattern for pattern in failures if not said[pattern]], [], output)
                 self.assertEqual(status, 1 if failures else 0)
-                self.assertEqual(runner.full_folder, {"tried": 1, "answered": 1})
-                self.assertEqual(runner.last["coins"], coins)
+                rounds = re.search(r"; (\d+) rounds, (\d+) of them ended in a kill", output)
+                self.assertEqual(int(rounds.group(2)), 3, output)
+                failed = re.search(r"the disk failed in (\d+) of the \d+ rounds", output)
+                self.assertEqual(int(failed.group(1)) > 0, fails, output)
+                self.assertGreaterEqual(runner.full_folder["tried"], 1)
+                self.assertEqual(runner.full_folder["answered"], runner.full_folder["tried"])
+                # Every charge credited once, but those said lost.
+                _, approved = runner.journal_read.approved()
+                lost_coins = sum(int(re.fullmatch(lost, failure).group(1)) for failure in said.get(lost, []))
+                self.assertEqual(runner.last["coins"], kill_runner.START_COINS + 250 * approved - lost_coins, output)
 
 
 # A stand-in for the game as the kills at each fsync play it, writing its data files on two threads:
 # the values file on a writer thread of its own, the store's file on the main thread. At its start
-# it makes and removes its write-test probe, removes what a kill left, and credits each charge the
+# it takes the folder, makes and removes its write-test probe, removes what a kill left, and credits each charge the
 # store keeps whose order is not settled, then finishes them; then it buys the 250-coin pack: the
 # order stored (and waited for), the store's charge kept, the credit stored (and waited for), the
 # charge finished. Each write is the game's: a temporary written and fsynced, renamed over the
@@ -550,8 +607,7 @@ data = arguments[arguments.index("--data") + 1]
 day = int(arguments[arguments.index("--clock-start") + 1]) // (24 * 3600)
 product = "org.kelvorin.three.brisolade.coins3"
 mark = ".match-three-temporary-"
-os.makedirs(data, exist_ok=True)
-folder = os.open(data, os.O_RDONLY | os.O_DIRECTORY)
+folder = take_folder(data)
 
 
 def replace(name, contents):
@@ -762,7 +818,72 @@ time.sleep(60)
 """
 
 
+# Stand-ins for a round with a second program (its seed 100000 on), each as told by `first` and
+# `second`: "wait" (seconds) before it starts the game's way, or until the first has ended ("the
+# first's end": once the first has taken the folder, until its lock goes with its end); "lock"
+# False takes the folder without its lock; "cut" leaves a temporary of the values file, as a write
+# cut short; "plays" (seconds) before it ends. Each logs once it has the folder, as the game does,
+# and holds the folder until its end.
+TWO_PROGRAMS = """\
+import time
+first, second = {first!r}, {second!r}
+arguments = sys.argv[1:]
+data = arguments[arguments.index("--data") + 1]
+me = second if int(arguments[arguments.index("--seed") + 1]) >= 100000 else first
+if me.get("wait") == "the first's end":
+    while not os.path.exists(os.path.join(data, "data.lock")):
+        time.sleep(0.01)
+    waiting = os.open(data, os.O_RDONLY | os.O_DIRECTORY)
+    fcntl.flock(waiting, fcntl.LOCK_EX)
+    os.close(waiting)
+else:
+    time.sleep(me.get("wait", 0))
+folder = take_folder(data, me.get("lock", True))
+print("Engine: the stand-in plays", flush=True)
+if me.get("cut"):
+    with open(os.path.join(data, ".UserDefaults.plist.match-three-temporary-Cut0ff"), "wb") as handle:
+        handle.write(b"<?xml")
+time.sleep(me.get("plays", 0))
+"""
+
+
 class KillRunnerSecondProgramTest(unittest.TestCase):
+    def test_each_program_is_judged_by_what_it_did_in_the_folder(self):
+        # Killed 2 s after the first's start (ten times a stand-in's start on a busy machine), the
+        # second started at once.
+        until_killed = 60
+        cases = [
+            # (what, first, second, what the second did or the failure)
+            ("the first held the folder, the second refused", {"plays": until_killed}, {"wait": 0.5},
+             "refused"),
+            ("the first killed before it took the folder, the second took it and played",
+             {"wait": until_killed}, {"plays": 0.2}, "played"),
+            ("the first ended, the second killed in the middle of a write in the folder", {},
+             {"wait": "the first's end", "cut": True, "plays": until_killed}, "played"),
+            ("both took the folder: a second program in a held folder",
+             {"lock": False, "plays": until_killed}, {"lock": False, "wait": 0.5, "plays": until_killed},
+             "run 1: a second program ran on the data folder while the first held it"),
+            ("the first ended and left a temporary, the second killed before it took the folder",
+             {"cut": True}, {"wait": until_killed}, "run 1: temporary files of the data files left: "
+             "['.UserDefaults.plist.match-three-temporary-Cut0ff']"),
+        ]
+        for what, first, second, expected in cases:
+            with self.subTest(what), tempfile.TemporaryDirectory() as scratch:
+                game = stand_in(scratch, "game.py", TWO_PROGRAMS.format(first=first, second=second))
+                runner = kill_runner.Runner(stand_in_options(game, os.path.join(scratch, "work")))
+                self.addCleanup(runner.journal_read.close)
+                os.makedirs(runner.work)
+                runner.plant_players_files()
+                if expected in runner.seconds:
+                    self.assertTrue(runner.round(1, 2.0, 1, second_at=0.0), "the round ended in a kill")
+                    self.assertEqual(runner.seconds, dict.fromkeys(runner.seconds, 0) | {expected: 1})
+                    cut = {".UserDefaults.plist.match-three-temporary-Cut0ff"} if second.get("cut") else set()
+                    self.assertEqual(runner.temporaries(), cut)
+                else:
+                    with self.assertRaises(kill_runner.Failure) as failure:
+                        runner.round(1, 2.0, 1, second_at=0.0)
+                    self.assertTrue(str(failure.exception).startswith(expected), failure.exception)
+
     def test_a_first_program_refused_and_killed_on_its_way_out_never_held_the_folder(self):
         with tempfile.TemporaryDirectory() as scratch:
             game = stand_in(scratch, "game.py", FIRST_REFUSED)
