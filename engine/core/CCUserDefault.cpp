@@ -265,17 +265,26 @@ void CCUserDefault::setInteger64ForKey(const char* key, int64_t value) {
     settleSetKeys({key});
 }
 
-void CCUserDefault::setIntegersForKeys(const std::vector<std::pair<std::string, int>>& values) {
-    std::vector<std::pair<std::string, int64_t>> stored;
+void CCUserDefault::setValuesForKeys(const std::vector<std::pair<std::string, int64_t>>& integers,
+                                     const std::vector<std::pair<std::string, bool>>& bools) {
+    std::vector<std::pair<std::string, host::DefaultsValue>> stored;
     std::vector<std::string> keys;
-    stored.reserve(values.size());
-    keys.reserve(values.size());
-    for (const auto& [key, value] : values) {
-        stored.emplace_back(key, value);
+    stored.reserve(integers.size() + bools.size());
+    keys.reserve(integers.size() + bools.size());
+    for (const auto& [key, value] : integers) {
+        stored.emplace_back(key, host::DefaultsValue{host::DefaultsValue::Kind::Integer, value});
         keys.push_back(key);
     }
-    host::defaultsStore().setIntegers(stored);
+    for (const auto& [key, value] : bools) {
+        stored.emplace_back(key, host::DefaultsValue{host::DefaultsValue::Kind::Bool, value ? 1 : 0});
+        keys.push_back(key);
+    }
+    host::defaultsStore().setValues(stored);
     settleSetKeys(keys);
+}
+
+void CCUserDefault::setIntegersForKeys(const std::vector<std::pair<std::string, int>>& values) {
+    setValuesForKeys({values.begin(), values.end()}, {});
 }
 
 bool CCUserDefault::flush() {

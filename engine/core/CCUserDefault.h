@@ -36,9 +36,13 @@ public:
     void setBoolForKey(const char* key, bool value);
     void setIntegerForKey(const char* key, int value);
     void setInteger64ForKey(const char* key, int64_t value);
-    // Stores several integers as one change: one write reaches storage, so a process stopped at
+    // Stores several values as one change: one write reaches storage, so a process stopped at
     // any point leaves all of them or none (values that must move together, such as a balance
-    // and the mark that a payment was counted in it).
+    // and the mark that a payment was counted in it, or the coins spent and the switch they
+    // bought).
+    void setValuesForKeys(const std::vector<std::pair<std::string, int64_t>>& integers,
+                          const std::vector<std::pair<std::string, bool>>& bools);
+    // setValuesForKeys for integers alone.
     void setIntegersForKeys(const std::vector<std::pair<std::string, int>>& values);
 
     // Waits until every value set so far is in storage (trying a failed write again) and tells

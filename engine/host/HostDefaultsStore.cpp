@@ -254,16 +254,17 @@ bool FileDefaultsStore::setInteger(const std::string& key, int64_t value) {
     return store(key, DefaultsValue{DefaultsValue::Kind::Integer, value});
 }
 
-bool FileDefaultsStore::setIntegers(const std::vector<std::pair<std::string, int64_t>>& values) {
+bool FileDefaultsStore::setValues(const std::vector<std::pair<std::string, DefaultsValue>>& values) {
     std::lock_guard<std::mutex> lock(mutex_);
     bool changed = false;
-    for (const auto& [key, number] : values) {
+    for (const auto& [key, given] : values) {
+        DefaultsValue value = given;
+        if (value.kind == DefaultsValue::Kind::Bool) value.number = value.boolValue() ? 1 : 0;
         const auto found = values_.find(key);
-        if (found != values_.end() && found->second.kind == DefaultsValue::Kind::Integer &&
-            found->second.number == number) {
+        if (found != values_.end() && found->second.kind == value.kind && found->second.number == value.number) {
             continue;
         }
-        values_[key] = DefaultsValue{DefaultsValue::Kind::Integer, number};
+        values_[key] = value;
         changed = true;
     }
     // One version for them all: the writer's snapshot holds every one of them or none.
@@ -379,10 +380,22 @@ void FileDefaultsStore::writeInOrder() {
     written_.notify_all();
 }
 
-bool DefaultsStore::setIntegers(const std::vector<std::pair<std::string, int64_t>>& values) {
+bool DefaultsStore::setValues(const std::vector<std::pair<std::string, DefaultsValue>>& values) {
     bool stored = true;
-    for (const auto& [key, number] : values) stored = setInteger(key, number) && stored;
+    for (const auto& [key, value] : values) {
+        const bool set =
+            value.kind == DefaultsValue::Kind::Bool ? setBool(key, value.boolValue()) : setInteger(key, value.number);
+        stored = set && stored;
+    }
     return stored;
+}
+
+bool DefaultsStore::setIntegers(const std::vector<std::pair<std::string, int64_t>>& values) {
+    std::vector<std::pair<std::string, DefaultsValue>> integers;
+    integers.reserve(values.size());
+    for (const auto& [key, number] : values)
+        integers.emplace_back(key, DefaultsValue{DefaultsValue::Kind::Integer, number});
+    return setValues(integers);
 }
 
 bool DefaultsStore::removeAll(const std::vector<std::string>& keys) {

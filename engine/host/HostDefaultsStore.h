@@ -43,10 +43,13 @@ public:
     // value then lives in memory only); true says nothing yet of the disk: flush does.
     virtual bool setBool(const std::string& key, bool value) = 0;
     virtual bool setInteger(const std::string& key, int64_t value) = 0;
-    // Stores several integers as one change: a store that keeps its values on disk writes them in
-    // one write, so a stop of the process leaves either all of them or none in storage. This
-    // default stores them one by one, for stores that keep nothing across a stop.
-    virtual bool setIntegers(const std::vector<std::pair<std::string, int64_t>>& values);
+    // Stores several values, integers and booleans alike, as one change: a store that keeps its
+    // values on disk writes them in one write, so a stop of the process leaves either all of them
+    // or none in storage. This default stores them one by one, for stores that keep nothing across
+    // a stop.
+    virtual bool setValues(const std::vector<std::pair<std::string, DefaultsValue>>& values);
+    // setValues for integers alone.
+    bool setIntegers(const std::vector<std::pair<std::string, int64_t>>& values);
     virtual bool remove(const std::string& key) = 0;
     // Removes several keys as one change (one write for a store on disk); this default removes
     // them one by one.
@@ -92,7 +95,7 @@ public:
     std::optional<DefaultsValue> get(const std::string& key) const override;
     bool setBool(const std::string& key, bool value) override;
     bool setInteger(const std::string& key, int64_t value) override;
-    bool setIntegers(const std::vector<std::pair<std::string, int64_t>>& values) override;
+    bool setValues(const std::vector<std::pair<std::string, DefaultsValue>>& values) override;
     bool remove(const std::string& key) override;
     bool removeAll(const std::vector<std::string>& keys) override;
     std::vector<std::string> keys() const override;

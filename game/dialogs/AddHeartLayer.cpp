@@ -61,8 +61,11 @@ void AddHeartLayer::buyOneHeart() {
         openNoCoins();
         return;
     }
-    data->addLife(1);
-    data->addCoins(-kOneHeartPrice);
+    // The heart and its coins are one change of the stored values: a stop keeps both or neither.
+    data->changeTogether([data] {
+        data->addLife(1);
+        data->addCoins(-kOneHeartPrice);
+    });
     GameAnalytics::shared()->onItemPurchase("heart", 1, static_cast<double>(kOneHeartPrice));
     refreshParentCoins();
     if (data->getLife() == kMaxLife) disableBuyButtons();
@@ -75,8 +78,10 @@ void AddHeartLayer::buyRefill() {
         openNoCoins();
         return;
     }
-    data->setLife(kMaxLife);
-    data->addCoins(-kFillPrice);
+    data->changeTogether([data] {
+        data->setLife(kMaxLife);
+        data->addCoins(-kFillPrice);
+    });
     GameAnalytics::shared()->onItemPurchase("heart5", 1, static_cast<double>(kFillPrice));
     refreshParentCoins();
     close();

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -946,13 +947,17 @@ bool BoardModel::judgeFinish() {
                                   {"star", std::to_string(lit)}});
     const int id = stageItem.stageID;
     if (success) {
-        if (id == gameData_->getMaxLevel()) gameData_->addLife(1);
-        gameData_->updateLifeCount();
-        if (gameData_->getMaxLevel() < id + 1) {
-            gameData_->setMaxLevel(id + 1);
-            analytics_->setAccount(analytics_->getDeviceId())->setLevel(id + 1);
-        }
-        if (gameData_->getScore(id) < percent) gameData_->setScore(id, percent);
+        // The heart given back, the next level and the best result are one change of the stored
+        // values: a stop keeps the whole win or none of it.
+        gameData_->changeTogether([this, id] {
+            if (id == gameData_->getMaxLevel()) gameData_->addLife(1);
+            gameData_->updateLifeCount();
+            if (gameData_->getMaxLevel() < id + 1) {
+                gameData_->setMaxLevel(id + 1);
+                analytics_->setAccount(analytics_->getDeviceId())->setLevel(id + 1);
+            }
+            if (gameData_->getScore(id) < percent) gameData_->setScore(id, percent);
+        });
         showFinishBar(true);
     } else {
         if (id < 5) {
@@ -1086,33 +1091,34 @@ void BoardModel::onButtonClicked(int tag) {
     if (tag < GAME_BTN_HAMMER || tag > GAME_BTN_SHUFFLE) return;
     if (!hasShowIn || isFinish || poping) return;
 
-    auto introduce = [this](int guideId) {
-        if (gameData_->isPropIntroShown(guideId)) return;
-        showGuide(guideId);
-        gameData_->setPropIntroShown(guideId, true);
+    // The booster's introduction, shown the first time, and its coins are one change of the stored
+    // values; `use` comes between them.
+    auto buy = [this](int guideId, int price, const std::function<void()>& use) {
+        gameData_->changeTogether([&] {
+            if (!gameData_->isPropIntroShown(guideId)) {
+                showGuide(guideId);
+                gameData_->setPropIntroShown(guideId, true);
+            }
+            use();
+            gameData_->addCoins(-price);
+        });
     };
     const int coins = gameData_->getCoins();
     const char* name = tag == GAME_BTN_HAMMER ? "hammer" : tag == GAME_BTN_FRUIT ? "fruit" : "shuffle";
     if (tag == GAME_BTN_HAMMER && coins >= 10) {
-        introduce(1003);
-        propMode = PROP_HAMMER;
-        gameData_->addCoins(-10);
+        buy(1003, 10, [this] { propMode = PROP_HAMMER; });
         setButtonEnabled(GAME_BTN_HAMMER, false);
         setButtonEnabled(GAME_BTN_FRUIT, true);
         propCount += 1;
         analytics_->onItemPurchase("hammer", 1, 10.0);
     } else if (tag == GAME_BTN_FRUIT && coins >= 10) {
-        introduce(1002);
-        propMode = PROP_FRUIT;
-        gameData_->addCoins(-10);
+        buy(1002, 10, [this] { propMode = PROP_FRUIT; });
         setButtonEnabled(GAME_BTN_FRUIT, false);
         setButtonEnabled(GAME_BTN_HAMMER, true);
         propCount += 100;
         analytics_->onItemPurchase("fruit", 1, 10.0);
     } else if (tag == GAME_BTN_SHUFFLE && coins >= 5) {
-        introduce(1001);
-        shuffleCandys();
-        gameData_->addCoins(-5);
+        buy(1001, 5, [this] { shuffleCandys(); });
         propCount += 10000;
         analytics_->onItemPurchase("shuffle", 1, 5.0);
         analytics_->onItemUse("shuffle", 1);

@@ -30,8 +30,9 @@ void EngineUserDefaults::setBoolForKey(const char* key, bool value) {
     CCUserDefault::sharedUserDefault()->setBoolForKey(key, value);
 }
 
-void EngineUserDefaults::setIntegersForKeys(const std::vector<std::pair<std::string, int>>& values) {
-    CCUserDefault::sharedUserDefault()->setIntegersForKeys(values);
+void EngineUserDefaults::setValuesForKeys(const std::vector<std::pair<std::string, int64_t>>& integers,
+                                          const std::vector<std::pair<std::string, bool>>& bools) {
+    CCUserDefault::sharedUserDefault()->setValuesForKeys(integers, bools);
 }
 
 bool EngineUserDefaults::flush() {

@@ -12,7 +12,8 @@ public:
     void setInteger64ForKey(const char* key, int64_t value) override;
     bool getBoolForKey(const char* key, bool defaultValue) override;
     void setBoolForKey(const char* key, bool value) override;
-    void setIntegersForKeys(const std::vector<std::pair<std::string, int>>& values) override;
+    void setValuesForKeys(const std::vector<std::pair<std::string, int64_t>>& integers,
+                          const std::vector<std::pair<std::string, bool>>& bools) override;
     bool flush() override;
     bool canWrite() override;
     std::vector<std::string> integerKeysWithPrefix(const std::string& prefix) override;

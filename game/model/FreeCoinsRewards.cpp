@@ -49,11 +49,16 @@ bool hasWebScheme(const std::string& url) {
 }  // namespace
 
 bool FreeCoinsRewards::rewardOnce(const char* key, int coins, const char* reason) {
-    UserDefaultsStore& store = data_.store();
-    if (store.getBoolForKey(key, false)) return false;
-    // A credit refused (the coins are at their most) leaves the reward to be given later.
-    if (!data_.addCoins(coins)) return false;
-    store.setBoolForKey(key, true);
+    if (data_.store().getBoolForKey(key, false)) return false;
+    // The coins and the mark that they were given are one change: apart, a stop could keep the
+    // coins without the mark, and the reward would be given again.
+    bool given = false;
+    data_.changeTogether([&] {
+        // A credit refused (the coins are at their most) leaves the reward to be given later.
+        given = data_.addCoins(coins);
+        if (given) data_.store().setBoolForKey(key, true);
+    });
+    if (!given) return false;
     GameAnalytics::shared()->onReward(static_cast<double>(coins), reason);
     return true;
 }

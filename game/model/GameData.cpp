@@ -6,6 +6,7 @@
 #include "GameLog.h"
 #include "HostClock.h"
 #include "MemoryUserDefaults.h"
+#include "StagedUserDefaults.h"
 
 #include <tinyxml2.h>
 
@@ -57,6 +58,25 @@ bool GameData::canSave() {
     return store_->canWrite();
 }
 
+void GameData::changeTogether(const std::function<void()>& changes) {
+    if (changing_) {
+        changes();
+        return;
+    }
+    StagedUserDefaults held(*store_);
+    UserDefaultsStore* const stored = store_;
+    store_ = &held;
+    changing_ = true;
+    changes();
+    store_ = stored;
+    changing_ = false;
+    held.commit();
+    if (coinsChangedInChange_) {
+        coinsChangedInChange_ = false;
+        callCoinsListeners();
+    }
+}
+
 int64_t GameData::now() {
     return engine::host::clock().nowMicroseconds() / 1000000;
 }
@@ -87,10 +107,13 @@ int GameData::getLife() {
 
 void GameData::setLife(int n) {
     n = std::clamp(n, 0, kMaxLife);
-    if (getLife() == kMaxLife && n < kMaxLife) {
-        setStoredInteger("lst", now(), 0, kLatestTime);
-    }
-    store_->setIntegerForKey("life", n);
+    // Never fewer hearts on disk without the time their refill started.
+    changeTogether([this, n] {
+        if (getLife() == kMaxLife && n < kMaxLife) {
+            setStoredInteger("lst", now(), 0, kLatestTime);
+        }
+        store_->setIntegerForKey("life", n);
+    });
 }
 
 void GameData::addLife(int n) {
@@ -103,6 +126,12 @@ int64_t GameData::getLifeStartTime() {
 }
 
 void GameData::updateLifeCount() {
+    // The hearts credited and the clock's carried remainder: apart, a stop could credit the same
+    // period twice.
+    changeTogether([this] { creditRefilledLife(); });
+}
+
+void GameData::creditRefilledLife() {
     int life = getLife();
     if (life > 4) return;
     const int64_t current = now();
@@ -142,8 +171,16 @@ bool GameData::addCoinsAlongside(int n, std::vector<std::pair<std::string, int>>
     }
     alongside.emplace_back(kCoinsKey, coins + n);
     store_->setIntegersForKeys(alongside);
-    if (n != 0) callCoinsListeners();
+    if (n != 0) coinsChanged();
     return true;
+}
+
+void GameData::coinsChanged() {
+    if (changing_) {
+        coinsChangedInChange_ = true;
+    } else {
+        callCoinsListeners();
+    }
 }
 
 void GameData::addCoinsListener(const void* owner, std::function<void()> onChange) {

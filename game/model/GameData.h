@@ -38,6 +38,14 @@ public:
     // player is told at start that progress will not be kept).
     bool canSave();
 
+    // Runs `changes` and stores every value it sets (through this object or store()) as one change
+    // of the store, so a stop of the program at any moment keeps all of them or none: the values
+    // the game changes together go through it (a heart and the coins it cost, a win's level, best
+    // result and hearts). Until it returns the values are held here and every read answers them;
+    // a call made inside another joins the outer change. The coin listeners hear of a change of
+    // the coins once it is stored.
+    void changeTogether(const std::function<void()>& changes);
+
     // The range of each stored value. A value read from the store outside its range (a damaged
     // or edited file) is logged, stored back as the nearest bound and read as that bound; the
     // other values are kept as they are. Setters store values inside their range.
@@ -55,13 +63,15 @@ public:
     // The check-in date code (years since 1900 x 10000 + month x 100 + day) of 9999-12-31.
     static constexpr int kMaxDateCode = 8099 * 10000 + 11 * 100 + 31;
 
-    // Hearts, always 0 to 5. setLife starts the refill clock when the hearts first drop below full.
+    // Hearts, always 0 to 5. setLife starts the refill clock when the hearts first drop below full,
+    // in the same change as the hearts.
     int getLife();
     void setLife(int n);
     void addLife(int n);
     // Seconds since 1970 from which the refill clock counts.
     int64_t getLifeStartTime();
-    // Credits one heart per full 1500 s since the refill clock started, carrying the remainder.
+    // Credits one heart per full 1500 s since the refill clock started, carrying the remainder: the
+    // hearts and the clock in one change.
     void updateLifeCount();
 
     // The stored value that holds the coins.
@@ -122,6 +132,7 @@ public:
 
 private:
     void clearStageItems();
+    void creditRefilledLife();
     // Stores a value clamped into its range, logging a value that was outside.
     void setStoredInteger(const char* key, int64_t value, int64_t lowest, int64_t highest);
 
@@ -131,9 +142,14 @@ private:
         std::function<void()> onChange;
     };
     void callCoinsListeners();
+    // Tells the coin listeners now, or once the change under way is stored.
+    void coinsChanged();
 
     std::unique_ptr<UserDefaultsStore> ownStore_;
-    UserDefaultsStore* store_;  // weak unless it is ownStore_
+    // Weak unless it is ownStore_; while a change runs, the values it holds back (changeTogether).
+    UserDefaultsStore* store_;
+    bool changing_ = false;              // a change runs
+    bool coinsChangedInChange_ = false;  // and it changed the coins
 
     std::vector<CoinsListener> coinsListeners_;  // in order of registration
     uint64_t lastListenerNumber_ = 0;

@@ -55,8 +55,10 @@ public:
         return it != staged_.end() ? it->second : stored_.getInteger64ForKey(key, defaultValue);
     }
     void setIntegerForKey(const char* key, int value) override { staged_[key] = value; }
-    void setIntegersForKeys(const std::vector<std::pair<std::string, int>>& values) override {
-        for (const auto& [key, value] : values) staged_[key] = value;
+    void setValuesForKeys(const std::vector<std::pair<std::string, int64_t>>& integers,
+                          const std::vector<std::pair<std::string, bool>>& bools) override {
+        for (const auto& [key, value] : integers) staged_[key] = saturatedInt(value);
+        for (const auto& [key, value] : bools) stored_.setBoolForKey(key.c_str(), value);
     }
     bool getBoolForKey(const char* key, bool defaultValue) override { return stored_.getBoolForKey(key, defaultValue); }
     void setBoolForKey(const char* key, bool value) override { stored_.setBoolForKey(key, value); }

@@ -23,10 +23,17 @@ public:
     virtual void setInteger64ForKey(const char* key, int64_t value) { setIntegerForKey(key, saturatedInt(value)); }
     virtual bool getBoolForKey(const char* key, bool defaultValue) = 0;
     virtual void setBoolForKey(const char* key, bool value) = 0;
-    // Stores several integers as one change that a stop of the program cannot split. An in-memory
-    // store keeps nothing across a stop, so setting them one by one is enough there.
-    virtual void setIntegersForKeys(const std::vector<std::pair<std::string, int>>& values) {
-        for (const auto& [key, value] : values) setIntegerForKey(key.c_str(), value);
+    // Stores several values, integers and switches, as one change that a stop of the program
+    // cannot split. An in-memory store keeps nothing across a stop, so setting them one by one is
+    // enough there.
+    virtual void setValuesForKeys(const std::vector<std::pair<std::string, int64_t>>& integers,
+                                  const std::vector<std::pair<std::string, bool>>& bools) {
+        for (const auto& [key, value] : integers) setInteger64ForKey(key.c_str(), value);
+        for (const auto& [key, value] : bools) setBoolForKey(key.c_str(), value);
+    }
+    // setValuesForKeys for integers alone.
+    void setIntegersForKeys(const std::vector<std::pair<std::string, int>>& values) {
+        setValuesForKeys({values.begin(), values.end()}, {});
     }
     // Waits until every value set so far is in storage (trying a failed write again) and tells
     // whether it is. The setters change a value in memory at once and do not wait for the disk;

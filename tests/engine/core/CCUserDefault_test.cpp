@@ -244,6 +244,59 @@ TEST_F(CCUserDefaultTest, SettingALegacyKeyDropsItWithoutReadingIt) {
     EXPECT_EQ(defaults_->getIntegerForKey("level", 0), 1);
 }
 
+namespace {
+
+// The host's store in memory, noting each call that stores something.
+class RecordingDefaultsStore final : public engine::host::DefaultsStore {
+public:
+    std::optional<engine::host::DefaultsValue> get(const std::string& key) const override { return values_.get(key); }
+    bool setBool(const std::string& key, bool value) override {
+        calls.push_back(key + (value ? "=true" : "=false"));
+        return values_.setBool(key, value);
+    }
+    bool setInteger(const std::string& key, int64_t value) override {
+        calls.push_back(key + "=" + std::to_string(value));
+        return values_.setInteger(key, value);
+    }
+    bool setValues(const std::vector<std::pair<std::string, engine::host::DefaultsValue>>& values) override {
+        std::string call;
+        for (const auto& [key, value] : values) {
+            call += (call.empty() ? "" : " ") + key + "=" +
+                    (value.kind == engine::host::DefaultsValue::Kind::Bool ? (value.boolValue() ? "true" : "false")
+                                                                           : std::to_string(value.number));
+        }
+        calls.push_back("{" + call + "}");
+        return values_.setValues(values);
+    }
+    bool remove(const std::string& key) override { return values_.remove(key); }
+    std::vector<std::string> keys() const override { return values_.keys(); }
+    bool flush() override { return true; }
+
+    std::vector<std::string> calls;
+
+private:
+    engine::host::MemoryDefaultsStore values_;
+};
+
+}  // namespace
+
+// Values set together reach the host's store in one call, which a store on disk writes at once, each
+// with its kind; the legacy file's entries of their keys are gone, as for a value set alone.
+TEST_F(CCUserDefaultTest, ValuesSetTogetherAreOneChangeOfTheStore) {
+    writeLegacy("<root><coins>40</coins><rated>false</rated><level>9</level></root>");
+    RecordingDefaultsStore recording;
+    engine::host::setDefaultsStore(&recording);
+    defaults_->setValuesForKeys({{"coins", 28}, {"lst", 1LL << 40}}, {{"rated", true}});
+    defaults_->setIntegersForKeys({{"coins", 16}, {"level", 3}});
+    EXPECT_TRUE(defaults_->getBoolForKey("rated", false));
+    EXPECT_EQ(defaults_->getInteger64ForKey("lst", 0), 1LL << 40);
+    engine::host::setDefaultsStore(nullptr);
+    EXPECT_EQ(recording.calls,
+              (std::vector<std::string>{"{coins=28 lst=1099511627776 rated=true}", "{coins=16 level=3}"}));
+    for (const char* key : {"coins", "rated", "level"})
+        EXPECT_EQ(legacyText().find(key), std::string::npos) << legacyText();
+}
+
 TEST_F(CCUserDefaultTest, AnEmptiedLegacyFileIsDeletedAtTheNextLookup) {
     writeLegacy("<root><level>9</level></root>");
     EXPECT_EQ(defaults_->getIntegerForKey("level"), 9);

@@ -106,6 +106,34 @@ TEST_F(HostDefaultsStoreTest, SeveralIntegersAreStoredTogether) {
     EXPECT_EQ(unchanged.st_ino, before.st_ino);
 }
 
+// Values of both kinds set together keep their kinds, in the file as in memory: a switch stays a
+// switch (any number given for one reads as true) beside the integers of its change.
+TEST_F(HostDefaultsStoreTest, SwitchesAndIntegersSetTogetherKeepTheirKinds) {
+    engine::host::MemoryDefaultsStore memory;
+    FileDefaultsStore file(path_);
+    const std::vector<std::pair<std::string, DefaultsValue>> change = {
+        {"coins", {DefaultsValue::Kind::Integer, 38}},
+        {"rated", {DefaultsValue::Kind::Bool, 5}},
+        {"lst", {DefaultsValue::Kind::Integer, 1LL << 40}}};
+    for (engine::host::DefaultsStore* store :
+         {static_cast<engine::host::DefaultsStore*>(&memory), static_cast<engine::host::DefaultsStore*>(&file)}) {
+        ASSERT_TRUE(store->setInteger("rated", 0));
+        ASSERT_TRUE(store->setValues(change));
+        ASSERT_TRUE(store->flush());
+    }
+    FileDefaultsStore reader(path_);
+    for (engine::host::DefaultsStore* store :
+         {static_cast<engine::host::DefaultsStore*>(&memory), static_cast<engine::host::DefaultsStore*>(&reader)}) {
+        EXPECT_EQ(store->get("coins")->kind, DefaultsValue::Kind::Integer);
+        EXPECT_EQ(store->get("coins")->number, 38);
+        EXPECT_EQ(store->get("rated")->kind, DefaultsValue::Kind::Bool);
+        EXPECT_EQ(store->get("rated")->number, 1);
+        EXPECT_EQ(store->get("lst")->number, 1LL << 40);
+    }
+    const std::string text = engine::test::readTextFile(path_).value_or("");
+    EXPECT_NE(text.find("<true/>"), std::string::npos) << "the switch is written as one: " << text;
+}
+
 TEST_F(HostDefaultsStoreTest, BooleansAndIntegersReadAsEachOther) {
     engine::host::MemoryDefaultsStore memory;
     FileDefaultsStore file(path_);

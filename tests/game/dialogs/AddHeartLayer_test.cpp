@@ -4,6 +4,7 @@
 
 #include "CCControlButton.h"
 #include "CoinDialogsWorld.h"
+#include "RecordingUserDefaults.h"
 #include "dialogs/NoCoinsLayout.h"
 
 #include <gtest/gtest.h>
@@ -46,6 +47,22 @@ TEST_F(AddHeartLayerTest, OneHeartThenTheRefillWithEnoughCoins) {
     EXPECT_NE(journal.str().find(R"("item":"heart5","number":1,"price":50.0)"), std::string::npos);
     EXPECT_EQ(dialog->getParent(), nullptr) << "the refill closes the dialog";
     EXPECT_EQ(analyticsEvents(), (std::vector<std::string>{"add_heart type=one", "add_heart type=full"}));
+}
+
+// A heart and the coins it cost are one change of the stored values, which a stop of the program
+// cannot split: both old or both new on disk, never the heart without its coins.
+TEST_F(AddHeartLayerTest, HeartsAndTheirCoinsAreOneChangeOfTheStore) {
+    RecordingUserDefaults recording;
+    recording.values.setIntegerForKey("life", 2);
+    recording.values.setIntegerForKey("lst", 1'700'000'000);
+    recording.values.setIntegerForKey("coins", 62);
+    data->setStore(&recording);
+    AddHeartLayer* dialog = open(AddHeartLayer::createFromCcbi(), 50);
+    ASSERT_NE(dialog, nullptr);
+    tapNode(buttonOf(dialog, HEART_BTN_ONE));
+    tapNode(buttonOf(dialog, HEART_BTN_FILL));
+    EXPECT_EQ(recording.changes, (std::vector<std::string>{"{coins=50 life=3}", "{coins=0 life=5}"}));
+    data->setStore(&store);
 }
 
 TEST_F(AddHeartLayerTest, TheFifthHeartDisablesBothBuyButtons) {

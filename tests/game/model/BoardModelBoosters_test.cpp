@@ -96,6 +96,30 @@ TEST_F(BoardTest, EachBoosterIsBoughtWithExactlyItsPrice) {
     }
 }
 
+// A booster's coins and its introduction, shown at its first purchase, are one change of the stored
+// values: a stop never keeps the introduction without the coins, nor the coins without it.
+TEST_F(BoardTest, ABoostersCoinsAndItsIntroductionAreOneChange) {
+    const struct {
+        int tag;
+        const char* introduction;
+        int price;
+    } boosters[] = {{GAME_BTN_HAMMER, "prop_intro_1003", 10},
+                    {GAME_BTN_FRUIT, "prop_intro_1002", 10},
+                    {GAME_BTN_SHUFFLE, "prop_intro_1001", 5}};
+    for (const auto& b : boosters) {
+        SCOPED_TRACE(b.introduction);
+        RecordingUserDefaults recording;
+        data.setStore(&recording);
+        open(withMove({"1 2 3 4 . . . ."}));
+        board->onButtonClicked(b.tag);
+        board->onButtonClicked(b.tag);
+        EXPECT_EQ(recording.changes,
+                  (std::vector<std::string>{"{coins=" + std::to_string(50 - b.price) + " " + b.introduction + "=true}",
+                                            "coins=" + std::to_string(50 - 2 * b.price)}));
+        data.setStore(&store);
+    }
+}
+
 TEST_F(BoardTest, FruitReplacesAnArmedHammerAndAddsAPointThatIsNeverReset) {
     stage.target[1] = 10;
     open(withMove({"1 2 3 4 . . . ."}));

@@ -150,6 +150,40 @@ TEST_F(BoardTest, WinOnTheNewestLevelGivesTheHeartBackAndUnlocksTheNext) {
     EXPECT_NE(all.find(R"("call":"onMissionCompleted","mission":"mission1")"), std::string::npos);
 }
 
+// A level's start (the heart its first swap spends, with the refill clock when the hearts were
+// full) and its win (the heart given back, the hearts refilled meanwhile with their clock, the next
+// level, the best result) are each one change of the stored values, which a stop cannot split.
+TEST_F(BoardTest, ALevelsStartAndItsWinAreEachOneChangeOfTheStore) {
+    stage.target[0] = 1;
+    for (const int hearts : {5, 3}) {
+        SCOPED_TRACE(hearts);
+        RecordingUserDefaults recording;
+        recording.values.setIntegerForKey("life", hearts);
+        // With three hearts the refill started 1600 s ago: the win credits one more heart.
+        const int refillStart = clock.nowSeconds() - 1600;
+        recording.values.setIntegerForKey("lst", refillStart);
+        data.setStore(&recording);
+        open(withMove({"1 2 1 1 . . . ."}));
+        const std::string swiped = std::to_string(clock.nowSeconds());
+        swipe(0, 0, 50, 0);
+        ASSERT_TRUE(animator.runUntilIdle());
+        ASSERT_TRUE(board->hasStarted);
+        board->slots[0].collected = 1;
+        board->updateTargets();
+        board->leftStep = 0;
+        const int won = clock.nowSeconds();
+        board->onMoveEnd();
+        ASSERT_TRUE(log.has("judgeFinish"));
+        const std::string carried = std::to_string(won - (won - refillStart) % 1500);
+        const std::vector<std::string> expected =
+            hearts == 5 ? std::vector<std::string>{"{life=4 lst=" + swiped + "}", "{life=5 ml=2 score1=100}"}
+                        : std::vector<std::string>{"life=2", "{life=4 lst=" + carried + " ml=2 score1=100}"};
+        EXPECT_EQ(recording.changes, expected);
+        data.setStore(&store);
+        log.lines.clear();
+    }
+}
+
 TEST_F(BoardTest, WinOnAnOlderLevelOnlyRaisesTheBestResult) {
     stage.target[0] = 1;
     data.setMaxLevel(4);

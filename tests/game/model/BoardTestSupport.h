@@ -8,6 +8,7 @@
 #include "GameTestSupport.h"
 #include "HostRandom.h"
 #include "MemoryUserDefaults.h"
+#include "RecordingUserDefaults.h"
 #include "VirtualAnimator.h"
 
 #include <gtest/gtest.h>

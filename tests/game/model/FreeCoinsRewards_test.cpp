@@ -5,6 +5,7 @@
 #include "GameData.h"
 #include "GameTestSupport.h"
 #include "MemoryUserDefaults.h"
+#include "RecordingUserDefaults.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +64,28 @@ TEST_F(FreeCoinsRewardsTest, RatingAndSharingPayOnceEver) {
     EXPECT_EQ(rewardsReported(), 2);
     EXPECT_NE(journal.str().find(R"("coins":25.0,"reason":"评分")"), std::string::npos);
     EXPECT_NE(journal.str().find(R"("coins":25.0,"reason":"分享")"), std::string::npos);
+}
+
+// Each reward's coins and the mark that it was given are one change of the stored values: kept
+// apart, a stop could keep the coins without the mark and the reward would be given again. The
+// check-in's day goes with its coins the same way; a reward refused stores nothing.
+TEST_F(FreeCoinsRewardsTest, ARewardsCoinsAndItsMarkAreOneChange) {
+    UtcZone utc;
+    RecordingUserDefaults recording;
+    data.setStore(&recording);
+    FreeCoinsRewards::DownloadOffer offer;
+    ASSERT_TRUE(FreeCoinsRewards::readDownloadOffer("app", "https://example.org/app", "40", &offer));
+    EXPECT_TRUE(rewards.rewardRating());
+    EXPECT_TRUE(rewards.rewardSharing());
+    EXPECT_TRUE(rewards.rewardDownload(offer));
+    EXPECT_EQ(rewards.checkin(1'700'000'000), FreeCoinsRewards::CheckinResult::Rewarded);
+    EXPECT_FALSE(rewards.rewardRating());
+    recording.values.setIntegerForKey("coins", GameData::kMaxCoins);
+    EXPECT_FALSE(rewards.rewardDownload(FreeCoinsRewards::DownloadOffer{"other", "https://example.org/o", 1}));
+    EXPECT_EQ(recording.changes,
+              (std::vector<std::string>{"{coins=75 rated=true}", "{coins=100 shared=true}",
+                                        "{apk_reward_app=true coins=140}", "{checkin=1231014 coins=165}"}));
+    data.setStore(&store);
 }
 
 TEST_F(FreeCoinsRewardsTest, DownloadPaysOncePerApplicationUnderItsOwnKey) {

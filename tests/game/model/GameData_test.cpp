@@ -7,6 +7,7 @@
 #include "GameTestSupport.h"
 #include "HostDefaultsStore.h"
 #include "MemoryUserDefaults.h"
+#include "RecordingUserDefaults.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -239,6 +240,108 @@ TEST_F(GameDataTest, SettersStoreOnlyValuesInsideTheirRange) {
     EXPECT_EQ(store.getIntegerForKey("score3", -1), 0);
     data.setScore(3, 250);
     EXPECT_EQ(store.getIntegerForKey("score3", -1), 250) << "a best result may pass 100 percent";
+}
+
+// Values the game changes together reach the store as one call, which a stop of the program cannot
+// split: the hearts with their refill clock, a heart with the coins it cost, a switch with the
+// coins that bought it; changes made inside another join it, and one that sets nothing stores
+// nothing.
+TEST(GameDataChanges, ValuesChangedTogetherAreOneChangeOfTheStore) {
+    ScopedVirtualClock clock;
+    CapturedLog log;
+    const std::string now = std::to_string(clock.nowSeconds());
+    const std::string before = std::to_string(clock.nowSeconds() - 100);
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char*, int>> stored;
+        std::function<void(GameData&)> change;
+        std::vector<std::string> changes;
+    } cases[] = {
+        {"a heart spent from five", {}, [](GameData& d) { d.addLife(-1); }, {"{life=4 lst=" + now + "}"}},
+        {"a heart spent from three", {{"life", 3}, {"lst", 5}}, [](GameData& d) { d.addLife(-1); }, {"life=2"}},
+        {"hearts refilled",
+         {{"life", 2}, {"lst", clock.nowSeconds() - 3100}},
+         [](GameData& d) { d.updateLifeCount(); },
+         {"{life=4 lst=" + before + "}"}},
+        {"a heart bought",
+         {{"life", 4}},
+         [](GameData& d) {
+             d.changeTogether([&d] {
+                 d.addLife(1);
+                 d.addCoins(-12);
+             });
+         },
+         {"{coins=38 life=5}"}},
+        {"five hearts bought",
+         {{"life", 0}, {"lst", 5}},
+         [](GameData& d) {
+             d.changeTogether([&d] {
+                 d.setLife(5);
+                 d.addCoins(-50);
+             });
+         },
+         {"{coins=0 life=5}"}},
+        {"a booster's introduction and coins",
+         {},
+         [](GameData& d) {
+             d.changeTogether([&d] {
+                 d.setPropIntroShown(1003, true);
+                 d.addCoins(-10);
+             });
+         },
+         {"{coins=40 prop_intro_1003=true}"}},
+        {"a win's values, the hearts' own change inside it",
+         {{"life", 4}, {"lst", clock.nowSeconds() - 60}},
+         [](GameData& d) {
+             d.changeTogether([&d] {
+                 d.addLife(1);
+                 d.updateLifeCount();
+                 d.setMaxLevel(2);
+                 d.setScore(1, 266);
+             });
+         },
+         {"{life=5 ml=2 score1=266}"}},
+        {"nothing", {}, [](GameData& d) { d.changeTogether([] {}); }, {}},
+    };
+    for (const Case& c : cases) {
+        RecordingUserDefaults store;
+        for (const auto& [key, value] : c.stored) store.values.setIntegerForKey(key, value);
+        GameData data(&store);
+        c.change(data);
+        EXPECT_EQ(store.changes, c.changes) << c.what;
+    }
+}
+
+// Until a change ends its values are held back from the store, and every read answers them (the
+// win's refill reads the heart it gave back); the coin listeners hear of it once, after it is
+// stored.
+TEST(GameDataChanges, AChangeIsHeldUntilItEndsAndReadsAnswerIt) {
+    ScopedVirtualClock clock;
+    RecordingUserDefaults store;
+    GameData data(&store);
+    store.values.setIntegerForKey("life", 3);
+    store.values.setIntegerForKey("lst", clock.nowSeconds() - 1500);
+    std::vector<std::string> heard;
+    const int owner = 0;
+    data.addCoinsListener(&owner, [&] {
+        heard.push_back(std::to_string(data.getCoins()) + " after " + std::to_string(store.changes.size()) +
+                        " changes");
+    });
+    data.changeTogether([&] {
+        data.addLife(1);
+        EXPECT_EQ(data.getLife(), 4);
+        data.updateLifeCount();
+        EXPECT_EQ(data.getLife(), 5) << "the refill counts from the heart given back";
+        data.addCoins(-10);
+        data.addCoins(-2);
+        EXPECT_EQ(data.getCoins(), 38);
+        EXPECT_TRUE(store.changes.empty()) << store.changes.front();
+        EXPECT_TRUE(heard.empty());
+    });
+    EXPECT_EQ(store.changes,
+              (std::vector<std::string>{"{coins=38 life=5 lst=" + std::to_string(clock.nowSeconds()) + "}"}));
+    EXPECT_EQ(heard, (std::vector<std::string>{"38 after 1 changes"}));
+    data.removeCoinsListener(&owner);
 }
 
 // The engine's own store over a values file the test writes, holding what a damaged or edited file

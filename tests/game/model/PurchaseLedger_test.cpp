@@ -28,8 +28,9 @@ public:
     void setBoolForKey(const char* key, bool value) override {
         if (write()) disk_.setBoolForKey(key, value);
     }
-    void setIntegersForKeys(const std::vector<std::pair<std::string, int>>& values) override {
-        if (write()) disk_.setIntegersForKeys(values);
+    void setValuesForKeys(const std::vector<std::pair<std::string, int64_t>>& integers,
+                          const std::vector<std::pair<std::string, bool>>& bools) override {
+        if (write()) disk_.setValuesForKeys(integers, bools);
     }
 
 private:
