@@ -20,36 +20,13 @@ import re
 import shutil
 import subprocess
 import sys
-import textwrap
 import time
 
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 sys.path.insert(0, os.path.join(REPO, "tools", "detail"))
 import command_line  # noqa: E402
-
-
-WIDTH = 80  # a terminal's columns: every line printed fits them, but a path longer than a line
-
-
-def wrapped(text, first="", rest=""):
-    """The text in lines within WIDTH columns, the first after `first`, the others after `rest`; a
-    path is never broken."""
-    return textwrap.wrap(text, WIDTH, initial_indent=first, subsequent_indent=rest, break_long_words=False,
-                         break_on_hyphens=False) or [first.rstrip()]
-
-
-def command(words):
-    """A shell command in lines within WIDTH columns, carried on with backslashes (it can be copied
-    whole), after two spaces."""
-    lines = ["  " + words[0]]
-    for word in words[1:]:
-        if len(lines[-1]) + 1 + len(word) + 2 > WIDTH:
-            lines[-1] += " \\"
-            lines.append("      " + word)
-        else:
-            lines[-1] += " " + word
-    return "\n".join(lines)
+from terminal_lines import WIDTH, command, wrapped  # noqa: E402
 
 
 def shown(path):
