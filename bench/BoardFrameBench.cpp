@@ -514,7 +514,7 @@ const char kUsage[] =
     "                        (default 4,2,4,3;3,0,4,0)\n"
     "  --rounds N            rounds measured after a warm-up (default 5)\n"
     "  --quick               one round, no warm-up: the figures mean nothing\n"
-    "  --verbose             a line for every frame\n"
+    "  --verbose             the figures of every frame\n"
     "  --no-backdrop-cache   the board's still bottom drawn every frame\n"
     "  --search A-B          instead, the plays of levels A to B whose last swipe\n"
     "                        sets off the most (on the rules alone)\n"
@@ -688,14 +688,15 @@ int main(int argc, char** argv) {
             bench::printWrapped(g_out, 2,
                                 "page faults of the main thread in the measured frames: %ld, at most %ld in one frame",
                                 s.faults, s.faultsMax);
-            // The verdict, each measure on lines of its own.
+            // The verdict, each measure on lines of its own, its target below it.
             std::fprintf(g_out, "busiest board frame:\n");
-            bench::printWrapped(
-                g_out, 4, "  CPU update+visit median %.3f ms, p95 %.3f ms, worst %.3f ms (target %.0f ms: %s);",
-                s.cpuMedian, s.cpuP95, s.cpuWorst, kCpuTargetMs, s.cpuWorst < kCpuTargetMs ? "met" : "NOT met");
-            bench::printWrapped(g_out, 4,
-                                "  whole frame median %.3f ms, p95 %.3f ms, worst %.3f ms (target %.1f ms: %s);",
-                                s.wholeMedian, s.wholeP95, s.wholeWorst, kFrameTargetMs,
+            bench::printWrapped(g_out, 4, "  CPU update+visit median %.3f ms, p95 %.3f ms, worst %.3f ms", s.cpuMedian,
+                                s.cpuP95, s.cpuWorst);
+            bench::printWrapped(g_out, 6, "    (target %.0f ms: %s);", kCpuTargetMs,
+                                s.cpuWorst < kCpuTargetMs ? "met" : "NOT met");
+            bench::printWrapped(g_out, 4, "  whole frame median %.3f ms, p95 %.3f ms, worst %.3f ms", s.wholeMedian,
+                                s.wholeP95, s.wholeWorst);
+            bench::printWrapped(g_out, 6, "    (target %.1f ms: %s);", kFrameTargetMs,
                                 s.wholeWorst < kFrameTargetMs ? "met" : "NOT met");
             bench::printWrapped(g_out, 4, "  draws median %.0f, max %lu; bytes median %.0f, max %llu;", s.drawsMedian,
                                 s.drawsMax, s.bytesMedian, s.bytesMax);

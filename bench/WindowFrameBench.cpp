@@ -390,14 +390,17 @@ int main(int argc, char** argv) {
         const Summary s = summarise(every);
         printSummary("all", s);
         const bool met = s.fps >= 60.0 && s.worstMs <= kFrameTargetMs;
-        bench::printWrapped(
-            g_out, 2,
-            "window frames: %s, LP_NUM_THREADS=%s: %.1f fps, frame median %.2f ms, p95 %.2f ms, worst %.2f ms, "
-            "%zu of %zu over %.1f ms; GPU median %.2f ms; present median %.2f ms, worst %.2f ms (target 60 fps, no "
-            "frame over %.1f ms: %s); %d rounds%s",
-            g_surface->contextPath(), threads ? threads : "(unset)", s.fps, s.medianMs, s.p95Ms, s.worstMs,
-            s.overTarget, s.frames, kFrameTargetMs, s.gpuMedianMs, s.presentMedianMs, s.presentWorstMs, kFrameTargetMs,
-            met ? "met" : "NOT met", rounds, quick ? " (quick: the figures mean nothing)" : "");
+        // The verdict in lines of their own, the figures of a kind on each.
+        bench::printWrapped(g_out, 2, "window frames: %s, LP_NUM_THREADS=%s: %.1f fps,", g_surface->contextPath(),
+                            threads ? threads : "(unset)", s.fps);
+        bench::printWrapped(g_out, 4, "  frame median %.2f ms, p95 %.2f ms, worst %.2f ms,", s.medianMs, s.p95Ms,
+                            s.worstMs);
+        bench::printWrapped(g_out, 4, "  %zu of %zu over %.1f ms; GPU median %.2f ms;", s.overTarget, s.frames,
+                            kFrameTargetMs, s.gpuMedianMs);
+        bench::printWrapped(g_out, 4, "  present median %.2f ms, worst %.2f ms", s.presentMedianMs, s.presentWorstMs);
+        bench::printWrapped(g_out, 4, "  (target 60 fps, no frame over %.1f ms: %s); %d rounds", kFrameTargetMs,
+                            met ? "met" : "NOT met", rounds);
+        if (quick) bench::printWrapped(g_out, 4, "  (quick: the figures mean nothing)");
     }
     if (g_pixelMismatches > 0) {
         std::fprintf(g_out, "pixels: %d checks found the copied bottom unlike the drawn one\n", g_pixelMismatches);
