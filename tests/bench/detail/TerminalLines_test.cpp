@@ -66,8 +66,7 @@ TEST(TerminalLines, LinesFitTheTerminalBrokenWhereAClauseEnds) {
         {"not at a comma inside double quotes, the only one of the line",
          "  N=1000: best floor \"floor: 1 draw, re-specify\" for all moving sprites at every size of the run",
          4,
-         {"  N=1000: best floor \"floor: 1 draw, re-specify\" for all moving sprites at every",
-          "    size of the run"}},
+         {"  N=1000: best floor \"floor: 1 draw, re-specify\" for all moving sprites at every", "    size of the run"}},
         {"a clause wider than a line at its spaces",
          "note: " + std::string("word ") + std::string(20, 'a') + " " + std::string(20, 'b') + " " +
              std::string(20, 'c') + " " + std::string(20, 'd'),
