@@ -36,6 +36,7 @@
 #include "detail/CommandLine.h"
 #include "detail/GameBenchSupport.h"
 #include "detail/QuietTerminal.h"
+#include "detail/TerminalLines.h"
 #include "screens/CachedBackdrop.h"
 #include "screens/GameScene.h"
 
@@ -295,8 +296,9 @@ int search(int first, int last, int seeds) {
     std::fprintf(g_out, "%zu plays tried; the best by what their last swipe sets off:\n", found.size());
     for (size_t i = 0; i < found.size() && i < 10; ++i) {
         const Found& f = found[i];
-        std::fprintf(g_out, "  --level %d --seed %u --moves '%s': %d specials, %d candies removed, combo %d\n", f.level,
-                     f.seed, movesText(f.moves).c_str(), f.effects.specials, f.effects.bursts, f.effects.deepest);
+        bench::printWrapped(g_out, 4, "  --level %d --seed %u --moves '%s': %d specials, %d candies removed, combo %d",
+                            f.level, f.seed, movesText(f.moves).c_str(), f.effects.specials, f.effects.bursts,
+                            f.effects.deepest);
     }
     return found.empty() ? 1 : 0;
 }
@@ -334,8 +336,8 @@ int searchNoMove(int first, int last, int seeds) {
                 ModelPlay one(*stage, map, seed);
                 ++plays;
                 if (!one.play(a) || shuffleTips(one.animator) == 0) continue;
-                std::fprintf(g_out, "  --level %d --seed %u --moves '%s': no move left after it\n", level, seed,
-                             movesText({a}).c_str());
+                bench::printWrapped(g_out, 4, "  --level %d --seed %u --moves '%s': no move left after it", level, seed,
+                                    movesText({a}).c_str());
                 ++found;
             }
         }
@@ -476,14 +478,26 @@ Summary summarise(const std::vector<Frame>& frames) {
     return s;
 }
 
+// A round's figures, a block of lines within 80 columns whose figures line up from one round's
+// block to the next.
 void printSummary(const char* label, const Summary& s, size_t frames) {
-    std::fprintf(
-        g_out,
-        "%-10s %4zu frames  CPU update+visit median %6.3f p95 %6.3f worst %6.3f ms (wall %6.3f / %6.3f)  whole "
-        "frame median %6.3f p95 %7.3f worst %7.3f ms  draws %3.0f / %3lu  bytes %7.0f / %7llu  particles %4d in %2d "
-        "systems at most\n",
-        label, frames, s.cpuMedian, s.cpuP95, s.cpuWorst, s.visitMedian, s.visitWorst, s.wholeMedian, s.wholeP95,
-        s.wholeWorst, s.drawsMedian, s.drawsMax, s.bytesMedian, s.bytesMax, s.particlesMax, s.systemsMax);
+    bench::printWrapped(g_out, 2, "%s: %zu frames", label, frames);
+    bench::printWrapped(g_out, 4, "  CPU update+visit  median %7.3f ms, p95 %7.3f ms, worst %7.3f ms", s.cpuMedian,
+                        s.cpuP95, s.cpuWorst);
+    bench::printWrapped(g_out, 4, "  its wall time     median %7.3f ms,               worst %7.3f ms", s.visitMedian,
+                        s.visitWorst);
+    bench::printWrapped(g_out, 4, "  whole frame       median %7.3f ms, p95 %7.3f ms, worst %7.3f ms", s.wholeMedian,
+                        s.wholeP95, s.wholeWorst);
+    bench::printWrapped(g_out, 4, "  draws median %.0f, max %lu; bytes median %.0f, max %llu", s.drawsMedian,
+                        s.drawsMax, s.bytesMedian, s.bytesMax);
+    bench::printWrapped(g_out, 4, "  particles %d in %d systems at most", s.particlesMax, s.systemsMax);
+}
+
+// A board's rules line, one row of cells a line.
+std::string boardRows(const std::string& board, const char* indent) {
+    std::string rows = indent;
+    for (const char c : board) rows += c == '/' ? std::string("/\n") + indent : std::string(1, c);
+    return rows;
 }
 
 const char kUsage[] =
@@ -500,7 +514,7 @@ const char kUsage[] =
     "                        (default 4,2,4,3;3,0,4,0)\n"
     "  --rounds N            rounds measured after a warm-up (default 5)\n"
     "  --quick               one round, no warm-up: the figures mean nothing\n"
-    "  --verbose             a line for every frame\n"
+    "  --verbose             the figures of every frame\n"
     "  --no-backdrop-cache   the board's still bottom drawn every frame\n"
     "  --search A-B          instead, the plays of levels A to B whose last swipe\n"
     "                        sets off the most (on the rules alone)\n"
@@ -591,8 +605,8 @@ int main(int argc, char** argv) {
                                : search(searchFirst, searchLast, searchSeeds);
     } else {
         const char* figuresNote = quick ? " (quick: the figures mean nothing)" : "";
-        std::fprintf(g_out, "board frame: level %d, seed %u, swipes %s; the last one measured%s\n", level, seed,
-                     movesText(moves).c_str(), figuresNote);
+        bench::printWrapped(g_out, 2, "board frame: level %d, seed %u, swipes %s; the last one measured%s", level, seed,
+                            movesText(moves).c_str(), figuresNote);
         // The same play on the rules alone: the screen must end on the same board, or the seed and
         // the swipes do not mean on the screen what the search found.
         const StageItem* stage = GameData::sharedGameData()->getStageItem(level);
@@ -611,8 +625,10 @@ int main(int argc, char** argv) {
                 return 1;
             }
         }
-        std::fprintf(g_out, "the rules alone: the last swipe sets off %d specials, removes %d candies, combo %d\n",
-                     expected.effects.specials, expected.effects.bursts, expected.effects.deepest);
+        bench::printWrapped(g_out, 2, "the rules alone: the last swipe sets off %d specials,",
+                            expected.effects.specials);
+        bench::printWrapped(g_out, 4, "  removes %d candies, combo %d", expected.effects.bursts,
+                            expected.effects.deepest);
         std::vector<Frame> all;
         const int warmup = quick ? 0 : 1;
         const int measured = quick ? 1 : rounds;
@@ -625,8 +641,11 @@ int main(int argc, char** argv) {
                 break;
             }
             if (round.finalBoard != expected.board->boardText()) {
-                std::fprintf(stderr, "the screen ended on another board than the rules alone:\n  %s\n  %s\n",
-                             round.finalBoard.c_str(), expected.board->boardText().c_str());
+                std::fprintf(stderr,
+                             "the screen ended on another board than the rules alone:\n  the screen's:\n%s\n"
+                             "  the rules':\n%s\n",
+                             boardRows(round.finalBoard, "    ").c_str(),
+                             boardRows(expected.board->boardText(), "    ").c_str());
                 status = 1;
                 break;
             }
@@ -638,13 +657,14 @@ int main(int argc, char** argv) {
             if (verbose) {
                 for (size_t i = 0; i < round.frames.size(); ++i) {
                     const Frame& f = round.frames[i];
-                    std::fprintf(g_out,
-                                 "  frame %3zu  cpu %6.3f  wall %6.3f  whole %7.3f  draws %3lu  buffers %6llu  "
-                                 "client %5llu  textures %6llu  particles %4d in %2d  started %2d  faults %4ld  "
-                                 "allocations %s\n",
-                                 i, f.cpuMs, f.visitMs, f.wholeMs, f.draws, f.bufferBytes, f.clientBytes,
-                                 f.textureBytes, f.particles, f.systems, f.started, f.faults,
-                                 kAllocationsCounted ? std::to_string(f.allocations).c_str() : "-");
+                    // Three lines a frame, each within 80 columns.
+                    bench::printWrapped(g_out, 4, "  frame %3zu  cpu %6.3f  wall %6.3f  whole %7.3f  draws %3lu", i,
+                                        f.cpuMs, f.visitMs, f.wholeMs, f.draws);
+                    bench::printWrapped(g_out, 4, "    buffers %6llu  client %5llu  textures %6llu  faults %4ld",
+                                        f.bufferBytes, f.clientBytes, f.textureBytes, f.faults);
+                    bench::printWrapped(g_out, 4, "    particles %4d in %2d  started %2d  allocations %s", f.particles,
+                                        f.systems, f.started,
+                                        kAllocationsCounted ? std::to_string(f.allocations).c_str() : "-");
                 }
             }
             if (counted) all.insert(all.end(), round.frames.begin(), round.frames.end());
@@ -652,29 +672,35 @@ int main(int argc, char** argv) {
         if (status == 0) {
             const Summary s = summarise(all);
             printSummary("all", s, all.size());
-            std::fprintf(g_out, "the measured swipe set off %d specials; at most %d particles in %d systems\n",
-                         specials, s.particlesMax, s.systemsMax);
-            std::fprintf(g_out,
-                         "bytes a frame at most: %llu vertex buffers, %llu client vertex data, %llu texture images\n",
-                         s.bufferMax, s.clientMax, s.textureMax);
+            bench::printWrapped(g_out, 2, "the measured swipe set off %d specials; at most %d particles in %d systems",
+                                specials, s.particlesMax, s.systemsMax);
+            bench::printWrapped(g_out, 2,
+                                "bytes a frame at most: %llu vertex buffers, %llu client vertex data, %llu texture "
+                                "images",
+                                s.bufferMax, s.clientMax, s.textureMax);
             // On a shared machine a lone slow frame can be the machine's: how many frames reach the
             // target, and the 99th percentile, tell one outlier from a kind of frame.
-            std::fprintf(g_out, "CPU update+visit: %zu of %zu frames at %.0f ms or more; 99th percentile %.3f ms\n",
-                         s.cpuOverTarget, all.size(), kCpuTargetMs, s.cpuP99);
+            bench::printWrapped(g_out, 2,
+                                "CPU update+visit: %zu of %zu frames at %.0f ms or more; 99th percentile %.3f ms",
+                                s.cpuOverTarget, all.size(), kCpuTargetMs, s.cpuP99);
             // A frame that grows the heap into pages never touched pays a fault a page (a
             // driver's 1 MiB buffer is 256 of them): the frames' faults tell that apart.
-            std::fprintf(g_out,
-                         "page faults of the main thread in the measured frames: %ld, at most %ld in one frame\n",
-                         s.faults, s.faultsMax);
-            std::fprintf(
-                g_out,
-                "busiest board frame: CPU update+visit median %.3f ms, p95 %.3f ms, worst %.3f ms (target %.0f ms: "
-                "%s); whole frame median %.3f ms, p95 %.3f ms, worst %.3f ms (target %.1f ms: %s); draws median %.0f, "
-                "max %lu; bytes median %.0f, max %llu; %zu frames over %d rounds%s\n",
-                s.cpuMedian, s.cpuP95, s.cpuWorst, kCpuTargetMs, s.cpuWorst < kCpuTargetMs ? "met" : "NOT met",
-                s.wholeMedian, s.wholeP95, s.wholeWorst, kFrameTargetMs,
-                s.wholeWorst < kFrameTargetMs ? "met" : "NOT met", s.drawsMedian, s.drawsMax, s.bytesMedian, s.bytesMax,
-                all.size(), measured, figuresNote);
+            bench::printWrapped(g_out, 2,
+                                "page faults of the main thread in the measured frames: %ld, at most %ld in one frame",
+                                s.faults, s.faultsMax);
+            // The verdict, each measure on lines of its own, its target below it.
+            std::fprintf(g_out, "busiest board frame:\n");
+            bench::printWrapped(g_out, 4, "  CPU update+visit median %.3f ms, p95 %.3f ms, worst %.3f ms", s.cpuMedian,
+                                s.cpuP95, s.cpuWorst);
+            bench::printWrapped(g_out, 6, "    (target %.0f ms: %s);", kCpuTargetMs,
+                                s.cpuWorst < kCpuTargetMs ? "met" : "NOT met");
+            bench::printWrapped(g_out, 4, "  whole frame median %.3f ms, p95 %.3f ms, worst %.3f ms", s.wholeMedian,
+                                s.wholeP95, s.wholeWorst);
+            bench::printWrapped(g_out, 6, "    (target %.1f ms: %s);", kFrameTargetMs,
+                                s.wholeWorst < kFrameTargetMs ? "met" : "NOT met");
+            bench::printWrapped(g_out, 4, "  draws median %.0f, max %lu; bytes median %.0f, max %llu;", s.drawsMedian,
+                                s.drawsMax, s.bytesMedian, s.bytesMax);
+            bench::printWrapped(g_out, 4, "  %zu frames over %d rounds%s", all.size(), measured, figuresNote);
         }
     }
     std::fflush(g_out);

@@ -22,6 +22,7 @@
 #include "detail/CommandLine.h"
 #include "detail/GameBenchSupport.h"
 #include "detail/QuietTerminal.h"
+#include "detail/TerminalLines.h"
 #include "screens/LevelLayer.h"
 
 #include <GLES2/gl2.h>
@@ -167,11 +168,11 @@ int main(int argc, char** argv) {
     }
     const Figures r = figures(rest);
     const Figures p = figures(paging);
-    std::fprintf(terminal.out(), "level map at rest: %zu frames, median %.3f ms, p95 %.3f ms, max %.3f ms\n",
-                 rest.size(), r.median, r.p95, r.max);
-    std::fprintf(terminal.out(),
-                 "level map paging: %zu frames over %d page turns, median %.3f ms, p95 %.3f ms, max %.3f ms\n",
-                 paging.size(), turns, p.median, p.p95, p.max);
+    // What was measured, then its figures on a line of their own: within 80 columns.
+    bench::printWrapped(terminal.out(), 2, "level map at rest: %zu frames,", rest.size());
+    bench::printWrapped(terminal.out(), 4, "  median %.3f ms, p95 %.3f ms, max %.3f ms", r.median, r.p95, r.max);
+    bench::printWrapped(terminal.out(), 2, "level map paging: %zu frames over %d page turns,", paging.size(), turns);
+    bench::printWrapped(terminal.out(), 4, "  median %.3f ms, p95 %.3f ms, max %.3f ms", p.median, p.p95, p.max);
     std::fflush(terminal.out());
 
     bench::shutDownGame();

@@ -12,6 +12,7 @@
 #include "PictureFixtures.h"
 #include "detail/CommandLine.h"
 #include "detail/QuietTerminal.h"
+#include "detail/TerminalLines.h"
 
 #include <algorithm>
 #include <chrono>
@@ -83,23 +84,6 @@ double threadCpuMs() {
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
-}
-
-// A line of text after 18 columns of indent, carried on at the spaces over lines within 80 columns.
-void printIndented(std::FILE* out, const std::string& text) {
-    std::string line;
-    size_t from = 0;
-    while (from < text.size()) {
-        const size_t space = std::min(text.find(' ', from), text.size());
-        const std::string word = text.substr(from, space - from);
-        if (!line.empty() && 18 + line.size() + 1 + word.size() > 80) {
-            std::fprintf(out, "%18s%s\n", "", line.c_str());
-            line.clear();
-        }
-        line += (line.empty() ? "" : " ") + word;
-        from = space + 1;
-    }
-    std::fprintf(out, "%18s%s\n", "", line.c_str());
 }
 
 // A picture with what a photograph has and a flat one lacks: slow gradients in every channel and
@@ -318,7 +302,7 @@ int main(int argc, char** argv) {
         std::fprintf(out, "%-16s  %s\n", picture.decoder, picture.name.c_str());
         std::fprintf(out, "%18s%9zu  %-7s  %9.1f  %9.1f  %8ld\n", "", figures.bytes,
                      figures.decoded ? "decoded" : "refused", figures.wallMs, figures.cpuMs, figures.peakMiB);
-        if (!figures.decoded) printIndented(out, "(" + figures.said + ")");
+        if (!figures.decoded) bench::printWrapped(out, 18, "%18s(%s)", "", figures.said.c_str());
         std::fflush(out);
         if (figures.decoded != picture.decodes) {
             std::fprintf(stderr, "picture_decode_bench: %s \"%s\" was %s, not %s\n", picture.decoder,

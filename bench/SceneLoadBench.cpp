@@ -21,6 +21,7 @@
 #include "detail/CommandLine.h"
 #include "detail/GameBenchSupport.h"
 #include "detail/QuietTerminal.h"
+#include "detail/TerminalLines.h"
 #include "dialogs/AddHeartLayer.h"
 #include "dialogs/GameBackLayer.h"
 #include "dialogs/GameFailLayer.h"
@@ -187,8 +188,10 @@ int main(int argc, char** argv) {
             status = 1;
             continue;
         }
-        std::fprintf(out, "scene file %s: cold %.3f ms, warm median %.3f ms over %d, file read alone %.3f ms\n",
-                     scene.file, cold, median(warm), runs, median(floor));
+        // The file's name, then its figures on a line of their own: within 80 columns.
+        bench::printWrapped(out, 2, "scene file %s:", scene.file);
+        bench::printWrapped(out, 4, "  cold %.3f ms, warm median %.3f ms over %d, file read alone %.3f ms", cold,
+                            median(warm), runs, median(floor));
     }
     for (const std::string& name : unread) {
         std::fprintf(out, "scene file %s: no factory in this benchmark\n", name.c_str());

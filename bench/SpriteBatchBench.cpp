@@ -50,6 +50,7 @@
 #include "ccMacros.h"
 #include "detail/CommandLine.h"
 #include "detail/QuietTerminal.h"
+#include "detail/TerminalLines.h"
 
 #include <GLES2/gl2.h>
 #include <unistd.h>
@@ -603,10 +604,10 @@ int runChild(const std::string& sceneName, const std::string& afterName, int n, 
 
     if (sameSurface) {
         const std::pair<double, double> ms = runSameSurface(glView, texture, n, warmup, frames);
-        std::fprintf(g_out,
-                     "same surface, N=%d: all moving batched %.3f ms, the floor in a frame of its own (one clear of "
-                     "colour, depth and stencil, one draw) %.3f ms: %.3fx\n",
-                     n, ms.first, ms.second, ms.first / ms.second);
+        bench::printWrapped(g_out, 2,
+                            "same surface, N=%d: all moving batched %.3f ms, the floor in a frame of its own (one "
+                            "clear of colour, depth and stencil, one draw) %.3f ms: %.3fx",
+                            n, ms.first, ms.second, ms.first / ms.second);
     } else if (interleaved) {
         std::fprintf(g_out, "interleaved");
         for (const double ms : runInterleaved(texture, n, warmup, frames)) std::fprintf(g_out, " %.4f", ms);
@@ -726,8 +727,11 @@ bool runAll(const Options& o, bool* allMet) {
     std::string summary = std::string("LP_NUM_THREADS=") + (threads != nullptr ? threads : "(default)") + ":";
     std::fprintf(g_out, "\n== LP_NUM_THREADS=%s, load average %.1f at start ==\n",
                  threads != nullptr ? threads : "(default)", loadAverage());
-    std::fprintf(g_out, "each measurement in a fresh process: %d warm-up frames, %d measured, %d rounds\n", o.warmup,
-                 o.frames, o.rounds);
+    bench::printWrapped(g_out, 2, "each measurement in a fresh process: %d warm-up frames, %d measured, %d rounds",
+                        o.warmup, o.frames, o.rounds);
+    // Each measurement a row under these columns, within 80 columns.
+    std::fprintf(g_out, "%5s  %-25s %6s %10s %8s %6s %12s\n", "round", "scene", "N", "median ms", "p95 ms", "draws",
+                 "bytes/frame");
     std::fflush(g_out);
 
     // The penalty measurement uses 10,000 sprites when measured, else the largest N.
@@ -762,11 +766,11 @@ bool runAll(const Options& o, bool* allMet) {
                 ser.cpu.push_back(m.cpuNsPerSprite);
                 ser.last = m;
                 if (s.nullDraw) {
-                    std::fprintf(g_out, "  round %d  %-24s %6d  %8.2f ns a sprite\n", round + 1, s.label, n,
-                                 m.cpuNsPerSprite);
+                    bench::printWrapped(g_out, 7, "%5d  %-25s %6d %7.2f ns a sprite", round + 1, s.label, n,
+                                        m.cpuNsPerSprite);
                 } else {
-                    std::fprintf(g_out, "  round %d  %-24s %6d  %8.3f ms  p95 %8.3f  draws %6.0f  bytes/frame %9.0f\n",
-                                 round + 1, s.label, n, m.medianMs, m.p95Ms, m.draws, m.bytes);
+                    bench::printWrapped(g_out, 7, "%5d  %-25s %6d %10.3f %8.3f %6.0f %12.0f", round + 1, s.label, n,
+                                        m.medianMs, m.p95Ms, m.draws, m.bytes);
                 }
                 std::fflush(g_out);
             }
@@ -777,10 +781,12 @@ bool runAll(const Options& o, bool* allMet) {
             return false;
         }
         interleaved.push_back(turns);
-        std::fprintf(g_out, "  round %d  interleaved in one process %6d ", round + 1, penaltyN);
-        for (std::size_t k = 0; k < kInterleavedCount; ++k)
-            std::fprintf(g_out, " %s %.3f ms", kInterleaved[k], turns[k]);
-        std::fprintf(g_out, "\n");
+        std::string turnFigures;
+        for (std::size_t k = 0; k < kInterleavedCount; ++k) {
+            turnFigures += bench::formatted("%s %s %.3f ms", k == 0 ? "" : ",", kInterleaved[k], turns[k]);
+        }
+        bench::printWrapped(g_out, 7, "%5d  interleaved in one process %6d:%s", round + 1, penaltyN,
+                            turnFigures.c_str());
         std::fflush(g_out);
         for (std::size_t k = 0; k < 4; ++k) {
             const PenaltyCase& p = penalties[(k + static_cast<std::size_t>(round)) % 4];
@@ -790,14 +796,15 @@ bool runAll(const Options& o, bool* allMet) {
                 return false;
             }
             penalty[p.label].ms.push_back(m.medianMs);
-            std::fprintf(g_out, "  round %d  all moving %-28s %6d  %8.3f ms\n", round + 1, p.label, penaltyN,
-                         m.medianMs);
+            bench::printWrapped(g_out, 7, "%5d  %-25s %6d %10.3f  (%s)", round + 1, findScene("all-moving")->label,
+                                penaltyN, m.medianMs, p.label);
             std::fflush(g_out);
         }
     }
 
-    std::fprintf(g_out, "\n%-26s %6s %10s %8s %8s %6s %12s %9s\n", "scene", "N", "median ms", "spread", "middle",
-                 "draws", "bytes/frame", "vs floor");
+    // The scenes of each N under these columns, within 80 columns.
+    std::fprintf(g_out, "\n%-25s %9s %6s %6s %5s %11s %8s\n", "scene", "median ms", "spread", "middle", "draws",
+                 "bytes/frame", "vs floor");
     bool met = true;
     bool conclusive = true;
     double previousFloor = 0;
@@ -813,16 +820,18 @@ bool runAll(const Options& o, bool* allMet) {
                 bestMs = ms;
             }
         }
+        std::fprintf(g_out, "N=%d\n", n);
         for (const SceneSpec& s : kScenes) {
             const Series& ser = series[{s.name, n}];
             if (s.nullDraw) {
-                std::fprintf(g_out, "%-26s %6d %7.2f ns %7.0f%% %7.0f%% a sprite (CPU only)\n", s.label, n,
-                             median(ser.cpu), 100 * spread(ser.cpu), 100 * middleSpread(ser.cpu));
+                bench::printWrapped(g_out, 2, "%-25s %6.2f ns %5.0f%% %5.0f%% a sprite (CPU only)", s.label,
+                                    median(ser.cpu), 100 * spread(ser.cpu), 100 * middleSpread(ser.cpu));
                 continue;
             }
             const double ms = median(ser.ms);
-            std::fprintf(g_out, "%-26s %6d %10.3f %7.0f%% %7.0f%% %6.0f %12.0f %8.2fx\n", s.label, n, ms,
-                         100 * spread(ser.ms), 100 * middleSpread(ser.ms), ser.last.draws, ser.last.bytes, ms / bestMs);
+            bench::printWrapped(g_out, 2, "%-25s %9.3f %5.0f%% %5.0f%% %5.0f %11.0f %7.2fx", s.label, ms,
+                                100 * spread(ser.ms), 100 * middleSpread(ser.ms), ser.last.draws, ser.last.bytes,
+                                ms / bestMs);
         }
         const Series& all = series[{"all-moving", n}];
         const Series& bestSeries = series[{best->name, n}];
@@ -830,7 +839,9 @@ bool runAll(const Options& o, bool* allMet) {
         const bool monotonic = bestMs > previousFloor;
         previousFloor = bestMs;
         const Series& one = series[{"one-moving", n}];
-        std::fprintf(g_out, "  N=%d: best floor \"%s\"; all moving / best floor = %.3f", n, best->label, ratio);
+        // Each verdict a sentence in lines within 80 columns.
+        std::string verdicts =
+            bench::formatted("  N=%d: best floor \"%s\"; all moving / best floor = %.3f", n, best->label, ratio);
         if (n == 10000) {
             // Separate processes: the ratio within each round (the two measured a few seconds apart),
             // its median over the rounds, and the middle spreads of both scenes.
@@ -882,14 +893,15 @@ bool runAll(const Options& o, bool* allMet) {
                       : monotonic   ? ": spread over 10%"
                                     : ": floor not increasing in N";
             }
-            std::fprintf(g_out, " (%.3f within rounds, middle spreads %.0f%% and %.0f%%)\n", separate,
-                         100 * middleSpread(all.ms), 100 * middleSpread(bestSeries.ms));
-            std::fprintf(g_out,
-                         "  N=%d interleaved in one process: best floor \"%s\"; all moving / best floor = %.3f "
-                         "(median of %zu processes, middle spread %.0f%%); target %.2f: %s%s\n",
-                         n, findScene(kInterleaved[bestTurn])->label, alternate, turnRatios.size(),
-                         100 * alternateSpread, kTargetRatio, verdict, why);
-            std::fprintf(g_out, "  N=%d", n);
+            verdicts += bench::formatted(" (%.3f within rounds, middle spreads %.0f%% and %.0f%%)", separate,
+                                         100 * middleSpread(all.ms), 100 * middleSpread(bestSeries.ms));
+            bench::printWrapped(g_out, 4, "%s", verdicts.c_str());
+            bench::printWrapped(g_out, 4,
+                                "  N=%d interleaved in one process: best floor \"%s\"; all moving / best floor = "
+                                "%.3f (median of %zu processes, middle spread %.0f%%); target %.2f: %s%s",
+                                n, findScene(kInterleaved[bestTurn])->label, alternate, turnRatios.size(),
+                                100 * alternateSpread, kTargetRatio, verdict, why);
+            verdicts = bench::formatted("  N=%d", n);
             met = met && ratioMet;
             conclusive = conclusive && std::string(verdict) != "inconclusive";
             std::snprintf(line, sizeof(line),
@@ -898,11 +910,13 @@ bool runAll(const Options& o, bool* allMet) {
                           alternate, 100 * alternateSpread, separate, verdict, why, one.last.bytes);
             summary += line;
         }
-        std::fprintf(g_out, "; one moving uploads %.0f bytes a frame (%s one quad of %zu)\n", one.last.bytes,
-                     one.last.bytes == kQuadBytes ? "=" : "NOT", kQuadBytes);
+        verdicts += bench::formatted("; one moving uploads %.0f bytes a frame (%s one quad of %zu)", one.last.bytes,
+                                     one.last.bytes == kQuadBytes ? "=" : "NOT", kQuadBytes);
+        bench::printWrapped(g_out, 4, "%s", verdicts.c_str());
         const double cpu = median(series[{"cpu-engine", n}].cpu);
-        std::fprintf(g_out, "  engine CPU a moving batched sprite %.1f ns (hand loop %.1f ns) (target %.0f ns: %s)\n",
-                     cpu, median(series[{"cpu-floor", n}].cpu), kTargetCpuNs, cpu < kTargetCpuNs ? "met" : "NOT met");
+        bench::printWrapped(
+            g_out, 4, "  engine CPU a moving batched sprite %.1f ns (hand loop %.1f ns) (target %.0f ns: %s)", cpu,
+            median(series[{"cpu-floor", n}].cpu), kTargetCpuNs, cpu < kTargetCpuNs ? "met" : "NOT met");
         std::snprintf(line, sizeof(line), " engine CPU %.1f ns at N=%d%s;", cpu, n,
                       cpu < kTargetCpuNs ? "" : " (NOT met)");
         summary += line;
@@ -915,15 +929,15 @@ bool runAll(const Options& o, bool* allMet) {
     const double aloneDefault = median(penalty["alone, C defaults"].ms);
     const double afterDefault = median(penalty["after floor, C defaults"].ms);
     std::fprintf(g_out, "\nfirst-scene penalty, all moving at N=%d (median of %d rounds):\n", penaltyN, o.rounds);
-    std::fprintf(g_out,
-                 "  allocator set:  alone %.3f ms (spread %.0f%%), after the floor %.3f ms (spread %.0f%%): %.2fx%s\n",
-                 alone, 100 * spread(penalty["alone, allocator set"].ms), afterFloor,
-                 100 * spread(penalty["after floor, allocator set"].ms), alone / afterFloor,
-                 alone / afterFloor <= kPenaltyLimit ? " (within 10%)" : " (NOT within 10%)");
-    std::fprintf(g_out,
-                 "  C defaults:     alone %.3f ms (spread %.0f%%), after the floor %.3f ms (spread %.0f%%): %.2fx\n",
-                 aloneDefault, 100 * spread(penalty["alone, C defaults"].ms), afterDefault,
-                 100 * spread(penalty["after floor, C defaults"].ms), aloneDefault / afterDefault);
+    bench::printWrapped(
+        g_out, 4, "  allocator set:  alone %.3f ms (spread %.0f%%), after the floor %.3f ms (spread %.0f%%): %.2fx%s",
+        alone, 100 * spread(penalty["alone, allocator set"].ms), afterFloor,
+        100 * spread(penalty["after floor, allocator set"].ms), alone / afterFloor,
+        alone / afterFloor <= kPenaltyLimit ? " (within 10%)" : " (NOT within 10%)");
+    bench::printWrapped(
+        g_out, 4, "  C defaults:     alone %.3f ms (spread %.0f%%), after the floor %.3f ms (spread %.0f%%): %.2fx",
+        aloneDefault, 100 * spread(penalty["alone, C defaults"].ms), afterDefault,
+        100 * spread(penalty["after floor, C defaults"].ms), aloneDefault / afterDefault);
     met = met && alone / afterFloor <= kPenaltyLimit;
     std::snprintf(line, sizeof(line), " first-scene penalty %.2fx (C defaults %.2fx); load average %.1f at the end",
                   alone / afterFloor, aloneDefault / afterDefault, loadAverage());
@@ -998,12 +1012,13 @@ int main(int argc, char** argv) {
     g_self = length > 0 ? std::string(self, static_cast<std::size_t>(length)) : std::string(argv[0]);
 
 #ifndef NDEBUG
-    std::fprintf(g_out,
-                 "note: a debug build; build with -DCMAKE_BUILD_TYPE=Release -DENGINE_SANITIZE=OFF for real numbers\n");
+    bench::printWrapped(
+        g_out, 2, "note: a debug build; build with -DCMAKE_BUILD_TYPE=Release -DENGINE_SANITIZE=OFF for real numbers");
 #endif
-    std::fprintf(
-        g_out, "surface %dx%d headless, texture %dx%d, sprites of %dx%d pixels, frames drawn by the director's loop\n",
-        kWidth, kHeight, kTextureSide, kTextureSide, kCell, kCell);
+    bench::printWrapped(g_out, 2,
+                        "surface %dx%d headless, texture %dx%d, sprites of %dx%d pixels, frames drawn by the "
+                        "director's loop",
+                        kWidth, kHeight, kTextureSide, kTextureSide, kCell, kCell);
     bool allMet = true;
     if (o.threads.empty()) o.threads.push_back("");
     for (const std::string& t : o.threads) {
@@ -1011,10 +1026,11 @@ int main(int argc, char** argv) {
         if (!runAll(o, &allMet)) return 1;
     }
     std::fprintf(g_out,
-                 "\nsummary (targets: all moving within %.2f of the best floor at N=10000, one quad uploaded with one\n"
-                 "sprite moving, first-scene penalty within 10%%, engine CPU under %.0f ns a sprite at every N):\n",
+                 "\nsummary (targets: all moving within %.2f of the best floor at N=10000,\n"
+                 "one quad uploaded with one sprite moving, first-scene penalty within 10%%,\n"
+                 "engine CPU under %.0f ns a sprite at every N):\n",
                  kTargetRatio, kTargetCpuNs);
-    for (const std::string& line : g_summary) std::fprintf(g_out, "  %s\n", line.c_str());
+    for (const std::string& line : g_summary) bench::printWrapped(g_out, 4, "  %s", line.c_str());
     std::fprintf(g_out, "\ntargets %s\n", allMet ? "met" : "NOT met (or inconclusive)");
     return 0;
 }

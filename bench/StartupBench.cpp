@@ -21,6 +21,7 @@
 #include "detail/CommandLine.h"
 #include "detail/GameBenchSupport.h"
 #include "detail/QuietTerminal.h"
+#include "detail/TerminalLines.h"
 #include "screens/LevelLayer.h"
 
 #include <GLES2/gl2.h>
@@ -172,23 +173,22 @@ int main(int argc, char** argv) {
     }
     const double mapPeak = peakMiB();
 
-    std::fprintf(
-        out,
-        "cold start to the first drawn frame of the title screen: %.1f ms, CPU %.1f ms, %ld page faults (peak RSS "
-        "%.1f MiB)\n",
-        coldStartMs, coldCpu, coldFaults, coldPeak);
-    std::fprintf(
-        out,
-        "  of which: GL surface %.1f ms (CPU %.1f, %ld faults), launch and title screen read %.1f ms (CPU %.1f, "
-        "%ld faults), first frame %.1f ms (CPU %.1f, %ld faults)\n",
-        surfaceMs, surfaceCpu, surfaceFaults, launchedMs - surfaceMs, launchedCpu - surfaceCpu,
-        launchedFaults - surfaceFaults, coldStartMs - launchedMs, coldCpu - launchedCpu, coldFaults - launchedFaults);
-    std::fprintf(
-        out,
-        "level map, first build: %.2f ms (CPU %.2f ms, %ld faults); warm builds: median %.2f ms, max %.2f ms over %d "
-        "(peak RSS %.1f MiB)\n",
-        firstMapMs, firstMapCpu, firstMapFaults, median(warm), *std::max_element(warm.begin(), warm.end()), runs,
-        mapPeak);
+    // Each sentence in lines within 80 columns: the figures of a loaded machine are wider.
+    bench::printWrapped(out, 2,
+                        "cold start to the first drawn frame of the title screen: %.1f ms, CPU %.1f ms, %ld page "
+                        "faults (peak RSS %.1f MiB)",
+                        coldStartMs, coldCpu, coldFaults, coldPeak);
+    bench::printWrapped(out, 4,
+                        "  of which: GL surface %.1f ms (CPU %.1f, %ld faults), launch and title screen read %.1f ms "
+                        "(CPU %.1f, %ld faults), first frame %.1f ms (CPU %.1f, %ld faults)",
+                        surfaceMs, surfaceCpu, surfaceFaults, launchedMs - surfaceMs, launchedCpu - surfaceCpu,
+                        launchedFaults - surfaceFaults, coldStartMs - launchedMs, coldCpu - launchedCpu,
+                        coldFaults - launchedFaults);
+    bench::printWrapped(out, 2,
+                        "level map, first build: %.2f ms (CPU %.2f ms, %ld faults); warm builds: median %.2f ms, max "
+                        "%.2f ms over %d (peak RSS %.1f MiB)",
+                        firstMapMs, firstMapCpu, firstMapFaults, median(warm),
+                        *std::max_element(warm.begin(), warm.end()), runs, mapPeak);
     std::fflush(out);
 
     bench::shutDownGame();

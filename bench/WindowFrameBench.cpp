@@ -39,6 +39,7 @@
 #include "detail/CommandLine.h"
 #include "detail/GameBenchSupport.h"
 #include "detail/QuietTerminal.h"
+#include "detail/TerminalLines.h"
 #include "dialogs/GameWinLayer.h"
 #include "screens/CachedBackdrop.h"
 #include "screens/GameScene.h"
@@ -154,8 +155,9 @@ void checkPixels(const char* when) {
     const char copiedVisit = backdropVisit();
     const int a = differingPixels(filled, drawn);
     const int b = differingPixels(copied, drawn);
-    std::fprintf(g_out, "pixels %s: the frame that filled the texture (%c) differs in %d, the copy (%c) in %d of %zu\n",
-                 when, filledVisit, a, copiedVisit, b, drawn.size() / 4);
+    bench::printWrapped(g_out, 2,
+                        "pixels %s: the frame that filled the texture (%c) differs in %d, the copy (%c) in %d of %zu",
+                        when, filledVisit, a, copiedVisit, b, drawn.size() / 4);
     if (a != 0 || b != 0 || filledVisit != 'f' || copiedVisit != 'c') ++g_pixelMismatches;
 }
 
@@ -251,12 +253,15 @@ Summary summarise(const std::vector<Frame>& frames) {
     return s;
 }
 
+// A phase's figures, a block of lines within 80 columns whose figures line up from one block to
+// the next.
 void printSummary(const char* label, const Summary& s) {
-    std::fprintf(g_out,
-                 "%-16s %5zu frames  %6.1f fps  frame median %6.2f p95 %6.2f worst %7.2f ms  over %.1f ms: %zu  "
-                 "GPU median %6.2f  present median %5.2f worst %6.2f ms  bottom copied %zu filled %zu drawn %zu\n",
-                 label, s.frames, s.fps, s.medianMs, s.p95Ms, s.worstMs, kFrameTargetMs, s.overTarget, s.gpuMedianMs,
-                 s.presentMedianMs, s.presentWorstMs, s.copied, s.filled, s.drawn);
+    bench::printWrapped(g_out, 2, "%s: %zu frames, %.1f fps", label, s.frames, s.fps);
+    bench::printWrapped(g_out, 4, "  frame median %6.2f p95 %6.2f worst %7.2f ms, over %.1f ms: %zu", s.medianMs,
+                        s.p95Ms, s.worstMs, kFrameTargetMs, s.overTarget);
+    bench::printWrapped(g_out, 4, "  GPU median %6.2f ms, present median %5.2f worst %6.2f ms", s.gpuMedianMs,
+                        s.presentMedianMs, s.presentWorstMs);
+    bench::printWrapped(g_out, 4, "  bottom copied %zu, filled %zu, drawn %zu", s.copied, s.filled, s.drawn);
 }
 
 const char kUsage[] =
@@ -346,11 +351,11 @@ int main(int argc, char** argv) {
     GameData::sharedGameData()->loadStageItems("share/stage.xml");
 
     const char* threads = std::getenv("LP_NUM_THREADS");
-    std::fprintf(g_out,
-                 "window frame: %dx%d window, context through %s, LP_NUM_THREADS=%s; level %d seed %u, two swipes "
-                 "(the last one wins the level), the win dialog\n",
-                 view->getWidth(), view->getHeight(), g_surface->contextPath(), threads ? threads : "(unset)", kLevel,
-                 kSeed);
+    bench::printWrapped(
+        g_out, 2,
+        "window frame: %dx%d window, context through %s, LP_NUM_THREADS=%s; level %d seed %u, two swipes "
+        "(the last one wins the level), the win dialog",
+        view->getWidth(), view->getHeight(), g_surface->contextPath(), threads ? threads : "(unset)", kLevel, kSeed);
     int status = 0;
     std::vector<Frame> all[kPhases];
     const int warmup = quick ? 0 : 1;
@@ -368,9 +373,9 @@ int main(int argc, char** argv) {
             printSummary(label, summarise(phases[p]));
             if (verbose) {
                 for (size_t i = 0; i < phases[p].size(); ++i) {
-                    std::fprintf(g_out, "  frame %4zu  whole %7.2f  GPU %7.2f  present %6.2f  backdrop %c\n", i,
-                                 phases[p][i].wholeMs, phases[p][i].gpuMs, phases[p][i].presentMs,
-                                 phases[p][i].backdrop);
+                    bench::printWrapped(g_out, 4, "  frame %4zu  whole %7.2f  GPU %7.2f  present %6.2f  backdrop %c", i,
+                                        phases[p][i].wholeMs, phases[p][i].gpuMs, phases[p][i].presentMs,
+                                        phases[p][i].backdrop);
                 }
             }
             if (r > 0) all[p].insert(all[p].end(), phases[p].begin(), phases[p].end());
@@ -385,15 +390,17 @@ int main(int argc, char** argv) {
         const Summary s = summarise(every);
         printSummary("all", s);
         const bool met = s.fps >= 60.0 && s.worstMs <= kFrameTargetMs;
-        std::fprintf(
-            g_out,
-            "window frames: %s, LP_NUM_THREADS=%s: %.1f fps, frame median %.2f ms, p95 %.2f ms, worst %.2f ms, "
-            "%zu of %zu over %.1f ms; GPU median %.2f ms; present median %.2f ms, worst %.2f ms (target 60 fps, no "
-            "frame over "
-            "%.1f ms: %s); %d rounds%s\n",
-            g_surface->contextPath(), threads ? threads : "(unset)", s.fps, s.medianMs, s.p95Ms, s.worstMs,
-            s.overTarget, s.frames, kFrameTargetMs, s.gpuMedianMs, s.presentMedianMs, s.presentWorstMs, kFrameTargetMs,
-            met ? "met" : "NOT met", rounds, quick ? " (quick: the figures mean nothing)" : "");
+        // The verdict in lines of their own, the figures of a kind on each.
+        bench::printWrapped(g_out, 2, "window frames: %s, LP_NUM_THREADS=%s: %.1f fps,", g_surface->contextPath(),
+                            threads ? threads : "(unset)", s.fps);
+        bench::printWrapped(g_out, 4, "  frame median %.2f ms, p95 %.2f ms, worst %.2f ms,", s.medianMs, s.p95Ms,
+                            s.worstMs);
+        bench::printWrapped(g_out, 4, "  %zu of %zu over %.1f ms; GPU median %.2f ms;", s.overTarget, s.frames,
+                            kFrameTargetMs, s.gpuMedianMs);
+        bench::printWrapped(g_out, 4, "  present median %.2f ms, worst %.2f ms", s.presentMedianMs, s.presentWorstMs);
+        bench::printWrapped(g_out, 4, "  (target 60 fps, no frame over %.1f ms: %s); %d rounds", kFrameTargetMs,
+                            met ? "met" : "NOT met", rounds);
+        if (quick) bench::printWrapped(g_out, 4, "  (quick: the figures mean nothing)");
     }
     if (g_pixelMismatches > 0) {
         std::fprintf(g_out, "pixels: %d checks found the copied bottom unlike the drawn one\n", g_pixelMismatches);

@@ -20,36 +20,13 @@ import re
 import shutil
 import subprocess
 import sys
-import textwrap
 import time
 
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 sys.path.insert(0, os.path.join(REPO, "tools", "detail"))
 import command_line  # noqa: E402
-
-
-WIDTH = 80  # a terminal's columns: every line printed fits them, but a path longer than a line
-
-
-def wrapped(text, first="", rest=""):
-    """The text in lines within WIDTH columns, the first after `first`, the others after `rest`; a
-    path is never broken."""
-    return textwrap.wrap(text, WIDTH, initial_indent=first, subsequent_indent=rest, break_long_words=False,
-                         break_on_hyphens=False) or [first.rstrip()]
-
-
-def command(words):
-    """A shell command in lines within WIDTH columns, carried on with backslashes (it can be copied
-    whole), after two spaces."""
-    lines = ["  " + words[0]]
-    for word in words[1:]:
-        if len(lines[-1]) + 1 + len(word) + 2 > WIDTH:
-            lines[-1] += " \\"
-            lines.append("      " + word)
-        else:
-            lines[-1] += " " + word
-    return "\n".join(lines)
+from terminal_lines import WIDTH, command, wrapped  # noqa: E402
 
 
 def shown(path):
@@ -82,6 +59,12 @@ class Table:
             for label, field in zip(self.LABELS, fields):
                 if field:
                     print("\n".join(wrapped(field, f"    {label}".ljust(len(indent)), indent)))
+
+
+def joined(text):
+    """A program's lines as one: the benchmarks carry a sentence on over lines within 80 columns
+    where its figures would pass them, so a figure is looked for in the words, whatever the lines."""
+    return " ".join(text.split())
 
 
 def load_average():
@@ -168,7 +151,8 @@ class Runner:
         return None
 
     def run(self, measure, name, args, wrapper=(), env=None):
-        """The program's standard output, or None (with a row saying why) when it cannot run."""
+        """The program's standard output, or None (with a row saying why) when it cannot run. In a tiny
+        run, a line of the program's wider than 80 columns fails its row."""
         path = self.program(name)
         if path is None:
             self.table.add(measure, "not built", "", f"no {name} in this build")
@@ -193,6 +177,13 @@ class Runner:
             self.failed.append(name)
             sys.stderr.write(result.stdout[-2000:] + result.stderr[-2000:])
             return None
+        wide = [line for line in (result.stdout + result.stderr).splitlines() if len(line) > WIDTH]
+        if self.tiny and wide:
+            # The line's start only: the note itself stays within the columns.
+            self.table.add(measure, "failed", "", f"{name} printed {len(wide)} line{'s' if len(wide) > 1 else ''} "
+                           f"wider than {WIDTH} columns, the first of {len(wide[0])}: {wide[0][:40]}...")
+            self.failed.append(name)
+            return None
         return result.stdout
 
     def no_figures(self, measure, name):
@@ -205,7 +196,8 @@ class Runner:
         out = self.run(measure, "board_frame_bench", ["--quick"] if self.tiny else [])
         if out is None:
             return
-        play = re.search(r"^board frame: level (\d+), seed (\d+), swipes (\S+)", out, re.M)
+        out = joined(out)
+        play = re.search(r"board frame: level (\d+), seed (\d+), swipes (\S+)", out)
         line = re.search(r"busiest board frame: CPU update\+visit median ([\d.]+) ms, p95 ([\d.]+) ms, worst ([\d.]+) ms "
                          r"\(target [^)]*\); whole frame median ([\d.]+) ms, p95 ([\d.]+) ms, worst ([\d.]+) ms "
                          r"\(target [^)]*\); draws median ([\d.]+), max (\d+); bytes median ([\d.]+), max (\d+); "
@@ -239,6 +231,7 @@ class Runner:
             out = self.run(measure, "window_frame_bench", (["--quick"] if self.tiny else []) + extra, wrapper, env)
             if out is None:
                 return
+            out = joined(out)
             line = re.search(r"window frames: (\w+), LP_NUM_THREADS=\S+: ([\d.]+) fps, frame median ([\d.]+) ms, "
                              r"p95 ([\d.]+) ms, worst ([\d.]+) ms, (\d+) of (\d+) over [\d.]+ ms; GPU median [\d.]+ ms; present median "
                              r"([\d.]+) ms, worst ([\d.]+) ms \(target [^:]*: ([^)]*)\)", out)
@@ -263,9 +256,13 @@ class Runner:
         out = self.run(measure, "map_paging_bench", ["--rest", "5", "--sweeps", "1", "--pages", "1"] if self.tiny else [])
         if out is None:
             return
+        out = joined(out)
         rest = re.search(r"at rest: (\d+) frames, median ([\d.]+) ms, p95 ([\d.]+) ms", out)
         paging = re.search(r"paging: (\d+) frames over (\d+) page turns, median ([\d.]+) ms, p95 ([\d.]+) ms, "
                            r"max ([\d.]+) ms", out)
+        if not (rest and paging):
+            self.no_figures(measure, "map_paging_bench")
+            return
         self.table.add(measure, f"median {paging.group(3)} ms, p95 {paging.group(4)} ms, max {paging.group(5)} ms",
                        f"map at rest: median {rest.group(2)} ms, p95 {rest.group(3)} ms",
                        f"{paging.group(1)} frames, {paging.group(2)} page turns; frame to glFinish")
@@ -275,6 +272,7 @@ class Runner:
         out = self.run(measure, "scene_load_bench", ["--runs", "1"] if self.tiny else [])
         if out is None:
             return
+        out = joined(out)
         for match in re.finditer(r"scene file (\S+): cold ([\d.]+) ms, warm median ([\d.]+) ms over (\d+), "
                                  r"file read alone ([\d.]+) ms", out):
             self.table.add(f"load {match.group(1)}", f"cold {match.group(2)} ms, warm {match.group(3)} ms",
@@ -288,12 +286,16 @@ class Runner:
         out = self.run(measure, "startup_bench", ["--runs", "1" if self.tiny else "20"])
         if out is None:
             return
+        out = joined(out)
         cold = re.search(r"title screen: ([\d.]+) ms", out)
         cpu = re.search(r"title screen: [\d.]+ ms, CPU ([\d.]+) ms", out)
-        peak = re.search(r"title screen: .*peak RSS ([\d.]+) MiB", out)
+        peak = re.search(r"title screen: .*?peak RSS ([\d.]+) MiB", out)
         surface = re.search(r"GL surface ([\d.]+) ms", out)
         launch = re.search(r"title screen read ([\d.]+) ms", out)
         first = re.search(r"first frame ([\d.]+) ms", out)
+        if not (cold and surface and launch and first and peak):
+            self.no_figures(measure, "startup_bench")
+            return
         self.table.add(measure, f"{cold.group(1)} ms" + (f" (CPU {cpu.group(1)} ms)" if cpu else ""),
                        f"GL surface alone {surface.group(1)} ms",
                        f"launch {launch.group(1)} ms, first frame {first.group(1)} ms, peak {peak.group(1)} MiB")
@@ -311,7 +313,11 @@ class Runner:
             out = self.run(measure, "levels", ["bot", levels_dir, "--policy", policy, "--threads", "1"] + span)
             if out is None:
                 return
+            out = joined(out)
             match = re.search(r"(\d+) simulated moves in ([\d.]+) s on \d+ threads \((\d+) moves a second\)", out)
+            if match is None:
+                self.no_figures(measure, "levels")
+                return
             figures[policy] = match
         random_, greedy = figures["random"], figures["greedy"]
         self.table.add(measure, f"{random_.group(3)} moves/s", f"greedy player: {greedy.group(3)} moves/s",
@@ -324,9 +330,14 @@ class Runner:
         out = self.run(measure, "sprite_batch_bench", args)
         if out is None:
             return
-        moving = re.search(r"^all moving batched\s+(\d+)\s+([\d.]+)", out, re.M)
-        best = re.search(r"best floor \"([^\"]+)\"; all moving / best floor = ([\d.]+)", out)
+        # The scenes' table, a row a line: the scene's median under the sprite count's heading.
+        moving = re.search(r"^N=(\d+)\n(?:.*\n)*?all moving batched\s+([\d.]+)", out, re.M)
+        out = joined(out)
+        best = re.search(r"N=\d+: best floor \"([^\"]+)\"; all moving / best floor = ([\d.]+)", out)
         cpu = re.search(r"engine CPU a moving batched sprite ([\d.]+) ns \(hand loop ([\d.]+) ns\)", out)
+        if not (moving and best and cpu):
+            self.no_figures(measure, "sprite_batch_bench")
+            return
         best_ms = float(moving.group(2)) / float(best.group(2))
         self.table.add(f"{measure}, all moving", f"{moving.group(2)} ms at N={moving.group(1)}",
                        f"best floor ({best.group(1)}) {best_ms:.3f} ms: {best.group(2)}x",
@@ -401,7 +412,8 @@ def main():
     parser.add_argument("--build", default=os.path.join(REPO, "build", "bench"),
                         help="the build folder holding the benchmarks (default build/bench)")
     parser.add_argument("--tiny", action="store_true",
-                        help="each benchmark once, briefly: to see that they run (any build, the sanitizers' too)")
+                        help="each benchmark once, briefly: to see that they run and that their lines fit 80 "
+                        "columns (any build, the sanitizers' too)")
     parser.add_argument("--only", default="",
                         help="the rows to run, comma-separated: board, window, map, scenes, start, model, sprites")
     return Runner(parser.parse_args()).main()

@@ -134,6 +134,14 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "detail"))
 import command_line  # noqa: E402
+import terminal_lines  # noqa: E402
+
+
+def say(text, flush=False):
+    """A line of the runner's report within 80 columns. The lines it is carried on over are four
+    spaces further in, deeper than the rounds' own lines (two), so that they can be told apart."""
+    terminal_lines.say(text, flush=flush, further=4)
+
 
 DEFAULTS_FILE = "UserDefaults.plist"
 STORE_FILE = "store-transactions.json"
@@ -868,7 +876,7 @@ class Runner:
                 what = "killed at " + moment + ("" if first.took is not None else " before it took the folder")
             elif killed:
                 what = f"ended, the second program killed at {moment}"
-            print(f"  run {number}: {what}"
+            say(f"  run {number}: {what}"
                   + (f", disk {self.disk.condition}" if self.disk is not None and self.disk.condition else "")
                   + (" since its start" if held_over else "")
                   + (f", status {first.process.returncode}" if not first.killed else ""), flush=True)
@@ -975,7 +983,7 @@ class Runner:
             self.owed = min(short, self.owed_by_the_store(self.last))
             self.deficits[-1] = (run, short - self.owed, killed)
         if self.owed:
-            print(f"kill_runner: {self.owed} charged coins are kept by the store with their orders unsettled and "
+            say(f"kill_runner: {self.owed} charged coins are kept by the store with their orders unsettled and "
                   "owed to a later start: the last run said that progress cannot be saved", flush=True)
 
     def check_second(self, when, second):
@@ -1034,7 +1042,7 @@ class Runner:
         kills = completed = 0
         # The rounds in which the runner's kill came, and those in which the disk failed.
         killed_rounds = disk_rounds = 0
-        print(f"kill_runner: {o.kills} kills, delays 0 to {longest * 1000:.0f} ms from the start"
+        say(f"kill_runner: {o.kills} kills, delays 0 to {longest * 1000:.0f} ms from the start"
               + (f", {o.purchase_share:.0%} of them 0 to {purchasing * 1000:.0f} ms from the first purchase request"
                  if purchasing > 0 else "") + ", each fitted to the last whole run measured"
               + (f" (at most {o.max_delay * 1000:.0f} ms)" if o.max_delay > 0 else "") + f", seed {o.seed}", flush=True)
@@ -1099,11 +1107,11 @@ class Runner:
                 kills += 1
                 self.failures.append(str(failure))
                 self.keep_output(f"failure-{len(self.failures)}.txt")
-                print(f"FAIL {failure}", flush=True)
+                say(f"FAIL {failure}", flush=True)
                 if len(self.failures) >= o.max_failures:
                     break
             if o.progress and kills % o.progress == 0:
-                print(f"  {kills} kills, {len(self.failures)} failures, {time.monotonic() - began:.0f} s", flush=True)
+                say(f"  {kills} kills, {len(self.failures)} failures, {time.monotonic() - began:.0f} s", flush=True)
         if self.disk is not None:
             self.disk.lift()
             if o.fill_share > 0:
@@ -1117,7 +1125,7 @@ class Runner:
                 except Failure as failure:
                     self.failures.append(str(failure))
                     self.keep_output(f"failure-{len(self.failures)}.txt")
-                    print(f"FAIL {failure}", flush=True)
+                    say(f"FAIL {failure}", flush=True)
                 self.disk.lift()  # still failing when the first of the two runs failed a check
         # One last run to the end, on a disk with room: every charged purchase is credited by then.
         try:
@@ -1128,20 +1136,20 @@ class Runner:
         except Failure as failure:
             self.failures.append(str(failure))
             self.keep_output("failure-final.txt")
-            print(f"FAIL {failure}", flush=True)
+            say(f"FAIL {failure}", flush=True)
         self.attribute_lost_charges(number)
         rounds = kills + completed
         if o.fill_share > 0 and disk_rounds == 0:
             self.failures.append(f"no round filled the disk or turned it read-only (--fill-share {o.fill_share}, "
                                  f"{rounds} rounds): no run was killed or played to its end on a failing disk")
-            print(f"FAIL {self.failures[-1]}", flush=True)
+            say(f"FAIL {self.failures[-1]}", flush=True)
         seconds = time.monotonic() - began
         credits, approved = self.journal_read.approved()
         coins = (self.last or {}).get("coins", START_COINS)
         # Orders the game noted but the store never answered (killed in between) stay pending: no
         # charge, nothing lost.
         owed = f", {self.owed} of them kept by the store and owed to a later start" if self.owed else ""
-        print(f"kill_runner: {kills} kills, {len(self.failures)} failures, {seconds:.0f} s; {rounds} rounds, "
+        say(f"kill_runner: {kills} kills, {len(self.failures)} failures, {seconds:.0f} s; {rounds} rounds, "
               f"{killed_rounds} of them ended in a kill ({killed_rounds / max(rounds, 1):.0%}) and {completed} before "
               f"their kill, the last delays 0 to {longest * 1000:.0f} ms from the start"
               + (f" and 0 to {purchasing * 1000:.0f} ms from the first purchase request" if purchasing > 0 else "")
@@ -1149,15 +1157,15 @@ class Runner:
               f"(expected {START_COINS + credits}{owed}), {len(pending_orders(self.last))} orders never answered, "
               f"{self.kills_after_answer} kills after a store answer of their run")
         if o.second_share > 0:
-            print("kill_runner: second programs on the same folder: "
+            say("kill_runner: second programs on the same folder: "
                   + ", ".join(f"{count} {what}" for what, count in self.seconds.items()))
         if self.disk is not None:
             conditions = ", ".join(f"{count} {name}" for name, count in sorted(self.conditions.items()))
-            print(f"kill_runner: the disk failed in {disk_rounds} of the {rounds} rounds and in "
+            say(f"kill_runner: the disk failed in {disk_rounds} of the {rounds} rounds and in "
                   f"{self.filled_rounds - disk_rounds} runs of purchases bought as it filled ({conditions or 'none'}); "
                   f"{self.refusals} runs told the player that progress cannot be saved")
             if o.fill_share > 0:
-                print(f"kill_runner: {self.full_folder['tried']} purchases bought as the disk filled, "
+                say(f"kill_runner: {self.full_folder['tried']} purchases bought as the disk filled, "
                       f"{self.full_folder['answered']} of them charged with their credit unsaved, each followed by "
                       "a start with room")
         return 1 if self.failures else 0
@@ -1215,7 +1223,7 @@ class Runner:
         except Failure as failure:
             self.failures.append(str(failure))
             self.keep_output(f"failure-{len(self.failures)}.txt")
-            print(f"FAIL {kill}: {failure}", flush=True)
+            say(f"FAIL {kill}: {failure}", flush=True)
         self.attribute_lost_charges(2)
         return left, landed
 
@@ -1239,7 +1247,7 @@ class Runner:
         self.missed.append(f"{kill}: the kill landed {where}")
         self.failures.append(f"run 1: {self.missed[-1]}")
         shutil.copyfile(self.kill_trace, os.path.join(self.work, f"missed-trace-{len(self.missed)}.txt"))
-        print(f"MISSED {self.missed[-1]}", flush=True)
+        say(f"MISSED {self.missed[-1]}", flush=True)
         return None
 
     def attribute_lost_charges(self, last_run):
@@ -1266,7 +1274,7 @@ class Runner:
                 if not killed:
                     lost_by = ("the last run" if run == last_run else "the run") + ", played to its end,"
                 self.failures.append(f"run {run}: {lost_by} lost {floor - previous} charged coins for good")
-                print(f"FAIL {self.failures[-1]}", flush=True)
+                say(f"FAIL {self.failures[-1]}", flush=True)
             previous = floor
 
     def check_final(self):
@@ -1289,7 +1297,7 @@ def fsync_kills(options):
         shutil.rmtree(work)
     os.makedirs(work)
     if shutil.which("strace") is None:
-        print("kill_runner: SKIPPED: the kills at each fsync need strace (scripts/setup.sh installs it)")
+        say("kill_runner: SKIPPED: the kills at each fsync need strace (scripts/setup.sh installs it)")
         return SKIPPED
     began = time.monotonic()
     counter = Runner(options)
@@ -1302,7 +1310,7 @@ def fsync_kills(options):
         files = written_files(threads[thread])
         return thread + (f" (writing {', '.join(files)})" if thread == MAIN_THREAD and files else "")
 
-    print(f"kill_runner: a whole play calls fsync {sum(len(calls) for calls in threads.values())} times: "
+    say(f"kill_runner: a whole play calls fsync {sum(len(calls) for calls in threads.values())} times: "
           + ", ".join(f"{len(calls)} on {named(thread)}" for thread, calls in threads.items())
           + "; a kill at each, and one after the start's probe, each followed by a whole play", flush=True)
     failures = []
@@ -1323,17 +1331,17 @@ def fsync_kills(options):
             left_a_temporary[kill.thread] += any(not name.startswith(f".{PROBE}.") for name in left)
         if options.verbose:
             what = f"killed at {kill} ({os.path.basename(call.names)})" if call else f"{kill}: landed elsewhere"
-            print(f"  {what}: left {sorted(left) or 'nothing'}", flush=True)
+            say(f"  {what}: left {sorted(left) or 'nothing'}", flush=True)
     # A kill at the first fsync of a write leaves its temporary: none left by a thread's kills means
     # they did not cut its writes short.
     for thread, count in landed.items():
         if count and not left_a_temporary[thread]:
             failures.append(f"no kill at an fsync of {thread} left a temporary file: the kills did not cut its "
                             "writes short")
-            print(f"FAIL {failures[-1]}", flush=True)
+            say(f"FAIL {failures[-1]}", flush=True)
     covered = ", ".join(f"{landed[thread]} of the {len(calls)} fsyncs of {thread} ({left_a_temporary[thread]} left a "
                         "temporary file)" for thread, calls in threads.items())
-    print(f"kill_runner: {len(kills)} kills: {covered}, one after the start's probe; {missed} did not land where "
+    say(f"kill_runner: {len(kills)} kills: {covered}, one after the start's probe; {missed} did not land where "
           f"asked; {len(failures)} failures, {time.monotonic() - began:.0f} s", flush=True)
     return 1 if failures else 0
 
@@ -1446,15 +1454,15 @@ def store_start(options):
                 times[renumbered].append((wall, cpu))
                 if problems:
                     failures += 1
-                    print(f"FAIL N = {count}, {name}: " + "; ".join(problems) + f" (see {folder})", flush=True)
+                    say(f"FAIL N = {count}, {name}: " + "; ".join(problems) + f" (see {folder})", flush=True)
         numbered = [median([t[k] for t in times[False]]) for k in (0, 1)]
         renumbered = [median([t[k] for t in times[True]]) for k in (0, 1)]
         ratio = renumbered[0] / numbered[0]
-        print(f"store start, N = {count:,}: no new number {numbered[0]:.3f} s (CPU {numbered[1]:.3f} s), "
+        say(f"store start, N = {count:,}: no new number {numbered[0]:.3f} s (CPU {numbered[1]:.3f} s), "
               f"all renumbered {renumbered[0]:.3f} s (CPU {renumbered[1]:.3f} s); ratio {ratio:.2f} "
               f"(CPU {renumbered[1] / numbered[1]:.2f}): {'within' if ratio <= 1.5 else 'NOT within'} 1.5; "
               f"medians of {options.store_rounds}; {files[False][1]:,} coins after each start", flush=True)
-    print(f"kill_runner: store starts: {failures} failures")
+    say(f"kill_runner: store starts: {failures} failures")
     return 1 if failures else 0
 
 
@@ -1509,7 +1517,7 @@ def main():
     if options.fill_share <= 0:
         return Runner(options).run()
     if os.geteuid() != 0:
-        print("kill_runner: SKIPPED: filling the disk mounts a tmpfs on the data folder, which needs root")
+        say("kill_runner: SKIPPED: filling the disk mounts a tmpfs on the data folder, which needs root")
         return SKIPPED
     work = os.path.abspath(options.work)
     if os.path.exists(work):
@@ -1517,7 +1525,7 @@ def main():
     disk = Disk(os.path.join(work, "data"), options.disk_kb)
     problem = disk.mount()
     if problem:
-        print(f"kill_runner: SKIPPED: cannot mount a tmpfs on the data folder ({problem})")
+        say(f"kill_runner: SKIPPED: cannot mount a tmpfs on the data folder ({problem})")
         return SKIPPED
     try:
         return Runner(options, disk).run()

@@ -14,6 +14,7 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "detail"))
 import command_line  # noqa: E402
+from terminal_lines import say  # noqa: E402
 
 
 def main():
@@ -40,8 +41,8 @@ def main():
         viewport = float(clear[0]["area"]) if clear else 640 * 960
         screen[frame] = sum(float(r["area"]) for r in rows) / viewport
     values = sorted(screen.values())
-    print(f"{len(frames)} frames: pixels shaded a frame, in screens: median {statistics.median(values):.2f}, "
-          f"least {values[0]:.2f}, most {values[-1]:.2f}")
+    say(f"{len(frames)} frames: pixels shaded a frame, in screens: median {statistics.median(values):.2f}, "
+        f"least {values[0]:.2f}, most {values[-1]:.2f}")
     median_frame = min(screen, key=lambda k: abs(screen[k] - statistics.median(values)))
     busiest = max(screen, key=screen.get)
     for label, frame in (("median", median_frame), ("busiest", busiest)):
@@ -58,9 +59,10 @@ def main():
             kinds[key][0] += float(r["area"])
             kinds[key][1] += 1
         viewport = screen[frame] and sum(v[0] for v in kinds.values()) / screen[frame]
-        print(f"{label} frame {frame}: {screen[frame]:.2f} screens in {len(rows)} draws")
+        say(f"{label} frame {frame}: {screen[frame]:.2f} screens in {len(rows)} draws")
+        # A kind of draw a line, its texture, program, blending and filter carried on within 80 columns.
         for key, (area, draws) in sorted(kinds.items(), key=lambda kv: -kv[1][0])[: args.top]:
-            print(f"  {area / viewport:5.2f} screens  {draws:4d} draws  " + "  ".join(k for k in key if k))
+            say(f"  {area / viewport:5.2f} screens  {draws:4d} draws  " + ", ".join(k for k in key if k), further=4)
     return 0
 
 

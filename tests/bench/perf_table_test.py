@@ -140,6 +140,25 @@ class PerfTableTest(unittest.TestCase):
         self.assertIn("map_paging_bench ended with status 3: cannot open the surfaceless EGL display", said)
         self.assertIn("failed: board_frame_bench, map_paging_bench", said)
 
+    def test_figures_are_read_whatever_lines_carry_them_and_a_tiny_run_fails_a_wide_line(self):
+        # A benchmark carries a sentence on over lines within 80 columns, where its figures fall; a
+        # tiny run (CTest's) fails a benchmark that prints a line wider than that.
+        paging = ("level map at rest: 120 frames,\n  median 2.123 ms, p95 2.639 ms, max 7.471 ms\n"
+                  "level map paging: 2120 frames over 40 page turns, median 1.947 ms,\n"
+                  "  p95 2.305 ms, max 7.471 ms\n")
+        cases = [
+            ("laid out", [], paging, 0, "median 1.947 ms, p95 2.305 ms, max 7.471 ms"),
+            ("a wide line in a tiny run", ["--tiny"], paging + "x" * 81 + "\n", 1,
+             "map_paging_bench printed 1 line wider than 80 columns, the first of 81:"),
+        ]
+        for what, options, output, status, said in cases:
+            with self.subTest(what):
+                build = fake_build(os.path.join(self.root, what.replace(" ", "-")))
+                fake_program(build, "bench", "map_paging_bench", f"printf '%s' '{output}'\n")
+                result = self.table("--build", build, "--only", "map", *options)
+                self.assertEqual(result.returncode, status, result.stdout + result.stderr)
+                self.assertIn(said, " ".join(result.stdout.split()))
+
 
 if __name__ == "__main__":
     unittest.main()

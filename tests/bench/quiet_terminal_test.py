@@ -2,8 +2,9 @@
 """A benchmark's terminal carries its figures and warnings only: startup_bench runs once with the
 silent sound device, and once on a machine without a sound card (ALSA given an empty configuration,
 so that it fails on every machine as it does on one without a card). Its standard output must be its
-three lines of figures, its standard error warnings only, and no line of the engine's log or of the
-sound libraries may show.
+three sentences of figures, its standard error warnings only, every line of them within 80 columns
+(a sentence carried on over lines of its own), and no line of the engine's log or of the sound
+libraries may show.
 
 Usage: quiet_terminal_test.py STARTUP_BENCH   (exits non-zero on a failure)
 """
@@ -17,12 +18,15 @@ import unittest
 
 PROGRAM = None
 
-FIGURES = [
+# The words of the three sentences, whatever lines they are carried on over.
+FIGURES = (
     r"cold start to the first drawn frame of the title screen: [\d.]+ ms, CPU [\d.]+ ms, \d+ page faults "
-    r"\(peak RSS [\d.]+ MiB\)",
-    r"  of which: GL surface [\d.]+ ms .*, first frame [\d.]+ ms \(CPU [\d.]+, \d+ faults\)",
-    r"level map, first build: [\d.]+ ms .*; warm builds: median [\d.]+ ms, max [\d.]+ ms over 1 \(peak RSS [\d.]+ MiB\)",
-]
+    r"\(peak RSS [\d.]+ MiB\) "
+    r"of which: GL surface [\d.]+ ms \(CPU [\d.]+, \d+ faults\), launch and title screen read [\d.]+ ms "
+    r"\(CPU [\d.]+, \d+ faults\), first frame [\d.]+ ms \(CPU [\d.]+, \d+ faults\) "
+    r"level map, first build: [\d.]+ ms \(CPU [\d.]+ ms, \d+ faults\); warm builds: median [\d.]+ ms, "
+    r"max [\d.]+ ms over 1 \(peak RSS [\d.]+ MiB\)")
+COLUMNS = 80
 
 
 def run(**env):
@@ -36,10 +40,9 @@ class QuietTerminalTest(unittest.TestCase):
     def assert_figures_and_warnings_only(self, result):
         said = f"\n--- standard output:\n{result.stdout}--- standard error:\n{result.stderr}"
         self.assertEqual(result.returncode, 0, said)
-        lines = result.stdout.splitlines()
-        self.assertEqual(len(lines), len(FIGURES), said)
-        for line, figure in zip(lines, FIGURES):
-            self.assertRegex(line, "^" + figure + "$", said)
+        for line in (result.stdout + result.stderr).splitlines():
+            self.assertLessEqual(len(line), COLUMNS, f"wider than {COLUMNS} columns: {line!r}{said}")
+        self.assertRegex(" ".join(result.stdout.split()), "^" + FIGURES + "$", said)
         for line in result.stderr.splitlines():
             self.assertTrue(line.startswith("warning: "), f"not a warning: {line!r}{said}")
             self.assertNotRegex(line, r"ALSA|AL lib", said)

@@ -12,7 +12,7 @@ XDG_CONFIG_HOME/pulse/<machine id>-runtime and a pulse-* folder in the temporary
 game holds the data folder of those same folders (as a player starts it, with its journal in it)
 and, while it is stopped at its title screen, a benchmark runs beside it: the game's folder,
 journal included, is left as the game wrote it, and the game's journal goes on numbered from its
-own first line.
+own first line. What each benchmark prints, run so, fits a terminal's 80 columns.
 """
 
 import json
@@ -43,6 +43,10 @@ def run_benchmark(folder, name, arguments, env, failures):
     print(f"--- {name}: status {result.returncode}; output:\n{result.stdout}---")
     if result.returncode != 0:
         failures.append(f"{name} ended with status {result.returncode}")
+    wide = [line for line in result.stdout.splitlines() if len(line) > 80]
+    if wide:
+        failures.append(f"{name} printed {len(wide)} line(s) wider than 80 columns, the first of {len(wide[0])}: "
+                        f"{wide[0]}")
 
 
 # The folders a program may write into unasked, by the variable that names them, and what may

@@ -229,10 +229,18 @@ public:
     ~Progress() {
         if (bar_) std::fputs("\r\033[K", stderr);
     }
-    // A result line on standard output, above the bar.
+    // A result line on standard output, above the bar. The lines are laid out within a terminal's
+    // 80 columns; one that is not (a long problem's text) is carried on at its spaces.
     void line(const std::string& text) {
         if (bar_) std::fputs("\r\033[K", stderr);
-        std::printf("%s\n", text.c_str());
+        std::string rest = text;
+        while (rest.size() > kColumns) {
+            const size_t space = rest.rfind(' ', kColumns);
+            if (space == std::string::npos || space <= rest.find_first_not_of(' ')) break;
+            std::printf("%s\n", rest.substr(0, space).c_str());
+            rest = "    " + rest.substr(space + 1);
+        }
+        std::printf("%s\n", rest.c_str());
         std::fflush(stdout);
         draw();
     }
@@ -242,6 +250,8 @@ public:
     }
 
 private:
+    static constexpr size_t kColumns = 80;
+
     void draw() {
         if (!bar_) return;
         constexpr int kWidth = 40;
@@ -303,9 +313,10 @@ int generate(const Options& o) {
     }
     int failed = 0;
     std::printf(
-        "One line a level: \"moves\" is the move count calibration chose, \"aim\" the greedy win rate (%%) it\n"
-        "aimed at on %d seeds, \"check\" the win rate on seeds 1 to 200 (it must lie inside the band with 5 points\n"
-        "to spare); FAILED when no layout variant landed in the band (the level then gets 30 moves).\n",
+        "One line a level: \"moves\" is the move count calibration chose, \"aim\" the\n"
+        "greedy win rate (%%) it aimed at on %d seeds, \"check\" the win rate on seeds\n"
+        "1 to 200 (it must lie inside the band with 5 points to spare); FAILED when no\n"
+        "layout variant landed in the band (the level then gets 30 moves).\n",
         seeds);
     Progress progress(LevelValidator::kLevels);
     for (int level = 1; level <= LevelValidator::kLevels; ++level) {
@@ -411,6 +422,11 @@ int bot(const Options& o) {
     table << "---|---|---|---|\n";
     int problems = 0;
     long moves = 0;
+    // A row a level and player under these columns, within 80 columns; "percent" is the result in
+    // percent of the targets when the moves ran out.
+    std::printf("%5s %-7s %6s  %-23s %8s\n", "", "", "win", "percent at 0 moves", "shuffles");
+    std::printf("%5s %-7s %6s  %-23s %8s %8s %11s\n", "level", "policy", "%", "min/p10/p50/p90/max", "max", "cascade",
+                "soft-locks");
     auto start = std::chrono::steady_clock::now();
     Progress progress(o.to - o.from + 1);
     std::vector<LevelRate> chart;
@@ -436,14 +452,14 @@ int bot(const Options& o) {
             char rate[16];
             std::snprintf(rate, sizeof rate, "%.1f", r.winRate());
             table << " " << rate << " |";
-            char line[512];
-            std::snprintf(
-                line, sizeof line,
-                "level %3d %-7s win %5.1f%%  percent %d/%d/%d/%d/%d  shuffles max %d  cascade %d  soft-locks %d %s",
-                level, LevelBot::policyName(p), r.winRate(), r.percentile[0], r.percentile[1], r.percentile[2],
-                r.percentile[3], r.percentile[4], r.maxShuffles, r.longestCascade, r.softLocks,
-                r.firstSoftLock.c_str());
+            char percents[64];
+            std::snprintf(percents, sizeof percents, "%d/%d/%d/%d/%d", r.percentile[0], r.percentile[1],
+                          r.percentile[2], r.percentile[3], r.percentile[4]);
+            char line[160];
+            std::snprintf(line, sizeof line, "%5d %-7s %6.1f  %-23s %8d %8d %11d", level, LevelBot::policyName(p),
+                          r.winRate(), percents, r.maxShuffles, r.longestCascade, r.softLocks);
             progress.line(line);
+            if (r.softLocks) progress.line("      the first: " + r.firstSoftLock);
             if (r.softLocks && firstLock.empty()) firstLock = r.firstSoftLock;
             softLocks += r.softLocks;
             if (p == LevelBot::POLICY_GREEDY) greedyRate = r.winRate();

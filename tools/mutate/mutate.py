@@ -32,6 +32,7 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 
 sys.path.insert(0, os.path.join(ROOT, "tools", "detail"))
 import command_line  # noqa: E402
+from terminal_lines import say  # noqa: E402
 
 # The rules of the game: the board, its map and pieces, the guide and the game state.
 DEFAULT_FILES = [
@@ -735,8 +736,10 @@ def main(argv=None):
         mutants = random.Random(args.seed).sample(mutants, args.sample)
         mutants.sort(key=lambda m: (m.file, m.line))
     if args.list:
+        # Each fault a line as a compiler names a place (FILE:LINE: first), carried on within 80
+        # columns four spaces further in.
         for m in mutants:
-            print("%s:%d: %s [%s] %s" % (rel(m.file), m.line, m.function, m.kind, m.description))
+            say("%s:%d: %s [%s] %s" % (rel(m.file), m.line, m.function, m.kind, m.description), further=4)
         print("%d faults (of %d)" % (len(mutants), total))
         return 0
     if not mutants:
@@ -779,15 +782,15 @@ def main(argv=None):
                 r = fut.result()
                 if r.status == "stopped":
                     if r.detail:
-                        print("mutate: " + r.detail, file=sys.stderr)
+                        say("mutate: " + r.detail, file=sys.stderr)
                     pending.clear()
                     continue
                 results.append(r)
                 if not args.quiet or r.status == "survived":
-                    print("%-12s %s:%d: %s [%s] %s%s" % (r.status, rel(r.mutant.file), r.mutant.line,
-                                                         r.mutant.function, r.mutant.kind, r.mutant.description,
-                                                         ("  (" + r.detail + ")") if r.detail and not args.quiet else ""),
-                          flush=True)
+                    say("%-12s %s:%d: %s [%s] %s%s" % (r.status, rel(r.mutant.file), r.mutant.line,
+                                                       r.mutant.function, r.mutant.kind, r.mutant.description,
+                                                       ("  (" + r.detail + ")") if r.detail and not args.quiet else ""),
+                        flush=True, further=4)
     except KeyboardInterrupt:
         runner.stop_all()
         print("mutate: interrupted", file=sys.stderr)
@@ -819,11 +822,11 @@ def report(results, total, chosen, seconds, json_path, originals):
     print("Survivors:")
     for r in survivors:
         m = r.mutant
-        print("  %s:%d: %s [%s] %s" % (rel(m.file), m.line, m.function, m.kind, m.description))
+        say("  %s:%d: %s [%s] %s" % (rel(m.file), m.line, m.function, m.kind, m.description), further=4)
     planted = by["caught"] + by["survived"]
     print()
     print("faults: %d in the chosen code, %d chosen, %d tried in %.0f s" % (total, chosen, len(results), seconds))
-    print("planted %d (compiled), caught %d, surviving %d; %d did not compile%s" % (
+    say("planted %d (compiled), caught %d, surviving %d; %d did not compile%s" % (
         planted, by["caught"], by["survived"], by["uncompilable"],
         ("; caught %.0f%%" % (100.0 * by["caught"] / planted)) if planted else ""))
     if json_path:

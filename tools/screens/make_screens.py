@@ -33,6 +33,7 @@ SOURCE = HERE.parent.parent
 
 sys.path.insert(0, str(SOURCE / "tools" / "detail"))
 import command_line  # noqa: E402
+import terminal_lines  # noqa: E402
 
 # Design height of each device (320 points wide on all) and where its board stands: its corner and
 # scale as the board logs them ("layout: board X,Y scale S").
@@ -306,6 +307,10 @@ def main():
     def committed(device):
         return pathlib.Path(options.out) if options.out else SOURCE / "docs" / "screens" / device
 
+    def shown(device):
+        """The committed folder as the report names it: as given, or within the sources."""
+        return options.out or str(pathlib.Path("docs") / "screens" / device)
+
     work = pathlib.Path(options.keep or tempfile.mkdtemp(prefix="screens-"))
     if options.keep:
         shutil.rmtree(work, ignore_errors=True)
@@ -318,8 +323,10 @@ def main():
     runs = [(d, n) for d in devices for n in names]
     with concurrent.futures.ThreadPoolExecutor(options.jobs) as pool:
         failures = [f for f in pool.map(lambda r: run(options.build, r[0], r[1], outs[r[0]], work), runs) if f]
+    # Every line of the report within 80 columns, carried on over lines of its own.
     for failure in failures:
-        print(failure, file=sys.stderr)
+        for line in failure.splitlines():
+            terminal_lines.say(line, file=sys.stderr, further=4)
     differences = 0
     if options.check and not failures:
         for device in devices:
@@ -330,14 +337,16 @@ def main():
             checked = len(list(outs[device].glob("*.png")))
             if faults:
                 differences += len(faults)
-                print(f"{device}: {len(faults)} of {checked} picture(s) differ from {committed(device)}:", file=sys.stderr)
+                terminal_lines.say(f"{device}: {len(faults)} of {checked} picture(s) differ from {shown(device)}:",
+                                   file=sys.stderr)
                 for fault in faults:
-                    print(f"  {fault}", file=sys.stderr)
+                    terminal_lines.say(f"  {fault}", file=sys.stderr, further=4)
             else:
-                print(f"{device}: {checked} picture(s) the same as in {committed(device)}")
+                terminal_lines.say(f"{device}: {checked} picture(s) the same as in {shown(device)}")
         if differences:
-            command = " ".join(f"--device {d}" for d in devices)
-            print(f"Draw them again with: tools/screens/make_screens.py --build {options.build} {command}",
+            command = [word for d in devices for word in ("--device", d)]
+            print("Draw them again with:", file=sys.stderr)
+            print(terminal_lines.command(["tools/screens/make_screens.py", "--build", options.build, *command]),
                   file=sys.stderr)
     if not options.keep:
         shutil.rmtree(work, ignore_errors=True)

@@ -16,7 +16,8 @@ before it took the folder, or refused, held nothing; a second killed in a write 
 ended left that kill's temporary; two that held the folder at once, and a temporary left by a
 program that ended, fail. And the kills at each fsync of a stand-in that fsyncs on two threads (each thread's calls
 killed at, a kill that lands on another thread's call said and failed), and where strace's trace
-of a killed run says the kill landed."""
+of a killed run says the kill landed. The runner's report fits 80 columns, its lines carried on
+over lines of their own."""
 
 import argparse
 import contextlib
@@ -372,6 +373,20 @@ def stand_in_options(game, work, **changes):
     return argparse.Namespace(**options)
 
 
+def report(test, printed):
+    """The runner's report, every line of it within 80 columns, each line with the lines it is carried
+    on over (four spaces further in than it) joined to it."""
+    lines = []
+    for line in printed.getvalue().splitlines():
+        test.assertLessEqual(len(line), 80, f"wider than 80 columns: {line}\n{printed.getvalue()}")
+        indent = len(line) - len(line.lstrip(" "))
+        if lines and indent >= lines[-1][0] + 4:
+            lines[-1][1] += " " + line.strip()
+        else:
+            lines.append([indent, line])
+    return "".join(line + "\n" for _, line in lines)
+
+
 class KillRunnerAccountingTest(unittest.TestCase):
     """A charge the last run left uncredited: owed to a later start when the store still keeps it,
     its order is not settled in the values, and the game said that progress cannot be saved on a
@@ -572,7 +587,7 @@ class KillRunnerFullFolderTest(unittest.TestCase):
                 self.addCleanup(runner.journal_read.close)
                 with contextlib.redirect_stdout(io.StringIO()) as printed:
                     status = runner.run()
-                output = printed.getvalue()
+                output = report(self, printed)
                 said = {pattern: [failure for failure in runner.failures if re.fullmatch(pattern, failure)]
                         for pattern in failures}
                 self.assertEqual(sorted(runner.failures), sorted(sum(said.values(), [])), output)
@@ -786,7 +801,7 @@ class KillRunnerFsyncKillsTest(unittest.TestCase):
                 options = stand_in_options(game, os.path.join(scratch, "work"), fsync_kills=True)
                 with contextlib.redirect_stdout(io.StringIO()) as printed:
                     status = kill_runner.fsync_kills(options)
-                output = printed.getvalue()
+                output = report(self, printed)
                 self.assertEqual(status, 1 if failures else 0, output)
                 self.assertEqual(re.findall(r"^MISSED (.*)$", output, re.MULTILINE),
                                  [failure.removeprefix("run 1: ") for failure in failures], output)

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Self-test of tools/mutate: which faults it plants in a piece of C++, and a run on a tiny project
-whose test catches one planted fault and lets another through."""
+whose test catches one planted fault and lets another through, reported in lines within 80
+columns."""
 
 import contextlib
 import hashlib
@@ -84,12 +85,15 @@ class RunOnAFixture(unittest.TestCase):
             with open(results) as f:
                 got = {(r["line"], r["fault"]): r["status"] for r in json.load(f)}
         self.assertEqual(status, 1, out.getvalue())
+        for line in out.getvalue().splitlines():
+            self.assertLessEqual(len(line), 80, f"wider than 80 columns: {line}")
         self.assertEqual(got[(5, "kShortestRun = 3 -> 4")], "caught")
         self.assertEqual(got[(9, ">= -> >")], "caught")
         self.assertEqual(got[(13, "4 -> 5")], "survived")
         self.assertEqual(got[(13, "condition removed: if (length == 4)")], "survived")
-        self.assertIn("tests/tools/mutate/fixture/rules.cpp:13: badge [const] 4 -> 5", out.getvalue())
-        self.assertRegex(out.getvalue(), r"planted \d+ \(compiled\), caught \d+, surviving \d+")
+        said = " ".join(out.getvalue().split())  # its words, whatever lines carry them
+        self.assertIn("tests/tools/mutate/fixture/rules.cpp:13: badge [const] 4 -> 5", said)
+        self.assertRegex(said, r"planted \d+ \(compiled\), caught \d+, surviving \d+")
         with open(source, "rb") as f:
             self.assertEqual(hashlib.sha256(f.read()).hexdigest(), before)
 

@@ -2,8 +2,8 @@
 """The screens tool's check: it draws into a folder of its own and compares each picture with the
 committed one by its pixels, so it passes on the same pixels (whatever the file's bytes) and fails,
 naming the picture, on a single pixel changed, a picture missing or new, another size, or a run
-that fails. A fake build, whose game program writes a plain picture for each screenshot its script
-asks for, keeps it quick."""
+that fails; every line it prints fits 80 columns. A fake build, whose game program writes a plain
+picture for each screenshot its script asks for, keeps it quick."""
 
 import os
 import pathlib
@@ -48,6 +48,11 @@ def run(*args, env=None):
                           text=True, timeout=120, env=dict(os.environ, **(env or {})))
 
 
+def words(text):
+    """A text's words, whatever lines carry them."""
+    return " ".join(text.split())
+
+
 class ScreensCheckTest(unittest.TestCase):
     def setUp(self):
         self.scratch = tempfile.TemporaryDirectory()
@@ -66,7 +71,10 @@ class ScreensCheckTest(unittest.TestCase):
         self.scratch.cleanup()
 
     def check(self, env=None):
-        return run("--build", str(self.build), "--device", "phone", "--out", str(self.committed), "--check", env=env)
+        result = run("--build", str(self.build), "--device", "phone", "--out", str(self.committed), "--check", env=env)
+        for line in (result.stdout + result.stderr).splitlines():
+            self.assertLessEqual(len(line), 80, f"wider than 80 columns: {line}")
+        return result
 
     def test_the_same_pixels_pass_whatever_the_bytes(self):
         self.assertIn("level_map_first_page.png", self.pictures)
@@ -109,7 +117,7 @@ class ScreensCheckTest(unittest.TestCase):
                 change(self.committed)
                 result = self.check()
                 self.assertEqual(result.returncode, 1, result.stdout)
-                self.assertIn(expected, result.stderr)
+                self.assertIn(expected, words(result.stderr))
                 self.assertIn("phone: 1 of 29 picture(s) differ", result.stderr)
                 self.assertIn("--device phone", result.stderr)
                 for p in self.committed.glob("*.png"):
