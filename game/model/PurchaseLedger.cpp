@@ -9,12 +9,13 @@
 #include "GameData.h"
 #include "GameLog.h"
 #include "HostLog.h"
+#include "StagedUserDefaults.h"
 #include "UserDefaultsStore.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -38,55 +39,31 @@ std::string orderKey(const std::string& orderId) {
     return kOrderKeyPrefix + orderId;
 }
 
-// The stored values with the changes of answers not yet written: reads see a staged integer
-// before the stored one, and every integer set stays staged until commit writes them all in one
-// change. Settling sets integers only (the orders, their count, the coins); a switch would go
-// straight to the stored values.
-class StagedValues final : public UserDefaultsStore {
-public:
-    explicit StagedValues(UserDefaultsStore& stored) : stored_(stored) {}
-
-    int getIntegerForKey(const char* key, int defaultValue) override {
-        const auto it = staged_.find(key);
-        return it != staged_.end() ? it->second : stored_.getIntegerForKey(key, defaultValue);
-    }
-    int64_t getInteger64ForKey(const char* key, int64_t defaultValue) override {
-        const auto it = staged_.find(key);
-        return it != staged_.end() ? it->second : stored_.getInteger64ForKey(key, defaultValue);
-    }
-    void setIntegerForKey(const char* key, int value) override { staged_[key] = value; }
-    void setValuesForKeys(const std::vector<std::pair<std::string, int64_t>>& integers,
-                          const std::vector<std::pair<std::string, bool>>& bools) override {
-        for (const auto& [key, value] : integers) staged_[key] = saturatedInt(value);
-        for (const auto& [key, value] : bools) stored_.setBoolForKey(key.c_str(), value);
-    }
-    bool getBoolForKey(const char* key, bool defaultValue) override { return stored_.getBoolForKey(key, defaultValue); }
-    void setBoolForKey(const char* key, bool value) override { stored_.setBoolForKey(key, value); }
-    bool canWrite() override { return stored_.canWrite(); }
-
-    // Writes the staged integers to `data`'s values as one change, nothing when none was set. The
-    // coins go through `data`'s own way of adding them, so that whoever shows them hears of it.
-    // False when the values refused the change (the coins they hold no longer take it): then
-    // nothing of it was stored.
-    bool commit(GameData& data) {
-        const auto coins = staged_.find(GameData::kCoinsKey);
-        const int gained = coins != staged_.end() ? coins->second - data.getCoins() : 0;
-        if (coins != staged_.end()) staged_.erase(coins);
-        std::vector<std::pair<std::string, int>> changes(staged_.begin(), staged_.end());
-        staged_.clear();
-        if (gained != 0) {
-            return data.addCoinsAlongside(gained, std::move(changes));
+// Writes what settling held back (`staged`) to `data`'s values as one change, nothing when it set
+// nothing. The coins go through `data`'s own way of adding them, so that whoever shows them hears
+// of it. False when the values refused the change (the coins they hold no longer take it): then
+// nothing of it was stored. Settling sets integers only (the orders, their count, the coins).
+bool commitSettled(StagedUserDefaults& staged, GameData& data) {
+    StagedUserDefaults::Held held = staged.take();
+    std::optional<int> coins;
+    std::vector<std::pair<std::string, int>> changes;
+    for (const auto& [key, value] : held.integers) {
+        if (key == GameData::kCoinsKey) {
+            coins = UserDefaultsStore::saturatedInt(value);
+        } else {
+            changes.emplace_back(key, UserDefaultsStore::saturatedInt(value));
         }
-        if (!changes.empty()) {
-            stored_.setIntegersForKeys(changes);
-        }
-        return true;
     }
-
-private:
-    UserDefaultsStore& stored_;
-    std::map<std::string, int> staged_;
-};
+    if (!held.bools.empty()) data.store().setValuesForKeys({}, held.bools);
+    const int gained = coins ? *coins - data.getCoins() : 0;
+    if (gained != 0) {
+        return data.addCoinsAlongside(gained, std::move(changes));
+    }
+    if (!changes.empty()) {
+        data.store().setIntegersForKeys(changes);
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -175,7 +152,7 @@ PurchaseLedger::Outcome PurchaseLedger::settleOrder(const std::string& orderId, 
 
 std::vector<PurchaseLedger::Settlement> PurchaseLedger::settleOrders(const std::vector<Answer>& answers) {
     // Each answer settled by the one rule, over values that already hold the answers before it.
-    StagedValues staged(data_.store());
+    StagedUserDefaults staged(data_.store());
     GameData values(&staged);
     PurchaseLedger ledger(values, packCredits_);
     std::vector<Settlement> settled;
@@ -186,7 +163,7 @@ std::vector<PurchaseLedger::Settlement> PurchaseLedger::settleOrders(const std::
                                                 answer.storeCharged);
         settled.push_back(settlement);
     }
-    if (!staged.commit(data_)) {
+    if (!commitSettled(staged, data_)) {
         // Nothing was stored: what each answer would have settled stays as it was, its
         // transaction kept, and none is reported as done.
         int undone = 0;

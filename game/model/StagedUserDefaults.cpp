@@ -58,11 +58,14 @@ void StagedUserDefaults::removeKeys(const std::vector<std::string>& keys) {
     stored_.removeKeys(keys);
 }
 
-void StagedUserDefaults::commit() {
-    if (integers_.empty() && bools_.empty()) return;
-    const std::vector<std::pair<std::string, int64_t>> integers(integers_.begin(), integers_.end());
-    const std::vector<std::pair<std::string, bool>> bools(bools_.begin(), bools_.end());
+StagedUserDefaults::Held StagedUserDefaults::take() {
+    Held held{{integers_.begin(), integers_.end()}, {bools_.begin(), bools_.end()}};
     integers_.clear();
     bools_.clear();
-    stored_.setValuesForKeys(integers, bools);
+    return held;
+}
+
+void StagedUserDefaults::commit() {
+    const Held held = take();
+    if (!held.empty()) stored_.setValuesForKeys(held.integers, held.bools);
 }

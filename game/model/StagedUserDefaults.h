@@ -33,6 +33,15 @@ public:
     // No part of the change: the keys leave the stored values at once, and the values held here.
     void removeKeys(const std::vector<std::string>& keys) override;
 
+    // The values held, by kind.
+    struct Held {
+        std::vector<std::pair<std::string, int64_t>> integers;
+        std::vector<std::pair<std::string, bool>> bools;
+        bool empty() const { return integers.empty() && bools.empty(); }
+    };
+    // Hands over the values held and holds nothing from then on, for a caller that stores them by
+    // a rule of its own.
+    Held take();
     // Stores every value held in one call of the stored values' setValuesForKeys (none when
     // nothing is held) and holds nothing from then on.
     void commit();
