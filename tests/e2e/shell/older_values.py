@@ -15,7 +15,7 @@ import shutil
 import subprocess
 import sys
 
-from data_files import text_of
+from data_files import game_environment, stored_values, text_of
 from disk_conditions import FullDisk, ReadOnlyFolder
 
 TIMEOUT = 600  # seconds for a run: a sanitizer build on a busy machine
@@ -32,8 +32,7 @@ def run(game, bundle, work, name, data, cache, preexec=None):
     script = os.path.join(work, "map.script")
     with open(script, "w", encoding="utf-8") as handle:
         handle.write(MAP)
-    env = dict(os.environ, ENGINE_HEADLESS="1", ALSOFT_DRIVERS="null", SDL_AUDIODRIVER="dummy", XDG_CACHE_HOME=cache)
-    env.pop("ENGINE_SERVICES_JOURNAL", None)
+    env = game_environment(XDG_CACHE_HOME=cache)
     output = os.path.join(work, f"{name}.txt")
     command = [game, "--headless", "--virtual-clock", "--seed", "1", "--bundle", bundle, "--data", data,
                "--journal", os.path.join(work, f"{name}.jsonl"), "--script", script, "-v"]
@@ -88,8 +87,7 @@ def main():
     failures += run(game, bundle, work, "room", data, cache)
     held = older_file_holds(cache)
     try:
-        with open(os.path.join(data, "UserDefaults.plist"), "rb") as handle:
-            stored = plistlib.load(handle)
+        stored = stored_values(data)
     except (OSError, plistlib.InvalidFileException, ValueError) as error:
         stored = {"unreadable": str(error)}
     moved = {key: stored.get(key) for key in OLDER}

@@ -28,7 +28,7 @@ import sys
 import threading
 import time
 
-from data_files import text_of
+from data_files import game_environment, stored_values, text_of
 from disk_conditions import FullDisk
 
 TIMEOUT = 600  # seconds for a line of the log to come: a sanitizer build under strace on a busy machine
@@ -62,23 +62,13 @@ HEART_ON_DISK = {"life": 5, "coins": 38}
 WIN_ON_DISK = {"ml": 2, "score1": 266, "life": 5}
 
 
-def environment(traced):
-    env = dict(os.environ, ENGINE_HEADLESS="1", ALSOFT_DRIVERS="null", SDL_AUDIODRIVER="dummy")
-    env.pop("ENGINE_SERVICES_JOURNAL", None)
-    if traced:
-        # The leak check cannot run under a tracer.
-        env["ASAN_OPTIONS"] = (env.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
-    return env
-
-
 def plist(values):
     return plistlib.dumps(values, fmt=plistlib.FMT_XML)
 
 
 def stored(data):
     try:
-        with open(os.path.join(data, "UserDefaults.plist"), "rb") as handle:
-            return plistlib.load(handle)
+        return stored_values(data)
     except (OSError, plistlib.InvalidFileException, ValueError) as error:
         return f"unreadable ({error})"
 
@@ -118,7 +108,7 @@ class Run:
         self.log = os.path.join(work, "log.txt")
         with open(self.errors, "wb") as errors:
             self.process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=errors, stdin=subprocess.DEVNULL,
-                                            env=environment(delay_fsyncs), preexec_fn=prepare)
+                                            env=game_environment(delay_fsyncs), preexec_fn=prepare)
         self.reader = threading.Thread(target=self.read, args=(reader_leaves_at,), daemon=True)
         self.reader.start()
 

@@ -30,7 +30,7 @@ import shutil
 import subprocess
 import sys
 
-from data_files import text_of
+from data_files import game_environment, stored_values, text_of
 
 TIMEOUT = 900  # seconds for one run: a sanitizer build under strace on a busy machine is slow
 SKIPPED = 77
@@ -73,15 +73,6 @@ WIN_STATES = {
 }
 
 
-def environment(work):
-    env = dict(os.environ, ENGINE_HEADLESS="1", ALSOFT_DRIVERS="null", SDL_AUDIODRIVER="dummy",
-               XDG_CACHE_HOME=os.path.join(work, "cache"))
-    env.pop("ENGINE_SERVICES_JOURNAL", None)
-    # The leak check cannot run under a tracer.
-    env["ASAN_OPTIONS"] = (env.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
-    return env
-
-
 def plant(data, values):
     os.makedirs(data)
     with open(os.path.join(data, VALUES), "wb") as handle:
@@ -106,10 +97,11 @@ def traced_run(program, bundle, folder, script_text, planted, kill_at=None):
         command += ["-e", f"inject=fsync:signal=KILL:when={kill_at}"]
     command += [program, "--headless", "--virtual-clock", "--seed", "1", "--bundle", bundle, "--data", data,
                 "--journal", os.path.join(folder, "journal.jsonl"), "--script", script]
+    env = game_environment(traced=True, XDG_CACHE_HOME=os.path.join(folder, "cache"))
     with open(os.path.join(folder, "output.txt"), "wb") as output:
         try:
             status = subprocess.run(command, stdout=output, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
-                                    env=environment(folder), timeout=TIMEOUT).returncode
+                                    env=env, timeout=TIMEOUT).returncode
         except subprocess.TimeoutExpired:
             status = "timed out"
     return status, text_of(trace), data
@@ -153,8 +145,7 @@ def stored_state(data, keys):
     """The values file's entries of `keys` as a tuple (None for an absent key; for a key written
     "key?", whether it is there), or an error text."""
     try:
-        with open(os.path.join(data, VALUES), "rb") as handle:
-            values = plistlib.load(handle)
+        values = stored_values(data)
     except (OSError, plistlib.InvalidFileException, ValueError) as error:
         return f"the values file cannot be read: {error}"
     return tuple(key[:-1] in values if key.endswith("?") else values.get(key) for key in keys)

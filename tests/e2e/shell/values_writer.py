@@ -24,7 +24,7 @@ import sys
 import threading
 import time
 
-from data_files import text_of
+from data_files import game_environment, stored_values, text_of
 
 TIMEOUT = 600  # seconds for one run: a sanitizer build under strace on a busy machine is slow
 SKIPPED = 77  # ctest's skip status for this test
@@ -49,14 +49,6 @@ expect value coins 300
 STORE_CONFIG = '{"store": {"outcome": "approve", "delay": 1}}'
 
 
-def environment():
-    env = dict(os.environ, ENGINE_HEADLESS="1", ALSOFT_DRIVERS="null", SDL_AUDIODRIVER="dummy")
-    env.pop("ENGINE_SERVICES_JOURNAL", None)
-    # The leak check cannot run under a tracer.
-    env["ASAN_OPTIONS"] = (env.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
-    return env
-
-
 def prepare(work, script_text):
     """A fresh work folder with the guide-seen values file, the script and the store's answers."""
     shutil.rmtree(work, ignore_errors=True)
@@ -78,11 +70,6 @@ def game_command(program, bundle, work, data, script, config):
             "--journal", os.path.join(work, "journal.jsonl"), "--services-config", config, "--script", script]
 
 
-def values(data):
-    with open(os.path.join(data, "UserDefaults.plist"), "rb") as handle:
-        return plistlib.load(handle)
-
-
 def traced_run(program, bundle, work, script_text):
     """Runs the script under strace -f: (failures, the data folder, {thread: [(call, fd path)]},
     the main thread's number)."""
@@ -91,7 +78,7 @@ def traced_run(program, bundle, work, script_text):
     command = ["strace", "-f", "-qq", "-y", "-o", trace, "-e", "trace=execve,fsync,fdatasync"] + \
         game_command(program, bundle, work, data, script, config)
     with open(output, "wb") as out:
-        run = subprocess.Popen(command, stdout=out, stderr=subprocess.STDOUT, env=environment(),
+        run = subprocess.Popen(command, stdout=out, stderr=subprocess.STDOUT, env=game_environment(traced=True),
                                stdin=subprocess.DEVNULL)
         try:
             status = run.wait(timeout=TIMEOUT)
@@ -111,7 +98,7 @@ def traced_run(program, bundle, work, script_text):
 
 def check_win_values(data, failures, when):
     try:
-        stored = values(data)
+        stored = stored_values(data)
     except (OSError, plistlib.InvalidFileException, ValueError) as error:
         failures.append(f"{when}: the values file cannot be read: {error}")
         return
@@ -156,8 +143,8 @@ def purchase_under_strace(program, bundle, work):
         failures.append(f"a purchase: the values file was flushed by the threads {values_by}, the frame thread "
                         f"being {main}")
     try:
-        if values(data).get("coins") != 300:
-            failures.append(f"a purchase: the values file holds {values(data).get('coins')} coins, not 300")
+        if stored_values(data).get("coins") != 300:
+            failures.append(f"a purchase: the values file holds {stored_values(data).get('coins')} coins, not 300")
     except (OSError, plistlib.InvalidFileException, ValueError) as error:
         failures.append(f"a purchase: the values file cannot be read: {error}")
     return failures
@@ -168,8 +155,8 @@ def killed_after_win(program, bundle, work):
     script_text = text_of(os.path.join(HERE, "values_win.script")) + "wait 3600\n"
     data, script, config = prepare(work, script_text)
     command = game_command(program, bundle, work, data, script, config) + ["-v"]
-    run = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=environment(),
-                           stdin=subprocess.DEVNULL)
+    run = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                           env=game_environment(traced=True), stdin=subprocess.DEVNULL)
     judged = threading.Event()
     lines = []
 
