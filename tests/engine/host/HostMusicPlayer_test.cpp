@@ -409,10 +409,18 @@ TEST_F(HostMusicPlayerTest, ASeekWhileTheFeederReadsPlaysOnFromTheNewPlace) {
     ASSERT_TRUE(track.start());
     MusicPlayer* player = track.player.get();
     std::atomic<const char*> step{"setCurrentTime"};
-    EXPECT_TRUE(returnsPromptly(track.held, step, [&] { player->setCurrentTime(3.0); }));
+    double atTheSeek = -1.0;
+    EXPECT_TRUE(returnsPromptly(track.held, step, [&] {
+        player->setCurrentTime(3.0);
+        // Read while the feeder is still held: nothing is queued, so the place is the new one
+        // exactly. Once the hold ends the voice starts, and any later read may be a mixing period
+        // or more past it.
+        step = "currentTime";
+        atTheSeek = player->currentTime();
+    }));
+    EXPECT_DOUBLE_EQ(atTheSeek, 3.0);
     // The hold ended above: the feeder goes on, at the new place.
     double lowest = player->currentTime();
-    EXPECT_NEAR(lowest, 3.0, 0.01);
     EXPECT_TRUE(runFramesUntil([&] {
         const double now = player->currentTime();
         lowest = std::min(lowest, now);
