@@ -179,7 +179,12 @@ def play(name, program, bundle, work, script_text, planted, keys, states, in_pla
         moment = f"{name}: killed at the writer's fsync {number}"
         calls, main = fsyncs_by_thread(trace)
         cut = [(thread, path) for thread, made in calls.items() for path, returned in made if not returned]
-        if status == 0 or not cut or cut[0][0] == main or len(cut) != 1:
+        # strace counts the calls it kills at per thread, so the kill comes at the writer's own fsync
+        # `number`. As the kill takes the process, strace sometimes writes another thread, one that
+        # never calls fsync (it only waits), as entering that same call: the same descriptor and
+        # temporary, a fraction of a millisecond later, then killed. The kill is judged by the call
+        # it cut short, whatever the ids it is written under.
+        if status == 0 or not cut or any(thread == main for thread, _ in cut) or len({path for _, path in cut}) != 1:
             failures.append(f"{moment}: the kill did not cut the writer's fsync short (status {status}, cut {cut}); "
                             f"see {folder}")
             continue
