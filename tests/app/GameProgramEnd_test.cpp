@@ -80,6 +80,7 @@ public:
             writes_.push_back({static_cast<pid_t>(::syscall(SYS_gettid)), locked, coinsIn(folder_)});
             if (writes_.size() == 1) {
                 lock.unlock();
+                written_.notify_all();
                 holdUntilTheEnd();
             }
         });
@@ -96,6 +97,12 @@ public:
     std::vector<Write> writes() {
         std::lock_guard<std::mutex> lock(mutex_);
         return writes_;
+    }
+    // Waits until the first write is held: a value set after that comes in a write of its own,
+    // where a writer slow to start would have written both at once.
+    bool waitForTheFirstWrite() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return written_.wait_for(lock, std::chrono::seconds(60), [this] { return !writes_.empty(); });
     }
 
 private:
@@ -115,13 +122,14 @@ private:
 
     const std::string folder_;
     std::mutex mutex_;
+    std::condition_variable written_;
     std::vector<Write> writes_;
 };
 
 // One run of the game program with the shell's stand-in scene, headless on the virtual clock, on
-// the data folder `data`: the driver sets the coins twice (a write, then a change made while it is
-// held) and ends the run.
-int runOn(const std::string& work, const std::string& data, int coins) {
+// the data folder `data`: the driver sets the coins twice (a write, then, once `watch` holds that
+// write, a change made while it is held) and ends the run.
+int runOn(const std::string& work, const std::string& data, int coins, EndWatch* watch = nullptr) {
     std::vector<std::string> args = {"game", "--headless", "--virtual-clock",     "--seed",
                                      "1",    "--bundle",   GAME_BUNDLE,           "--data",
                                      data,   "--journal",  work + "journal.jsonl"};
@@ -130,10 +138,11 @@ int runOn(const std::string& work, const std::string& data, int coins) {
     return GameProgram::main(
         static_cast<int>(argv.size()), argv.data(),
         [] { return std::unique_ptr<CCApplication>(std::make_unique<StandInDelegate>()); },
-        [coins](GameProgram& program) {
+        [coins, watch](GameProgram& program) {
             program.runFrame();
             CCUserDefault::sharedUserDefault()->setIntegerForKey("coins", coins);
             program.runFrame();
+            if (watch != nullptr) EXPECT_TRUE(watch->waitForTheFirstWrite()) << "the first value was never written";
             CCUserDefault::sharedUserDefault()->setIntegerForKey("coins", coins + 1);
             program.runFrame();
             return 0;
@@ -153,7 +162,7 @@ TEST(GameProgramEnd, ARunEndsWithItsValuesOnDiskBeforeItsFolderCanBeTaken) {
     std::vector<EndWatch::Write> firstWrites;
     {
         EndWatch watch(first);
-        ASSERT_EQ(runOn(work.path(), first, 10), 0);
+        ASSERT_EQ(runOn(work.path(), first, 10, &watch), 0);
         firstWrites = watch.writes();
         // When the run has returned its values are on disk and its writer is gone: nothing more is
         // written into its folder, which it still holds.
