@@ -247,11 +247,11 @@ std::optional<DefaultsValue> FileDefaultsStore::get(const std::string& key) cons
 }
 
 bool FileDefaultsStore::setBool(const std::string& key, bool value) {
-    return store(key, DefaultsValue{DefaultsValue::Kind::Bool, value ? 1 : 0});
+    return setValues({{key, DefaultsValue{DefaultsValue::Kind::Bool, value ? 1 : 0}}});
 }
 
 bool FileDefaultsStore::setInteger(const std::string& key, int64_t value) {
-    return store(key, DefaultsValue{DefaultsValue::Kind::Integer, value});
+    return setValues({{key, DefaultsValue{DefaultsValue::Kind::Integer, value}}});
 }
 
 bool FileDefaultsStore::setValues(const std::vector<std::pair<std::string, DefaultsValue>>& values) {
@@ -311,16 +311,6 @@ void FileDefaultsStore::waitForWrites() {
 bool FileDefaultsStore::canWrite() {
     const size_t slash = path_.find_last_of('/');
     return folderWriteProblem(slash == std::string::npos ? "./" : path_.substr(0, slash + 1)).empty();
-}
-
-bool FileDefaultsStore::store(const std::string& key, DefaultsValue value) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    const auto found = values_.find(key);
-    if (found != values_.end() && found->second.kind == value.kind && found->second.number == value.number) {
-        return changedLocked(false);
-    }
-    values_[key] = value;
-    return changedLocked(true);
 }
 
 bool FileDefaultsStore::changedLocked(bool changed) {

@@ -107,7 +107,6 @@ public:
     const std::string& path() const { return path_; }
 
 private:
-    bool store(const std::string& key, DefaultsValue value);
     // Under mutex_: a change to write (changed) or, with nothing changed, a failed write to try
     // again. Returns what a setter returns.
     bool changedLocked(bool changed);

@@ -35,12 +35,6 @@ void StagedUserDefaults::setBoolForKey(const char* key, bool value) {
     bools_[key] = value;
 }
 
-void StagedUserDefaults::setValuesForKeys(const std::vector<std::pair<std::string, int64_t>>& integers,
-                                          const std::vector<std::pair<std::string, bool>>& bools) {
-    for (const auto& [key, value] : integers) setInteger64ForKey(key.c_str(), value);
-    for (const auto& [key, value] : bools) setBoolForKey(key.c_str(), value);
-}
-
 std::vector<std::string> StagedUserDefaults::integerKeysWithPrefix(const std::string& prefix) {
     std::vector<std::string> keys = stored_.integerKeysWithPrefix(prefix);
     for (auto it = integers_.lower_bound(prefix);

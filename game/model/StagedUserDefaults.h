@@ -22,8 +22,6 @@ public:
     void setInteger64ForKey(const char* key, int64_t value) override;
     bool getBoolForKey(const char* key, bool defaultValue) override;
     void setBoolForKey(const char* key, bool value) override;
-    void setValuesForKeys(const std::vector<std::pair<std::string, int64_t>>& integers,
-                          const std::vector<std::pair<std::string, bool>>& bools) override;
 
     // The stored values' own: the values held here are not among them until commit.
     bool flush() override { return stored_.flush(); }
