@@ -155,7 +155,10 @@ void warnOnTerminal(const std::string& message) {
 }  // namespace
 
 int GameProgram::main(int argc, char** argv, const DelegateFactory& makeDelegate, const Driver& driver) {
-    const std::string programName = argc > 0 ? argv[0] : "game";
+    // Named by its base name, as a person calls it: the path it was started by (a checkout deep in
+    // the home folder) would push its usage and short answers past 80 columns.
+    const std::string started = argc > 0 && argv[0][0] != '\0' ? argv[0] : "game";
+    const std::string programName = started.substr(started.find_last_of('/') + 1);
     std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     ProgramOptionsParser parser;
     const ProgramOptionsParser::Result result = parser.parse(arguments);

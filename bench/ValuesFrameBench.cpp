@@ -25,6 +25,7 @@
 #include "detail/CommandLine.h"
 #include "detail/GameBenchSupport.h"
 #include "detail/QuietTerminal.h"
+#include "detail/TerminalLines.h"
 
 #include <algorithm>
 #include <chrono>
@@ -176,12 +177,12 @@ int main(int argc, char** argv) {
     // is named before anything is asked for.
     ProgramOptionsParser parser;
     if (parser.parse(std::vector<std::string>(rest.begin() + 1, rest.end())) == ProgramOptionsParser::Result::Error) {
-        std::fprintf(stderr, "values_frame_bench: %s ('values_frame_bench --help' lists the options)\n",
-                     parser.error().c_str());
+        bench::printWrapped(stderr, 2, "values_frame_bench: %s ('values_frame_bench --help' lists the options)",
+                            parser.error().c_str());
         return 2;
     }
     if (g_script.empty()) {
-        std::fprintf(stderr, "%s: give --play SCRIPT (--help says more)\n", argv[0]);
+        std::fputs("values_frame_bench: give --play SCRIPT (--help says more)\n", stderr);
         return 2;
     }
     rest.push_back(nullptr);

@@ -2,8 +2,11 @@
 """Every program a person runs answers --help the same way: a usage of lines within 80 columns on
 standard output, status 0, and nothing else done (nothing on standard error, no file written, no GL
 display or sound device opened: Mesa's EGL and OpenAL are asked to say so on standard error when
-they start). A bad option gets a short answer on standard error that names it on its first line,
-status 2, and nothing else done.
+they start). A bad option gets a short answer on standard error that names it on its first line, in
+lines within 80 columns, status 2, and nothing else done. Both answers are asked twice: of the
+program by its path in the build or the sources, and by a path longer than a line, as from a
+checkout deep in a home folder (a link to the build and to the sources): a program that names itself
+by the path it was started by passes the edge there.
 
 The programs are found, not only listed: every program of the build's bin/, bench/ and tools/
 folders, and every Python program of the sources' bench/, tools/ and scripts/ folders (a file with
@@ -57,9 +60,10 @@ PYTHON_TOOLS = {
 
 WIDTH = 80
 BAD_OPTION = "--no-such-option"
-# Lines of the answer to a bad option: the reason and where the help is. Its width is not checked:
-# the programs name themselves by the path they were started with.
+# Lines of the answer to a bad option: the reason and where the help is.
 SHORT = 8
+# The folder of the long paths: a name that makes every program's path longer than a line.
+LONG_FOLDER = "a-checkout-deep-in-a-home-folder"
 
 # The start-up file of every Python program the check runs, found through PYTHONPATH by whichever
 # python3 its #! line names: every import that is neither the standard library nor one of the
@@ -70,7 +74,7 @@ import importlib.machinery
 import os
 import sys
 
-SOURCE = os.path.join(os.environ["CHECK_HELP_SOURCE"], "")
+SOURCE = os.path.join(os.path.realpath(os.environ["CHECK_HELP_SOURCE"]), "")
 
 
 class StandardLibraryOnly:
@@ -79,7 +83,8 @@ class StandardLibraryOnly:
         if name.partition(".")[0] in sys.stdlib_module_names:
             return None
         spec = importlib.machinery.PathFinder.find_spec(name, path)
-        if spec is not None and (spec.origin or "").startswith(SOURCE):
+        # The sources may be reached through a link (a long path to them).
+        if spec is not None and os.path.realpath(spec.origin or "/").startswith(SOURCE):
             return spec
         raise ModuleNotFoundError(f"No module named {name!r} (the standard library only)", name=name)
 
@@ -230,12 +235,22 @@ def check(shown, name, command, scratch, settings):
                         f"most {SHORT}){said}")
     elif BAD_OPTION not in lines[0]:
         problems.append(f"{shown} {BAD_OPTION}: the first line does not name the option{said}")
+    problems += [f"{shown} {BAD_OPTION}: {line}" for line in wide_lines(bad_run.err)]
     if bad_run.written:
         problems.append(f"{shown} {BAD_OPTION}: wrote {', '.join(bad_run.written[:10])}")
     if help_run.unchecked or bad_run.unchecked:
         problems.append(f"{shown}: its interpreter started without the start-up file that allows the standard "
                         f"library only (it ignores PYTHONPATH)")
     return problems
+
+
+def long_root(scratch):
+    """A folder made under scratch whose path passes a line's width."""
+    root = scratch
+    while len(root) <= WIDTH:
+        root = os.path.join(root, LONG_FOLDER)
+    os.makedirs(root)
+    return root
 
 
 def main():
@@ -257,31 +272,36 @@ def main():
     python_settings = {"PYTHONPATH": python, "CHECK_HELP_SOURCE": source,
                        "CHECK_HELP_RECORD": os.path.join(python, "record")}
     runs = []
-    for path in build_programs(build):
-        if path not in BUILD_PROGRAMS:
-            problems.append(f"{path}: a program of the build that {os.path.basename(__file__)} does not know; add it "
-                            f"to BUILD_PROGRAMS")
-        else:
-            runs.append((path, BUILD_PROGRAMS[path], [os.path.join(build, path)], {}))
-    for path in python_tools(source):
-        full = os.path.join(source, path)
-        if path not in PYTHON_TOOLS:
-            problems.append(f"{path}: a Python tool that {os.path.basename(__file__)} does not know; add it to "
-                            f"PYTHON_TOOLS")
-        else:
-            # By its path where it names its interpreter, as a person runs it.
-            command = [full] if has_interpreter_line(full) else [sys.executable, full]
-            runs.append((path, PYTHON_TOOLS[path], command, python_settings))
     try:
-        with tempfile.TemporaryDirectory() as scratch:
-            for shown, name, command, settings in runs:
-                problems += check(shown, name, command, os.path.join(scratch, name), settings)
+        with tempfile.TemporaryDirectory(prefix="check-help-") as scratch:
+            long = long_root(os.path.join(scratch, "long"))
+            os.symlink(build, os.path.join(long, "build"))
+            os.symlink(source, os.path.join(long, "sources"))
+            for path in build_programs(build):
+                if path not in BUILD_PROGRAMS:
+                    problems.append(f"{path}: a program of the build that {os.path.basename(__file__)} does not "
+                                    f"know; add it to BUILD_PROGRAMS")
+                    continue
+                for top, shown in ((build, path), (os.path.join(long, "build"), f"{path} (by a long path)")):
+                    runs.append((shown, BUILD_PROGRAMS[path], [os.path.join(top, path)], {}))
+            for path in python_tools(source):
+                if path not in PYTHON_TOOLS:
+                    problems.append(f"{path}: a Python tool that {os.path.basename(__file__)} does not know; add "
+                                    f"it to PYTHON_TOOLS")
+                    continue
+                for top, shown in ((source, path), (os.path.join(long, "sources"), f"{path} (by a long path)")):
+                    full = os.path.join(top, path)
+                    # By its path where it names its interpreter, as a person runs it.
+                    command = [full] if has_interpreter_line(full) else [sys.executable, full]
+                    runs.append((shown, PYTHON_TOOLS[path], command, python_settings))
+            for number, (shown, name, command, settings) in enumerate(runs):
+                problems += check(shown, name, command, os.path.join(scratch, "runs", str(number)), settings)
                 print(f"checked {shown}", flush=True)
     finally:
         shutil.rmtree(python)
     for problem in problems:
         print(f"FAILED: {problem}")
-    print(f"{len(runs)} programs, {len(problems)} problems")
+    print(f"{len(runs) // 2} programs, each by two paths, {len(problems)} problems")
     return 1 if problems else 0
 
 

@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "TerminalLines.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -49,7 +51,9 @@ void CommandLine::refuse(const std::string& problem) {
     const std::string said = !problem.empty()              ? problem
                              : argument.rfind('-', 0) == 0 ? "unknown option '" + argument + "'"
                                                            : "unexpected argument '" + argument + "'";
-    std::fprintf(stderr, "%s: %s ('%s --help' lists the options)\n", program_, said.c_str(), program_);
+    // Where the sentence would pass 80 columns (a long option, a long value), the hint is carried on
+    // over a line of its own.
+    printWrapped(stderr, 2, "%s: %s ('%s --help' lists the options)", program_, said.c_str(), program_);
     status_ = kRefused;
 }
 

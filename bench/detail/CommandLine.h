@@ -1,6 +1,7 @@
 // How every benchmark reads its command line: --help (or -h) prints the usage on standard output
 // and ends the program with status 0 before anything runs; an argument the benchmark does not take,
-// or an option without its value, gets one line on standard error and status 2.
+// or an option without its value, gets one sentence on standard error that names it first (in
+// lines within 80 columns) and status 2.
 //
 //     bench::CommandLine line("startup_bench", kUsage, argc, argv);
 //     while (line.next()) {

@@ -27,11 +27,16 @@ def main():
     if args.frames:
         first, last = (int(v) for v in args.frames.split("-"))
     frames = collections.defaultdict(list)
-    with open(args.trace, newline="") as f:
-        for row in csv.DictReader(f, delimiter="\t"):
-            frame = int(row["frame"])
-            if first <= frame <= last:
-                frames[frame].append(row)
+    try:
+        with open(args.trace, newline="") as f:
+            for row in csv.DictReader(f, delimiter="\t"):
+                frame = int(row["frame"])
+                if first <= frame <= last:
+                    frames[frame].append(row)
+    except OSError as error:
+        # As the other programs answer a file they cannot read: one line that names it, status 2.
+        say(f"{parser.prog}: cannot read {args.trace}: {error.strerror}", file=sys.stderr)
+        return 2
     if not frames:
         print("no frames")
         return 1

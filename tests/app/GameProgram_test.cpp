@@ -504,7 +504,8 @@ TEST_F(ProgramFiles, ABadOptionIsTheReasonAndAPointerToHelp) {
     const RunResult help = runProgram(work(), bundle(), data(), {"--help"});
     ASSERT_TRUE(help.ended) << describe(help);
     EXPECT_EQ(help.status, 0) << describe(help);
-    EXPECT_EQ(help.output, ProgramOptionsParser::usage(STAND_IN_GAME)) << describe(help);
+    // Named by its base name, whatever path it was started by.
+    EXPECT_EQ(help.output, ProgramOptionsParser::usage("stand_in_game")) << describe(help);
     EXPECT_EQ(help.errors, "") << describe(help);
 }
 

@@ -11,7 +11,8 @@
 #    what it needs (a Release build with the game), whatever the user set there. The settings are
 #    a table below; a setting the play command gives cmake that the table does not hold fails;
 #  - with the benchmarks turned on there, have every target that the READMEs build in
-#    build/release, with the tests off as with them on.
+#    build/release, with the tests off as with them on;
+#  - be said in README.md to take about as many steps as its first build has.
 set -u
 source="$1"; work="$2"; game="$3"; cmake="$4"
 rm -rf "$work"
@@ -86,6 +87,16 @@ for row in "${table[@]}"; do
   read -r name value _ <<<"$row"
   [ "$(setting "$name")" = "$value" ] || fail "first: $name is '$(setting "$name")', not $value"
 done
+# The README's figure for a first build's steps is said as "about" a number, and stays near the
+# steps of the build the play command configures (within a tenth): a figure that new sources change
+# is not given exactly.
+steps="$("$(setting CMAKE_MAKE_PROGRAM)" -C "$work/build" -t commands game bundle | wc -l)"
+about="$(tr '\n' ' ' <"$source/README.md" | grep -oE 'A first build takes about [0-9]+ steps' | grep -oE '[0-9]+')"
+if [ -z "$about" ]; then
+  fail "README.md does not say 'A first build takes about N steps' (the play build has $steps)"
+elif [ $((about * 10)) -lt $((steps * 9)) ] || [ $((about * 10)) -gt $((steps * 11)) ]; then
+  fail "README.md says a first build takes about $about steps; the play build has $steps"
+fi
 
 # Two rounds in which the user configures the play build, then plays (the game only asked for its
 # options, to keep it short). The user's settings go ON and OFF in turn, neighbours in the table

@@ -1,11 +1,11 @@
 """The command line of every Python program of the sources, as the built programs have theirs.
 
-A bad command line gets one line on standard error that names what is wrong, and status 2: an
-option the program does not know is named before anything else (argparse would first say which
-required arguments are missing, and then never name it). --help and a refusal need nothing but the
-standard library: a program imports the modules beyond it (Pillow, NumPy, and its own modules that
-import them) once its options are read, inside `system_modules()`, which says in a few lines of at
-most 80 columns which interpreter has them.
+A bad command line gets one sentence on standard error that names what is wrong first, within 80
+columns, and status 2: an option the program does not know is named before anything else (argparse
+would first say which required arguments are missing, and then never name it). --help and a
+refusal need nothing but the standard library: a program imports the modules beyond it (Pillow,
+NumPy, and its own modules that import them) once its options are read, inside `system_modules()`,
+which says in a few lines of at most 80 columns which interpreter has them.
 """
 import argparse
 import contextlib
@@ -13,6 +13,8 @@ import os
 import subprocess
 import sys
 import textwrap
+
+from terminal_lines import clauses
 
 
 class _Refused(Exception):
@@ -35,9 +37,10 @@ class ArgumentParser(argparse.ArgumentParser):
     def error(self, message):
         if self._looking:
             raise _Refused(message)
-        # One line, as the built programs answer (argparse's usage would come first and push the
-        # fault below it), short enough for 80 columns with most faults.
-        self.exit(2, f"{self.prog}: {message} (--help lists the options)\n")
+        # One sentence, as the built programs answer (argparse's usage would come first and push the
+        # fault below it), the fault first; where it would pass 80 columns (a long option), the hint
+        # is carried on over a line of its own.
+        self.exit(2, "\n".join(clauses(f"{self.prog}: {message} (--help lists the options)")) + "\n")
 
     def _first_stray(self, args):
         """The first argument that is neither an option of the program nor a value it takes, or None.

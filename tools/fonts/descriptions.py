@@ -1,12 +1,15 @@
 """The two kinds of description in content/fonts/, told apart as the content build tells them: a
 bitmap font's (with "fonts", drawn by make_bmfont.py) and a character map's (with "cell", drawn by
 make_charmap.py). Each tool reads its own kind here, before it imports what it draws with: a file
-that is no description, or one of the other kind, ends the tool with one line that names what it
-takes (and which tool takes the file), and status 2, before anything is drawn or written.
+that is no description, or one of the other kind, ends the tool with one sentence that names what
+it takes (and which tool takes the file), carried on within 80 columns, and status 2, before
+anything is drawn or written.
 """
 import json
 import os
 import sys
+
+from terminal_lines import say
 
 # Each kind: the key that tells it, its name in a message, the keys it needs, the tool that draws it.
 KINDS = {
@@ -21,7 +24,8 @@ def _listed(keys):
 
 
 def _refuse(line):
-    print(line, file=sys.stderr)
+    # One sentence, carried on within 80 columns where it would pass them (it names the file as given).
+    say(line, file=sys.stderr)
     sys.exit(2)
 
 

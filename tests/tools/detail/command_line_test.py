@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The Python programs' command line: a bad one is answered in one line that names the fault, an
-unknown option before what is missing, with status 2; a good one parses as argparse parses it,
+unknown option before what is missing, with status 2 (the hint carried on over a line of its own
+where the line would pass 80 columns); a good one parses as argparse parses it,
 required options still required; a module beyond the standard library that cannot be imported is
 said within 80 columns, with the interpreter that failed and one that has the module."""
 import contextlib
@@ -48,24 +49,32 @@ def answer(parser, args):
 
 
 class Refusals(unittest.TestCase):
-    def test_each_bad_command_line_is_one_line_that_names_its_fault(self):
+    def test_each_bad_command_line_is_one_sentence_that_names_its_fault_first(self):
+        one_line = " (--help lists the options)\n"
+        # Where the sentence would pass 80 columns, the hint goes on over a line of its own.
+        carried = "\n  (--help lists the options)\n"
+        long_option = "--an-option-that-another-program-takes-not-this"
         cases = [
             # An unknown option comes first, before the required options that are missing.
-            (runner_parser, ["--bogus"], "runner: unknown option '--bogus'"),
-            (runner_parser, ["--game", "g", "--bogus=1", "--work", "w"], "runner: unknown option '--bogus=1'"),
-            (builder_parser, ["--bogus"], "builder: unknown option '--bogus'"),
-            (builder_parser, ["a", "b", "c"], "builder: unexpected argument 'c'"),
+            (runner_parser, ["--bogus"], "runner: unknown option '--bogus'", one_line),
+            (runner_parser, ["--game", "g", "--bogus=1", "--work", "w"], "runner: unknown option '--bogus=1'",
+             one_line),
+            (runner_parser, [long_option], f"runner: unknown option '{long_option}'", carried),
+            (builder_parser, ["--bogus"], "builder: unknown option '--bogus'", one_line),
+            (builder_parser, ["a", "b", "c"], "builder: unexpected argument 'c'", one_line),
+            (builder_parser, ["a", "b", "c" * 45], f"builder: unexpected argument '{'c' * 45}'", carried),
             # A value the program cannot take is said as argparse says it.
-            (runner_parser, ["--kills", "many", "--bogus"], "runner: argument --kills: invalid int value: 'many'"),
-            (runner_parser, ["--game", "g", "--work"], "runner: argument --work: expected one argument"),
+            (runner_parser, ["--kills", "many", "--bogus"], "runner: argument --kills: invalid int value: 'many'",
+             one_line),
+            (runner_parser, ["--game", "g", "--work"], "runner: argument --work: expected one argument", one_line),
             # Still required once the unknown options were looked for.
-            (runner_parser, ["--game", "g"], "runner: the following arguments are required: --work"),
-            (builder_parser, ["a"], "builder: the following arguments are required: bundle_dir"),
+            (runner_parser, ["--game", "g"], "runner: the following arguments are required: --work", one_line),
+            (builder_parser, ["a"], "builder: the following arguments are required: bundle_dir", carried),
         ]
-        for make, args, said in cases:
+        for make, args, said, hint in cases:
             with self.subTest(args=args):
                 status, out, err = answer(make(), args)
-                self.assertEqual((status, out, err), (2, "", said + " (--help lists the options)\n"))
+                self.assertEqual((status, out, err), (2, "", said + hint))
 
     def test_a_good_command_line_parses_as_argparse_parses_it(self):
         parser = runner_parser()
