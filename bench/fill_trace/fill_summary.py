@@ -16,20 +16,37 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import command_line  # noqa: E402
 from terminal_lines import say  # noqa: E402
 
+# The columns of a fill trace that the summary reads.
+COLUMNS = ("frame", "mode", "area", "blend", "src", "dst", "program", "texture", "tw", "th", "filter", "stencil")
+
+
+def frame_range(text):
+    """A-B as two frame numbers; a bad range is a bad option (argparse answers it in one line)."""
+    first, dash, last = text.partition("-")
+    if not dash:
+        raise ValueError(text)
+    return int(first), int(last)
+
+
+frame_range.__name__ = "frame range"
+
 
 def main():
     parser = command_line.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("trace")
-    parser.add_argument("--frames", default=None, help="A-B: only frames A to B")
+    parser.add_argument("--frames", type=frame_range, default=(0, sys.maxsize), help="A-B: only frames A to B")
     parser.add_argument("--top", type=int, default=10)
     args = parser.parse_args()
-    first, last = 0, sys.maxsize
-    if args.frames:
-        first, last = (int(v) for v in args.frames.split("-"))
+    first, last = args.frames
     frames = collections.defaultdict(list)
     try:
-        with open(args.trace, newline="") as f:
+        with open(args.trace, newline="", encoding="utf-8") as f:
             for row in csv.DictReader(f, delimiter="\t"):
+                # Every column the summary reads, checked as the row is read: a row cut short, or
+                # another table, fails here rather than in the middle of the summary.
+                if any(row.get(column) is None for column in COLUMNS):
+                    raise ValueError("a column is missing")
+                row["area"] = float(row["area"])
                 frame = int(row["frame"])
                 if first <= frame <= last:
                     frames[frame].append(row)
@@ -37,14 +54,18 @@ def main():
         # As the other programs answer a file they cannot read: one line that names it, status 2.
         say(f"{parser.prog}: cannot read {args.trace}: {error.strerror}", file=sys.stderr)
         return 2
+    except (ValueError, csv.Error):
+        # UnicodeDecodeError is a ValueError: a picture or other binary file given by mistake.
+        say(f"{parser.prog}: {args.trace} is not a fill trace", file=sys.stderr)
+        return 2
     if not frames:
         print("no frames")
         return 1
     screen = {}
     for frame, rows in frames.items():
         clear = [r for r in rows if r["mode"] == "clear"]
-        viewport = float(clear[0]["area"]) if clear else 640 * 960
-        screen[frame] = sum(float(r["area"]) for r in rows) / viewport
+        viewport = clear[0]["area"] if clear else 640 * 960
+        screen[frame] = sum(r["area"] for r in rows) / viewport
     values = sorted(screen.values())
     say(f"{len(frames)} frames: pixels shaded a frame, in screens: median {statistics.median(values):.2f}, "
         f"least {values[0]:.2f}, most {values[-1]:.2f}")
@@ -61,7 +82,7 @@ def main():
                 opaque = " opaque" if r.get("opaque") == "1" else ""
                 key = (f"texture {r['texture']} {r['tw']}x{r['th']}{opaque}", f"program {r['program']}", blend,
                        r["filter"], "stencil" if r["stencil"] == "1" else "")
-            kinds[key][0] += float(r["area"])
+            kinds[key][0] += r["area"]
             kinds[key][1] += 1
         viewport = screen[frame] and sum(v[0] for v in kinds.values()) / screen[frame]
         say(f"{label} frame {frame}: {screen[frame]:.2f} screens in {len(rows)} draws")
