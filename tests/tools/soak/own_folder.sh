@@ -9,7 +9,7 @@ set -u
 soak="$1"; work="$2"
 rm -rf "$work"
 mkdir -p "$work/tmp"
-TMPDIR="$work/tmp" "$soak" --minutes 0.3 --events-every 2 >"$work/output.txt" 2>&1 </dev/null
+TMPDIR="$work/tmp" "$soak" --minutes 0.3 --events-every 2 --bot-seed 4 >"$work/output.txt" 2>&1 </dev/null
 status=$?
 cat "$work/output.txt"
 failures=0
@@ -27,7 +27,8 @@ grep -v -e "^soak: a new player in " -e "^soak:   [0-9]*x " "$work/output.txt" |
   fail "lines wider than 80 columns"
 grep -Eq "^soak: life-cycle events: [a-z]" "$work/output.txt" || fail "the life-cycle events are not listed"
 # The run ends at the minutes asked for, 18 virtual seconds, though events come every 2 seconds on
-# average and a stay in the background lasts up to a minute: one that would pass the end is cut.
+# average and a stay in the background lasts up to a minute: the bot's seed 4 draws one that would
+# pass the end, which is cut there.
 grep -q "^soak: 18 virtual seconds " "$work/output.txt" ||
   fail "the run did not last the 18 virtual seconds asked for: $(grep "virtual seconds" "$work/output.txt")"
 if [ "$failures" -ne 0 ]; then
