@@ -9,6 +9,7 @@
 #include "CCIMEDispatcher.h"
 #include "CCKeypadDispatcher.h"
 #include "CCNode.h"
+#include "HostChildProcess.h"
 #include "HostDefaultsStore.h"
 #include "HostFiles.h"
 #include "HostFolderLock.h"
@@ -63,7 +64,8 @@ void onStopSignal(int signal) {
 // by a pager, or by a tee that the terminal's hang-up ended first) has gone. The program goes on,
 // and that write fails with EPIPE, which the log and every file write handle; the default action
 // would end the run at once, in the middle of its end after a hang-up, before the values' last
-// write.
+// write. It is ignored in this program only: the programs the game starts (a URL's opener, and a
+// browser that one starts) begin with its default action, as the caught stops do.
 void installStopSignals() {
     struct sigaction action {};
     action.sa_handler = &onStopSignal;
@@ -75,7 +77,7 @@ void installStopSignals() {
         }
         sigaction(stop, &action, nullptr);
     }
-    std::signal(SIGPIPE, SIG_IGN);
+    host::ChildProcess::ignoreInThisProgram(SIGPIPE);
 }
 
 bool isDirectory(const std::string& path) {

@@ -1,6 +1,7 @@
 // The simulated URL opener.
 #include "SimulatedURLOpener.h"
 
+#include "HostChildProcess.h"
 #include "HostLog.h"
 #include "ServicesConfig.h"
 #include "ServicesJournal.h"
@@ -15,8 +16,6 @@
 #include <cerrno>
 #include <system_error>
 #include <thread>
-
-extern char** environ;
 
 namespace engine {
 
@@ -58,14 +57,14 @@ bool SimulatedURLOpener::openURL(const std::string& url) {
         char* argv[] = {program, argument.data(), nullptr};
         // Its standard output and error are not ours: ours are the log (bounded, read by the
         // player) and the terminal, and a browser it starts may write there long after the game
-        // has ended.
+        // has ended. Nor are the game's signal choices: it begins as if started from a shell.
         pid_t pid = 0;
         bool started = false;
         posix_spawn_file_actions_t actions;
         if (posix_spawn_file_actions_init(&actions) == 0) {
             started = posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0) == 0 &&
                       posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO) == 0 &&
-                      posix_spawnp(&pid, "xdg-open", &actions, nullptr, argv, environ) == 0;
+                      host::ChildProcess::spawn(&pid, program, &actions, argv) == 0;
             posix_spawn_file_actions_destroy(&actions);
         }
         if (!started) {

@@ -2,6 +2,7 @@
 #include "HostGLSurface.h"
 
 #include "HostAllocator.h"
+#include "HostChildProcess.h"
 #include "HostFiles.h"
 #include "HostGLExtensions.h"
 #include "HostLog.h"
@@ -490,6 +491,9 @@ bool showErrorMessageBox(const std::string& title, const std::string& text) {
     // SDL shows a simple message box before (and without) its video subsystem; without a display
     // it fails at once instead of waiting.
     if (HostGLSurface::headlessRequested()) return false;
+    // Where a dialog program (zenity) is installed, SDL shows the box through it, started by fork
+    // and exec: it is given the signals a program started from a shell has.
+    const ChildProcess::LibraryStart defaultSignals;
     return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr) == 0;
 }
 

@@ -83,7 +83,9 @@ private:
 };
 
 // Shows an error in a message box on the desktop, for a program that stops before its window
-// opens; false when no window system shows it (the caller has said it on the terminal too).
+// opens; false when no window system shows it (the caller has said it on the terminal too). While
+// the box is shown, the signals the program ignores for itself have their default action (see
+// ChildProcess::LibraryStart): a program about to stop has nothing left for them to keep.
 bool showErrorMessageBox(const std::string& title, const std::string& text);
 
 // Reads the current frame buffer (bottom-left origin in GL) and returns it top row first,

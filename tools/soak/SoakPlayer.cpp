@@ -41,6 +41,11 @@ using namespace engine;
 
 namespace {
 
+// The run's last virtual seconds: back to the title screen, where the last count is taken.
+constexpr double kBackToTitleSeconds = 3;
+// The least time on the title screen before that count, should the bot's last step run late.
+constexpr double kTitleSettleSeconds = 1;
+
 // Every node below root (root first) in drawing order: children sorted by z order, then by
 // arrival, the order the director draws them.
 void collectInDrawingOrder(CCNode* root, std::vector<CCNode*>& out) {
@@ -196,6 +201,10 @@ bool SoakPlayer::frames(int count) {
     return true;
 }
 
+bool SoakPlayer::waitInPlay(double seconds) {
+    return wait(std::min(seconds, m_playEnd - now()));
+}
+
 bool SoakPlayer::wait(double seconds) {
     const double end = now() + seconds;
     while (now() < end) {
@@ -252,13 +261,16 @@ bool SoakPlayer::lifeCycleEvent() {
             // Away for up to a minute: the hearts clock runs on and the game must take up where it
             // was, while the hour stays mostly play (stays of minutes made the background most of it).
             std::uniform_real_distribution<double> away(1, 60);
-            const double seconds = std::round(away(m_random));
+            const double drawn = std::round(away(m_random));
             trace("background");
             controller.applicationWillResignActive();
             controller.applicationDidEnterBackground();
             if (!frames(2)) {
                 return false;
             }
+            // A stay that would pass the end of the play is cut there, to the whole seconds left
+            // (the rest of a second is played).
+            const double seconds = std::clamp(std::floor(m_playEnd - now()), 0.0, drawn);
             trace("jump " + formatPoint(static_cast<float>(seconds)));
             m_program->virtualClock()->advanceSeconds(seconds);
             trace("foreground");
@@ -270,7 +282,7 @@ bool SoakPlayer::lifeCycleEvent() {
         case 1:
             trace("resign");
             controller.applicationWillResignActive();
-            if (!wait(2)) {
+            if (!waitInPlay(2)) {
                 return false;
             }
             trace("activate");
@@ -340,7 +352,7 @@ bool SoakPlayer::onDialog(DialogLayer* dialog) {
                 return false;
             }
             // The store answers about a second later.
-            return wait(2);
+            return waitInPlay(2);
         }
         return tapNode(dialogButton(dialog, SHOP_BTN_CLOSE), "close the shop");
     }
@@ -431,7 +443,7 @@ bool SoakPlayer::onTitle(MainScene* title) {
 }
 
 bool SoakPlayer::step() {
-    while (m_events.due(now())) {
+    while (now() < m_playEnd && m_events.due(now())) {
         const double before = now();
         if (!lifeCycleEvent()) {
             return false;
@@ -457,12 +469,12 @@ bool SoakPlayer::step() {
     return frames(5);
 }
 
-bool SoakPlayer::goToTitle() {
+bool SoakPlayer::goToTitle(double end) {
     // Done as a player who closes the game would not: the title screen replaces whatever runs, so
     // the same screen is measured at the start and at the end.
     trace("# back to the title screen");
     CCDirector::sharedDirector()->replaceScene(MainScene::scene());
-    return wait(3);
+    return wait(std::max(kTitleSettleSeconds, end - now()));
 }
 
 int SoakPlayer::run(GameProgram& program) {
@@ -486,14 +498,17 @@ int SoakPlayer::run(GameProgram& program) {
     }
     m_figures.objectsAtStart = detail::liveObjectCount();
     m_events.start(now());
+    // The run ends at the minutes asked for: its last seconds go back to the title screen, and
+    // no wait of the play passes the play's end.
     const double end = start + m_options.minutes * 60;
-    while (now() < end) {
+    m_playEnd = std::max(start, end - kBackToTitleSeconds);
+    while (now() < m_playEnd) {
         if (!step()) {
             std::fprintf(stderr, "soak: the game ended after %.0f virtual seconds\n", now() - start);
             return 1;
         }
     }
-    if (!goToTitle()) {
+    if (!goToTitle(end)) {
         return 1;
     }
     program.controller().applicationDidReceiveMemoryWarning();

@@ -25,7 +25,7 @@ class MainScene;
 class SoakPlayer {
 public:
     struct Options {
-        double minutes = 60;             // virtual time to play, jumps in the background included
+        double minutes = 60;             // virtual time of the run, jumps in the background included
         uint32_t seed = 1;               // the bot's own choices (the game has its --seed)
         double eventEverySeconds = 40;   // mean virtual seconds of play between two life-cycle events
         std::string tracePath;           // empty: no trace; else the bot's actions as script lines
@@ -55,8 +55,9 @@ public:
     explicit SoakPlayer(Options options);
     ~SoakPlayer();
 
-    // The driver of the game program: plays until the virtual time is spent, returns to the title
-    // screen and measures. Returns 0, or 1 when the game ended before the time was up.
+    // The driver of the game program: plays until the virtual time is nearly spent, returns to the
+    // title screen for its last seconds and measures there. Returns 0, or 1 when the game ended
+    // before the time was up.
     int run(engine::GameProgram& program);
 
     const Figures& figures() const { return m_figures; }
@@ -74,11 +75,13 @@ private:
     bool onLevelMap(LevelLayer* map);
     bool onTitle(MainScene* title);
     bool lifeCycleEvent();
-    // Back to the title screen through the screens' own buttons.
-    bool goToTitle();
+    // Back to the title screen, staying there until virtual time `end` (at least a moment).
+    bool goToTitle(double end);
 
     bool frames(int count);
     bool wait(double seconds);
+    // A wait of the play, which ends at the play's end at the latest.
+    bool waitInPlay(double seconds);
     bool tapNode(engine::CCNode* node, const char* what);
     bool tap(float x, float y, const char* what);
     bool swipe(float x1, float y1, float x2, float y2);
@@ -95,6 +98,7 @@ private:
     int m_framesSinceTrace = 0;
     size_t m_logSeen = 0;
     double m_nextSample = 0;
+    double m_playEnd = 0;                 // virtual time at which the bot stops playing
     GameScene* m_lastBoard = nullptr;     // weak: only compared, to count levels started
     DialogLayer* m_lastDialog = nullptr;  // weak: only compared, to count turns on one dialog
     int m_dialogVisits = 0;

@@ -19,7 +19,7 @@ namespace {
 const char* const kUsage =
     "usage: soak [--minutes M] [--bot-seed N] [--events-every S] [--trace FILE]\n"
     "            [game options]\n"
-    "  --minutes M        virtual minutes to play (default 60)\n"
+    "  --minutes M        virtual minutes the run lasts (default 60)\n"
     "  --bot-seed N       the bot's own choices (default 1); the board's is the\n"
     "                     game's --seed\n"
     "  --events-every S   mean virtual seconds of play between life-cycle events\n"

@@ -1,7 +1,9 @@
 // Opening a URL hands it to xdg-open without waiting for it: an opener that takes its time (a
-// browser starting) must not hold the main thread, and it is reaped once it ends.
+// browser starting) must not hold the main thread, and it is reaped once it ends. It begins with
+// the signals of a program started from a shell, not with the game's.
 #include "SimulatedURLOpener.h"
 
+#include "HostChildProcess.h"
 #include "ServicesConfig.h"
 #include "ServicesJournal.h"
 #include "TestFiles.h"
@@ -14,10 +16,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -73,10 +78,10 @@ protected:
         engine::host::ServicesConfig::setPath("");
         engine::host::ServicesJournal::setPath("");
     }
-    // The opener: a shell script with this body.
-    void writeOpener(const std::string& body) {
+    // The opener: a script of `shell` with this body.
+    void writeOpener(const std::string& body, const char* shell = "/bin/sh") {
         const std::string opener = dir.path() + "xdg-open";
-        std::ofstream(opener) << "#!/bin/sh\n" << body;
+        std::ofstream(opener) << "#!" << shell << "\n" << body;
         ASSERT_EQ(chmod(opener.c_str(), 0755), 0);
     }
 
@@ -147,6 +152,72 @@ TEST_F(StandInOpener, WhatTheOpenerPrintsReachesNeitherTheLogNorTheTerminal) {
     for (const char* printed : {"opener on stdout", "opener on stderr", "browser on stdout", "browser on stderr"}) {
         EXPECT_EQ(text.find(printed), std::string::npos) << printed << " reached the log:\n" << text;
     }
+    EXPECT_TRUE(waitUntil([] { return childProcesses() == 0; }, 20s)) << "the opener was left unreaped";
+}
+
+// The game ignores SIGPIPE for itself and catches the stops; the opener, and a browser it starts,
+// begin with the default action for each and with nothing blocked, as when started from a shell:
+// its `yes | head -n 1` ends quietly, without "Broken pipe". A signal ignored from the game's own
+// start (SIGHUP under nohup) stays ignored there too, as the one who started the game chose.
+TEST_F(StandInOpener, TheOpenerBeginsWithTheSignalsOfAProgramStartedFromAShell) {
+    // The signal masks of a program the opener runs, then what a pipe's writer says when its reader
+    // ends first; the file appears whole when done. Bash passes on what it was started with (the
+    // ignored signals and the mask), where dash would clear the mask first.
+    const std::string part = "'" + opened + ".part'";
+    writeOpener("grep '^Sig' /proc/self/status > " + part + "\nyes 2>> " + part + " | head -n 1 > /dev/null\nmv " +
+                    part + " '" + opened + "'\n",
+                "/bin/bash");
+
+    const int saved[] = {SIGPIPE, SIGTERM, SIGINT, SIGHUP, SIGQUIT};
+    struct sigaction before[std::size(saved)] = {};
+    for (size_t i = 0; i < std::size(saved); ++i) sigaction(saved[i], nullptr, &before[i]);
+    sigset_t blocked;
+    sigset_t previousMask;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGUSR1);
+    bool accepted = false;
+    {
+        // As the game runs: SIGPIPE ignored, the stops caught; SIGHUP ignored from the start; a
+        // signal blocked on the calling thread.
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGHUP, &ignore, nullptr);
+        engine::host::ChildProcess::ignoreInThisProgram(SIGPIPE);
+        struct sigaction caught {};
+        caught.sa_handler = [](int) {};
+        for (const int stop : {SIGTERM, SIGINT, SIGQUIT}) sigaction(stop, &caught, nullptr);
+        pthread_sigmask(SIG_BLOCK, &blocked, &previousMask);
+        const engine::test::ScopedEnvironment firstOnPath("PATH", path.c_str());
+        accepted = SimulatedURLOpener::openURL("https://example.com/rate");
+        pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
+        for (size_t i = 0; i < std::size(saved); ++i) sigaction(saved[i], &before[i], nullptr);
+    }
+    ASSERT_TRUE(accepted);
+    ASSERT_TRUE(waitUntil([&] { return std::ifstream(opened).good(); }, 20s)) << "the opener did not run";
+
+    const std::string report = engine::test::readTextFile(opened).value_or("");
+    unsigned long long ignored = ~0ull;
+    unsigned long long blockedInOpener = ~0ull;
+    std::istringstream lines(report);
+    for (std::string line; std::getline(lines, line);) {
+        std::sscanf(line.c_str(), "SigIgn: %llx", &ignored);
+        std::sscanf(line.c_str(), "SigBlk: %llx", &blockedInOpener);
+    }
+    const struct {
+        int signal;
+        const char* name;
+        bool ignored;
+    } expected[] = {
+        {SIGPIPE, "SIGPIPE", false}, {SIGTERM, "SIGTERM", false}, {SIGINT, "SIGINT", false},
+        {SIGQUIT, "SIGQUIT", false}, {SIGHUP, "SIGHUP", true},
+    };
+    for (const auto& signal : expected) {
+        EXPECT_EQ((ignored >> (signal.signal - 1) & 1) != 0, signal.ignored)
+            << signal.name << (signal.ignored ? " is not" : " is") << " ignored in the opener:\n"
+            << report;
+    }
+    EXPECT_EQ(blockedInOpener, 0u) << "signals blocked in the opener:\n" << report;
+    EXPECT_EQ(report.find("Broken pipe"), std::string::npos) << report;
     EXPECT_TRUE(waitUntil([] { return childProcesses() == 0; }, 20s)) << "the opener was left unreaped";
 }
 

@@ -1,6 +1,7 @@
 // The headless surface gives a real ES 2.0 context with the depth and stencil the engine expects,
 // and what is drawn can be read back.
 #include "GLTestEnvironment.h"
+#include "HostChildProcess.h"
 #include "HostGLExtensions.h"
 #include "TestFiles.h"
 
@@ -10,8 +11,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -111,4 +115,44 @@ TEST(HostGLSurface, AScreenshotReplacesALinkAtItsNameAndLeavesItsTargetAlone) {
     char magic[8] = {};
     file.read(magic, 8);
     EXPECT_EQ(std::string(magic + 1, 3), "PNG");
+}
+
+// SDL shows an error box through a dialog program of its own (zenity) where one is installed,
+// started by fork and exec out of the engine's reach. That program begins with SIGPIPE at its
+// default action, though the game ignores SIGPIPE for itself, and the game ignores it again after.
+TEST(HostGLSurface, TheErrorBoxsOwnProgramBeginsWithSigpipeAtItsDefault) {
+    engine::test::TemporaryDirectory dir;
+    const std::string shown = dir.path() + "shown";
+    // A stand-in dialog program, which notes its ignored signals and its arguments, and answers.
+    const std::string zenity = dir.path() + "zenity";
+    std::ofstream(zenity) << "#!/bin/bash\n"
+                          << "{ grep '^SigIgn' /proc/self/status; echo \"$*\"; } >> '" << shown << "'\n";
+    ASSERT_EQ(chmod(zenity.c_str(), 0755), 0);
+    const char* oldPath = std::getenv("PATH");
+    const std::string path = dir.path() + ":" + (oldPath != nullptr ? oldPath : "");
+
+    struct sigaction before {};
+    sigaction(SIGPIPE, nullptr, &before);
+    engine::host::ChildProcess::ignoreInThisProgram(SIGPIPE);
+    {
+        // A display to show it on, as far as the engine can tell.
+        const engine::test::ScopedEnvironment onPath("PATH", path.c_str());
+        const engine::test::ScopedEnvironment notHeadless("ENGINE_HEADLESS", nullptr);
+        const engine::test::ScopedEnvironment display("WAYLAND_DISPLAY", "wayland-test-box");
+        engine::host::showErrorMessageBox("game", "the data folder is in use");
+    }
+    struct sigaction after {};
+    sigaction(SIGPIPE, nullptr, &after);
+    sigaction(SIGPIPE, &before, nullptr);
+
+    const std::string text = engine::test::readTextFile(shown).value_or("");
+    ASSERT_NE(text.find("the data folder is in use"), std::string::npos) << "no box was shown:\n" << text;
+    unsigned long long ignored = 0;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        unsigned long long mask = 0;
+        if (std::sscanf(line.c_str(), "SigIgn: %llx", &mask) == 1) ignored |= mask;
+    }
+    EXPECT_EQ(ignored >> (SIGPIPE - 1) & 1, 0u) << "SIGPIPE is ignored in the box's program:\n" << text;
+    EXPECT_EQ(after.sa_handler, SIG_IGN) << "the game no longer ignores SIGPIPE after the box";
 }

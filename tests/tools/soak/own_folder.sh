@@ -3,12 +3,13 @@
 # new player in a folder of its own, made in the temporary folder (TMPDIR, one of the test's own
 # here) and named on the first line; when the run ends, nothing of it is left there. Each line of
 # its report fits 80 columns (but the one naming that folder, as long as the test's folder is, and
-# the log's failure lines, printed whole), and a list with nothing in it says "none".
+# the log's failure lines, printed whole), a list with nothing in it says "none", and the run lasts
+# the virtual time asked for.
 set -u
 soak="$1"; work="$2"
 rm -rf "$work"
 mkdir -p "$work/tmp"
-TMPDIR="$work/tmp" "$soak" --minutes 0.3 --events-every 2 >"$work/output.txt" 2>&1 </dev/null
+TMPDIR="$work/tmp" "$soak" --minutes 0.3 --events-every 2 --bot-seed 4 >"$work/output.txt" 2>&1 </dev/null
 status=$?
 cat "$work/output.txt"
 failures=0
@@ -25,6 +26,11 @@ grep -v -e "^soak: a new player in " -e "^soak:   [0-9]*x " "$work/output.txt" |
   length($0) > 80 { print "own_folder: " length($0) " columns: " $0; wide = 1 } END { exit wide }' ||
   fail "lines wider than 80 columns"
 grep -Eq "^soak: life-cycle events: [a-z]" "$work/output.txt" || fail "the life-cycle events are not listed"
+# The run ends at the minutes asked for, 18 virtual seconds, though events come every 2 seconds on
+# average and a stay in the background lasts up to a minute: the bot's seed 4 draws one that would
+# pass the end, which is cut there.
+grep -q "^soak: 18 virtual seconds " "$work/output.txt" ||
+  fail "the run did not last the 18 virtual seconds asked for: $(grep "virtual seconds" "$work/output.txt")"
 if [ "$failures" -ne 0 ]; then
   echo "own_folder: $failures failure(s)"
   exit 1
