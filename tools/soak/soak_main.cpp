@@ -33,9 +33,16 @@ const char* const kUsage =
     "Runs headless on the virtual clock. Exit status 0 after the whole run, 1 when\n"
     "the game ended early, 2 for bad options.\n";
 
-// One line on what is wrong with the command line; the bad options' status.
+// What is wrong with the command line, named first; the pointer to the help follows on the same
+// line when both fit 80 columns, on a line of its own otherwise. The bad options' status.
 int refuse(const std::string& problem) {
-    std::fprintf(stderr, "soak: %s ('soak --help' lists the options)\n", problem.c_str());
+    const std::string line = "soak: " + problem;
+    const std::string pointer = "('soak --help' lists the options)";
+    if (line.size() + 1 + pointer.size() <= 80) {
+        std::fprintf(stderr, "%s %s\n", line.c_str(), pointer.c_str());
+    } else {
+        std::fprintf(stderr, "%s\n  %s\n", line.c_str(), pointer.c_str());
+    }
     return 2;
 }
 

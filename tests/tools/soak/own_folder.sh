@@ -4,7 +4,7 @@
 # here) and named on the first line; when the run ends, nothing of it is left there. Each line of
 # its report fits 80 columns (but the one naming that folder, as long as the test's folder is, and
 # the log's failure lines, printed whole), a list with nothing in it says "none", and the run lasts
-# the virtual time asked for.
+# the virtual time asked for. A bad game option is refused within 80 columns too.
 set -u
 soak="$1"; work="$2"
 rm -rf "$work"
@@ -31,6 +31,14 @@ grep -Eq "^soak: life-cycle events: [a-z]" "$work/output.txt" || fail "the life-
 # pass the end, which is cut there.
 grep -q "^soak: 18 virtual seconds " "$work/output.txt" ||
   fail "the run did not last the 18 virtual seconds asked for: $(grep "virtual seconds" "$work/output.txt")"
+# A bad value of a game option is refused as a bad option: named first, status 2, each line within
+# 80 columns though the game's own answer (the devices it knows) is long.
+"$soak" --device watch >"$work/refused.txt" 2>&1 </dev/null
+status=$?
+[ "$status" -eq 2 ] || fail "a bad device ended with status $status, not 2"
+head -n 1 "$work/refused.txt" | grep -q "^soak: unknown device 'watch'" || fail "a bad device is not named first"
+awk 'length($0) > 80 { print "own_folder: " length($0) " columns: " $0; wide = 1 } END { exit wide }' \
+  "$work/refused.txt" || fail "the refusal of a bad device is wider than 80 columns"
 if [ "$failures" -ne 0 ]; then
   echo "own_folder: $failures failure(s)"
   exit 1
