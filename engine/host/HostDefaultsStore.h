@@ -71,8 +71,9 @@ public:
     // Runs `then` once every change made before the call is in storage, for work that must wait for
     // the values to be on disk (removing an older copy of them) and must not hold up the caller: a
     // store that writes in the background runs it there, after the write, and never when the store
-    // ends before such a write has succeeded. This default, for stores that keep nothing on disk,
-    // runs it at once on the caller's thread.
+    // ends before such a write has succeeded; the store's end waits for it, so it must not call the
+    // store or wait for it. This default, for stores that keep nothing on disk, runs it at once on
+    // the caller's thread.
     virtual void whenStored(std::function<void()> then) { then(); }
     // Whether a write could reach storage now (a store kept in memory always can): a program tells
     // its user at start that nothing will be saved.
