@@ -1,6 +1,7 @@
 // Settings over the host's user-defaults store, with the one-way migration from the legacy XML
-// file: each legacy key is taken over at its first read (or write) and removed from the file once
-// the store has its value on disk, and a file left without entries is deleted at the next lookup.
+// file: its values are taken over all at once, in one change of the store, at the first get or set,
+// and removed from the file on the store's writer thread once the store has them on disk; a file
+// left without entries is deleted at the next lookup.
 #include "CCUserDefault.h"
 
 #include <tinyxml2.h>
@@ -12,10 +13,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
-#include <set>
+#include <optional>
 #include <string>
-#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "CCFileUtils.h"
@@ -31,17 +31,19 @@ CCUserDefault* s_sharedUserDefault = nullptr;
 std::string s_legacyFilePath;
 bool s_legacyFilePathKnown = false;
 
-// The legacy file as parsed, kept for the process: it is read once, not at every get and set
-// (a large file would cost a parse each time), and read again only when the file on disk is no
-// longer the one read (put back by someone else). Only this process writes it, through
-// removeLegacyEntries, which notes the file it wrote.
+// The legacy file as last read, by the lookups (the frame thread): it is read once, not at every
+// get and set (a large file would cost a parse each time), and read again only when the file on
+// disk is no longer the one read (emptied once its values are in the store's file, or put back by
+// someone else). Its values are taken over at the first lookup after each reading.
 struct LegacyFile {
-    std::unique_ptr<tinyxml2::XMLDocument> document;  // owned; null until read
-    struct stat stamp {};                             // the file as read or last written
-    // Every entry of each key, in document order: the first one migrates, and removing a key
-    // removes them all, so that an older entry of a key set or migrated since never comes back.
-    std::unordered_map<std::string, std::vector<tinyxml2::XMLElement*>> entries;
+    bool read = false;
+    struct stat stamp {};  // the file as read
+    bool rooted = false;   // it holds a root element
     size_t entryCount = 0;
+    // The text of each key's first entry (the one that moves; every entry of the key leaves with
+    // it), in document order; none for an entry without a value.
+    std::vector<std::pair<std::string, std::optional<std::string>>> firstValues;
+    bool takenOver = false;  // the store has this reading's values
 };
 LegacyFile s_legacy;
 
@@ -54,7 +56,7 @@ const std::string& legacyFilePath() {
         s_legacyFilePath = host::userCacheDirectory() + "UserDefault.xml";
         s_legacyFilePathKnown = true;
         forgetLegacyFile();
-        // The file is rewritten atomically as its keys move out; a killed rewrite leaves its
+        // The file is rewritten atomically as its values move out; a killed rewrite leaves its
         // temporary file, removed here.
         host::removeStaleTemporaries(s_legacyFilePath);
     }
@@ -66,8 +68,8 @@ bool sameFile(const struct stat& a, const struct stat& b) {
            a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
-// The legacy document with its entries when the file holds a root element with entries; null
-// otherwise, after the log line or the deletion that each case calls for.
+// The legacy file's reading when the file holds a root element with entries; null otherwise, after
+// the log line or the deletion that each case calls for.
 LegacyFile* openLegacyFile() {
     const std::string& path = legacyFilePath();
     // Looked at without opening it: opening a FIFO for reading would wait for a writer for ever.
@@ -81,7 +83,7 @@ LegacyFile* openLegacyFile() {
         host::hostLog("can not read xml file: '%s' is not a regular file", path.c_str());
         return nullptr;
     }
-    if (!s_legacy.document || !sameFile(info, s_legacy.stamp)) {
+    if (!s_legacy.read || !sameFile(info, s_legacy.stamp)) {
         forgetLegacyFile();
         unsigned long size = 0;
         unsigned char* data = CCFileUtils::sharedFileUtils()->getFileData(path.c_str(), "rb", &size);
@@ -89,20 +91,26 @@ LegacyFile* openLegacyFile() {
             host::hostLog("can not read xml file");
             return nullptr;
         }
-        auto document = std::make_unique<tinyxml2::XMLDocument>(true, tinyxml2::PRESERVE_WHITESPACE);
-        if (size > 0) document->Parse(reinterpret_cast<const char*>(data), size);
+        tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
+        if (size > 0) document.Parse(reinterpret_cast<const char*>(data), size);
         delete[] data;
-        if (size > 0 && document->RootElement()) {
-            for (tinyxml2::XMLElement* child = document->RootElement()->FirstChildElement(); child;
+        s_legacy.read = true;
+        s_legacy.stamp = info;
+        s_legacy.rooted = size > 0 && document.RootElement();
+        if (s_legacy.rooted) {
+            std::unordered_set<std::string> seen;
+            for (const tinyxml2::XMLElement* child = document.RootElement()->FirstChildElement(); child;
                  child = child->NextSiblingElement()) {
-                s_legacy.entries[child->Name()].push_back(child);
                 ++s_legacy.entryCount;
+                if (!seen.insert(child->Name()).second) continue;
+                const tinyxml2::XMLNode* first = child->FirstChild();
+                s_legacy.firstValues.emplace_back(
+                    child->Name(),
+                    first ? std::optional<std::string>(first->Value() ? first->Value() : "") : std::nullopt);
             }
         }
-        s_legacy.document = std::move(document);
-        s_legacy.stamp = info;
     }
-    if (!s_legacy.document->RootElement()) {
+    if (!s_legacy.rooted) {
         host::hostLog("read root node error");
         return nullptr;
     }
@@ -114,92 +122,83 @@ LegacyFile* openLegacyFile() {
     return &s_legacy;
 }
 
-// The first legacy entry of the key, or null.
-const tinyxml2::XMLElement* findLegacyEntry(const char* key) {
-    if (!key) return nullptr;
-    LegacyFile* legacy = openLegacyFile();
-    if (!legacy) return nullptr;
-    const auto found = legacy->entries.find(key);
-    return found == legacy->entries.end() ? nullptr : found->second.front();
-}
-
-// Deletes every entry of the keys from the legacy document and writes it back over the file
-// once, when any was there.
-void removeLegacyEntries(const std::vector<const char*>& keys) {
-    if (!s_legacy.document) return;
+// Deletes every entry of the keys from the legacy file at `path` and writes it back over the file,
+// when any was there. It runs on the store's writer thread, so it reads the file afresh rather than
+// share the lookups' reading. The file is replaced atomically, as the program's own files are: a
+// failure is logged, but it is not a failed write of the game's state (the values are in the
+// store's file, and a later start removes the entries again).
+void removeLegacyEntries(const std::string& path, const std::vector<std::string>& keys) {
+    std::string text;
+    if (host::readDataFile(path, text) != host::DataFileRead::Read || text.empty()) return;
+    tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
+    document.Parse(text.data(), text.size());
+    tinyxml2::XMLElement* root = document.RootElement();
+    if (!root) return;
+    const std::unordered_set<std::string> leaving(keys.begin(), keys.end());
     bool removed = false;
-    for (const char* key : keys) {
-        const auto found = s_legacy.entries.find(key);
-        if (found == s_legacy.entries.end()) continue;
-        for (tinyxml2::XMLElement* element : found->second) s_legacy.document->DeleteNode(element);
-        s_legacy.entryCount -= found->second.size();
-        s_legacy.entries.erase(found);
-        removed = true;
+    for (tinyxml2::XMLElement* child = root->FirstChildElement(); child;) {
+        tinyxml2::XMLElement* next = child->NextSiblingElement();
+        if (leaving.count(child->Name()) > 0) {
+            root->DeleteChild(child);
+            removed = true;
+        }
+        child = next;
     }
     if (!removed) return;
     tinyxml2::XMLPrinter printer(nullptr, false);
-    s_legacy.document->Print(&printer);
-    const std::string& path = legacyFilePath();
-    // A failed write leaves the old file, still the one read: the entries removed here stay
-    // removed for the rest of the process rather than come back from it.
-    if (host::writeFileAtomically(path, printer.CStr(), static_cast<size_t>(printer.CStrSize() - 1))) {
-        struct stat info {};
-        if (::stat(path.c_str(), &info) == 0) s_legacy.stamp = info;
-    }
+    document.Print(&printer);
+    host::replaceOwnFile(path, printer.CStr(), static_cast<size_t>(printer.CStrSize() - 1));
 }
 
-// Keys whose value the store now holds in place of the legacy file's (moved from it, or set since)
-// while their entries are still in that file. An entry leaves the file only once the store has the
-// key's value on disk: a store that cannot write (a full or read-only data folder) would otherwise
-// lose the older version's values with the process. They stay in the legacy file for a later start
-// to move, and are answered from the store's memory meanwhile.
-std::set<std::string> s_unsettled;
-
-// Removes the entries of the unsettled keys from the legacy file: the store's values are on disk.
-void removeSettledEntries() {
-    std::vector<const char*> keys;
-    if (openLegacyFile()) {
-        for (const std::string& key : s_unsettled) keys.push_back(key.c_str());
-        removeLegacyEntries(keys);
-    }
-    s_unsettled.clear();
+// A legacy text as the value it stands for: "true" and "false" are the booleans the older version
+// wrote so, any other text the decimal integer it begins with (0 when none: 'TRUE' reads false).
+host::DefaultsValue legacyValue(const std::string& text) {
+    if (text == "true" || text == "false") return {host::DefaultsValue::Kind::Bool, text == "true" ? 1 : 0};
+    // strtoll saturates a number past 64 bits; a cut to int would change its value.
+    return {host::DefaultsValue::Kind::Integer, std::strtoll(text.c_str(), nullptr, 10)};
 }
 
-// The store has taken the keys over from the legacy file: a flush (which writes the store's values
-// now) tells whether they are on disk, and their entries then go. When it says no, the keys wait
-// for a later flush that succeeds, or for a later start, which finds them in the store's file; a key
-// already waiting does not try the disk again at each get or set.
-void settleLegacyKeys(const std::vector<std::string>& keys) {
-    bool waiting = false;
-    for (const std::string& key : keys) waiting = s_unsettled.insert(key).second || waiting;
-    if (waiting && host::defaultsStore().flush()) removeSettledEntries();
+// The keys taken over from the legacy file whose entries are to leave it.
+std::vector<std::string> s_leaving;
+
+// Takes the legacy file's values over at the first lookup after each reading: all of them in one
+// change of the store, so that they reach its file in one write, and no disk is waited for. Left
+// out are the keys the store holds already, whose value is newer (set or moved since, in this run or
+// an earlier one whose write reached the disk before the entry could go), and those being set now
+// (`setting`), whose new value replaces them. An entry without a value is only dropped.
+void takeOverLegacyFile(const std::vector<std::string>& setting) {
+    LegacyFile* legacy = openLegacyFile();
+    if (!legacy || legacy->takenOver) return;
+    legacy->takenOver = true;
+    host::DefaultsStore& store = host::defaultsStore();
+    std::vector<std::pair<std::string, host::DefaultsValue>> moved;
+    for (const auto& [key, text] : legacy->firstValues) {
+        s_leaving.push_back(key);
+        if (text && std::find(setting.begin(), setting.end(), key) == setting.end() && !store.get(key)) {
+            moved.emplace_back(key, legacyValue(*text));
+        }
+    }
+    legacy->firstValues.clear();
+    if (!moved.empty()) store.setValues(moved);
 }
 
-// When the legacy file holds the key, the store takes it over: the entry's text goes to storeValue
-// unless the store holds a value of the key already, which is newer (set or moved since, in this run
-// or an earlier one whose write reached the disk before the entry could go). An entry without a value
-// is only removed.
-template <typename StoreValue>
-void takeOverLegacyEntry(const char* key, StoreValue storeValue) {
-    const tinyxml2::XMLElement* entry = findLegacyEntry(key);
-    if (!entry) return;
-    const tinyxml2::XMLNode* first = entry->FirstChild();
-    if (!first) {
-        removeLegacyEntries({key});
-        return;
-    }
-    if (!host::defaultsStore().get(key)) storeValue(first->Value() ? first->Value() : "");
-    settleLegacyKeys({key});
+// After the get or set that took them over (and its own change): the entries leave the legacy file
+// once every value set so far is on disk in the store's file, on the store's writer thread, never
+// before. While the store cannot write (a full or read-only data folder) they stay there, answered
+// from the store's memory, for a later start to move; a process stopped at any moment leaves each
+// value in one file or the other.
+void letTakenOverEntriesGo() {
+    if (s_leaving.empty()) return;
+    std::vector<std::string> keys;
+    keys.swap(s_leaving);
+    host::defaultsStore().whenStored(
+        [path = legacyFilePath(), keys = std::move(keys)] { removeLegacyEntries(path, keys); });
 }
 
-// After a set of the keys: those the legacy file still holds leave it once the new values are on
-// disk, never before (an entry left there would otherwise be the only value on disk).
-void settleSetKeys(const std::vector<std::string>& keys) {
-    std::vector<std::string> held;
-    for (const std::string& key : keys) {
-        if (findLegacyEntry(key.c_str())) held.push_back(key);
-    }
-    if (!held.empty()) settleLegacyKeys(held);
+// Before a get: the legacy file's values are the store's from the first one on.
+void takeOverBeforeLookup() {
+    takeOverLegacyFile({});
+    letTakenOverEntriesGo();
 }
 
 }  // namespace
@@ -214,16 +213,14 @@ void CCUserDefault::purgeSharedUserDefault() {
     delete s_sharedUserDefault;
     s_sharedUserDefault = nullptr;
     s_legacyFilePathKnown = false;
+    // A later lookup reads the legacy file afresh: what it still holds is taken over again, the
+    // store's values winning, and leaves it once they are on disk.
     forgetLegacyFile();
-    // A later lookup settles each key afresh: its entry goes at once when the store's file holds the
-    // key by then, and moves again otherwise.
-    s_unsettled.clear();
 }
 
 bool CCUserDefault::getBoolForKey(const char* key, bool defaultValue) {
     CC_FAIL_IF(!key, defaultValue, "no key given; the default %d applies", defaultValue);
-    takeOverLegacyEntry(
-        key, [key](const char* text) { host::defaultsStore().setBool(key, std::strcmp(text, "true") == 0); });
+    takeOverBeforeLookup();
     const auto stored = host::defaultsStore().get(key);
     return stored ? stored->boolValue() : defaultValue;
 }
@@ -240,29 +237,30 @@ int CCUserDefault::getIntegerForKey(const char* key, int defaultValue) {
 
 int64_t CCUserDefault::getInteger64ForKey(const char* key, int64_t defaultValue) {
     CC_FAIL_IF(!key, defaultValue, "no key given; the default %lld applies", static_cast<long long>(defaultValue));
-    // strtoll saturates a number past 64 bits; a cut to int would change its value.
-    takeOverLegacyEntry(
-        key, [key](const char* text) { host::defaultsStore().setInteger(key, std::strtoll(text, nullptr, 10)); });
+    takeOverBeforeLookup();
     const auto stored = host::defaultsStore().get(key);
     return stored ? stored->number : defaultValue;
 }
 
 void CCUserDefault::setBoolForKey(const char* key, bool value) {
     CC_FAIL_IF_VOID(!key, "no key given; the value %d is not stored", value);
+    takeOverLegacyFile({key});
     host::defaultsStore().setBool(key, value);
-    settleSetKeys({key});
+    letTakenOverEntriesGo();
 }
 
 void CCUserDefault::setIntegerForKey(const char* key, int value) {
     CC_FAIL_IF_VOID(!key, "no key given; the value %d is not stored", value);
+    takeOverLegacyFile({key});
     host::defaultsStore().setInteger(key, value);
-    settleSetKeys({key});
+    letTakenOverEntriesGo();
 }
 
 void CCUserDefault::setInteger64ForKey(const char* key, int64_t value) {
     CC_FAIL_IF_VOID(!key, "no key given; the value %lld is not stored", static_cast<long long>(value));
+    takeOverLegacyFile({key});
     host::defaultsStore().setInteger(key, value);
-    settleSetKeys({key});
+    letTakenOverEntriesGo();
 }
 
 void CCUserDefault::setValuesForKeys(const std::vector<std::pair<std::string, int64_t>>& integers,
@@ -279,8 +277,9 @@ void CCUserDefault::setValuesForKeys(const std::vector<std::pair<std::string, in
         stored.emplace_back(key, host::DefaultsValue{host::DefaultsValue::Kind::Bool, value ? 1 : 0});
         keys.push_back(key);
     }
+    takeOverLegacyFile(keys);
     host::defaultsStore().setValues(stored);
-    settleSetKeys(keys);
+    letTakenOverEntriesGo();
 }
 
 void CCUserDefault::setIntegersForKeys(const std::vector<std::pair<std::string, int>>& values) {
@@ -288,9 +287,7 @@ void CCUserDefault::setIntegersForKeys(const std::vector<std::pair<std::string, 
 }
 
 bool CCUserDefault::flush() {
-    const bool stored = host::defaultsStore().flush();
-    if (stored && !s_unsettled.empty()) removeSettledEntries();
-    return stored;
+    return host::defaultsStore().flush();
 }
 
 }  // namespace engine

@@ -1,13 +1,14 @@
 // The engine's persistent settings: booleans and integers under text keys, kept in the host's
 // user-defaults store. A set is answered by every get at once and reaches storage soon after, in
-// the order of the sets, without the caller waiting; flush waits for it. Values of the older
-// file-based store ("UserDefault.xml" in the user's cache folder) move over the first time their
-// key is read, and are dropped from that file when their key is written first; either way an entry
-// leaves that file only once the store has the key's value on disk (the first read or write of a
-// key that file holds flushes the store). While the store cannot write, the entries stay there and
-// their values are answered from the store's memory; a later start moves them. A key that both
-// hold is answered by the store, whose value is the newer: it was moved or set after the older
-// file's, and reached the disk before the entry could leave that file.
+// the order of the sets, without the caller waiting; flush waits for it. The values of the older
+// file-based store ("UserDefault.xml" in the user's cache folder) move over all together at the
+// first get or set of any key, as one change of the store (one write), and the game reads them at
+// once; a text "true" or "false" moves as that boolean, any other as the decimal number it begins
+// with. They leave that file only once the store has them on disk, and that rewrite runs on the
+// store's writer thread: no get or set waits for the disk. While the store cannot write, the entries
+// stay there and their values are answered from the store's memory; a later start moves them. A
+// key that both hold is answered by the store, whose value is the newer: it was moved or set after
+// the older file's, and reached the disk before the entry could leave that file.
 #pragma once
 
 #include <cstdint>

@@ -305,7 +305,22 @@ bool FileDefaultsStore::flush() {
 
 void FileDefaultsStore::waitForWrites() {
     std::unique_lock<std::mutex> lock(mutex_);
-    written_.wait(lock, [&] { return tried_ >= version_ && finished_ == started_; });
+    written_.wait(lock, [&] {
+        return tried_ >= version_ && finished_ == started_ && runningAfterWrites_ == 0 && !afterWriteDueLocked();
+    });
+}
+
+void FileDefaultsStore::whenStored(std::function<void()> then) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    afterWrites_.emplace_back(version_, std::move(then));
+    // Due at once when everything is on disk already: the writer runs it all the same, so that it
+    // never holds up the caller.
+    if (!writer_.joinable()) startWriter();
+    wake_.notify_one();
+}
+
+bool FileDefaultsStore::afterWriteDueLocked() const {
+    return !afterWrites_.empty() && afterWrites_.front().first <= stored_;
 }
 
 bool FileDefaultsStore::canWrite() {
@@ -343,7 +358,26 @@ void FileDefaultsStore::startWriter() {
 void FileDefaultsStore::writeInOrder() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [&] { return stopping_ || tried_ < version_ || (retry_ && stored_ < version_); });
+        wake_.wait(lock, [&] {
+            return stopping_ || tried_ < version_ || (retry_ && stored_ < version_) || afterWriteDueLocked();
+        });
+        if (afterWriteDueLocked()) {
+            // Oldest first, each once the versions before it are on disk; the ones whose write has
+            // not succeeded wait (and go unrun with the store when it never does).
+            std::vector<std::function<void()>> due;
+            while (afterWriteDueLocked()) {
+                due.push_back(std::move(afterWrites_.front().second));
+                afterWrites_.pop_front();
+            }
+            ++runningAfterWrites_;
+            lock.unlock();
+            for (const std::function<void()>& then : due) then();
+            due.clear();
+            lock.lock();
+            --runningAfterWrites_;
+            written_.notify_all();
+            continue;
+        }
         // Once stopping, only what was never tried is written: the destructor has already tried a
         // failed write once more, and a failed write otherwise waits for a change or a flush.
         if (!(tried_ < version_ || (retry_ && stored_ < version_ && !stopping_))) break;

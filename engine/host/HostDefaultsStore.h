@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -62,9 +64,17 @@ public:
     // disk (a paid credit before the store forgets its charge).
     virtual bool flush() = 0;
     // Waits until the store has tried to write every change made so far, without trying a failed
-    // write again (a program's end, before it counts its writes); a store that writes nothing in
-    // the background returns at once.
+    // write again (a program's end, before it counts its writes), and has run what whenStored
+    // gave it for the writes that reached the disk; a store that writes nothing in the background
+    // returns at once.
     virtual void waitForWrites() {}
+    // Runs `then` once every change made before the call is in storage, for work that must wait for
+    // the values to be on disk (removing an older copy of them) and must not hold up the caller: a
+    // store that writes in the background runs it there, after the write, and never when the store
+    // ends before such a write has succeeded; the store's end waits for it, so it must not call the
+    // store or wait for it. This default, for stores that keep nothing on disk, runs it at once on
+    // the caller's thread.
+    virtual void whenStored(std::function<void()> then) { then(); }
     // Whether a write could reach storage now (a store kept in memory always can): a program tells
     // its user at start that nothing will be saved.
     virtual bool canWrite() { return true; }
@@ -81,7 +91,10 @@ public:
 // (a temporary written and flushed, renamed over the file, the folder flushed), so a stop at any
 // moment leaves the old file or a newer one, never a mix. Changes made while a write runs go to
 // disk together in the next one, and an older set of values never replaces a newer one on disk. A
-// failed write is tried again at the next change or flush. Every call is safe from any thread.
+// failed write is tried again at the next change or flush. What whenStored gives runs on the writer
+// thread, in the order given, once a write holding every change made before it has succeeded (at
+// once when there was nothing left to write); the writes after it wait for it. Every call is safe
+// from any thread.
 // Destroying the store writes what is still pending, tries a failed write once more (room may have
 // come back with no change left to start a write; the log says how it went, and a failure there
 // counts among the failed writes as any other), then ends the writer.
@@ -101,6 +114,7 @@ public:
     std::vector<std::string> keys() const override;
     bool flush() override;
     void waitForWrites() override;
+    void whenStored(std::function<void()> then) override;
     // Tries a write in the file's folder (making it when missing); the file is left as it is.
     bool canWrite() override;
 
@@ -112,6 +126,8 @@ private:
     bool changedLocked(bool changed);
     void startWriter();
     void writeInOrder();
+    // Under mutex_: whether the oldest of afterWrites_ may run.
+    bool afterWriteDueLocked() const;
 
     const std::string path_;
     mutable std::mutex mutex_;         // guards everything below but the writer-only flag
@@ -128,6 +144,10 @@ private:
     bool failing_ = false;   // the last write failed
     bool retry_ = false;     // a failed write is to be tried again though nothing changed
     bool stopping_ = false;
+    // What whenStored gave, with the version that must be on disk first, oldest first; and how many
+    // of them the writer is running now.
+    std::deque<std::pair<uint64_t, std::function<void()>>> afterWrites_;
+    int runningAfterWrites_ = 0;
     std::thread writer_;
     bool unreadableFile_ = false;  // writer only (set before it starts): the file on disk is damaged or
                                    // not a regular file, kept aside at the first write

@@ -165,8 +165,10 @@ int openOwnFileAt(int folder, const std::string& name, int flags, const std::vec
 bool namesOneOfAt(int folder, const std::string& name, const std::vector<std::string>& others);
 
 // Replaces the file at `path` as writeFileAtomically does, for the program's own files (the earlier
-// part of the services journal): neither counted by failedWrites nor told to the write observer,
-// which are the game's data files'. False, after logging why, when any step fails.
+// part of the services journal) and the older version's values file emptied as its values move into
+// the store's (what fails there loses none of the game's state): neither counted by failedWrites nor
+// told to the write observer, which are the game's data files'. False, after logging why, when any
+// step fails.
 bool replaceOwnFile(const std::string& path, const void* data, size_t size);
 
 }  // namespace engine::host

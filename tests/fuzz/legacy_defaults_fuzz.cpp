@@ -1,5 +1,5 @@
 // The legacy defaults file ("UserDefault.xml" in the cache folder), whose entries move into the
-// store the first time their key is read or written.
+// store at the first key read or written, and then leave the file.
 #include "CCUserDefault.h"
 #include "FuzzSupport.h"
 

@@ -1,5 +1,7 @@
 // User defaults on the real store in private XDG folders: values on disk once written (one
 // process sets and is killed, another reads), and the one-way migration from the legacy file.
+// The legacy file's entries leave it on the store's writer thread once the store's write is on
+// disk: settle() waits for both.
 #include "CCUserDefault.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +12,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,6 +59,13 @@ protected:
     // What a new process would find in the store file.
     std::optional<engine::host::DefaultsValue> storedOnDisk(const std::string& key) const {
         return engine::host::FileDefaultsStore(engine::host::defaultsFilePath()).get(key);
+    }
+
+    // Waits until every value set so far is on disk and the legacy file's entries that waited for
+    // that are gone.
+    void settle() {
+        ASSERT_TRUE(defaults_->flush());
+        engine::host::defaultsStore().waitForWrites();
     }
 
     std::string legacyPath() const { return folders_.cacheHome() + "match-three/UserDefault.xml"; }
@@ -163,23 +175,51 @@ TEST_F(CCUserDefaultTest, AValueSetByAKilledProcessIsReadByTheNextOne) {
     EXPECT_EQ(defaults_->getIntegerForKey("coins"), 77);
 }
 
-TEST_F(CCUserDefaultTest, ALegacyValueMovesOverAtItsFirstRead) {
-    writeLegacy(
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<userDefaultRoot><life>3</life><music>true</music><sound>TRUE</sound><coins>40</coins>"
-        "</userDefaultRoot>");
+// The first lookup of any key takes every value of the legacy file over, each read at once as the
+// text the older version wrote stands for, whatever kind it is read as; they reach the store's file,
+// and then leave the legacy file, whose emptied root goes at the next lookup.
+TEST_F(CCUserDefaultTest, EveryLegacyValueMovesOverAtTheFirstLookup) {
+    struct Case {
+        const char* key;
+        const char* text;
+        int64_t number;
+        bool flag;
+    };
+    const Case cases[] = {
+        {"life", "3", 3, true},                             // a number
+        {"lst", "1700000000123", 1700000000123, true},      // past 32 bits
+        {"music", "true", 1, true},                         // the older version's true
+        {"sound", "false", 0, false},                       // and false
+        {"shared", "TRUE", 0, false},                       // only the exact text "true" is true
+        {"coins", "-40", -40, true},                        // below 0
+        {"huge", "99999999999999999999", INT64_MAX, true},  // past 64 bits: the nearest
+        {"word", "many", 0, false},                         // no number: 0
+    };
+    std::string legacy = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<userDefaultRoot>";
+    for (const Case& c : cases) legacy += std::string("<") + c.key + ">" + c.text + "</" + c.key + ">";
+    writeLegacy(legacy + "<empty/></userDefaultRoot>");
 
     EXPECT_EQ(defaults_->getIntegerForKey("life", 5), 3);
-    EXPECT_EQ(storedOnDisk("life")->intValue(), 3);
-    EXPECT_EQ(legacyText().find("<life>"), std::string::npos) << legacyText();
-    EXPECT_NE(legacyText().find("<coins>40</coins>"), std::string::npos) << legacyText();
-    // Now answered by the store.
-    EXPECT_EQ(defaults_->getIntegerForKey("life", 5), 3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " holding '" + c.text + "'");
+        EXPECT_EQ(defaults_->getInteger64ForKey(c.key, 77), c.number);
+        EXPECT_EQ(defaults_->getBoolForKey(c.key, !c.flag), c.flag);
+    }
+    EXPECT_EQ(defaults_->getIntegerForKey("huge", 0), INT_MAX);
+    EXPECT_EQ(defaults_->getIntegerForKey("empty", 8), 8) << "an entry without a value is dropped";
 
-    EXPECT_TRUE(defaults_->getBoolForKey("music", false));
-    // Only the exact text "true" is true.
-    EXPECT_FALSE(defaults_->getBoolForKey("sound", true));
-    EXPECT_FALSE(storedOnDisk("sound")->boolValue());
+    settle();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " holding '" + c.text + "'");
+        const auto stored = storedOnDisk(c.key);
+        ASSERT_TRUE(stored.has_value());
+        EXPECT_EQ(stored->number, c.number);
+        EXPECT_EQ(legacyText().find(std::string("<") + c.key + ">"), std::string::npos) << legacyText();
+    }
+    EXPECT_EQ(legacyText().find("<empty/>"), std::string::npos) << legacyText();
+    EXPECT_FALSE(storedOnDisk("empty").has_value());
+    EXPECT_EQ(defaults_->getIntegerForKey("other", 1), 1);
+    EXPECT_FALSE(engine::test::fileExists(legacyPath())) << legacyText();
 }
 
 // A key the legacy file holds more than once: its first entry migrates and every entry goes with
@@ -189,14 +229,14 @@ TEST_F(CCUserDefaultTest, EveryEntryOfALegacyKeyGoesWhenOneMovesOrIsSet) {
         "<root><coins>1</coins><level>4</level><coins>2</coins><music>true</music><coins>3</coins>"
         "<life>5</life><life>6</life></root>");
     EXPECT_EQ(defaults_->getIntegerForKey("coins", 0), 1);
-    EXPECT_EQ(legacyText().find("coins"), std::string::npos) << legacyText();
     defaults_->setIntegerForKey("coins", 445);
     EXPECT_EQ(defaults_->getIntegerForKey("coins", 0), 445);
-
     defaults_->setIntegerForKey("life", 9);
-    EXPECT_EQ(legacyText().find("life"), std::string::npos) << legacyText();
     EXPECT_EQ(defaults_->getIntegerForKey("life", 0), 9);
-    EXPECT_NE(legacyText().find("<level>4</level>"), std::string::npos) << legacyText();
+    settle();
+    for (const char* key : {"coins", "level", "music", "life"}) {
+        EXPECT_EQ(legacyText().find(key), std::string::npos) << legacyText();
+    }
 
     resetSingletons();
     defaults_ = CCUserDefault::sharedUserDefault();
@@ -229,15 +269,18 @@ TEST_F(CCUserDefaultTest, ALargeLegacyFileIsReadOnce) {
     // A parse at every lookup made these a hundred times the first.
     EXPECT_LT(laterSeconds, firstSeconds + 1.0) << "first lookup: " << firstSeconds << " s";
     EXPECT_EQ(defaults_->getIntegerForKey("old1000", 0), 1000);
-    EXPECT_EQ(legacyText().find("<old1000>"), std::string::npos);
-    EXPECT_NE(legacyText().find("<old1001>1001</old1001>"), std::string::npos);
+    settle();
+    EXPECT_EQ(legacyText().find("<old"), std::string::npos);
+    EXPECT_EQ(storedOnDisk("old1001").value_or(engine::host::DefaultsValue{}).number, 1001);
 }
 
 TEST_F(CCUserDefaultTest, SettingALegacyKeyDropsItWithoutReadingIt) {
     writeLegacy("<root><coins>40</coins><level>9</level></root>");
     defaults_->setIntegerForKey("coins", 7);
-    EXPECT_EQ(legacyText().find("coins"), std::string::npos) << legacyText();
     EXPECT_EQ(defaults_->getIntegerForKey("coins"), 7);
+    settle();
+    EXPECT_EQ(legacyText().find("coins"), std::string::npos) << legacyText();
+    EXPECT_EQ(storedOnDisk("coins")->intValue(), 7);
 
     defaults_->setBoolForKey("level", true);
     EXPECT_TRUE(defaults_->getBoolForKey("level", false));
@@ -246,7 +289,9 @@ TEST_F(CCUserDefaultTest, SettingALegacyKeyDropsItWithoutReadingIt) {
 
 namespace {
 
-// The host's store in memory, noting each call that stores something.
+// The host's store in memory, noting each call that stores something and each flush (a wait for the
+// disk). What is to follow the values onto the disk runs at once, as for any store that keeps
+// nothing on disk, or, with holdStored, waits in `stored` for the test to run it.
 class RecordingDefaultsStore final : public engine::host::DefaultsStore {
 public:
     std::optional<engine::host::DefaultsValue> get(const std::string& key) const override { return values_.get(key); }
@@ -270,9 +315,22 @@ public:
     }
     bool remove(const std::string& key) override { return values_.remove(key); }
     std::vector<std::string> keys() const override { return values_.keys(); }
-    bool flush() override { return true; }
+    bool flush() override {
+        ++flushes;
+        return true;
+    }
+    void whenStored(std::function<void()> then) override {
+        if (holdStored) {
+            stored.push_back(std::move(then));
+        } else {
+            then();
+        }
+    }
 
     std::vector<std::string> calls;
+    int flushes = 0;
+    bool holdStored = false;
+    std::vector<std::function<void()>> stored;
 
 private:
     engine::host::MemoryDefaultsStore values_;
@@ -281,7 +339,8 @@ private:
 }  // namespace
 
 // Values set together reach the host's store in one call, which a store on disk writes at once, each
-// with its kind; the legacy file's entries of their keys are gone, as for a value set alone.
+// with its kind, after the one that took over the legacy values they do not replace; the legacy
+// file's entries of their keys are gone, as for a value set alone.
 TEST_F(CCUserDefaultTest, ValuesSetTogetherAreOneChangeOfTheStore) {
     writeLegacy("<root><coins>40</coins><rated>false</rated><level>9</level></root>");
     RecordingDefaultsStore recording;
@@ -292,7 +351,7 @@ TEST_F(CCUserDefaultTest, ValuesSetTogetherAreOneChangeOfTheStore) {
     EXPECT_EQ(defaults_->getInteger64ForKey("lst", 0), 1LL << 40);
     engine::host::setDefaultsStore(nullptr);
     EXPECT_EQ(recording.calls,
-              (std::vector<std::string>{"{coins=28 lst=1099511627776 rated=true}", "{coins=16 level=3}"}));
+              (std::vector<std::string>{"{level=9}", "{coins=28 lst=1099511627776 rated=true}", "{coins=16 level=3}"}));
     for (const char* key : {"coins", "rated", "level"})
         EXPECT_EQ(legacyText().find(key), std::string::npos) << legacyText();
 }
@@ -300,7 +359,9 @@ TEST_F(CCUserDefaultTest, ValuesSetTogetherAreOneChangeOfTheStore) {
 TEST_F(CCUserDefaultTest, AnEmptiedLegacyFileIsDeletedAtTheNextLookup) {
     writeLegacy("<root><level>9</level></root>");
     EXPECT_EQ(defaults_->getIntegerForKey("level"), 9);
-    EXPECT_TRUE(engine::test::fileExists(legacyPath()));  // holds an empty root now
+    settle();
+    EXPECT_EQ(legacyText().find("level"), std::string::npos) << legacyText();  // an empty root now
+    EXPECT_TRUE(engine::test::fileExists(legacyPath()));
     EXPECT_EQ(defaults_->getIntegerForKey("other", 1), 1);
     EXPECT_FALSE(engine::test::fileExists(legacyPath()));
 
@@ -309,17 +370,18 @@ TEST_F(CCUserDefaultTest, AnEmptiedLegacyFileIsDeletedAtTheNextLookup) {
     EXPECT_FALSE(engine::test::fileExists(legacyPath()));
 }
 
-TEST_F(CCUserDefaultTest, KeysAbsentFromTheLegacyFileLeaveItUntouched) {
-    const std::string legacy = "<root>\n  <coins>40</coins>\n  <empty/>\n</root>\n";
-    writeLegacy(legacy);
+// A key the legacy file does not hold is answered by the store; its first lookup (here a set) still
+// takes over every value the file holds, and an entry without a value is dropped.
+TEST_F(CCUserDefaultTest, AKeyTheLegacyFileDoesNotHoldIsAnsweredByTheStore) {
+    writeLegacy("<root>\n  <coins>40</coins>\n  <empty/>\n</root>\n");
     defaults_->setIntegerForKey("level", 2);
     EXPECT_EQ(defaults_->getIntegerForKey("level"), 2);
-    EXPECT_EQ(legacyText(), legacy);
-
-    // An entry without a value is dropped and the store answers.
-    defaults_->setIntegerForKey("empty", 8);
-    EXPECT_EQ(defaults_->getIntegerForKey("empty"), 8);
-    EXPECT_EQ(legacyText().find("empty"), std::string::npos);
+    EXPECT_EQ(defaults_->getIntegerForKey("coins"), 40);
+    EXPECT_EQ(defaults_->getIntegerForKey("empty", 8), 8);
+    settle();
+    EXPECT_EQ(legacyText().find("coins"), std::string::npos) << legacyText();
+    EXPECT_EQ(legacyText().find("empty"), std::string::npos) << legacyText();
+    EXPECT_EQ(storedOnDisk("coins")->intValue(), 40);
 }
 
 TEST_F(CCUserDefaultTest, AnUnreadableLegacyFileIsReportedAndTheStoreAnswers) {
@@ -372,8 +434,8 @@ TEST_F(CCUserDefaultTest, ALegacyFileThatIsNotARegularFileIsPassedOver) {
 
 // The older version's values leave the legacy file only once the store has them on disk. While the
 // data folder cannot be written (here a file stands where it should be), they are answered from the
-// store's memory and stay in the legacy file, a set of one of them included: a later start with
-// room moves them. A key the store has taken over tries the disk once, not at every lookup.
+// store's memory and stay in the legacy file, a set of one of them included, and a run ending so
+// leaves them there: a later start with room moves them. No lookup tries the disk again.
 TEST_F(CCUserDefaultTest, TheOlderValuesStayInTheLegacyFileUntilTheStoreHasThemOnDisk) {
     writeLegacy("<userDefaultRoot><coins>5000</coins><level>30</level><ml>30</ml></userDefaultRoot>");
     const std::string blocker = folders_.root() + "blocked";
@@ -384,6 +446,7 @@ TEST_F(CCUserDefaultTest, TheOlderValuesStayInTheLegacyFileUntilTheStoreHasThemO
         engine::host::setDefaultsStore(&store);
         EXPECT_EQ(defaults_->getIntegerForKey("coins", 50), 5000);
         EXPECT_EQ(defaults_->getIntegerForKey("level", 1), 30);
+        store.waitForWrites();  // the write of the values taken over, which fails
         const int failed = engine::host::failedWrites();
         for (int frame = 0; frame < 10; ++frame) {
             EXPECT_EQ(defaults_->getIntegerForKey("coins", 50), 5000);
@@ -407,6 +470,8 @@ TEST_F(CCUserDefaultTest, TheOlderValuesStayInTheLegacyFileUntilTheStoreHasThemO
     EXPECT_EQ(defaults_->getIntegerForKey("coins", 50), 5000);
     EXPECT_EQ(defaults_->getIntegerForKey("level", 1), 30);
     EXPECT_EQ(defaults_->getIntegerForKey("ml", 1), 30);
+    EXPECT_TRUE(defaults_->flush());
+    store.waitForWrites();
     EXPECT_EQ(engine::host::FileDefaultsStore(path).get("coins").value_or(engine::host::DefaultsValue{}).number, 5000);
     EXPECT_EQ(engine::host::FileDefaultsStore(path).get("level").value_or(engine::host::DefaultsValue{}).number, 30);
     EXPECT_EQ(legacyText().find("<coins>"), std::string::npos) << legacyText();
@@ -414,10 +479,11 @@ TEST_F(CCUserDefaultTest, TheOlderValuesStayInTheLegacyFileUntilTheStoreHasThemO
     engine::host::setDefaultsStore(nullptr);
 }
 
-// Room back during the run: the first flush that succeeds lets the waiting entries go. Without such
-// a flush, the run's end writes the values and the entries are still in the legacy file: the next
-// start answers the store's value, which is the newer, and drops the entry, never turning back the
-// coins spent or the level reached since.
+// Room back during the run: the first write that succeeds (here a flush's) lets the waiting entries
+// go. Without one, the entries are still in the legacy file when the run's end writes the values
+// (and then lets them go); should they stay there (a kill right after that write), the next start
+// answers the store's value, which is the newer, and drops the entry, never turning back the coins
+// spent or the level reached since.
 TEST_F(CCUserDefaultTest, OnceTheValuesAreOnDiskTheLegacyEntriesGoAndNeverTurnThemBack) {
     const std::string blocker = folders_.root() + "blocked";
     const std::string path = blocker + "/UserDefaults.plist";
@@ -431,9 +497,11 @@ TEST_F(CCUserDefaultTest, OnceTheValuesAreOnDiskTheLegacyEntriesGoAndNeverTurnTh
             defaults_ = CCUserDefault::sharedUserDefault();
             EXPECT_EQ(defaults_->getIntegerForKey("coins", 50), 5000);
             defaults_->setIntegersForKeys({{"coins", 4988}, {"level", 31}});
+            store.waitForWrites();  // each write failed
             ASSERT_EQ(std::remove(blocker.c_str()), 0);
             if (flushedInTheRun) {
                 EXPECT_TRUE(defaults_->flush());
+                store.waitForWrites();
                 EXPECT_EQ(legacyText().find("<coins>"), std::string::npos) << legacyText();
                 EXPECT_EQ(legacyText().find("<level>"), std::string::npos) << legacyText();
             } else {
@@ -454,4 +522,43 @@ TEST_F(CCUserDefaultTest, OnceTheValuesAreOnDiskTheLegacyEntriesGoAndNeverTurnTh
         ASSERT_EQ(std::remove(path.c_str()), 0);
         ASSERT_EQ(::rmdir(blocker.c_str()), 0);
     }
+}
+
+// The older version's values move as one change of the store, so that they reach its file in one
+// write, and no lookup waits for the disk (no flush): the frame thread goes on drawing. A key the
+// store holds already keeps the store's value, which is the newer. The entries leave the legacy
+// file only in what is to follow the store's write, off the looking thread, and not before it.
+TEST_F(CCUserDefaultTest, TheOlderValuesMoveInOneChangeAndNoLookupWaitsForTheDisk) {
+    writeLegacy(
+        "<userDefaultRoot><coins>5000</coins><ml>30</ml><life>3</life><score1>200</score1><music>false</music>"
+        "<empty/></userDefaultRoot>");
+    const std::string legacy = legacyText();
+    RecordingDefaultsStore recording;
+    recording.holdStored = true;
+    ASSERT_TRUE(recording.setInteger("ml", 31));  // the store's newer value
+    recording.calls.clear();
+    engine::host::setDefaultsStore(&recording);
+
+    EXPECT_EQ(defaults_->getIntegerForKey("life", 5), 3);
+    EXPECT_EQ(defaults_->getIntegerForKey("coins", 50), 5000);
+    EXPECT_EQ(defaults_->getIntegerForKey("ml", 1), 31);
+    EXPECT_EQ(defaults_->getIntegerForKey("score1", 0), 200);
+    EXPECT_FALSE(defaults_->getBoolForKey("music", true));
+    EXPECT_EQ(defaults_->getIntegerForKey("empty", 4), 4);
+    defaults_->setIntegerForKey("coins", 4990);
+    EXPECT_EQ(recording.calls, (std::vector<std::string>{"{coins=5000 life=3 score1=200 music=false}", "coins=4990"}));
+    EXPECT_EQ(recording.flushes, 0) << "a lookup waited for the store's write";
+    EXPECT_EQ(legacyText(), legacy) << "the older file was rewritten before the store had its values on disk";
+
+    ASSERT_EQ(recording.stored.size(), 1u);
+    std::thread writer(recording.stored.front());
+    writer.join();
+    for (const char* key : {"coins", "ml", "life", "score1", "music", "empty"}) {
+        EXPECT_EQ(legacyText().find(key), std::string::npos) << legacyText();
+    }
+    EXPECT_EQ(defaults_->getIntegerForKey("other", 1), 1);
+    EXPECT_FALSE(engine::test::fileExists(legacyPath())) << "the emptied file stayed: " << legacyText();
+    EXPECT_EQ(recording.flushes, 0);
+    EXPECT_EQ(recording.stored.size(), 1u) << "an emptied file's values were taken over again";
+    engine::host::setDefaultsStore(nullptr);
 }

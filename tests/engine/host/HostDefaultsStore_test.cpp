@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -786,5 +787,102 @@ TEST_F(HostDefaultsStoreTest, TheEndTriesAFailedWriteOnceMore) {
             EXPECT_EQ(engine::host::failedWrites(), failedBefore + 1) << "the end's try counts as a failed write";
             EXPECT_TRUE(said("cannot be written at the end either"));
         }
+    }
+}
+
+// What is to follow the values onto the disk (an older copy of them removed) runs on the writer
+// thread, never its caller's: each once a write holding every change made before it is on disk, in
+// the order given, before the writes after it; given when everything is on disk already, still on
+// the writer. waitForWrites waits for one under way.
+TEST_F(HostDefaultsStoreTest, WhatFollowsTheWritesRunsOnTheWriterOnceTheyAreOnDisk) {
+    struct Ran {
+        std::string name;
+        std::thread::id thread;
+        int coinsOnDisk;
+    };
+    std::mutex mutex;
+    std::vector<Ran> ran;
+    const auto note = [&](const std::string& name) {
+        return [&, name] {
+            std::lock_guard<std::mutex> lock(mutex);
+            ran.push_back({name, std::this_thread::get_id(), coinsOnDisk(path_)});
+        };
+    };
+    const auto ranNow = [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        return ran;
+    };
+    FileDefaultsStore store(path_);
+    {
+        HeldFirstWrite held(path_);
+        ASSERT_TRUE(store.setInteger("coins", 1));
+        ASSERT_TRUE(held.heldNow());
+        store.whenStored(note("after 1"));
+        ASSERT_TRUE(store.setInteger("coins", 2));
+        store.whenStored(note("after 2"));
+        EXPECT_TRUE(ranNow().empty()) << "it ran before its write was on disk";
+        held.letGo();
+        store.waitForWrites();
+        EXPECT_FALSE(held.timedOut());
+    }
+    store.whenStored(note("on disk already"));
+    store.waitForWrites();
+    const std::vector<Ran> all = ranNow();
+    ASSERT_EQ(all.size(), 3u);
+    const std::pair<const char*, int> expected[] = {{"after 1", 1}, {"after 2", 2}, {"on disk already", 2}};
+    for (size_t i = 0; i < all.size(); ++i) {
+        SCOPED_TRACE(all[i].name);
+        EXPECT_EQ(all[i].name, expected[i].first);
+        EXPECT_EQ(all[i].coinsOnDisk, expected[i].second) << "the coins on disk when it ran";
+        EXPECT_NE(all[i].thread, std::this_thread::get_id()) << "it ran on its caller's thread";
+    }
+
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::promise<void> started;
+    store.whenStored([&started, released] {
+        started.set_value();
+        released.wait();
+    });
+    started.get_future().wait();
+    auto waited = std::async(std::launch::async, [&store] { store.waitForWrites(); });
+    EXPECT_EQ(waited.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout)
+        << "waitForWrites returned while what follows the writes was under way";
+    release.set_value();
+    waited.get();
+}
+
+// What follows a write waits while the writes fail (a full disk, a read-only folder; here a file
+// stands where the folder should be): it runs once one succeeds, the end's last try included, and
+// never when the store ends with its writes still failing.
+TEST_F(HostDefaultsStoreTest, WhatFollowsAFailingWriteWaitsForOneThatSucceeds) {
+    enum class Room { Never, BeforeTheEnd, BeforeAFlush };
+    for (const Room room : {Room::Never, Room::BeforeTheEnd, Room::BeforeAFlush}) {
+        SCOPED_TRACE(room == Room::Never          ? "no room"
+                     : room == Room::BeforeTheEnd ? "room back before the end"
+                                                  : "room back before a flush");
+        const std::string blocker = temp_.path() + "blocked";
+        const std::string path = blocker + "/UserDefaults.plist";
+        ASSERT_TRUE(engine::test::writeTextFile(blocker, "a file where the folder should be"));
+        std::atomic<int> ran{0};
+        {
+            FileDefaultsStore store(path);
+            ASSERT_TRUE(store.setInteger("coins", 7));
+            store.whenStored([&ran] { ++ran; });
+            EXPECT_FALSE(store.flush());
+            store.waitForWrites();
+            EXPECT_EQ(ran, 0) << "it ran though the write failed";
+            if (room != Room::Never) ASSERT_EQ(std::remove(blocker.c_str()), 0);
+            if (room == Room::BeforeAFlush) {
+                EXPECT_TRUE(store.flush());
+                store.waitForWrites();
+                EXPECT_EQ(ran, 1);
+            }
+        }
+        EXPECT_EQ(ran, room == Room::Never ? 0 : 1);
+        EXPECT_EQ(coinsOnDisk(path), room == Room::Never ? -1 : 7);
+        std::remove(path.c_str());
+        std::remove(blocker.c_str());
+        ::rmdir(blocker.c_str());
     }
 }
