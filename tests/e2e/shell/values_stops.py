@@ -7,8 +7,9 @@ line of that log while its script would go on for an hour:
    sends it, with the pipe's reader gone first (a terminal's tee ends with it), N runs (default 2):
    the values file holds life 5 and coins 38.
 2. The same with SIGQUIT, the terminal's quit key.
-3. The same with SIGHUP ignored from the start, as nohup starts a program: the run goes on past it,
-   and SIGTERM then ends it with the heart on disk.
+3. The same with SIGHUP ignored from the start, as nohup starts a program: when it is sent the
+   game still ignores it (the kernel then drops it at once, so nothing is left to wait for), and
+   SIGTERM then ends the run with the heart on disk.
 4. Level 1 won with each fsync delayed 0.3 s (strace; skipped without it), SIGHUP as the win is
    judged and its banner shown, while its values are being written: the values file holds the win
    (ml 2, score1 266, life 5).
@@ -30,7 +31,6 @@ import signal
 import subprocess
 import sys
 import threading
-import time
 
 from data_files import game_environment, stored_values, text_of
 from disk_conditions import FullDisk
@@ -180,6 +180,21 @@ class Run:
             handle.writelines(self.error_lines)
         return status
 
+    def ignores(self, number):
+        """Whether the game (strace's child when traced) ignores the signal, and neither catches
+        nor blocks it: what /proc says of its main thread."""
+        target = self.process.pid
+        if self.traced:
+            with open(f"/proc/{target}/task/{target}/children", encoding="ascii") as handle:
+                target = int(handle.read().split()[0])
+        masks = {}
+        with open(f"/proc/{target}/status", encoding="ascii") as handle:
+            for line in handle:
+                field, _, value = line.partition(":")
+                if field in ("SigIgn", "SigCgt", "SigBlk"):
+                    masks[field] = int(value, 16) >> (number - 1) & 1
+        return masks == {"SigIgn": 1, "SigCgt": 0, "SigBlk": 0}
+
     def describe(self, status):
         ending = f"signal {signal.Signals(-status).name}" if status < 0 else f"status {status}"
         log = "".join(line for line in self.lines[-15:] if line)
@@ -205,13 +220,12 @@ def stopped(game, bundle, work, name, stop, script, values, trigger, wanted, ign
     if not run.await_line(trigger):
         run.process.kill()
         return [f"{name}: '{trigger}' never came; {run.describe(run.end())}"]
-    run.signal(stop)
     failures = []
+    if ignored and not run.ignores(stop):
+        failures.append(f"{name}: the game does not ignore {stop.name}, which it was started to ignore")
+    run.signal(stop)
     if ignored:
-        # Past the ignored stop the run goes on; SIGTERM then ends it.
-        time.sleep(1)
-        if run.process.poll() is not None or run.said("headless: drew"):
-            failures.append(f"{name}: the run ended at {stop.name}, which it was started to ignore")
+        # An ignored signal is dropped as it is sent, with nothing left to come; SIGTERM ends the run.
         run.signal(signal.SIGTERM)
     status = run.end()
     if status < 0:
