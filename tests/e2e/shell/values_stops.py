@@ -262,9 +262,10 @@ def full_disk_at_the_end(game, bundle, work, room_back):
         # What the disk holds while full: the win and the next level must not be there yet, or this
         # run shows nothing of the end's write.
         before = stored(data)
-        # Stopped meanwhile, the game turns its frame loop no more between the room's return and
-        # the stop's arrival.
+        # Stopped meanwhile (every thread of it: the stop reported), the game turns its frame loop
+        # no more between the room's return and the stop's arrival.
         run.signal(signal.SIGSTOP)
+        os.waitid(os.P_PID, run.process.pid, os.WSTOPPED | os.WEXITED | os.WNOWAIT)
         if room_back:
             disk.clear()
         run.signal(signal.SIGTERM)
