@@ -154,6 +154,59 @@ void warnOnTerminal(const std::string& message) {
     std::fflush(stderr);
 }
 
+// What a data file holds, for the end's words when its latest write did not reach the disk.
+std::string whatFileHolds(const std::string& path) {
+    if (path == host::defaultsFilePath()) {
+        return "the player's latest values";
+    }
+    if (path == SimulatedStore::filePath()) {
+        return "the store's latest kept purchases";
+    }
+    if (path == SimulatedNotifications::filePath()) {
+        return "the latest scheduled notifications";
+    }
+    return "the latest contents";
+}
+
+// A scripted run's last words on what it saved, once every write of it has ended, when any of its
+// writes failed: each file is whole on disk as its latest write left it, so a file whose latest
+// write succeeded holds everything, whatever failed before (the values' second try at the end, a
+// later change on a disk with room again). `beforeEnd` are the records taken before the values'
+// last write. True when everything reached the disk.
+bool sayWhatWasSaved(const std::string& dataFolder, const std::vector<host::FileWrites>& beforeEnd,
+                     const std::vector<host::FileWrites>& atEnd) {
+    int failed = 0;
+    int writtenByTheEnd = 0;
+    std::string unsaved;
+    for (const host::FileWrites& file : atEnd) {
+        failed += file.failed;
+        if (!file.latestWritten) {
+            const bool inData = file.path.compare(0, dataFolder.size(), dataFolder) == 0;
+            unsaved += (unsaved.empty() ? "" : "; ") + whatFileHolds(file.path) + " are not in '" +
+                       (inData ? file.path.substr(dataFolder.size()) : file.path) + "'";
+            continue;
+        }
+        for (const host::FileWrites& before : beforeEnd) {
+            if (before.path == file.path && !before.latestWritten) {
+                ++writtenByTheEnd;
+            }
+        }
+    }
+    if (!unsaved.empty()) {
+        std::fprintf(stderr, "%s: the run could not save the game's state in '%s': %s (%d failed writes)\n", "game",
+                     dataFolder.c_str(), unsaved.c_str(), failed);
+        return false;
+    }
+    const char* writer = writtenByTheEnd == static_cast<int>(atEnd.size()) ? "the end of the run"
+                         : writtenByTheEnd == 0                            ? "later writes"
+                                                                           : "later writes and the end of the run";
+    std::fprintf(stderr,
+                 "%s: %d writes of the game's state in '%s' failed during the run; %s wrote it all again: "
+                 "nothing is lost\n",
+                 "game", failed, dataFolder.c_str(), writer);
+    return true;
+}
+
 }  // namespace
 
 int GameProgram::main(int argc, char** argv, const DelegateFactory& makeDelegate, const Driver& driver) {
@@ -236,6 +289,8 @@ int GameProgram::run(const ProgramOptions& options, const GameScript* script, co
     m_options = options;
     m_script = script;
     m_driver = driver;
+    // What this run's end says it saved comes from this run's writes alone.
+    host::clearFileWriteRecords();
 
     CCDevice::setProfile(options.device);
     if (!options.bundle.empty()) {
@@ -396,16 +451,16 @@ int GameProgram::run(const ProgramOptions& options, const GameScript* script, co
     }
     CCApplication::setMainLoopRunner(nullptr);
 
-    // The values' last writes end before the run does: a scripted run counts them among its failed
-    // writes, and the data folder's lock (held until the process ends, or moved by a later run)
-    // never goes while one is under way.
+    // The values' last writes end before the run does: a scripted run says what they saved, and the
+    // data folder's lock (held until the process ends, or moved by a later run) never goes while
+    // one is under way.
+    const std::vector<host::FileWrites> beforeEnd = host::filesWithFailedWrites();
     host::purgeDefaultsStore();
     CCLogSetHook(previousHook);
     g_logHistory = nullptr;
-    if (m_script != nullptr && m_exitStatus == 0 && host::failedWrites() > 0) {
+    const std::vector<host::FileWrites> atEnd = host::filesWithFailedWrites();
+    if (m_script != nullptr && !atEnd.empty() && !sayWhatWasSaved(dataFolder, beforeEnd, atEnd) && m_exitStatus == 0) {
         // A scripted run stands for a player's session: one whose state was not saved has failed.
-        std::fprintf(stderr, "%s: the run could not save the game's state in '%s' (%d failed writes)\n", "game",
-                     dataFolder.c_str(), host::failedWrites());
         m_exitStatus = 1;
     }
     m_controller.reset();

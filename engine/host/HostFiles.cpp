@@ -8,6 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -473,17 +474,55 @@ bool replaceOwnFile(const std::string& path, const void* data, size_t size) {
     return replaceFile(path, data, size);
 }
 
+namespace {
+
+// The files whose writes failed, with the outcome of each one's latest write. Only files that
+// failed are kept, so the list stays as short as the run's troubles. Never destroyed: a write made
+// while the process's globals go (a store dropped at exit) still finds it.
+std::mutex g_fileWritesMutex;
+std::vector<FileWrites>& fileWrites() {
+    static auto* const records = new std::vector<FileWrites>;
+    return *records;
+}
+
+void recordWrite(const std::string& path, bool written) {
+    std::lock_guard<std::mutex> lock(g_fileWritesMutex);
+    std::vector<FileWrites>& records = fileWrites();
+    auto file =
+        std::find_if(records.begin(), records.end(), [&path](const FileWrites& record) { return record.path == path; });
+    if (file == records.end()) {
+        if (written) return;
+        file = records.insert(records.end(), FileWrites{path});
+    }
+    file->latestWritten = written;
+    if (!written) ++file->failed;
+}
+
+}  // namespace
+
 bool writeFileAtomically(const std::string& path, const void* data, size_t size) {
     if (replaceFile(path, data, size)) {
+        recordWrite(path, true);
         reportAtomicWrite(path);
         return true;
     }
     ++g_failedWrites;
+    recordWrite(path, false);
     return false;
 }
 
 int failedWrites() {
     return g_failedWrites.load();
+}
+
+std::vector<FileWrites> filesWithFailedWrites() {
+    std::lock_guard<std::mutex> lock(g_fileWritesMutex);
+    return fileWrites();
+}
+
+void clearFileWriteRecords() {
+    std::lock_guard<std::mutex> lock(g_fileWritesMutex);
+    fileWrites().clear();
 }
 
 std::string folderWriteProblem(const std::string& folder) {

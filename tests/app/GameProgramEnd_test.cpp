@@ -1,7 +1,9 @@
 // The program's end, in the process that ran it: two runs one after the other on two data folders,
 // as a program that plays on (a bot, a benchmark) makes them. When a run returns, its values are on
 // disk and final and the values' writer is gone; its folder's lock is held until the last write
-// has landed, so a second run that takes the folder then cannot have its values written over.
+// has landed, so a second run that takes the folder then cannot have its values written over. And
+// a scripted run whose writes failed says at its end what reached the disk.
+#include "CCCommon.h"
 #include "CCUserDefault.h"
 #include "GameProgram.h"
 #include "HostFiles.h"
@@ -19,8 +21,11 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -153,6 +158,91 @@ bool threadAlive(pid_t thread) {
     return ::syscall(SYS_tgkill, ::getpid(), thread, 0) == 0 || errno != ESRCH;
 }
 
+// What the process writes to standard error while it stands, read from a pipe: a file would take
+// the size limit of a full disk (test::FullDisk) too.
+class ErrorCapture {
+public:
+    ErrorCapture() {
+        int ends[2];
+        if (::pipe(ends) != 0) return;
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        ::dup2(ends[1], STDERR_FILENO);
+        ::close(ends[1]);
+        reader_ = std::thread([this, from = ends[0]] {
+            char buffer[4096];
+            for (ssize_t got; (got = ::read(from, buffer, sizeof buffer)) > 0;) text_.append(buffer, got);
+            ::close(from);
+        });
+    }
+    ~ErrorCapture() { finish(); }
+    ErrorCapture(const ErrorCapture&) = delete;
+    ErrorCapture& operator=(const ErrorCapture&) = delete;
+
+    // Standard error back where it was; all that was written meanwhile.
+    const std::string& finish() {
+        if (saved_ >= 0) {
+            std::fflush(stderr);
+            ::dup2(saved_, STDERR_FILENO);
+            ::close(saved_);
+            saved_ = -1;
+            reader_.join();
+        }
+        return text_;
+    }
+
+private:
+    int saved_ = -1;
+    std::thread reader_;
+    std::string text_;
+};
+
+struct ScriptedEnd {
+    bool filled = false;  // the disk filled as the script tapped
+    int status = -1;
+    std::string errors;  // what the run wrote to standard error
+};
+
+// A scripted run of the game program on the stand-in scene and the data folder `data`: a value is
+// saved, then the disk fills as the script taps, and two more values are set, their writes refused.
+// With `roomBack` the room comes back when the script has ended and every write of it has been
+// tried (its last log line), before the run's own end: the values' second try at the end then
+// writes them. Otherwise the disk stays full until the run has returned.
+ScriptedEnd runScriptOn(const std::string& work, const std::string& data, bool roomBack) {
+    const std::string script = work + "full-disk.script";
+    EXPECT_TRUE(test::writeTextFile(script,
+                                    "frames 2\n"
+                                    "set value coins 10\n"
+                                    "tap 160 240\n"
+                                    "set value coins 650\n"
+                                    "set value level 2\n"));
+    std::vector<std::string> args = {
+        "game", "--headless", "--virtual-clock",      "--seed",   "1",   "--bundle", GAME_BUNDLE, "--data",
+        data,   "--journal",  work + "journal.jsonl", "--script", script};
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    std::optional<test::FullDisk> full;
+    ScriptedEnd end;
+    // The hook sees each log line as it is written, on the thread that writes it.
+    const CCLogHook previous = CCLogSetHook([&full, &end, roomBack](const char* message) {
+        if (std::strstr(message, "stand-in: touch") != nullptr && !full) {
+            end.filled = full.emplace().made();
+        } else if (roomBack && std::strstr(message, "script: data files written") != nullptr) {
+            full.reset();
+        }
+    });
+    {
+        ErrorCapture errors;
+        end.status = GameProgram::main(static_cast<int>(argv.size()), argv.data(), [] {
+            return std::unique_ptr<CCApplication>(std::make_unique<StandInDelegate>());
+        });
+        full.reset();
+        end.errors = errors.finish();
+    }
+    CCLogSetHook(previous);
+    return end;
+}
+
 }  // namespace
 
 TEST(GameProgramEnd, ARunEndsWithItsValuesOnDiskBeforeItsFolderCanBeTaken) {
@@ -184,4 +274,43 @@ TEST(GameProgramEnd, ARunEndsWithItsValuesOnDiskBeforeItsFolderCanBeTaken) {
     EXPECT_EQ(coinsIn(second), 21);
     EXPECT_EQ(coinsIn(first), 11);
     EXPECT_TRUE(lockable(first));
+}
+
+// What a scripted run says at its end follows what is on disk then: the values whose writes the
+// full disk refused, written by the end's second try once room is back, are saved (status 0, and
+// the words say the end wrote them); still refused, they are not, and the words say which values
+// are missing from which file (status 1).
+TEST(GameProgramEnd, AScriptedRunSaysWhatItsEndSaved) {
+    struct Case {
+        const char* folder;
+        bool roomBack;
+        int status;
+        std::string said;  // after "game: " and before the count of failed writes, which varies
+        std::string notSaid;
+        int coins;
+    };
+    test::IsolatedUserFolders users;
+    test::TemporaryDirectory work;
+    const std::string back = work.path() + "back/";
+    const std::string full = work.path() + "full/";
+    const Case cases[] = {
+        {"back/", true, 0,
+         " writes of the game's state in '" + back +
+             "' failed during the run; the end of the run wrote it all again: nothing is lost\n",
+         "could not save", 650},
+        {"full/", false, 1,
+         "game: the run could not save the game's state in '" + full +
+             "': the player's latest values are not in 'UserDefaults.plist' (",
+         "nothing is lost", 10},
+    };
+    for (const Case& expected : cases) {
+        SCOPED_TRACE(expected.roomBack ? "room back before the end" : "still full at the end");
+        const std::string data = work.path() + expected.folder;
+        const ScriptedEnd end = runScriptOn(work.path(), data, expected.roomBack);
+        ASSERT_TRUE(end.filled) << "the disk did not fill at the script's tap";
+        EXPECT_EQ(end.status, expected.status) << end.errors;
+        EXPECT_NE(end.errors.find(expected.said), std::string::npos) << end.errors;
+        EXPECT_EQ(end.errors.find(expected.notSaid), std::string::npos) << end.errors;
+        EXPECT_EQ(coinsIn(data), expected.coins);
+    }
 }

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +27,19 @@ std::string makeTemporaryFolder() {
 }
 
 }  // namespace
+
+FullDisk::FullDisk() {
+    previousSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+    ::getrlimit(RLIMIT_FSIZE, &previous_);
+    rlimit small = previous_;
+    small.rlim_cur = 16;
+    made_ = ::setrlimit(RLIMIT_FSIZE, &small) == 0;
+}
+
+FullDisk::~FullDisk() {
+    ::setrlimit(RLIMIT_FSIZE, &previous_);
+    std::signal(SIGXFSZ, previousSignal_);
+}
 
 TemporaryDirectory::TemporaryDirectory() : path_(makeTemporaryFolder()) {}
 

@@ -2,6 +2,8 @@
 // it, small helpers to write and read whole files, and a count of the atomic writes of this process.
 #pragma once
 
+#include <sys/resource.h>
+
 #include <map>
 #include <mutex>
 #include <optional>
@@ -71,6 +73,23 @@ private:
     std::string folder_;  // ending in '/'
     mutable std::mutex mutex_;
     std::map<std::string, int> counts_;
+};
+
+// Lets no file of this process grow past a few bytes, as a full disk would stop a write part way
+// (the write fails with EFBIG rather than ENOSPC, and the signal it raises is ignored meanwhile),
+// for as long as it stands. Pipes are not files: what goes to one still goes.
+class FullDisk {
+public:
+    FullDisk();
+    ~FullDisk();
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+    bool made() const { return made_; }
+
+private:
+    rlimit previous_{};
+    void (*previousSignal_)(int) = nullptr;
+    bool made_ = false;
 };
 
 bool writeTextFile(const std::string& path, const std::string& contents);

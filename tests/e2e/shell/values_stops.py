@@ -7,14 +7,19 @@ line of that log while its script would go on for an hour:
    sends it, with the pipe's reader gone first (a terminal's tee ends with it), N runs (default 2):
    the values file holds life 5 and coins 38.
 2. The same with SIGQUIT, the terminal's quit key.
-3. The same with SIGHUP ignored from the start, as nohup starts a program: the run goes on past it,
-   and SIGTERM then ends it with the heart on disk.
+3. The same with SIGHUP ignored from the start, as nohup starts a program: when it is sent the
+   game still ignores it (the kernel then drops it at once, so nothing is left to wait for), and
+   SIGTERM then ends the run with the heart on disk.
 4. Level 1 won with each fsync delayed 0.3 s (strace; skipped without it), SIGHUP as the win is
    judged and its banner shown, while its values are being written: the values file holds the win
    (ml 2, score1 266, life 5).
 5. The disk full from level 1's board on (disk_conditions.FullDisk), level 1 won and level 2 begun
-   on it, the room given back, then SIGTERM with no value set since: the end's write puts level 2,
-   ml 2, score1 266 and life 5 on disk, and the log says so.
+   on it, every write of them refused (a flush of the script waits for the writer's try of each),
+   then SIGTERM with no value set since, in two cases:
+   - the room given back first: the end's write puts level 2, ml 2, score1 266 and life 5 on disk,
+     its log says so, and the run's last words say that writes failed and the end wrote it all;
+   - the disk still full: the values file keeps what it held, and the last words say that the
+     player's latest values are not in UserDefaults.plist.
 Every run must end through the frame loop (an exit status, not the signal's default action).
 """
 
@@ -26,7 +31,6 @@ import signal
 import subprocess
 import sys
 import threading
-import time
 
 from data_files import game_environment, stored_values, text_of
 from disk_conditions import FullDisk
@@ -56,8 +60,13 @@ BOUGHT = "levelLayer->updateCoins()"
 JUDGED = "showFinishBar"
 BOARD_1 = "GameScene::onNodeLoaded level: 1"
 BOARD_2 = "GameScene::onNodeLoaded level: 2"
-# values_win.script's win, then the win dialog's next button: level 2's board; then an hour more.
-NEXT_LEVEL = 'tap 160 168\nawait log "' + BOARD_2 + '" 10\nwait 3600\n'
+# values_win.script's win, then the win dialog's next button: level 2's board, loaded within the
+# tap's frames. Then a value set as it already is: its flush waits until the values' writer has
+# tried every change made so far (on a full disk, each refused). The await after it finds its node
+# at once and prints its line only then: all is tried, nothing left to write. Then an hour more.
+NEXT_LEVEL = ('tap 160 168\nexpect log "' + BOARD_2 + '" 1\nset value gl 1\nawait node "GameScene" 1\n'
+              'wait 3600\n')
+ALL_TRIED = 'await node "GameScene" 1: after'
 HEART_ON_DISK = {"life": 5, "coins": 38}
 WIN_ON_DISK = {"ml": 2, "score1": 266, "life": 5}
 
@@ -106,11 +115,15 @@ class Run:
 
         self.errors = os.path.join(work, "errors.txt")
         self.log = os.path.join(work, "log.txt")
-        with open(self.errors, "wb") as errors:
-            self.process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=errors, stdin=subprocess.DEVNULL,
-                                            env=game_environment(delay_fsyncs), preexec_fn=prepare)
+        # Standard error on a pipe too: a file would take the game's file size limit of a full disk.
+        self.process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                        stdin=subprocess.DEVNULL, env=game_environment(delay_fsyncs),
+                                        preexec_fn=prepare)
+        self.error_lines = []
         self.reader = threading.Thread(target=self.read, args=(reader_leaves_at,), daemon=True)
         self.reader.start()
+        self.error_reader = threading.Thread(target=self.read_errors, daemon=True)
+        self.error_reader.start()
 
     def read(self, leave_at):
         for line in self.process.stdout:
@@ -123,6 +136,11 @@ class Run:
         with self.seen:
             self.lines.append(None)  # no more lines
             self.seen.notify_all()
+
+    def read_errors(self):
+        for line in self.process.stderr:
+            self.error_lines.append(line.decode("utf-8", "replace"))
+        self.process.stderr.close()
 
     def await_line(self, text):
         """Whether a line holding `text` came before the log ended."""
@@ -155,9 +173,27 @@ class Run:
             self.process.kill()
             status = self.process.wait()
         self.reader.join(timeout=60)
+        self.error_reader.join(timeout=60)
         with open(self.log, "w", encoding="utf-8") as handle:
             handle.writelines(line for line in self.lines if line)
+        with open(self.errors, "w", encoding="utf-8") as handle:
+            handle.writelines(self.error_lines)
         return status
+
+    def ignores(self, number):
+        """Whether the game (strace's child when traced) ignores the signal, and neither catches
+        nor blocks it: what /proc says of its main thread."""
+        target = self.process.pid
+        if self.traced:
+            with open(f"/proc/{target}/task/{target}/children", encoding="ascii") as handle:
+                target = int(handle.read().split()[0])
+        masks = {}
+        with open(f"/proc/{target}/status", encoding="ascii") as handle:
+            for line in handle:
+                field, _, value = line.partition(":")
+                if field in ("SigIgn", "SigCgt", "SigBlk"):
+                    masks[field] = int(value, 16) >> (number - 1) & 1
+        return masks == {"SigIgn": 1, "SigCgt": 0, "SigBlk": 0}
 
     def describe(self, status):
         ending = f"signal {signal.Signals(-status).name}" if status < 0 else f"status {status}"
@@ -184,13 +220,12 @@ def stopped(game, bundle, work, name, stop, script, values, trigger, wanted, ign
     if not run.await_line(trigger):
         run.process.kill()
         return [f"{name}: '{trigger}' never came; {run.describe(run.end())}"]
-    run.signal(stop)
     failures = []
+    if ignored and not run.ignores(stop):
+        failures.append(f"{name}: the game does not ignore {stop.name}, which it was started to ignore")
+    run.signal(stop)
     if ignored:
-        # Past the ignored stop the run goes on; SIGTERM then ends it.
-        time.sleep(1)
-        if run.process.poll() is not None or run.said("headless: drew"):
-            failures.append(f"{name}: the run ended at {stop.name}, which it was started to ignore")
+        # An ignored signal is dropped as it is sent, with nothing left to come; SIGTERM ends the run.
         run.signal(signal.SIGTERM)
     status = run.end()
     if status < 0:
@@ -202,8 +237,8 @@ def stopped(game, bundle, work, name, stop, script, values, trigger, wanted, ign
     return failures
 
 
-def full_disk_then_room(game, bundle, work):
-    name = "the disk full from level 1's board on, room back, then SIGTERM"
+def full_disk_at_the_end(game, bundle, work, room_back):
+    name = "the disk full from level 1's board on, " + ("room back, " if room_back else "still full, ") + "then SIGTERM"
     data = prepare(work, {})
     failures = []
     with FullDisk(data) as disk:
@@ -218,14 +253,23 @@ def full_disk_then_room(game, bundle, work):
             run.process.kill()
             return [f"{name}: level 1's board never came; {run.describe(run.end())}"]
         disk.fill()
-        if not run.await_line(BOARD_2):
+        # Once the writer has tried every change, no write is left to find the room given back
+        # before the end: one still to come when the board shows would write the values during the
+        # run, and leave the end nothing to write.
+        if not run.await_line(ALL_TRIED):
             run.process.kill()
-            return [f"{name}: level 2's board never came; {run.describe(run.end())}"]
+            return [f"{name}: level 2's board and the flush after it never came; {run.describe(run.end())}"]
         # What the disk holds while full: the win and the next level must not be there yet, or this
         # run shows nothing of the end's write.
         before = stored(data)
-        disk.clear()
+        # Stopped meanwhile (every thread of it: the stop reported), the game turns its frame loop
+        # no more between the room's return and the stop's arrival.
+        run.signal(signal.SIGSTOP)
+        os.waitid(os.P_PID, run.process.pid, os.WSTOPPED | os.WEXITED | os.WNOWAIT)
+        if room_back:
+            disk.clear()
         run.signal(signal.SIGTERM)
+        run.signal(signal.SIGCONT)
         status = run.end()
         if not run.said(disk.refusal):
             failures.append(f"{name}: no write was refused with '{disk.refusal}' ({disk.how()})")
@@ -233,12 +277,27 @@ def full_disk_then_room(game, bundle, work):
             failures.append(f"{name}: the win reached the disk while it was full ({before})")
         if status < 0:
             failures.append(f"{name}: not ended through the frame loop: {run.describe(status)}")
-        wanted = dict(WIN_ON_DISK, level=2)
-        whole, seen = holds(data, wanted)
-        if not whole:
-            failures.append(f"{name}: the values file holds {seen}, not {wanted}; {run.describe(status)}")
-        if not run.said("could not be written before are written at the end"):
-            failures.append(f"{name}: the log does not say that the end wrote the values")
+        errors = "".join(run.error_lines)
+        if room_back:
+            wanted = dict(WIN_ON_DISK, level=2)
+            whole, seen = holds(data, wanted)
+            if not whole:
+                failures.append(f"{name}: the values file holds {seen}, not {wanted}; {run.describe(status)}")
+            if not run.said("could not be written before are written at the end"):
+                failures.append(f"{name}: the log does not say that the end wrote the values")
+            said = "failed during the run; the end of the run wrote it all again: nothing is lost"
+            if said not in errors or "could not save" in errors:
+                failures.append(f"{name}: the last words do not say that the end wrote it all: {errors!r}")
+        else:
+            seen = stored(data)
+            if seen != before:
+                failures.append(f"{name}: the values file holds {seen}, not what it held while full, {before}")
+            if not run.said("cannot be written at the end either"):
+                failures.append(f"{name}: the log does not say that the end could not write the values")
+            said = (f"the run could not save the game's state in '{data}/': the player's latest values are not in "
+                    "'UserDefaults.plist' (")
+            if said not in errors or "nothing is lost" in errors:
+                failures.append(f"{name}: the last words do not say which values are not in which file: {errors!r}")
         print(f"values_stops: {name} ({disk.how()}): ended with status {status}, the values file holds {seen}",
               flush=True)
     return failures
@@ -271,7 +330,8 @@ def main():
     else:
         print("values_stops: SKIPPED: the win with slow fsyncs needs strace (scripts/setup.sh installs it)",
               flush=True)
-    failures += full_disk_then_room(game, bundle, os.path.join(work, "full"))
+    for room_back, folder in ((True, "full"), (False, "still-full")):
+        failures += full_disk_at_the_end(game, bundle, os.path.join(work, folder), room_back)
     for failure in failures:
         print(f"values_stops: FAIL {failure}", flush=True)
     if failures:

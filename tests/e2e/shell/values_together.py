@@ -16,9 +16,13 @@ play's states whole, the values of a change all old or all new:
    level and the best result.
 
 Every stat call of the game is held 2 ms (strace's delay). The frame thread looks for the older
-version's values file at each value it reads or sets, so a change made as two sets gives the writer
-the time to take the first set on its own, and a kill after that write leaves half the change; a
-change made as one set of the store is written whole whatever the timing.
+version's values file at each value it reads or sets, which often gives the writer the time to take
+the first of two sets on its own. Only often: a writer that comes later takes both sets in one write,
+so no kill can find half a change however the kills fall, and nothing from outside the process can
+make the frame thread wait for the writer between the sets. So this play shows what kills leave on
+disk, and a change split into two sets fails it only by chance; that each change is one set of the
+store is held by the unit tests with a recording store (the heart purchase's in AddHeartLayer_test,
+a level's start and win in BoardModelMoves_test, the others beside them), which fail at once.
 
 Without strace the test reports itself skipped (status 77).
 """

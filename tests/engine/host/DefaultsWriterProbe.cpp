@@ -5,9 +5,15 @@
 //   DefaultsWriterProbe read <file>           : opens the store as a new start does (removing the
 //       temporaries of killed writes) and prints "step <n> whole" when every key holds the step's
 //       value, else what it found
-//   DefaultsWriterProbe exit <folder>         : locks and declares the data folder as the game does,
-//       sets "coins" to 1 and then 2 in the shared store, and ends with exit(3) at once, as a fatal
-//       error in the middle of a run ends the game: the last value must still reach the folder
+//   DefaultsWriterProbe exit <folder>         : locks and declares the data folder as the game does
+//       and opens its log there ("probe.log": the host's lines go to standard output, which the
+//       log takes, as the game's log does), saves "coins" 1 in the shared store, sets it to 2 while
+//       the disk is full (a file size limit), gives the room back and ends with exit(3) at once, as
+//       a fatal error in the middle of a run ends the game: the store's second try at the exit must
+//       write 2 into the folder and say so in the log, which the program made before its values
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +24,8 @@
 #include "HostDefaultsStore.h"
 #include "HostFiles.h"
 #include "HostFolderLock.h"
+#include "HostLog.h"
+#include "HostLogRoute.h"
 
 namespace {
 
@@ -57,6 +65,11 @@ int read(const std::string& path) {
     return 0;
 }
 
+void logLine(const char* message) {
+    std::printf("%s\n", message);
+    std::fflush(stdout);
+}
+
 int exitWithAWritePending(const std::string& folder) {
     // Held until the process ends, as the game holds its folder.
     auto* lock = new engine::host::FolderLock;
@@ -66,8 +79,33 @@ int exitWithAWritePending(const std::string& folder) {
     }
     engine::host::setUserDataDirectory(folder);
     engine::host::declareDataFolder(engine::host::userDataDirectory(), lock->folderDescriptor());
-    engine::host::defaultsStore().setInteger("coins", 1);
-    engine::host::defaultsStore().setInteger("coins", 2);
+    // The program's log, made before the values' store is first used: the exit ends it only after
+    // the store's last write, which the store's own end at the exit guarantees (and which a store
+    // ended with the process's globals, in the order they were made, would come after).
+    static engine::host::LogRoute log;
+    const std::string problem = log.open(engine::host::userDataDirectory() + "probe.log", {});
+    if (!problem.empty()) {
+        std::fprintf(stderr, "cannot open the log: %s\n", problem.c_str());
+        return 1;
+    }
+    engine::host::setLogSink(logLine);
+    engine::host::DefaultsStore& store = engine::host::defaultsStore();
+    store.setInteger("coins", 1);
+    if (!store.flush()) return 1;
+    // The disk full: no file of the process grows past a few bytes.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit room{};
+    ::getrlimit(RLIMIT_FSIZE, &room);
+    rlimit full = room;
+    full.rlim_cur = 16;
+    if (::setrlimit(RLIMIT_FSIZE, &full) != 0) return 1;
+    store.setInteger("coins", 2);
+    const bool written = store.flush();
+    ::setrlimit(RLIMIT_FSIZE, &room);
+    if (written) {
+        std::fprintf(stderr, "the full disk took the write\n");
+        return 1;
+    }
     std::exit(3);
 }
 

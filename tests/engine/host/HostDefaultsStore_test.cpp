@@ -11,7 +11,6 @@
 #include <pthread.h>
 #include <sched.h>
 #include <sys/ioctl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,6 +34,7 @@
 
 using engine::host::DefaultsValue;
 using engine::host::FileDefaultsStore;
+using engine::test::FullDisk;
 
 namespace {
 
@@ -679,31 +679,6 @@ private:
     std::string folder_;
     int fd_ = -1;
     bool immutable_ = false, moded_ = false;
-};
-
-// Lets no file of this process grow past a few bytes, as a full disk would stop a write part way
-// (the write fails with EFBIG rather than ENOSPC, and the signal it raises is ignored meanwhile).
-class FullDisk {
-public:
-    FullDisk() {
-        previousSignal_ = std::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &previous_);
-        rlimit small = previous_;
-        small.rlim_cur = 16;
-        made_ = ::setrlimit(RLIMIT_FSIZE, &small) == 0;
-    }
-    ~FullDisk() {
-        ::setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previousSignal_);
-    }
-    FullDisk(const FullDisk&) = delete;
-    FullDisk& operator=(const FullDisk&) = delete;
-    bool made() const { return made_; }
-
-private:
-    rlimit previous_{};
-    void (*previousSignal_)(int) = SIG_DFL;
-    bool made_ = false;
 };
 
 }  // namespace

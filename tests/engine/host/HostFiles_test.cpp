@@ -140,6 +140,52 @@ TEST(HostFiles, AtomicWriteThatCannotCreateItsFolderFailsAndSaysWhy) {
     EXPECT_EQ(engine::test::readTextFile(temp.path() + "plain"), "not a folder");
 }
 
+// Each file a write failed for is recorded, in the order of its first failure, with how many of its
+// writes failed and whether its latest write succeeded: a write after the failures holds the whole
+// file again, one that failed last leaves it unsaved. Files that never failed are not listed, and
+// clearing the records starts afresh. A write fails here while a plain file stands where its folder
+// must be made.
+TEST(HostFiles, EachFileAWriteFailedForIsRecordedWithWhetherItsLatestWriteSucceeded) {
+    TemporaryDirectory temp;
+    const auto block = [&temp](const std::string& folder) {
+        std::filesystem::remove_all(temp.path() + folder);
+        return engine::test::writeTextFile(temp.path() + folder, "in the way");
+    };
+    const auto unblock = [&temp](const std::string& folder) { std::filesystem::remove(temp.path() + folder); };
+    const auto write = [&temp](const std::string& path) {
+        return engine::host::writeFileAtomically(temp.path() + path, "state", 5);
+    };
+    g_hostMessages.clear();
+    engine::host::setLogSink(captureHostLog);
+    engine::host::clearFileWriteRecords();
+    EXPECT_TRUE(write("kept/state"));
+    ASSERT_TRUE(block("mended"));
+    ASSERT_TRUE(block("lost"));
+    EXPECT_FALSE(write("mended/state"));
+    EXPECT_FALSE(write("lost/state"));
+    unblock("lost");
+    EXPECT_TRUE(write("lost/state"));
+    ASSERT_TRUE(block("lost"));
+    EXPECT_FALSE(write("lost/state"));
+    EXPECT_FALSE(write("mended/state"));
+    unblock("mended");
+    EXPECT_TRUE(write("mended/state"));
+    EXPECT_TRUE(write("kept/state"));
+    engine::host::setLogSink(nullptr);
+
+    const std::vector<engine::host::FileWrites> records = engine::host::filesWithFailedWrites();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].path, temp.path() + "mended/state");
+    EXPECT_EQ(records[0].failed, 2);
+    EXPECT_TRUE(records[0].latestWritten);
+    EXPECT_EQ(records[1].path, temp.path() + "lost/state");
+    EXPECT_EQ(records[1].failed, 2);
+    EXPECT_FALSE(records[1].latestWritten);
+
+    engine::host::clearFileWriteRecords();
+    EXPECT_TRUE(engine::host::filesWithFailedWrites().empty());
+}
+
 // Every numbered place taken, the last ones by something a copy cannot replace (folders): the
 // newest damage goes to the highest place that can take it; when none can, the log says plainly
 // that the damaged file is not kept.

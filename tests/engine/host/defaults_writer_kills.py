@@ -14,10 +14,12 @@ left is removed by that start. When the count finds more writes than rounds (a r
 as more than one change), the kills still run at each call counted, and each must leave one round
 whole: a kill between two changes of one round would leave part of it.
 
-Before the kills, the probe ends itself with exit(3) right after two sets in the shared store, on a
-data folder it locked and declared as the game does (a fatal error in the middle of a run): the
-store's last write is made at the exit, while the folder's declaration and the log still stand, and
-the folder holds the second value. This one needs no strace.
+Before the kills, the probe ends itself with exit(3) (a fatal error in the middle of a run) on a
+data folder it locked and declared as the game does, with its log in it: coins 1 saved, then 2 set
+while the disk was full, and the room given back. The store's second try is made at the exit,
+while the folder's declaration and the program's log (made before the values) still stand: the
+folder holds coins 2, and the log, not the terminal, says that the end wrote them. This one needs
+no strace.
 """
 
 import os
@@ -106,23 +108,36 @@ def killed_at(probe, work, call, number, expected):
 
 
 def exit_with_a_write_pending(probe, work):
-    """The probe's exit(3) with a write under way and one pending: the failures found."""
+    """The probe's exit(3) with a write that failed on a full disk and the room back since: the
+    failures found."""
     folder = os.path.join(work, "exit", "a data folder")
     result = subprocess.run([probe, "exit", folder], stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=environment(),
                             stdin=subprocess.DEVNULL, timeout=TIMEOUT)
     errors = result.stderr.decode("utf-8", "replace").strip()
+    terminal = result.stdout.decode("utf-8", "replace")
     try:
         with open(os.path.join(folder, "UserDefaults.plist"), "rb") as handle:
             coins = plistlib.load(handle).get("coins")
     except (OSError, plistlib.InvalidFileException, ValueError) as error:
         coins = f"unreadable ({error})"
-    print(f"defaults_writer_kills: ended by exit(3) with a write pending: status {result.returncode}, "
+    try:
+        with open(os.path.join(folder, "probe.log"), encoding="utf-8", errors="replace") as handle:
+            log = handle.read()
+    except OSError as error:
+        log = f"unreadable ({error})"
+    print(f"defaults_writer_kills: ended by exit(3) with a failed write to try again: status {result.returncode}, "
           f"the folder holds coins {coins}", flush=True)
     failures = []
+    moment = "ended by exit(3) with a failed write to try again"
     if result.returncode != 3:
-        failures.append(f"ended by exit(3) with a write pending: status {result.returncode}; {errors[:2000]}")
+        failures.append(f"{moment}: status {result.returncode}; {errors[:2000]}")
     if coins != 2:
-        failures.append(f"ended by exit(3) with a write pending: the folder holds coins {coins}, not 2")
+        failures.append(f"{moment}: the folder holds coins {coins}, not 2")
+    said = "could not be written before are written at the end"
+    if said not in log:
+        where = "the terminal, after the log had ended" if said in terminal else "nowhere"
+        failures.append(f"{moment}: the program's log does not say that the end wrote the values (said in {where}); "
+                        f"the log: {log!r}")
     return failures
 
 
