@@ -29,6 +29,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -168,6 +169,18 @@ std::string whatFileHolds(const std::string& path) {
     return "the latest contents";
 }
 
+// The files of the data folder whose writes failed in this run: the game's state. Files written
+// elsewhere (a script's screenshots) are not, and a script whose screenshot fails says so itself.
+std::vector<host::FileWrites> filesWithFailedWritesIn(const std::string& dataFolder) {
+    std::vector<host::FileWrites> files = host::filesWithFailedWrites();
+    files.erase(std::remove_if(files.begin(), files.end(),
+                               [&](const host::FileWrites& file) {
+                                   return file.path.compare(0, dataFolder.size(), dataFolder) != 0;
+                               }),
+                files.end());
+    return files;
+}
+
 // A scripted run's last words on what it saved, once every write of it has ended, when any of its
 // writes failed: each file is whole on disk as its latest write left it, so a file whose latest
 // write succeeded holds everything, whatever failed before (the values' second try at the end, a
@@ -181,9 +194,8 @@ bool sayWhatWasSaved(const std::string& dataFolder, const std::vector<host::File
     for (const host::FileWrites& file : atEnd) {
         failed += file.failed;
         if (!file.latestWritten) {
-            const bool inData = file.path.compare(0, dataFolder.size(), dataFolder) == 0;
             unsaved += (unsaved.empty() ? "" : "; ") + whatFileHolds(file.path) + " are not in '" +
-                       (inData ? file.path.substr(dataFolder.size()) : file.path) + "'";
+                       file.path.substr(dataFolder.size()) + "'";
             continue;
         }
         for (const host::FileWrites& before : beforeEnd) {
@@ -454,11 +466,11 @@ int GameProgram::run(const ProgramOptions& options, const GameScript* script, co
     // The values' last writes end before the run does: a scripted run says what they saved, and the
     // data folder's lock (held until the process ends, or moved by a later run) never goes while
     // one is under way.
-    const std::vector<host::FileWrites> beforeEnd = host::filesWithFailedWrites();
+    const std::vector<host::FileWrites> beforeEnd = filesWithFailedWritesIn(dataFolder);
     host::purgeDefaultsStore();
     CCLogSetHook(previousHook);
     g_logHistory = nullptr;
-    const std::vector<host::FileWrites> atEnd = host::filesWithFailedWrites();
+    const std::vector<host::FileWrites> atEnd = filesWithFailedWritesIn(dataFolder);
     if (m_script != nullptr && !atEnd.empty() && !sayWhatWasSaved(dataFolder, beforeEnd, atEnd) && m_exitStatus == 0) {
         // A scripted run stands for a player's session: one whose state was not saved has failed.
         m_exitStatus = 1;

@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -313,4 +314,46 @@ TEST(GameProgramEnd, AScriptedRunSaysWhatItsEndSaved) {
         EXPECT_EQ(end.errors.find(expected.notSaid), std::string::npos) << end.errors;
         EXPECT_EQ(coinsIn(data), expected.coins);
     }
+}
+
+// A screenshot is the script's file, not the player's: one that cannot be written fails the script,
+// which names it, and is none of the game's state, whose words the end keeps for the data folder.
+TEST(GameProgramEnd, AScreenshotThatCannotBeWrittenIsNotTheGamesState) {
+    test::TemporaryDirectory work;
+    const std::string script = work.path() + "shot.script";
+    ASSERT_TRUE(test::writeTextFile(script, "frames 2\nset value coins 10\nscreenshot shot\n"));
+    // A folder at the picture's name: the picture cannot replace it.
+    const std::string shots = work.path() + "shots";
+    ASSERT_EQ(::mkdir(shots.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((shots + "/shot.png").c_str(), 0755), 0);
+    const std::string data = work.path() + "data/";
+    std::vector<std::string> args = {"game",
+                                     "--headless",
+                                     "--virtual-clock",
+                                     "--seed",
+                                     "1",
+                                     "--bundle",
+                                     GAME_BUNDLE,
+                                     "--data",
+                                     data,
+                                     "--journal",
+                                     work.path() + "journal.jsonl",
+                                     "--screenshots",
+                                     shots,
+                                     "--script",
+                                     script};
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    int status = -1;
+    std::string errors;
+    {
+        ErrorCapture capture;
+        status = GameProgram::main(static_cast<int>(argv.size()), argv.data(),
+                                   [] { return std::unique_ptr<CCApplication>(std::make_unique<StandInDelegate>()); });
+        errors = capture.finish();
+    }
+    EXPECT_EQ(status, 1) << errors;
+    EXPECT_NE(errors.find("cannot write " + shots + "/shot.png"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("game's state"), std::string::npos) << errors;
+    EXPECT_EQ(coinsIn(data), 10);
 }
