@@ -5,15 +5,15 @@ standard headers into every file of a group, so a file that forgot one of its ow
 compiles there and fails only in the other build.
 
 Each compilation of a g++ configuration's compile_commands.json is run again with -fsyntax-only
-(parsed and checked, nothing generated or written), as many at once as the process may use
-processors. The sources and headers the build generates with its own commands are made first, so
-that the files that include them find them; those written when the project is configured are there
-already.
+(parsed and checked, nothing generated or written). The sources and headers the build generates
+with its own commands are made first, so that the files that include them find them; those written
+when the project is configured are there already.
 
 Usage: check_gxx_syntax.py [--jobs N] <source folder> <scratch build folder> [cmake arguments...]
-At most N compilations run at once (default: one a processor this process may use). The project is configured in the scratch folder with g++, Ninja and the arguments given, by the
-CMake named by the CMAKE environment variable (default: cmake on the PATH). Exits 1 and shows the
-errors of each compilation that fails.
+The project is configured in the scratch folder with g++, Ninja and the arguments given, by the
+CMake named by the CMAKE environment variable (default: cmake on the PATH), and its compilations
+are checked N at a time (default and most: one a processor this process may use). Exits 1 and
+shows the errors of each compilation that fails.
 """
 import concurrent.futures
 import json
@@ -134,8 +134,8 @@ def main(argv):
             print(f"... and {len(lines) - SHOWN_LINES} more lines")
     files = len({entry["file"] for entry in entries})
     if failed:
-        print(f"check_gxx_syntax: {len(failed)} of {len(entries)} compilations fail under g++ "
-              f"(each file needs its own includes): {', '.join(failed)}")
+        print(f"check_gxx_syntax: {len(failed)} of {len(entries)} compilations fail under g++: "
+              f"{', '.join(dict.fromkeys(failed))}")
         return 1
     print(f"check_gxx_syntax: {len(entries)} compilations of {files} files compile under g++")
     return 0
