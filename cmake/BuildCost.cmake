@@ -37,7 +37,9 @@ endif()
 # Precompiled headers shared by a group of targets that all compile with the same flags: the first
 # target of the group precompiles the headers, every later one reuses that header. Only with clang:
 # there the precompiled form loads in a moment and takes about a third off a file's compile; gcc's
-# is several times larger and costs about as much to load as it saves.
+# is several times larger and costs about as much to load as it saves. Each file still includes
+# what it uses: the shared headers would hide a missing include from a clang build, so the test
+# gxx_syntax compiles every file again under g++, where there are none.
 function(engine_share_precompiled_headers target group)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     return()
