@@ -1175,7 +1175,7 @@ class Runner:
               f"{killed_rounds} of them ended in a kill ({killed_rounds / max(rounds, 1):.0%}) and {completed} before "
               f"their kill, the last delays 0 to {longest * 1000:.0f} ms from the start"
               + (f" and 0 to {purchasing * 1000:.0f} ms from the first purchase request" if purchasing > 0 else "")
-              + (f", fitted to {fitted_to}" if fitted_to else ", no whole run measured")
+              + (f", fitted to {fitted_to}" if fitted_to else ", from --max-delay (no whole run measured)")
               + f"; {approved} purchases charged, {coins} coins at the end "
               f"(expected {START_COINS + credits}{owed}), {len(pending_orders(self.last))} orders never answered, "
               f"{self.kills_after_answer} kills after a store answer of their run")
