@@ -4,13 +4,14 @@
 The game runs headless on the virtual clock with a script of play that buys coin packs through the
 simulated store. Each round starts the program on the same data folder and journal, kills it with
 SIGKILL after a random delay (seeded, so the same seed gives the same delays) and checks what is
-listed below. The delays fit the runs as the machine plays them: a round that ends before its kill
-has played a whole run, and the delays after it are drawn within that run's length (and at most
---max-delay), so that most rounds end in a kill on a fast machine as on a loaded one. Round n
-starts its clock n days after the virtual clock's own start, as a player's next session comes on a
-later day: the game's ledger forgets orders settled more than 30 days ago, so a long run keeps the
-orders of its last weeks only, as a player's game does, and not every order of every round under
-one date. The checks:
+listed below. The delays fit the runs as the machine plays them: a round whose first program ends
+before its kill, having played the whole script on a healthy disk, measures a whole run, and the
+delays after it are drawn within that run's length (and at most --max-delay), so that most rounds
+end in a kill on a fast machine as on a loaded one. A round whose disk failed, where the play may
+stop early, and a second program never narrow them. Round n starts its clock n days after the
+virtual clock's own start, as a player's next session comes on a later day: the game's ledger
+forgets orders settled more than 30 days ago, so a long run keeps the orders of its last weeks
+only, as a player's game does, and not every order of every round under one date. The checks:
 
 - the user-defaults file parses as a property list;
 - no value stored before the kill was lost: the runner reads the file over and over while the
@@ -64,13 +65,14 @@ With --fill-share, the data folder is a small tmpfs mounted by the runner (root 
 the run is skipped with status 77) and in that share of the rounds the disk fills up, keeps one
 free page, or turns read-only at a random moment, mostly among the purchases; the condition may
 last over the next start too, and is lifted before the last run; those among the purchases fall
-within what the last whole run played after its first purchase request, so that they come before
-the run's end. The game must then lose nothing:
-it sells nothing while it cannot save, a charge whose credit could not be stored comes back at a
-later start, and the checks above hold throughout. A run that stops at a step the game refused is
-no failure while the disk fails, nor when the game said that progress cannot be saved and the data
-folder indeed has no room for another copy of the values file. A run in which the disk failed in
-none of its rounds fails: it tried nothing of this.
+within what the last whole run on a healthy disk played after its first purchase request, so that
+they come before the run's end. The game must then lose nothing: it sells nothing while it cannot
+save, a charge whose credit could not be stored comes back at a later start, and the checks above
+hold throughout. A run that stops at a step the game refused is no failure while the disk fails,
+nor when the game said that progress cannot be saved and the data folder indeed has no room for
+another copy of the values file. A run in which the disk failed in none of its rounds fails: it
+tried nothing of this. The disk fails at its drawn moment before a kill drawn later, however late
+the runner looks.
 
 Random moments seldom fall between a purchase request and its answer, so before a share
 (FULL_FOLDER_SHARE) of those rounds, and once more before the last run, a purchase is answered on a
@@ -637,8 +639,8 @@ class Runner:
         self.start_script = os.path.join(self.work, "start.script")
         self.kill_trace = os.path.join(self.work, "kill-trace.txt")  # strace's, of a run it kills
         self.missed = []  # kills that did not land on the call asked for
-        # The last round's run of the options' script played to its end: (seconds, seconds after its
-        # first purchase request or None); None when it was not one.
+        # The last round's first program, when it played the options' script to its end on a healthy
+        # disk: (seconds, seconds after its first purchase request or None); None when it did not.
         self.whole_run = None
 
     def command(self, data, journal, seed, round_number, inject=None, play=None):
@@ -768,9 +770,12 @@ class Runner:
         just before it. `inject` (a Kill) has strace kill the run as a thread enters a numbered
         call. `play` (a script and a services configuration) replaces the options' own. Returns
         whether the round ended in a kill: of the first program, or of a second that held the
-        folder once the first had ended. A run of the options' script played to its end (status 0)
-        is a measure of a whole run, kept in `whole_run`: (its seconds, the seconds it played after
-        its first purchase request or None)."""
+        folder once the first had ended. The first program's run of the options' script, played to
+        its end (status 0) on a disk that did not fail from its start to its end, is a measure of a
+        whole run, kept in `whole_run`: (its seconds, the seconds it played after its first purchase
+        request or None). A run on a failing disk measures none: its play may stop early, and while
+        the runner turns the disk read-only (which waits until no file is open for writing) it does
+        not see the program run, so the run seems to end before it did. Nor does a second program."""
         self.journal_read.update()
         self.could_not_save = False
         self.whole_run = None
@@ -796,6 +801,13 @@ class Runner:
             # either runs (each is looked at, to note it seen running).
             return any([program.running() for program in (first, second) if program is not None])
 
+        def fail_disk():
+            nonlocal disk_failing
+            if self.disk.impose(fill[0]):
+                disk_failing = True
+                self.filled_rounds += 1
+                self.conditions[fill[0]] = self.conditions.get(fill[0], 0) + 1
+
         try:
             while running() and (deadline is None or time.monotonic() < deadline):
                 self.observe(f"{when}, while playing")
@@ -813,12 +825,14 @@ class Runner:
                                                              play=play), self.second_output), self.second_output)
                 if fill_at is not None and time.monotonic() >= fill_at:
                     fill_at = None
-                    if self.disk.impose(fill[0]):
-                        disk_failing = True
-                        self.filled_rounds += 1
-                        self.conditions[fill[0]] = self.conditions.get(fill[0], 0) + 1
+                    fail_disk()
                 self.look(when, first, second, lock_before)
                 time.sleep(self.options.poll_ms / 1000.0)
+            # A look that came late, past the disk's moment and the kill's, still fails the disk first
+            # when its moment came first: the draws, not the machine's pace, say in which rounds the
+            # disk failed, and so what the next rounds draw and find.
+            if fill_at is not None and deadline is not None and fill_at <= deadline and running():
+                fail_disk()
             self.look(when, first, second, lock_before)
             # The second goes first: killed after the first, it could take the folder that the
             # first's end frees, and seem to have played in it while the first held it. One that has
@@ -862,7 +876,7 @@ class Runner:
             refused_start = second is not None and status == 2 and first.refused
             if status != 0 and not refused_step and not refused_start:
                 raise Failure(f"{when}: the program exited with status {status} before the kill")
-            if status == 0 and play is None and inject is None:
+            if status == 0 and play is None and inject is None and not disk_failing and not self.could_not_save:
                 ended = first.alive if first.alive is not None else began
                 self.whole_run = (ended - began, ended - bought if bought is not None else None)
         if second is not None:
@@ -1027,10 +1041,14 @@ class Runner:
             self.last = read_state(self.defaults)
             with open(os.path.join(self.data, STORE_FILE), "w") as handle:
                 handle.write(NO_KEPT_TRANSACTION)
+        # The run the delays were last fitted to: one whose first program played the whole script on a
+        # healthy disk (None: none yet, only --max-delay bounds them).
+        fitted_to = None
         if o.max_delay > 0:
             longest, purchasing = o.max_delay, 0.0
         else:
             longest, purchasing = self.calibrate()
+            fitted_to = "the run measured first"
         # How long a whole run plays after its first purchase request, as last measured (None: not
         # yet): the disk fails, and the kill comes, within it.
         after_request = purchasing or None
@@ -1044,7 +1062,7 @@ class Runner:
         killed_rounds = disk_rounds = 0
         say(f"kill_runner: {o.kills} kills, delays 0 to {longest * 1000:.0f} ms from the start"
               + (f", {o.purchase_share:.0%} of them 0 to {purchasing * 1000:.0f} ms from the first purchase request"
-                 if purchasing > 0 else "") + ", each fitted to the last whole run measured"
+                 if purchasing > 0 else "") + ", each fitted to the last whole run on a healthy disk"
               + (f" (at most {o.max_delay * 1000:.0f} ms)" if o.max_delay > 0 else "") + f", seed {o.seed}", flush=True)
         number = 0
         while kills < o.kills:
@@ -1096,10 +1114,14 @@ class Runner:
                 else:
                     completed += 1
                 if self.whole_run is not None:
-                    # A round that ended before its kill played a whole run: the delays that follow
-                    # fit within it, so that their kills come however fast the runs have become.
+                    # A round whose first program played the whole script on a healthy disk measured
+                    # a whole run: the delays that follow fit within it, so that their kills come
+                    # however fast the runs have become. A round that ended early on a failing disk
+                    # leaves them as they were: fitted to it, every later kill would come within its
+                    # first moments.
                     length, after = self.whole_run
                     longest = min(length, o.max_delay) if o.max_delay > 0 else length
+                    fitted_to = f"run {number}"
                     if after is not None:
                         after_request = after
                         purchasing = after if purchasing > 0 else 0.0
@@ -1153,6 +1175,7 @@ class Runner:
               f"{killed_rounds} of them ended in a kill ({killed_rounds / max(rounds, 1):.0%}) and {completed} before "
               f"their kill, the last delays 0 to {longest * 1000:.0f} ms from the start"
               + (f" and 0 to {purchasing * 1000:.0f} ms from the first purchase request" if purchasing > 0 else "")
+              + (f", fitted to {fitted_to}" if fitted_to else ", from --max-delay (no whole run measured)")
               + f"; {approved} purchases charged, {coins} coins at the end "
               f"(expected {START_COINS + credits}{owed}), {len(pending_orders(self.last))} orders never answered, "
               f"{self.kills_after_answer} kills after a store answer of their run")
@@ -1481,8 +1504,8 @@ def main():
     parser.add_argument("--seed", type=int, default=1, help="seeds the kill delays and the program's runs")
     parser.add_argument("--max-delay", type=float, default=0.0,
                         help="longest delay before a kill, in seconds, every delay counted from the start; below it "
-                             "the delays fit the last whole run that a round played (default: no bound; one whole "
-                             "run measured first)")
+                             "the delays fit the last whole run that a round played on a healthy disk (default: no "
+                             "bound; one whole run measured first)")
     parser.add_argument("--purchase-share", type=float, default=0.5,
                         help="share of the kills timed from the run's first purchase request (measured runs only)")
     parser.add_argument("--poll-ms", type=float, default=2.0, help="how often the stored values are read")

@@ -10,14 +10,17 @@ accounts for a charge the last run left uncredited (a small stand-in for the gam
 also beside one credited and still kept, and for a purchase answered on a full folder (a stand-in
 that keeps the charge, and one that finishes it uncredited, both killed in rounds on a disk that
 fails; a disk that never fails fails the run), and the days on which its rounds play, over which
-the game forgets old orders. And rounds with a second program, each program judged by what it did
-in the folder (the stand-ins take it as the game does, its lock and the lock file): a first killed
-before it took the folder, or refused, held nothing; a second killed in a write once the first had
-ended left that kill's temporary; two that held the folder at once, and a temporary left by a
-program that ended, fail. And the kills at each fsync of a stand-in that fsyncs on two threads (each thread's calls
-killed at, a kill that lands on another thread's call said and failed), and where strace's trace
-of a killed run says the kill landed. The runner's report fits 80 columns, its lines carried on
-over lines of their own."""
+the game forgets old orders. And the kills' delays, which rounds that end early on a failing disk
+leave fitted to a whole play on a healthy one. And rounds with a second program, each program
+judged by what it did in the folder (the stand-ins take it as the game does, its lock and the lock
+file): a first killed before it took the folder, or refused, held nothing; a second killed in a
+write once the first had ended left that kill's temporary; two that held the folder at once, and a
+temporary left by a program that ended, fail; each such round is killed only once its stand-ins
+have done what it is about. And the disk's failure before a kill drawn after it, however late the
+runner looks. And the kills at each fsync of a stand-in that fsyncs on two threads (each thread's
+calls killed at, a kill that lands on another thread's call said and failed), and where strace's
+trace of a killed run says the kill landed. The runner's report fits 80 columns, its lines carried
+on over lines of their own."""
 
 import argparse
 import contextlib
@@ -30,7 +33,9 @@ import shutil
 import stat
 import sys
 import tempfile
+import time
 import unittest
+from unittest import mock
 
 RUNNER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "bench", "durability",
                       "kill_runner.py")
@@ -440,11 +445,16 @@ class KillRunnerAccountingTest(unittest.TestCase):
 # the runner has filled the disk (the filler file is there; it waits up to `filler_wait` seconds for
 # it); the credit cannot be saved on that disk, so the values stay as they were, and the charge is
 # kept, or finished all the same when `finishes_uncredited`. With the runner's start script it only
-# starts; any other script buys the same pack on a disk with room, credits it, and plays on for 0.3 s
-# (the runner's kills and the disk's failures come then).
+# starts. Any other script it plays `before_buy` seconds, buys the same pack on a disk with room and
+# credits it; then, in a run the runner plays to its end (the file `whole` is there), it plays on
+# `after_buy` seconds and ends, and in any other it plays on until the runner kills it, so that
+# every round of the kills ends in its kill whatever the machine's pace (after a minute it gives up
+# with status 3: the runner never killed it). With `ends_on_failing_disk` its play ends at once,
+# with status 0, on a disk that fails (at its start, or once the filler file is there).
 FULL_FOLDER_GAME = """\
 import json, os, plistlib, sys, time
 finishes_uncredited, filler_wait = {finishes_uncredited!r}, {filler_wait!r}
+before_buy, after_buy, ends_on_failing_disk, whole = {before_buy!r}, {after_buy!r}, {ends_on_failing_disk!r}, {whole!r}
 arguments = sys.argv[1:]
 data = arguments[arguments.index("--data") + 1]
 folder = take_folder(data)
@@ -494,12 +504,22 @@ def credit(number):
         values[key] = -(day + 1)
 
 
+def play_for(seconds):
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        if ends_on_failing_disk and os.path.exists(os.path.join(data, "filler")):
+            sys.exit(0)
+        time.sleep(0.005)
+
+
 store = {{"next": 1, "transactions": []}}
 if os.path.exists(store_path):
     with open(store_path) as handle:
         store = json.load(handle)
-with open(values_path, "rb") as handle:
-    values = plistlib.load(handle)
+values = {{}}
+if os.path.exists(values_path):
+    with open(values_path, "rb") as handle:
+        values = plistlib.load(handle)
 values.setdefault("coins", 50)
 journal("start")
 for kept in store["transactions"]:
@@ -510,14 +530,20 @@ store["transactions"] = []
 save_store()
 if script == "start.script":
     sys.exit(0)
-journal("buy", product=product, outcome="approve", delay=20.0)
 if script != "full-folder.script":
+    play_for(before_buy)
+    journal("buy", product=product, outcome="approve", delay=20.0)
     credit(charge())
     save_values()
     store["transactions"] = []
     save_store()
-    time.sleep(0.3)
-    sys.exit(0)
+    if os.path.exists(whole):
+        play_for(after_buy)
+        sys.exit(0)
+    play_for(60)
+    print("the stand-in played a minute and was not killed", flush=True)
+    sys.exit(3)
+journal("buy", product=product, outcome="approve", delay=20.0)
 for _ in range(int(filler_wait * 100)):
     if os.path.exists(os.path.join(data, "filler")):
         break
@@ -528,6 +554,42 @@ if finishes_uncredited:
     store["transactions"] = []
     save_store()
 """
+
+
+def full_folder_game(scratch, finishes_uncredited=False, filler_wait=10, before_buy=0.0, after_buy=0.0,
+                     ends_on_failing_disk=False):
+    """FULL_FOLDER_GAME as the program "game.py" in `scratch`, and the file that tells it that the
+    runner plays its run to the end (see WholeRunsTold)."""
+    whole = os.path.join(scratch, "played-to-its-end")
+    game = stand_in(scratch, "game.py", FULL_FOLDER_GAME.format(
+        finishes_uncredited=finishes_uncredited, filler_wait=filler_wait, before_buy=before_buy,
+        after_buy=after_buy, ends_on_failing_disk=ends_on_failing_disk, whole=whole))
+    return game, whole
+
+
+class WholeRunsTold(kill_runner.Runner):
+    """The runner, telling its stand-in which runs it plays to their end: the file `whole` is there
+    while one plays (the run measured first, and those of a round whose delay has no end, as the last
+    run's); the stand-in plays every other on until the runner kills it."""
+
+    def __init__(self, options, disk, whole):
+        super().__init__(options, disk)
+        self.whole = whole
+
+    def told(self, play, whole=True):
+        if whole:
+            open(self.whole, "w").close()
+        try:
+            return play()
+        finally:
+            if os.path.exists(self.whole):
+                os.remove(self.whole)
+
+    def calibrate(self):
+        return self.told(super().calibrate)
+
+    def round(self, number, delay, *args, **kwargs):
+        return self.told(lambda: super(WholeRunsTold, self).round(number, delay, *args, **kwargs), delay >= 1e9)
 
 
 class FillingDisk(Disk):
@@ -559,31 +621,37 @@ class KillRunnerFullFolderTest(unittest.TestCase):
     with a failing disk buys a pack as the disk fills, so that the store charges it and the game
     cannot save its credit, and then starts with room again: the charge must be credited exactly
     once by then, as a game that keeps the charge for a later start does. A run in which the disk
-    never failed in a round fails."""
+    never failed in a round fails. The stand-in plays each round on until its kill, and the disk
+    fails at the moment drawn for it, so the seed alone says what each round does: how many rounds
+    end in a kill, in which the disk fails, and before which a pack is bought as it fills."""
 
     def test_a_charge_finished_uncredited_on_a_full_folder_is_a_loss_and_a_disk_that_never_failed_fails(self):
-        # (A kill between the store's charge and its answer leaves a charge that the next start,
-        # which may be the full folder's, hands over.)
+        # A kill between a charge and its credit leaves the charge to the next start, which may be
+        # the full folder's: it is owed then, and a pack that run loses after it shows as lost by
+        # that kill (the coins stay short from it on). Where a kill lands in the stand-in's
+        # purchase is the machine's pace.
         not_credited = (r"run \d+: after run \d+ bought a pack as the disk filled \(\d+ coins charged, the credit not "
                         r"saved\), the start with room again left the coins \d+ above what they were before run \d+, "
-                        r"not \d+ \(0 owed then\): a charge was not credited")
-        lost = r"run \d+: the run, played to its end, lost (\d+) charged coins for good"
+                        r"not \d+ \(\d+ owed then\): a charge was not credited")
+        lost = r"run \d+: (?:the kill|the run, played to its end,) lost (\d+) charged coins for good"
         never_failed = (r"no round filled the disk or turned it read-only \(--fill-share 1.0, \d+ rounds\): no run was "
                         "killed or played to its end on a failing disk")
         cases = [
             # (what, the game finishes the charge though its credit is not on disk, the disk can fail,
-            # the failures, each as often as it comes)
-            ("kept for the next start: credited once", False, True, []),
-            ("finished uncredited: lost", True, True, [not_credited, lost]),
-            ("the disk never failed", False, False, [never_failed]),
+            # the share of the rounds on a healthy disk before which a pack is bought as it fills (the
+            # last run has one whatever the share), the failures, each as often as it comes)
+            ("kept for the next start: credited once", False, True, 0.0, []),
+            ("kept, one bought before every round on a healthy disk too", False, True, 1.0, []),
+            ("finished uncredited: lost", True, True, 0.0, [not_credited, lost]),
+            ("the disk never failed", False, False, 0.0, [never_failed]),
         ]
-        for what, finishes_uncredited, fails, failures in cases:
-            with self.subTest(what), tempfile.TemporaryDirectory() as scratch:
-                game = stand_in(scratch, "game.py", FULL_FOLDER_GAME.format(
-                    finishes_uncredited=finishes_uncredited, filler_wait=10 if fails else 0))
+        for what, finishes_uncredited, fails, share, failures in cases:
+            with self.subTest(what), tempfile.TemporaryDirectory() as scratch, \
+                    mock.patch.object(kill_runner, "FULL_FOLDER_SHARE", share):
+                game, whole = full_folder_game(scratch, finishes_uncredited, filler_wait=10 if fails else 0)
                 work = os.path.join(scratch, "work")
                 options = stand_in_options(game, work, kills=3, max_delay=0.6, fill_share=1.0, fill_window=0.1)
-                runner = kill_runner.Runner(options, FillingDisk(os.path.join(work, "data"), fails))
+                runner = WholeRunsTold(options, FillingDisk(os.path.join(work, "data"), fails), whole)
                 self.addCleanup(runner.journal_read.close)
                 with contextlib.redirect_stdout(io.StringIO()) as printed:
                     status = runner.run()
@@ -594,15 +662,70 @@ class KillRunnerFullFolderTest(unittest.TestCase):
                 self.assertEqual([pattern for pattern in failures if not said[pattern]], [], output)
                 self.assertEqual(status, 1 if failures else 0)
                 rounds = re.search(r"; (\d+) rounds, (\d+) of them ended in a kill", output)
-                self.assertEqual(int(rounds.group(2)), 3, output)
+                self.assertEqual((int(rounds.group(1)), int(rounds.group(2))), (3, 3), output)
                 failed = re.search(r"the disk failed in (\d+) of the \d+ rounds", output)
                 self.assertEqual(int(failed.group(1)) > 0, fails, output)
-                self.assertGreaterEqual(runner.full_folder["tried"], 1)
+                self.assertGreaterEqual(runner.full_folder["tried"], 2 if share else 1, output)
                 self.assertEqual(runner.full_folder["answered"], runner.full_folder["tried"])
                 # Every charge credited once, but those said lost.
                 _, approved = runner.journal_read.approved()
                 lost_coins = sum(int(re.fullmatch(lost, failure).group(1)) for failure in said.get(lost, []))
                 self.assertEqual(runner.last["coins"], kill_runner.START_COINS + 250 * approved - lost_coins, output)
+
+    def test_the_disk_fails_before_a_later_kill_however_late_the_runner_looks(self):
+        # The runner's first look after the start comes past both moments (JumpingClock): the disk
+        # still fails when its moment came first, so that the draws, not the machine's pace, say in
+        # which rounds it failed.
+        cases = [
+            # (what, the disk's moment, the kill's, the disk failed)
+            ("the disk's moment first", 0.1, 0.2, True),
+            ("the kill's moment first", 0.3, 0.2, False),
+        ]
+        for what, fill, delay, fails in cases:
+            with self.subTest(what), tempfile.TemporaryDirectory() as scratch, \
+                    mock.patch.object(kill_runner, "time", JumpingClock()):
+                game = stand_in(scratch, "game.py", TWO_PROGRAMS.format(first={"plays": 60}, second={}))
+                runner = kill_runner.Runner(stand_in_options(game, os.path.join(scratch, "work")))
+                self.addCleanup(runner.journal_read.close)
+                os.makedirs(runner.work)
+                runner.plant_players_files()
+                runner.disk = FillingDisk(runner.data)
+                self.assertTrue(runner.round(1, delay, 1, fill=("full", None, fill)), "the round ended in a kill")
+                self.assertEqual((runner.filled_rounds, runner.disk.condition), (1, "full") if fails else (0, None))
+
+
+class KillRunnerDelaysTest(unittest.TestCase):
+    """The kills' delays fit the last run whose first program played the whole script on a healthy
+    disk. A round on a failing disk may end early: fitted to it, every later kill would come within
+    its first moments, and the purchases after them would never be killed at."""
+
+    def test_rounds_that_end_early_on_a_failing_disk_leave_the_delays_spanning_a_whole_play(self):
+        # A whole play of the stand-in lasts 0.2 s to its purchase request and 0.4 s after it; on a
+        # failing disk it ends at once. With seed 26 the disk of the first round fails before its
+        # kill (its play ends then), and the condition is held over the second round's start (its
+        # play ends before any request: every kill is timed from one, so none comes). No later
+        # round plays to its end: the stand-in plays each on until its kill or a failing disk.
+        before, after = 0.2, 0.4
+        with tempfile.TemporaryDirectory() as scratch:
+            game, whole = full_folder_game(scratch, before_buy=before, after_buy=after, ends_on_failing_disk=True)
+            work = os.path.join(scratch, "work")
+            options = stand_in_options(game, work, kills=2, seed=26, max_delay=0.0, purchase_share=1.0,
+                                       fill_share=0.5, verbose=True)
+            runner = WholeRunsTold(options, FillingDisk(os.path.join(work, "data")), whole)
+            self.addCleanup(runner.journal_read.close)
+            with contextlib.redirect_stdout(io.StringIO()) as printed:
+                status = runner.run()
+            output = report(self, printed)
+            self.assertEqual((runner.failures, status), ([], 0), output)
+            ended_early = re.findall(r"^  run (\d+): ended, disk \w+( since its start)?, status 0$", output,
+                                     re.MULTILINE)
+            self.assertIn(("2", " since its start"), ended_early, output)
+            measured = re.search(r"delays 0 to (\d+) ms from the start, 100% of them 0 to (\d+) ms from the first "
+                                 "purchase request", output)
+            self.assertGreaterEqual(int(measured.group(1)), (before + after) * 1000, output)
+            last = re.search(r"the last delays 0 to (\d+) ms from the start and 0 to (\d+) ms from the first purchase "
+                             r"request(?:, fitted to ([^;]*))?;", output)
+            self.assertEqual(last.groups(), measured.groups() + ("the run measured first",), output)
 
 
 # A stand-in for the game as the kills at each fsync play it, writing its data files on two threads:
@@ -812,8 +935,45 @@ class KillRunnerFsyncKillsTest(unittest.TestCase):
                 self.assertIn(f"one after the start's probe; {len(failures)} did not land where asked; "
                               f"{len(failures)} failures", output)
 
+class JumpingClock:
+    """The runner's clock (kill_runner's `time`) as a runner that looks late sees it: each reading
+    half a second past the one before."""
+
+    sleep = staticmethod(time.sleep)
+
+    def __init__(self):
+        self.now = time.monotonic()
+
+    def monotonic(self):
+        self.now += 0.5
+        return self.now
+
+
+class ClockFromReady:
+    """The runner's clock (kill_runner's `time`), standing all but still until the file `ready` is
+    there: a round's kill, its delay counted on this clock, then comes only once the stand-ins have
+    done what the case is about, however slowly the machine starts them. Before that it runs a
+    thousand times slower than real time, so that the moments the runner notes keep their order."""
+
+    sleep = staticmethod(time.sleep)
+
+    def __init__(self, ready):
+        self.ready = ready
+        self.start = time.monotonic()
+        self.since = None  # the real moment the file was first seen
+
+    def monotonic(self):
+        now = time.monotonic()
+        if self.since is None and os.path.exists(self.ready):
+            self.since = now
+        if self.since is None:
+            return self.start + (now - self.start) / 1000
+        return self.start + (self.since - self.start) / 1000 + (now - self.since)
+
+
 # Stand-ins for a round with a second program: the second (its seed 100000 on) takes the folder
-# first and plays; the first, refused, is still on its way out when the round's kill comes.
+# first and plays; the first, refused, is still on its way out when the round's kill comes. It is
+# ready once it has said that it is refused.
 FIRST_REFUSED = """\
 import os, sys, time
 arguments = sys.argv[1:]
@@ -823,94 +983,140 @@ if int(arguments[arguments.index("--seed") + 1]) >= 100000:
     open(started, "w").close()
     print("Engine: the second program plays", flush=True)
     sys.exit(0)
-for _ in range(1000):
+for _ in range(6000):
     if os.path.exists(started):
         break
     time.sleep(0.01)
 print(f"game: the data folder '{data}/' is in use by another run of the game (process 1): close that one "
       "first, or give another --data DIR", flush=True)
+open(ready, "w").close()
 time.sleep(60)
 """
 
 
 # Stand-ins for a round with a second program (its seed 100000 on), each as told by `first` and
-# `second`: "wait" (seconds) before it starts the game's way, or until the first has ended ("the
-# first's end": once the first has taken the folder, until its lock goes with its end); "lock"
-# False takes the folder without its lock; "cut" leaves a temporary of the values file, as a write
-# cut short; "plays" (seconds) before it ends. Each logs once it has the folder, as the game does,
-# and holds the folder until its end.
+# `second`: "wait" (seconds) before it starts the game's way, or until the first has taken the
+# folder ("the first's lock": the lock file names it) or has ended ("the first's end": the process
+# the lock file names is gone, or a zombie its parent has yet to collect), then "then wait"
+# (seconds) more; "lock" False takes the folder without its lock; "cut" leaves a temporary of the
+# values file, as a write cut short; "plays" (seconds) before it ends. Each logs once it has the
+# folder, as the game does, and holds the folder until its end. "ready" says when the case is set
+# up (the file `ready` made): once it has "waited", been "refused", "taken" the folder or "cut".
 TWO_PROGRAMS = """\
 import time
 first, second = {first!r}, {second!r}
 arguments = sys.argv[1:]
 data = arguments[arguments.index("--data") + 1]
 me = second if int(arguments[arguments.index("--seed") + 1]) >= 100000 else first
-if me.get("wait") == "the first's end":
-    while not os.path.exists(os.path.join(data, "data.lock")):
+
+
+def mark(step):
+    if me.get("ready") == step:
+        open(ready, "w").close()
+
+
+def first_pid():
+    while True:
+        try:
+            with open(os.path.join(data, "data.lock")) as handle:
+                text = handle.read()
+            if text.endswith("\\n"):
+                return int(text)
+        except FileNotFoundError:
+            pass
         time.sleep(0.01)
-    waiting = os.open(data, os.O_RDONLY | os.O_DIRECTORY)
-    fcntl.flock(waiting, fcntl.LOCK_EX)
-    os.close(waiting)
+
+
+def stat(pid):
+    # The process's state and its start (in clock ticks since the machine's), or None when it is gone.
+    try:
+        with open(f"/proc/{{pid}}/stat") as handle:
+            fields = handle.read().rsplit(")", 1)[1].split()
+    except FileNotFoundError:
+        return None
+    return fields[0], fields[19]
+
+
+if me.get("wait") == "the first's lock":
+    first_pid()
+elif me.get("wait") == "the first's end":
+    pid = first_pid()
+    seen = stat(pid)
+    # Another process given the same number later is not the first.
+    while seen is not None and (now := stat(pid)) is not None and now[0] != "Z" and now[1] == seen[1]:
+        time.sleep(0.01)
 else:
     time.sleep(me.get("wait", 0))
-folder = take_folder(data, me.get("lock", True))
+mark("waited")
+time.sleep(me.get("then wait", 0))
+try:
+    folder = take_folder(data, me.get("lock", True))
+except SystemExit:
+    mark("refused")
+    raise
 print("Engine: the stand-in plays", flush=True)
+mark("taken")
 if me.get("cut"):
     with open(os.path.join(data, ".UserDefaults.plist.match-three-temporary-Cut0ff"), "wb") as handle:
         handle.write(b"<?xml")
+    mark("cut")
 time.sleep(me.get("plays", 0))
 """
 
 
 class KillRunnerSecondProgramTest(unittest.TestCase):
+    """Each round is killed half a second after the stand-ins have done what the case is about (on
+    ClockFromReady), the second started at once."""
+
+    def round(self, scratch, source):
+        """A runner on the stand-in `source` (ready once the file "ready" in `scratch` is there),
+        its clock ClockFromReady's while the test runs, and the round to play: killed 0.5 s after
+        the stand-ins are ready, the second started with the first."""
+        ready = os.path.join(scratch, "ready")
+        game = stand_in(scratch, "game.py", f"ready = {ready!r}\n" + source)
+        runner = kill_runner.Runner(stand_in_options(game, os.path.join(scratch, "work")))
+        self.addCleanup(runner.journal_read.close)
+        os.makedirs(runner.work)
+        runner.plant_players_files()
+        clock = mock.patch.object(kill_runner, "time", ClockFromReady(ready))
+        clock.start()
+        self.addCleanup(clock.stop)
+        return runner, lambda: runner.round(1, 0.5, 1, second_at=0.0)
+
     def test_each_program_is_judged_by_what_it_did_in_the_folder(self):
-        # Killed 2 s after the first's start (ten times a stand-in's start on a busy machine), the
-        # second started at once.
         until_killed = 60
         cases = [
             # (what, first, second, what the second did or the failure)
-            ("the first held the folder, the second refused", {"plays": until_killed}, {"wait": 0.5},
-             "refused"),
+            ("the first held the folder, the second refused", {"plays": until_killed},
+             {"wait": "the first's lock", "ready": "refused"}, "refused"),
             ("the first killed before it took the folder, the second took it and played",
-             {"wait": until_killed}, {"plays": 0.2}, "played"),
+             {"wait": until_killed}, {"plays": 0.2, "ready": "taken"}, "played"),
             ("the first ended, the second killed in the middle of a write in the folder", {},
-             {"wait": "the first's end", "cut": True, "plays": until_killed}, "played"),
-            ("both took the folder: a second program in a held folder",
-             {"lock": False, "plays": until_killed}, {"lock": False, "wait": 0.5, "plays": until_killed},
+             {"wait": "the first's end", "cut": True, "plays": until_killed, "ready": "cut"}, "played"),
+            ("both took the folder: a second program in a held folder", {"lock": False, "plays": until_killed},
+             {"lock": False, "wait": "the first's lock", "plays": until_killed, "ready": "taken"},
              "run 1: a second program ran on the data folder while the first held it"),
             ("the first ended and left a temporary, the second killed before it took the folder",
-             {"cut": True}, {"wait": until_killed}, "run 1: temporary files of the data files left: "
-             "['.UserDefaults.plist.match-three-temporary-Cut0ff']"),
+             {"cut": True}, {"wait": "the first's end", "ready": "waited", "then wait": until_killed},
+             "run 1: temporary files of the data files left: ['.UserDefaults.plist.match-three-temporary-Cut0ff']"),
         ]
         for what, first, second, expected in cases:
             with self.subTest(what), tempfile.TemporaryDirectory() as scratch:
-                game = stand_in(scratch, "game.py", TWO_PROGRAMS.format(first=first, second=second))
-                runner = kill_runner.Runner(stand_in_options(game, os.path.join(scratch, "work")))
-                self.addCleanup(runner.journal_read.close)
-                os.makedirs(runner.work)
-                runner.plant_players_files()
+                runner, play = self.round(scratch, TWO_PROGRAMS.format(first=first, second=second))
                 if expected in runner.seconds:
-                    self.assertTrue(runner.round(1, 2.0, 1, second_at=0.0), "the round ended in a kill")
+                    self.assertTrue(play(), "the round ended in a kill")
                     self.assertEqual(runner.seconds, dict.fromkeys(runner.seconds, 0) | {expected: 1})
                     cut = {".UserDefaults.plist.match-three-temporary-Cut0ff"} if second.get("cut") else set()
                     self.assertEqual(runner.temporaries(), cut)
                 else:
                     with self.assertRaises(kill_runner.Failure) as failure:
-                        runner.round(1, 2.0, 1, second_at=0.0)
+                        play()
                     self.assertTrue(str(failure.exception).startswith(expected), failure.exception)
 
     def test_a_first_program_refused_and_killed_on_its_way_out_never_held_the_folder(self):
         with tempfile.TemporaryDirectory() as scratch:
-            game = stand_in(scratch, "game.py", FIRST_REFUSED)
-            options = argparse.Namespace(
-                game=game, bundle="bundle", script="play.script", services_config="", device="phone",
-                work=os.path.join(scratch, "work"), poll_ms=2.0, verbose=False)
-            runner = kill_runner.Runner(options)
-            self.addCleanup(runner.journal_read.close)
-            os.makedirs(options.work)
-            runner.plant_players_files()
-            # Killed 3 s after its start, the second program started at once.
-            self.assertTrue(runner.round(1, 3.0, 1, second_at=0.0))
+            runner, play = self.round(scratch, FIRST_REFUSED)
+            self.assertTrue(play())
             self.assertEqual(runner.seconds["played"], 1)
 
 
