@@ -399,8 +399,6 @@ bool makeDirectoriesByPath(const std::string& directory) {
     return true;
 }
 
-std::atomic<int> g_failedWrites{0};
-
 bool replaceFile(const std::string& path, const void* data, size_t size) {
     Located where;
     if (!locate(path, true, where)) {
@@ -506,18 +504,20 @@ bool writeFileAtomically(const std::string& path, const void* data, size_t size)
         reportAtomicWrite(path);
         return true;
     }
-    ++g_failedWrites;
     recordWrite(path, false);
     return false;
-}
-
-int failedWrites() {
-    return g_failedWrites.load();
 }
 
 std::vector<FileWrites> filesWithFailedWrites() {
     std::lock_guard<std::mutex> lock(g_fileWritesMutex);
     return fileWrites();
+}
+
+int failedWrites() {
+    std::lock_guard<std::mutex> lock(g_fileWritesMutex);
+    int failed = 0;
+    for (const FileWrites& file : fileWrites()) failed += file.failed;
+    return failed;
 }
 
 void clearFileWriteRecords() {

@@ -88,9 +88,6 @@ bool writeAll(int fd, const void* data, size_t size);
 // logged; the caller says it.
 std::string folderWriteProblem(const std::string& folder);
 
-// How many calls of writeFileAtomically have failed since the program started.
-int failedWrites();
-
 // What the writes of one file came to: how many of them failed, and whether the latest one
 // succeeded. Each write replaces the whole file, so a file whose latest write succeeded holds its
 // newest contents, whatever failed before; one whose latest write failed does not.
@@ -104,6 +101,10 @@ struct FileWrites {
 // program started), in the order of their first failure: a program's end says from them what it
 // saved, and a scripted run that left a file unsaved ends with a failure.
 std::vector<FileWrites> filesWithFailedWrites();
+
+// How many calls of writeFileAtomically have failed since the records were last cleared (or the
+// program started): the sum of the records above.
+int failedWrites();
 
 // Starts the records above afresh: a program that runs the game twice judges each run by its own
 // writes.
